@@ -1,0 +1,101 @@
+#include "platform/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace norve::platform {
+
+namespace {
+
+// NaN and the infinities read the same in every layout.
+bool special(double v, std::string& out) {
+    if (std::isnan(v)) { out = "NaN"; return true; }
+    if (std::isinf(v)) { out = v < 0 ? "-inf" : "inf"; return true; }
+    return false;
+}
+
+std::string positional(const ShortestDigits& d, bool point_zero) {
+    std::string out = d.negative ? "-" : "";
+    const int n = static_cast<int>(d.digits.size());
+    if (d.exponent < 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-d.exponent - 1), '0');
+        out += d.digits;
+        return out;
+    }
+    const int whole = d.exponent + 1;
+    if (n <= whole) {
+        out += d.digits;
+        out.append(static_cast<size_t>(whole - n), '0');
+        if (point_zero) out += ".0";
+    } else {
+        out.append(d.digits, 0, static_cast<size_t>(whole));
+        out += '.';
+        out.append(d.digits, static_cast<size_t>(whole));
+    }
+    return out;
+}
+
+std::string scientific(const ShortestDigits& d, bool plus_sign) {
+    std::string out = d.negative ? "-" : "";
+    out += d.digits[0];
+    if (d.digits.size() > 1) {
+        out += '.';
+        out.append(d.digits, 1);
+    }
+    out += 'e';
+    if (d.exponent < 0) out += '-';
+    else if (plus_sign) out += '+';
+    out += std::to_string(std::abs(d.exponent));
+    return out;
+}
+
+}  // namespace
+
+ShortestDigits shortest_digits(double v) {
+    ShortestDigits d;
+    d.negative = std::signbit(v);
+    if (v == 0.0) {
+        d.digits = "0";
+        return d;
+    }
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+    const std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
+    const size_t e = text.find('e');
+    for (size_t i = 0; i < e; ++i)
+        if (text[i] != '.') d.digits += text[i];
+    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), d.exponent);
+    return d;
+}
+
+std::string plain(double v) {
+    std::string out;
+    if (special(v, out)) return out;
+    return positional(shortest_digits(v), false);
+}
+
+std::string debug(double v) {
+    std::string out;
+    if (special(v, out)) return out;
+    const double a = std::fabs(v);
+    const ShortestDigits d = shortest_digits(v);
+    if (a != 0.0 && (a < 1e-4 || a >= 1e16)) return scientific(d, false);
+    return positional(d, true);
+}
+
+std::string exponent(double v) {
+    std::string out;
+    if (special(v, out)) return out;
+    return scientific(shortest_digits(v), false);
+}
+
+std::string json(double v) {
+    const ShortestDigits d = shortest_digits(v);
+    if (v == 0.0 || (d.exponent >= -5 && d.exponent <= 15)) return positional(d, true);
+    return scientific(d, true);
+}
+
+}  // namespace norve::platform

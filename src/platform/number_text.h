@@ -1,0 +1,34 @@
+// platform/number_text.h
+#pragma once
+#include <string>
+
+namespace norve::platform {
+
+// The shortest decimal that reads back to the same double: digits d1 d2 ... dn (no leading or
+// trailing zeros, "0" for zero) and the exponent of d1, so the value is d1.d2...dn × 10^exponent.
+struct ShortestDigits {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+
+// Only for finite doubles.
+ShortestDigits shortest_digits(double v);
+
+// The text layouts of doubles. Every double that reaches a system text goes through one of these.
+
+// Positional, never an exponent, no ".0" on whole numbers: 1, 0.5, -2, 0.0000001, -0, inf, NaN.
+std::string plain(double v);
+
+// At least one digit after the point; exponent form (1e-7, 1.5e16) when the magnitude is
+// non-zero and below 1e-4 or at least 1e16.
+std::string debug(double v);
+
+// Always mantissa and exponent: 1e-7, 2.5e2, 0e0, -1e0.
+std::string exponent(double v);
+
+// JSON number text of a finite double: positional for decimal exponents -5..15 with ".0" on whole
+// numbers, else 1e-6, 1.5e+16 (the sign of the exponent always written).
+std::string json(double v);
+
+}  // namespace norve::platform
