@@ -1,0 +1,114 @@
+// topo/entity.h
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "math/interval.h"
+#include "platform/vec.h"
+#include "topo/handle.h"
+#include "topo/id.h"
+
+// The topology records: one per entity, each in its own arena slot, linked to the others only
+// by ids (never upward: the model's incidence indices answer those questions). A record may
+// hold an id whose slot has since been freed; every reader tolerates that. Fields are in
+// declaration order, which is the order of the serial forms.
+namespace norve::topo::record {
+
+enum class BodyKind : std::uint8_t { Solid, Sheet, Wire, General };
+
+// "solid", "sheet", "wire", "general".
+std::string_view text(BodyKind kind);
+
+struct Vertex {
+    platform::Vec3 point;
+    double tolerance = 0.0;
+
+    friend bool operator==(const Vertex&, const Vertex&) = default;
+};
+
+// An edge's 3D curve with the parameter range it runs over, or a degenerate edge's range only.
+// The range is also where the edge's coedges evaluate their parameter-space curves.
+struct EdgeGeometry {
+    struct Curve {
+        CurveId curve;
+        math::Interval range;
+
+        friend bool operator==(const Curve&, const Curve&) = default;
+    };
+    struct Degenerate {
+        math::Interval range;
+
+        friend bool operator==(const Degenerate&, const Degenerate&) = default;
+    };
+
+    std::variant<Curve, Degenerate> value;
+
+    EdgeGeometry(Curve c) : value(c) {}
+    EdgeGeometry(Degenerate d) : value(d) {}
+
+    bool is_degenerate() const { return std::holds_alternative<Degenerate>(value); }
+    // The curve of a curve geometry, or null for a degenerate one.
+    const CurveId* curve() const {
+        const Curve* c = std::get_if<Curve>(&value);
+        return c ? &c->curve : nullptr;
+    }
+    const math::Interval& range() const {
+        return std::visit([](const auto& g) -> const math::Interval& { return g.range; }, value);
+    }
+
+    friend bool operator==(const EdgeGeometry&, const EdgeGeometry&) = default;
+};
+
+struct Edge {
+    EdgeGeometry geometry;
+    VertexId start;  // at the low end of the range
+    VertexId end;    // at the high end of the range
+    double tolerance = 0.0;
+
+    friend bool operator==(const Edge&, const Edge&) = default;
+};
+
+// A loop's use of an edge: Forward runs from `start` to `end`.
+struct Coedge {
+    EdgeId edge;
+    Orientation orientation = Orientation::Forward;
+    Curve2Id pcurve;
+
+    friend bool operator==(const Coedge&, const Coedge&) = default;
+};
+
+struct Loop {
+    std::vector<Coedge> coedges;
+
+    friend bool operator==(const Loop&, const Loop&) = default;
+};
+
+struct Face {
+    SurfaceId surface;
+    std::vector<Loop> loops;
+    double tolerance = 0.0;
+
+    friend bool operator==(const Face&, const Face&) = default;
+};
+
+struct Shell {
+    std::vector<topo::Face> faces;  // each with the orientation in which the shell uses it
+
+    friend bool operator==(const Shell&, const Shell&) = default;
+};
+
+struct Body {
+    BodyKind kind = BodyKind::Solid;
+    std::vector<topo::Shell> shells;
+    std::vector<topo::Edge> free_edges;   // wire edges, used by no face
+    std::vector<VertexId> free_vertices;  // vertices that belong to the body directly
+
+    friend bool operator==(const Body&, const Body&) = default;
+
+    // An equal record sharing nothing with this one, its lists sized exactly.
+    Body clone() const;
+};
+
+}  // namespace norve::topo::record

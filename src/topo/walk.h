@@ -1,0 +1,191 @@
+// topo/walk.h
+#pragma once
+#include <algorithm>
+#include <expected>
+#include <set>
+#include <vector>
+
+#include "topo/entity.h"
+#include "topo/error.h"
+#include "topo/handle.h"
+
+namespace norve::topo {
+
+// A body's shells, faces, edges and vertices in visit order, each id once, each with the
+// orientation in which it was first reached.
+struct Walk {
+    std::vector<Shell> shells;
+    std::vector<Face> faces;
+    std::vector<Edge> edges;
+    std::vector<Vertex> vertices;
+
+    friend bool operator==(const Walk&, const Walk&) = default;
+};
+
+// The ids already visited during one walk.
+struct Seen {
+    std::set<ShellId> shells;
+    std::set<FaceId> faces;
+    std::set<EdgeId> edges;
+    std::set<VertexId> vertices;
+};
+
+// Everything a body reaches, each list ascending and without repeats; the body itself is not in it.
+struct Closure {
+    std::vector<ShellId> shells;
+    std::vector<FaceId> faces;
+    std::vector<EdgeId> edges;
+    std::vector<VertexId> vertices;
+    std::vector<CurveId> curves;
+    std::vector<SurfaceId> surfaces;
+    std::vector<Curve2Id> curve2s;
+
+    friend bool operator==(const Closure&, const Closure&) = default;
+};
+
+// One coedge of a loop as the face-domain code needs it: its parameter-space curve (a
+// reference into the model, valid until the model is next written), its edge's range as
+// stored, and the coedge's orientation.
+template <class Curve2>
+struct LoopPiece {
+    const Curve2* curve;
+    double start;
+    double end;
+    Orientation orientation;
+};
+
+// One walk step: lists the edge (unless dead or seen) and then its vertices, the one at the
+// start of the edge as walked first. `Model` is any `BasicModel` (topo/model.h).
+template <class Model>
+void visit_edge(const Model& model, Edge edge, Walk& out, Seen& seen) {
+    auto rec = model.edge(edge.id);
+    if (!rec || seen.edges.contains(edge.id)) return;
+    seen.edges.insert(edge.id);
+    out.edges.push_back(edge);
+    const record::Edge& e = **rec;
+    const bool forward = edge.orientation == Orientation::Forward;
+    for (VertexId v : {forward ? e.start : e.end, forward ? e.end : e.start}) {
+        if (!model.vertex(v) || seen.vertices.contains(v)) continue;
+        seen.vertices.insert(v);
+        out.vertices.push_back({v, edge.orientation});
+    }
+}
+
+// Depth first through shells, faces, loops and coedges, then free edges, then free vertices;
+// dead references are skipped silently, only a dead body is an error.
+template <class Model>
+std::expected<Walk, NotFound> walk(const Model& model, Body body) {
+    auto found = model.body(body.id);
+    if (!found) return std::unexpected(found.error());
+    const record::Body& b = **found;
+    Walk out;
+    Seen seen;
+    for (const Shell& shell_use : b.shells) {
+        auto shell = model.shell(shell_use.id);
+        if (!shell || seen.shells.contains(shell_use.id)) continue;
+        seen.shells.insert(shell_use.id);
+        const Orientation s = compose(shell_use.orientation, body.orientation);
+        out.shells.push_back({shell_use.id, s});
+        for (const Face& face_use : (*shell)->faces) {
+            auto face = model.face(face_use.id);
+            if (!face || seen.faces.contains(face_use.id)) continue;
+            seen.faces.insert(face_use.id);
+            const Orientation f = compose(face_use.orientation, s);
+            out.faces.push_back({face_use.id, f});
+            for (const record::Loop& loop : (*face)->loops)
+                for (const record::Coedge& coedge : loop.coedges)
+                    visit_edge(model, Edge{coedge.edge, compose(coedge.orientation, f)}, out, seen);
+        }
+    }
+    for (const Edge& edge_use : b.free_edges)
+        visit_edge(model, Edge{edge_use.id, compose(edge_use.orientation, body.orientation)}, out, seen);
+    for (VertexId v : b.free_vertices) {
+        if (!model.vertex(v) || seen.vertices.contains(v)) continue;
+        seen.vertices.insert(v);
+        out.vertices.push_back({v, body.orientation});
+    }
+    return out;
+}
+
+// Each runs a full walk and keeps one list; callers that need several take the `Walk` once.
+template <class Model>
+std::expected<std::vector<Shell>, NotFound> shells(const Model& model, Body body) {
+    auto w = walk(model, body);
+    if (!w) return std::unexpected(w.error());
+    return std::move(w->shells);
+}
+template <class Model>
+std::expected<std::vector<Face>, NotFound> faces(const Model& model, Body body) {
+    auto w = walk(model, body);
+    if (!w) return std::unexpected(w.error());
+    return std::move(w->faces);
+}
+template <class Model>
+std::expected<std::vector<Edge>, NotFound> edges(const Model& model, Body body) {
+    auto w = walk(model, body);
+    if (!w) return std::unexpected(w.error());
+    return std::move(w->edges);
+}
+template <class Model>
+std::expected<std::vector<Vertex>, NotFound> vertices(const Model& model, Body body) {
+    auto w = walk(model, body);
+    if (!w) return std::unexpected(w.error());
+    return std::move(w->vertices);
+}
+
+// The sorted ids of a body's walk plus the geometry its live edges, faces and coedges name
+// (only geometry ids that resolve).
+template <class Model>
+std::expected<Closure, NotFound> closure(const Model& model, Body body) {
+    auto w = walk(model, body);
+    if (!w) return std::unexpected(w.error());
+    Closure out;
+    std::set<CurveId> curves;
+    std::set<SurfaceId> surfaces;
+    std::set<Curve2Id> curve2s;
+    for (const Shell& s : w->shells) out.shells.push_back(s.id);
+    for (const Face& f : w->faces) {
+        out.faces.push_back(f.id);
+        auto face = model.face(f.id);
+        if (!face) continue;
+        if (model.surface((*face)->surface)) surfaces.insert((*face)->surface);
+        for (const record::Loop& loop : (*face)->loops)
+            for (const record::Coedge& c : loop.coedges)
+                if (model.curve2(c.pcurve)) curve2s.insert(c.pcurve);
+    }
+    for (const Edge& e : w->edges) {
+        out.edges.push_back(e.id);
+        auto edge = model.edge(e.id);
+        if (!edge) continue;
+        if (const CurveId* c = (*edge)->geometry.curve(); c && model.curve(*c)) curves.insert(*c);
+    }
+    for (const Vertex& v : w->vertices) out.vertices.push_back(v.id);
+    std::sort(out.shells.begin(), out.shells.end());
+    std::sort(out.faces.begin(), out.faces.end());
+    std::sort(out.edges.begin(), out.edges.end());
+    std::sort(out.vertices.begin(), out.vertices.end());
+    out.curves.assign(curves.begin(), curves.end());
+    out.surfaces.assign(surfaces.begin(), surfaces.end());
+    out.curve2s.assign(curve2s.begin(), curve2s.end());
+    return out;
+}
+
+// One piece per coedge; the first coedge whose edge (tested first) or pcurve does not resolve
+// decides the error.
+template <class Model>
+auto loop_pieces(const Model& model, const record::Loop& loop)
+    -> std::expected<std::vector<LoopPiece<typename Model::Curve2>>, NotFound> {
+    std::vector<LoopPiece<typename Model::Curve2>> out;
+    out.reserve(loop.coedges.size());
+    for (const record::Coedge& c : loop.coedges) {
+        auto edge = model.edge(c.edge);
+        if (!edge) return std::unexpected(edge.error());
+        auto curve = model.curve2(c.pcurve);
+        if (!curve) return std::unexpected(curve.error());
+        const math::Interval& range = (*edge)->geometry.range();
+        out.push_back({*curve, range.lo(), range.hi(), c.orientation});
+    }
+    return out;
+}
+
+}  // namespace norve::topo
