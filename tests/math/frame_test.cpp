@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "math/expect_vec.h"
+
 namespace norve::math {
 namespace {
 
@@ -13,12 +15,6 @@ using platform::Vec3;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-void expect_near(Vec3 a, Vec3 b, double tol = 1e-15) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 TEST(FrameError, TextsAndNames) {
     struct Case { FrameError e; const char* text; const char* name; };
