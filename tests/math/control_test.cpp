@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace norve::math {
@@ -14,6 +15,12 @@ struct ScriptedPoll {
     size_t calls = 0;
     bool operator()() { return calls < answers.size() ? answers[calls++] : (++calls, false); }
 };
+
+// A poll borrows its callable, so a temporary (gone before the meter calls it) is refused.
+struct AnswerNo { bool operator()() const { return false; } };
+static_assert(std::is_constructible_v<Poll, AnswerNo&>);
+static_assert(!std::is_constructible_v<Poll, AnswerNo>);
+static_assert(!std::is_constructible_v<Meter, std::optional<std::uint64_t>, AnswerNo>);
 
 TEST(Meter, WithoutBudgetOrPollNeverStops) {
     Meter meter;
