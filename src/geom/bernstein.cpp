@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <compare>
 #include <string>
 
+#include "math/roots.h"
 #include "platform/fault.h"
 
 namespace norve::geom {
@@ -79,6 +81,91 @@ std::vector<double> derivative(std::span<const double> c) {
     const double scale = static_cast<double>(n);
     std::vector<double> out(n);
     for (std::size_t i = 0; i < n; ++i) out[i] = scale * (c[i + 1] - c[i]);
+    return out;
+}
+
+namespace {
+
+// A piece of the interval with the polynomial re-parametrised to it.
+struct Piece {
+    std::vector<double> c;
+    double lo, hi;
+    unsigned depth;
+};
+
+constexpr unsigned kMaxDepth = 48;
+
+bool negligible(double c, double tol) { return std::abs(c) <= tol; }
+
+// Sign changes among the coefficients above tol (NaN ones skipped), signs being negative or not.
+int sign_changes(std::span<const double> c, double tol) {
+    int changes = 0;
+    bool have = false, negative = false;
+    for (double x : c) {
+        if (std::isnan(x) || negligible(x, tol)) continue;
+        const bool n = x < 0.0;
+        if (have && n != negative) ++changes;
+        have = true;
+        negative = n;
+    }
+    return changes;
+}
+
+// The local parameter of the single crossing of a piece.
+double crossing(std::span<const double> c) {
+    const double f0 = eval(c, 0.0), f1 = eval(c, 1.0);
+    if (!std::isfinite(f0) || !std::isfinite(f1)) return 0.5;
+    if (f0 == 0.0) return 0.0;
+    if (f1 == 0.0) return 1.0;
+    if ((f0 < 0.0) == (f1 < 0.0)) return 0.5;
+    const std::vector<double> d = derivative(c);
+    const auto root = math::bracketed_newton([&](double t) { return eval(c, t); },
+                                             [&](double t) { return eval(d, t); }, f0 < 0.0, 0.0, 1.0, 0.0);
+    return root ? *root : 0.5;
+}
+
+}  // namespace
+
+std::vector<double> sign_change_candidates(std::span<const double> c, double tol) {
+    std::vector<Piece> stack;
+    stack.push_back({std::vector<double>(c.begin(), c.end()), 0.0, 1.0, 0});
+    std::vector<double> out;
+    while (!stack.empty()) {
+        Piece piece = std::move(stack.back());
+        stack.pop_back();
+        const double mid = (piece.lo + piece.hi) * 0.5;
+        const auto& p = piece.c;
+        if (std::all_of(p.begin(), p.end(), [tol](double x) { return negligible(x, tol); })) {
+            out.push_back(mid);
+            continue;
+        }
+        const int changes = sign_changes(p, tol);
+        if (changes == 0) continue;
+        if (changes == 1 && std::abs(p.front()) > tol && std::abs(p.back()) > tol) {
+            out.push_back(piece.lo + (piece.hi - piece.lo) * crossing(p));
+            continue;
+        }
+        if (piece.depth == kMaxDepth) {
+            out.push_back(mid);
+            continue;
+        }
+        // Halve by de Casteljau: the left half takes the first entry of every row, the right half
+        // the last, from the bottom row up.
+        const std::size_t n = p.size() - 1;
+        std::vector<double> left(n + 1), right(n + 1), row(p);
+        left[0] = row[0];
+        right[n] = row[n];
+        for (std::size_t r = 1; r <= n; ++r) {
+            for (std::size_t i = 0; i + r <= n; ++i) row[i] = (row[i] + row[i + 1]) * 0.5;
+            left[r] = row[0];
+            right[n - r] = row[n - r];
+        }
+        if (negligible(right[0], tol)) out.push_back(mid);
+        stack.push_back({std::move(right), mid, piece.hi, piece.depth + 1});
+        stack.push_back({std::move(left), piece.lo, mid, piece.depth + 1});
+    }
+    std::stable_sort(out.begin(), out.end(), [](double a, double b) { return std::strong_order(a, b) < 0; });
+    out.erase(std::unique(out.begin(), out.end(), [](double a, double b) { return a == b; }), out.end());
     return out;
 }
 

@@ -120,3 +120,60 @@ TEST(Derivative, DifferencesTimesDegree) {
 
 }  // namespace
 }  // namespace norve::geom
+
+namespace norve::geom {
+namespace {
+
+TEST(SignChangeCandidates, Table) {
+    struct Case {
+        Coefficients c;
+        double tol;
+        Coefficients candidates;
+    };
+    const Case cases[] = {
+        {{-1, 1}, 1e-12, {0.5}},
+        {{1, 2, 3}, 1e-12, {}},
+        {{0, 1, 1}, 1e-12, {}},             // a root at the end is not reported
+        {{1, 1, 0}, 1e-12, {}},
+        {{0.25, -0.25, 0.25}, 1e-12, {0.5}},  // double root found by the split-point test
+        {{1e-10, -1e-10, 5e-11}, 1e-9, {0.5}},  // all within tol
+        {{}, 1e-12, {0.5}},
+        {{-1, 3}, 1e-12, {0.25}},           // 4t - 1: Newton lands on the root exactly
+    };
+    for (const auto& c : cases) EXPECT_EQ(sign_change_candidates(c.c, c.tol), c.candidates);
+}
+
+TEST(SignChangeCandidates, RootsOfAProductAreFoundSortedAndDistinct) {
+    // (t - 0.2)(t - 0.5)(t - 0.9) in Bernstein form, built by products of linear factors.
+    const auto table = Binomials::make(3);
+    const Coefficients a = {-0.2, 0.8}, b = {-0.5, 0.5}, c = {-0.9, 0.1};
+    const auto p = mul(mul(a, b, table), c, table);
+    const auto roots = sign_change_candidates(p, 1e-14);
+    ASSERT_EQ(roots.size(), 3u);
+    EXPECT_NEAR(roots[0], 0.2, 1e-15);
+    // 0.5 is the first split point: its value there is exactly zero.
+    EXPECT_EQ(roots[1], 0.5);
+    EXPECT_NEAR(roots[2], 0.9, 1e-15);
+}
+
+TEST(SignChangeCandidates, NonFiniteCoefficientsGiveMidpointsNotFailures) {
+    const Coefficients c = {-1, NAN, 1};
+    const auto r = sign_change_candidates(c, 1e-12);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_GE(r[0], 0.0);
+    EXPECT_LE(r[0], 1.0);
+}
+
+TEST(SignChangeCandidates, TangentialRootOffTheSplitPointsStopsAtTheDepthLimit) {
+    // (t - 0.3)^2, a double root at 0.3, which is never a split point: the search halves around it
+    // until a piece vanishes within tol or the depth limit, and reports that piece's midpoint.
+    const auto table = Binomials::make(2);
+    const Coefficients f = {-0.3, 0.7};
+    const auto p = mul(f, f, table);
+    const auto r = sign_change_candidates(p, 1e-15);
+    ASSERT_FALSE(r.empty());
+    for (double x : r) EXPECT_NEAR(x, 0.3, 1e-6);
+}
+
+}  // namespace
+}  // namespace norve::geom
