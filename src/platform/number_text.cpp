@@ -93,9 +93,60 @@ std::string exponent(double v) {
 }
 
 std::string json(double v) {
-    const ShortestDigits d = shortest_digits(v);
-    if (v == 0.0 || (d.exponent >= -5 && d.exponent <= 15)) return positional(d, true);
-    return scientific(d, true);
+    std::string out;
+    append_json(out, v);
+    return out;
+}
+
+void append_json(std::string& out, double v) {
+    if (v == 0.0) {
+        out += std::signbit(v) ? "-0.0" : "0.0";
+        return;
+    }
+    // Shortest scientific digits straight from to_chars ("d.ddde-07"), laid out in a stack buffer.
+    char sci[40];
+    const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+    const char* p = sci;
+    char buf[48];
+    char* o = buf;
+    if (*p == '-') *o++ = *p++;
+    char digits[24];
+    int n = 0;
+    while (*p != 'e') {
+        if (*p != '.') digits[n++] = *p;
+        ++p;
+    }
+    while (n > 1 && digits[n - 1] == '0') --n;
+    int e = 0;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), res.ptr, e);
+    if (e >= -5 && e <= 15) {
+        if (e < 0) {
+            *o++ = '0';
+            *o++ = '.';
+            for (int i = 0; i < -e - 1; ++i) *o++ = '0';
+            for (int i = 0; i < n; ++i) *o++ = digits[i];
+        } else if (n <= e + 1) {
+            for (int i = 0; i < n; ++i) *o++ = digits[i];
+            for (int i = n; i < e + 1; ++i) *o++ = '0';
+            *o++ = '.';
+            *o++ = '0';
+        } else {
+            for (int i = 0; i < n; ++i) {
+                *o++ = digits[i];
+                if (i == e) *o++ = '.';
+            }
+        }
+    } else {
+        *o++ = digits[0];
+        if (n > 1) {
+            *o++ = '.';
+            for (int i = 1; i < n; ++i) *o++ = digits[i];
+        }
+        *o++ = 'e';
+        *o++ = e < 0 ? '-' : '+';
+        o = std::to_chars(o, buf + sizeof buf, e < 0 ? -e : e).ptr;
+    }
+    out.append(buf, static_cast<size_t>(o - buf));
 }
 
 }  // namespace norve::platform

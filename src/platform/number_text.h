@@ -31,4 +31,7 @@ std::string exponent(double v);
 // numbers, else 1e-6, 1.5e+16 (the sign of the exponent always written).
 std::string json(double v);
 
+// The same text appended to `out` without any allocation of its own (the JSON writer's hot path).
+void append_json(std::string& out, double v);
+
 }  // namespace norve::platform
