@@ -396,3 +396,59 @@ TEST(SplineBreaks, AddsKnotsOfOtherPeriods) {
 
 }  // namespace
 }  // namespace norve::geom::nurbs
+
+namespace norve::geom::nurbs {
+namespace {
+
+TEST(SplineProject, FindsTheNearestPoint) {
+    const Spline<3> s = wavy();
+    // Points off the curve along its normal plane project back onto the foot.
+    for (double t : {0.1, 0.3, 0.7, 1.2, 1.9}) {
+        const auto e = s.eval(t);
+        Vec3 normal = e.d1.cross(Vec3{0, 0, 1});
+        if (normal.norm() < 1e-9) normal = e.d1.cross(Vec3{1, 0, 0});
+        const Vec3 off = e.point + (0.01 / normal.norm()) * normal;
+        const double found = s.project(off);
+        EXPECT_NEAR(found, t, 1e-7) << t;
+        EXPECT_LE((s.eval(found).point - off).norm(), 0.0100000001);
+    }
+    // The end control points of a clamped curve project to the domain's ends exactly.
+    EXPECT_EQ(s.project(s.control_points().front()), 0.0);
+    EXPECT_EQ(s.project(s.control_points().back()), 2.0);
+    EXPECT_EQ(s.project(Vec3{kNaN, 0, 0}), 0.0);
+    const Spline<2> line = spline2(1, {0, 0, 1, 1}, {{0, 0}, {4, 0}});
+    EXPECT_EQ(line.project(Vec2{1, 3}), 0.25);
+    EXPECT_EQ(line.project(Vec2{-5, 1}), 0.0);
+    EXPECT_EQ(line.project(Vec2{9, 1}), 1.0);
+}
+
+TEST(SplineProject, SearchesAcrossThePeriodicSeam) {
+    // A periodic quadratic whose seam is at parameter 2 (and 4).
+    // A closed periodic quadratic over a triangle of control points: domain [2, 5], seam at 2.
+    const Spline<2> ring = spline2(2, {0, 1, 2, 3, 4, 5, 6, 7}, {{1, 0}, {0, 1}, {-1, -1}, {1, 0}, {0, 1}},
+                                   {1, 2, 1, 1, 2});
+    ASSERT_EQ(ring.period(), std::optional<double>(3.0));
+    for (double t : {2.0, 2.01, 4.99, 3.5, 2.26, 4.0}) {
+        const Vec2 on = ring.eval(t).point;
+        const double found = ring.project(on);
+        EXPECT_GE(found, 2.0);
+        EXPECT_LT(found, 5.0);
+        EXPECT_NEAR((ring.eval(found).point - on).norm(), 0.0, 1e-12) << t;
+    }
+    // Just before the seam, and off the curve: the search reaches below k[p] and wraps back.
+    const auto e = ring.eval(4.999);
+    const Vec2 near_seam = e.point + 0.001 * e.d1.perp() / e.d1.norm();
+    EXPECT_NEAR(ring.project(near_seam), 4.999, 1e-9);
+}
+
+TEST(SplineProject, SearchesTheLastIntervalOfAClosedCurve) {
+    // Clamped and closed: a point nearest just before the end is found from the start sample.
+    const Spline<3> closed = spline3(2, {0, 0, 0, 1, 2, 3, 3, 3},
+                                     {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}});
+    const Vec3 target = closed.eval(2.97).point + Vec3{0, 0, 0.001};
+    const double found = closed.project(target);
+    EXPECT_NEAR(found, 2.97, 1e-6);
+}
+
+}  // namespace
+}  // namespace norve::geom::nurbs

@@ -117,6 +117,10 @@ public:
     // The distinct knot values strictly inside (lo, hi), knots of other periods of a periodic
     // spline included while the range spans at most two periods; strictly increasing.
     std::vector<double> breaks_within(double lo, double hi) const;
+    // The parameter of the nearest point found: the nearest of 2p + 2 samples per non-empty span
+    // (and the domain's end), or a strictly closer root of a Newton search around it. In the
+    // domain, and in [k[p], k[n]) when periodic. Never fails (a NaN point yields k[p]).
+    double project(Point point) const;
 
     friend bool operator==(const Spline&, const Spline&) = default;
 
