@@ -1,0 +1,17 @@
+// topo/geometry_store.h
+#pragma once
+
+// The one place where the model meets the geometry values it stores. A model is
+// `BasicModel<G>` (topo/model.h) for a geometry set G naming the three stored value types; the
+// kernel's `Model` is the instance over the geometry layer's `Curve`, `Surface` and `Curve2`.
+// The model only stores, copies and drops these values and hands out read-only references.
+namespace norve::topo {
+
+template <class CurveT, class SurfaceT, class Curve2T>
+struct GeometryTypes {
+    using Curve = CurveT;
+    using Surface = SurfaceT;
+    using Curve2 = Curve2T;
+};
+
+}  // namespace norve::topo

@@ -1,0 +1,554 @@
+// topo/model.h
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "math/precision.h"
+#include "platform/fault.h"
+#include "platform/try.h"
+#include "topo/arena.h"
+#include "topo/entity.h"
+#include "topo/error.h"
+#include "topo/geometry_store.h"
+#include "topo/idmap.h"
+#include "topo/walk.h"
+
+namespace norve::topo {
+
+// One use of an edge by a face: the face, the loop's position in it, the coedge's in the loop.
+struct CoedgeRef {
+    FaceId face;
+    std::uint32_t loop_index = 0;
+    std::uint32_t coedge_index = 0;
+
+    friend bool operator==(const CoedgeRef&, const CoedgeRef&) = default;
+};
+
+// The derived incidence lists, indexed by slot index. Each list is at least as long as its
+// arena; positions of empty slots and beyond the arena hold empty lists.
+struct Indices {
+    std::vector<std::vector<CoedgeRef>> edge_uses;
+    std::vector<std::vector<EdgeId>> vertex_edges;
+    std::vector<std::vector<ShellId>> face_shells;
+
+    friend bool operator==(const Indices&, const Indices&) = default;
+};
+
+// A model's rollback mark: one arena mark per arena, indexed by `IdKind` (arena order).
+struct Lengths {
+    std::array<ArenaMark, 8> marks;
+
+    const ArenaMark& operator[](IdKind k) const { return marks[static_cast<std::size_t>(k)]; }
+    friend bool operator==(const Lengths&, const Lengths&) = default;
+};
+
+// The slots of one arena pushed since a mark: the reused ones, then those appended after the
+// mark's count (rollback's upkeep of the indices).
+struct TouchedSlots {
+    std::vector<std::uint32_t> reused;
+    std::uint64_t from = 0, to = 0;
+
+    bool contains(std::uint32_t i) const {
+        return i >= from || std::binary_search(reused.begin(), reused.end(), i);
+    }
+    template <class F>
+    void each(F&& f) const {
+        for (std::uint32_t i : reused) f(i);
+        for (std::uint64_t i = from; i < to; ++i) f(static_cast<std::uint32_t>(i));
+    }
+};
+
+// Whether a precision may be a model's: five finite positive tolerances, min ≤ default ≤ max,
+// and at least one check sample.
+bool is_consistent(const math::Precision& p);
+
+// The kernel's store of one model: the topology records and the geometry values they name, each
+// in its own slot arena and reached only by typed ids, the incidence indices derived from them,
+// and the precision fixed when the model was made. Copying (`clone`) shares every chunk and the
+// indices block; the first write to either in one model copies it for that model only.
+// Slots are freed only outside transactions (`retain`, `discard`); inside one everything only
+// pushes, so a failed edit rolls back exactly and the next edit gets the same ids again.
+template <class G>
+class BasicModel {
+public:
+    using Curve = typename G::Curve;
+    using Surface = typename G::Surface;
+    using Curve2 = typename G::Curve2;
+
+    // The value type stored in the arena of kind K.
+    template <IdKind K>
+    using Value = std::tuple_element_t<static_cast<std::size_t>(K),
+                                       std::tuple<record::Vertex, record::Edge, record::Face, record::Shell,
+                                                  record::Body, Curve, Surface, Curve2>>;
+
+    // A model with `Precision::DEFAULT`.
+    BasicModel() : BasicModel(math::Precision::DEFAULT) {
+        if (!is_consistent(precision_)) throw InternalFault("Precision::DEFAULT is consistent");
+    }
+    static BasicModel standard() { return BasicModel(); }
+    // An empty model, or the precision error carrying `precision` when it is not consistent.
+    static std::expected<BasicModel, TopoError> make(const math::Precision& precision) {
+        if (!is_consistent(precision)) return std::unexpected(TopoError(precision));
+        return BasicModel(precision);
+    }
+
+    // A copy sharing every chunk and the indices block; no record or value is copied now.
+    BasicModel clone() const { return *this; }
+
+    const math::Precision& precision() const { return precision_; }
+
+    // Checked accessors: the stored record or value, or `NotFound` with the id as given. The
+    // pointer stays valid until the model is next written.
+    std::expected<const record::Vertex*, NotFound> vertex(VertexId id) const { return find(id); }
+    std::expected<const record::Edge*, NotFound> edge(EdgeId id) const { return find(id); }
+    std::expected<const record::Face*, NotFound> face(FaceId id) const { return find(id); }
+    std::expected<const record::Shell*, NotFound> shell(ShellId id) const { return find(id); }
+    std::expected<const record::Body*, NotFound> body(BodyId id) const { return find(id); }
+    std::expected<const Curve*, NotFound> curve(CurveId id) const { return find(id); }
+    std::expected<const Surface*, NotFound> surface(SurfaceId id) const { return find(id); }
+    std::expected<const Curve2*, NotFound> curve2(Curve2Id id) const { return find(id); }
+
+    template <IdKind K>
+    bool contains(Id<K> id) const { return arena<K>().get(id.index, id.generation) != nullptr; }
+
+    // Incidence queries: the coedges using an edge, the edges at a vertex, the shells holding a
+    // face; `NotFound` when the id does not resolve.
+    std::expected<std::span<const CoedgeRef>, NotFound> edge_uses(EdgeId id) const {
+        return listed(id, indices_->edge_uses);
+    }
+    std::expected<std::span<const EdgeId>, NotFound> vertex_edges(VertexId id) const {
+        return listed(id, indices_->vertex_edges);
+    }
+    std::expected<std::span<const ShellId>, NotFound> face_shells(FaceId id) const {
+        return listed(id, indices_->face_shells);
+    }
+    const Indices& indices() const { return *indices_; }
+
+    // The arenas, read only (slot iteration for the serial form, counts).
+    template <IdKind K>
+    const Arena<Value<K>>& arena() const { return std::get<static_cast<std::size_t>(K)>(arenas_); }
+
+    // Appending. Whoever pushes a body pushes what a record refers to first; a reference that
+    // does not resolve when its referrer is pushed is not recorded in the indices.
+    CurveId add_curve(Curve c) { return pushed<IdKind::Curve>(std::move(c)); }
+    SurfaceId add_surface(Surface s) { return pushed<IdKind::Surface>(std::move(s)); }
+    Curve2Id add_curve2(Curve2 c) { return pushed<IdKind::Curve2>(std::move(c)); }
+    BodyId push_body(record::Body b) { return pushed<IdKind::Body>(std::move(b)); }
+
+    VertexId push_vertex(record::Vertex v) {
+        const VertexId id = pushed<IdKind::Vertex>(std::move(v));
+        writable_indices().vertex_edges.emplace_back();
+        return id;
+    }
+
+    EdgeId push_edge(record::Edge e) {
+        std::array<VertexId, 2> ends{};
+        std::size_t kept = 0;
+        for (VertexId v : {e.start, e.end})
+            if (contains(v)) ends[kept++] = v;
+        const EdgeId id = pushed<IdKind::Edge>(std::move(e));
+        Indices& ix = writable_indices();
+        for (std::size_t k = 0; k < kept; ++k) {
+            auto& list = at(ix.vertex_edges, ends[k].index);
+            if (list.empty() || list.back() != id) list.push_back(id);
+        }
+        ix.edge_uses.emplace_back();
+        return id;
+    }
+
+    FaceId push_face(record::Face f) {
+        struct Use { EdgeId edge; std::uint32_t loop, coedge; };
+        std::vector<Use> uses;
+        for (std::size_t i = 0; i < f.loops.size(); ++i)
+            for (std::size_t j = 0; j < f.loops[i].coedges.size(); ++j)
+                if (const EdgeId e = f.loops[i].coedges[j].edge; contains(e))
+                    uses.push_back({e, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)});
+        const FaceId id = pushed<IdKind::Face>(std::move(f));
+        Indices& ix = writable_indices();
+        for (const Use& u : uses) at(ix.edge_uses, u.edge.index).push_back({id, u.loop, u.coedge});
+        ix.face_shells.emplace_back();
+        return id;
+    }
+
+    ShellId push_shell(record::Shell s) {
+        std::vector<FaceId> kept;
+        for (const Face& use : s.faces)
+            if (contains(use.id)) kept.push_back(use.id);
+        const ShellId id = pushed<IdKind::Shell>(std::move(s));
+        Indices& ix = writable_indices();
+        for (FaceId f : kept) at(ix.face_shells, f.index).push_back(id);
+        return id;
+    }
+
+    // Appends one slot exactly as given (loading a stored model, in index order). The indices
+    // are not touched: call `rebuild_indices` once every arena is loaded.
+    template <IdKind K>
+    std::uint32_t push_slot(std::uint32_t generation, std::optional<Value<K>> value) {
+        return writable_arena<K>().push_slot(generation, std::move(value));
+    }
+
+    // Empties one live slot, whatever its generation, and says whether it did. The indices go
+    // stale until `rebuild_indices`. Rollback cannot bring a freed slot back, so freeing inside
+    // an open transaction is a broken invariant.
+    template <IdKind K>
+    bool free_slot(std::uint32_t index) {
+        refuse_free_in_transaction();
+        return writable_arena<K>().free_slot(index);
+    }
+
+    // Recomputes the indices from every live record, in a new block.
+    void rebuild_indices();
+
+    Lengths lengths() const {
+        Lengths out;
+        for_each_kind([&]<IdKind K>() { out.marks[static_cast<std::size_t>(K)] = arena<K>().mark(); });
+        return out;
+    }
+
+    // Returns the model to the mark: the indices lose what records pushed since added, then
+    // every arena rolls back. Slots freed since the mark are not brought back.
+    void rollback(Lengths mark);
+
+    // Runs `edit` (called with the model, or with nothing) and rolls the model back when it
+    // returns an error; the result, value or error, is returned unchanged. Transactions nest.
+    // An exception (an internal fault) ends the call without a rollback.
+    template <class F>
+    auto transaction(F&& edit) {
+        Lengths mark = lengths();
+        struct Open {
+            int& depth;
+            explicit Open(int& d) : depth(d) { ++depth; }
+            ~Open() { --depth; }
+        };
+        auto result = [&] {
+            Open open(open_.depth);
+            if constexpr (std::is_invocable_v<F, BasicModel&>) return std::invoke(edit, *this);
+            else return std::invoke(edit);
+        }();
+        if (!result.has_value()) rollback(std::move(mark));
+        return result;
+    }
+    bool in_transaction() const { return open_.depth > 0; }
+
+    // Copies `body` with everything it reaches from `other` (never this model) into this one,
+    // each kind in rising order of its source ids, and returns the new body (with the given
+    // orientation) and how every id was renumbered. On failure this model is as before.
+    std::expected<std::pair<Body, IdMap>, TopoError> import(const BasicModel& other, Body body);
+
+    // Frees every slot that no kept body reaches (geometry included) and returns how many live
+    // slots it emptied. Fails, freeing nothing, when a kept body does not resolve.
+    std::expected<std::size_t, NotFound> retain(std::span<const Body> keep);
+
+    // Frees `body` and the ids of its closure that the kept bodies do not reach (whole ids
+    // compared). An entity that an unlisted body shares is freed too, so callers list every body
+    // that must stay whole; `discard_unshared` does that for them.
+    std::expected<std::size_t, NotFound> discard(Body body, std::span<const Body> keep);
+
+    // `discard` keeping every other live body whole: the form operations and the binding use.
+    std::expected<std::size_t, NotFound> discard_unshared(Body body) {
+        std::vector<Body> keep;
+        arena<IdKind::Body>().slots([&](std::uint32_t i, std::uint32_t g, const record::Body* b) {
+            if (b != nullptr && BodyId{i, g} != body.id) keep.push_back({BodyId{i, g}, Orientation::Forward});
+        });
+        return discard(body, keep);
+    }
+
+private:
+    explicit BasicModel(const math::Precision& precision)
+        : indices_(std::make_shared<Indices>()), precision_(precision) {}
+
+    template <IdKind K>
+    std::expected<const Value<K>*, NotFound> find(Id<K> id) const {
+        const Value<K>* v = arena<K>().get(id.index, id.generation);
+        if (v == nullptr) return std::unexpected(NotFound{id});
+        return v;
+    }
+
+    template <IdKind K, class L>
+    std::expected<std::span<const L>, NotFound> listed(Id<K> id, const std::vector<std::vector<L>>& lists) const {
+        if (!contains(id)) return std::unexpected(NotFound{id});
+        if (id.index >= lists.size()) return std::span<const L>();
+        return std::span<const L>(lists[id.index]);
+    }
+
+    template <IdKind K>
+    Arena<Value<K>>& writable_arena() { return std::get<static_cast<std::size_t>(K)>(arenas_); }
+
+    template <IdKind K>
+    Id<K> pushed(Value<K> v) {
+        const SlotRef r = writable_arena<K>().push(std::move(v));
+        return {r.index, r.generation};
+    }
+
+    Indices& writable_indices() {
+        if (indices_.use_count() != 1) indices_ = std::make_shared<Indices>(*indices_);
+        return *indices_;
+    }
+
+    template <class L>
+    static L& at(std::vector<L>& lists, std::uint32_t index) {
+        if (index >= lists.size()) throw InternalFault("an incidence list is shorter than its arena");
+        return lists[index];
+    }
+
+    void refuse_free_in_transaction() const {
+        if (in_transaction()) throw InternalFault("a slot is freed inside an open transaction");
+    }
+
+    template <class F>
+    static void for_each_kind(F&& f) {
+        [&]<std::size_t... K>(std::index_sequence<K...>) {
+            (f.template operator()<static_cast<IdKind>(K)>(), ...);
+        }(std::make_index_sequence<8>());
+    }
+
+    std::expected<BodyId, NotFound> copy_closure(const BasicModel& other, const record::Body& body,
+                                                 const Closure& closure, IdMap& map);
+
+    // A copy of a model starts with no open transaction.
+    struct OpenTransactions {
+        int depth = 0;
+        OpenTransactions() = default;
+        OpenTransactions(const OpenTransactions&) {}
+        OpenTransactions& operator=(const OpenTransactions&) { return *this; }
+    };
+
+    std::tuple<Arena<record::Vertex>, Arena<record::Edge>, Arena<record::Face>, Arena<record::Shell>,
+               Arena<record::Body>, Arena<Curve>, Arena<Surface>, Arena<Curve2>>
+        arenas_;
+    std::shared_ptr<Indices> indices_;
+    math::Precision precision_;
+    OpenTransactions open_;
+};
+
+// ---- upkeep and undo ----
+
+template <class G>
+void BasicModel<G>::rebuild_indices() {
+    auto ix = std::make_shared<Indices>();
+    ix->vertex_edges.resize(arena<IdKind::Vertex>().len());
+    ix->edge_uses.resize(arena<IdKind::Edge>().len());
+    ix->face_shells.resize(arena<IdKind::Face>().len());
+    arena<IdKind::Edge>().slots([&](std::uint32_t i, std::uint32_t g, const record::Edge* e) {
+        if (e == nullptr) return;
+        const EdgeId id{i, g};
+        for (VertexId v : {e->start, e->end}) {
+            if (!contains(v)) continue;
+            auto& list = at(ix->vertex_edges, v.index);
+            if (list.empty() || list.back() != id) list.push_back(id);
+        }
+    });
+    arena<IdKind::Face>().slots([&](std::uint32_t i, std::uint32_t g, const record::Face* f) {
+        if (f == nullptr) return;
+        for (std::size_t l = 0; l < f->loops.size(); ++l)
+            for (std::size_t c = 0; c < f->loops[l].coedges.size(); ++c)
+                if (const EdgeId e = f->loops[l].coedges[c].edge; contains(e))
+                    at(ix->edge_uses, e.index)
+                        .push_back({FaceId{i, g}, static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(c)});
+    });
+    arena<IdKind::Shell>().slots([&](std::uint32_t i, std::uint32_t g, const record::Shell* s) {
+        if (s == nullptr) return;
+        for (const Face& use : s->faces)
+            if (contains(use.id)) at(ix->face_shells, use.id.index).push_back(ShellId{i, g});
+    });
+    indices_ = std::move(ix);
+}
+
+template <class G>
+void BasicModel<G>::rollback(Lengths mark) {
+    auto touched = [&]<IdKind K>() {
+        const auto& a = arena<K>();
+        return TouchedSlots{a.reused_since(mark[K]), mark[K].len, a.len()};
+    };
+    const TouchedSlots edges = touched.template operator()<IdKind::Edge>();
+    const TouchedSlots faces = touched.template operator()<IdKind::Face>();
+    const TouchedSlots shells = touched.template operator()<IdKind::Shell>();
+    Indices& ix = writable_indices();
+    // Entries added since the mark sit at the ends of their lists and name touched records.
+    edges.each([&](std::uint32_t i) {
+        const record::Edge* e = arena<IdKind::Edge>().value_at(i);
+        if (e == nullptr) return;
+        for (VertexId v : {e->start, e->end}) {
+            if (v.index >= ix.vertex_edges.size()) continue;
+            auto& list = ix.vertex_edges[v.index];
+            while (!list.empty() && edges.contains(list.back().index)) list.pop_back();
+        }
+    });
+    faces.each([&](std::uint32_t i) {
+        const record::Face* f = arena<IdKind::Face>().value_at(i);
+        if (f == nullptr) return;
+        for (const record::Loop& loop : f->loops)
+            for (const record::Coedge& c : loop.coedges) {
+                if (c.edge.index >= ix.edge_uses.size()) continue;
+                auto& list = ix.edge_uses[c.edge.index];
+                while (!list.empty() && faces.contains(list.back().face.index)) list.pop_back();
+            }
+    });
+    shells.each([&](std::uint32_t i) {
+        const record::Shell* s = arena<IdKind::Shell>().value_at(i);
+        if (s == nullptr) return;
+        for (const Face& use : s->faces) {
+            if (use.id.index >= ix.face_shells.size()) continue;
+            auto& list = ix.face_shells[use.id.index];
+            while (!list.empty() && shells.contains(list.back().index)) list.pop_back();
+        }
+    });
+    auto cut = [](auto& lists, std::uint64_t n) {
+        if (lists.size() > n) lists.resize(static_cast<std::size_t>(n));
+    };
+    cut(ix.vertex_edges, mark[IdKind::Vertex].len);
+    cut(ix.edge_uses, mark[IdKind::Edge].len);
+    cut(ix.face_shells, mark[IdKind::Face].len);
+    for_each_kind([&]<IdKind K>() { writable_arena<K>().rollback(mark[K]); });
+}
+
+// ---- import, retain, discard ----
+
+template <class G>
+std::expected<std::pair<Body, IdMap>, TopoError> BasicModel<G>::import(const BasicModel& other, Body body) {
+    if (&other == this) throw InternalFault("a model imports from another model, never from itself");
+    auto closed = closure(other, body);
+    if (!closed) return std::unexpected(closed.error());
+    auto source = other.body(body.id);
+    if (!source) return std::unexpected(source.error());
+    Lengths mark = lengths();
+    IdMap map;
+    auto copied = copy_closure(other, **source, *closed, map);
+    if (!copied) {
+        rollback(std::move(mark));
+        return std::unexpected(copied.error());
+    }
+    map.bodies.emplace(body.id, *copied);
+    return std::pair{Body{*copied, body.orientation}, std::move(map)};
+}
+
+template <class G>
+std::expected<BodyId, NotFound> BasicModel<G>::copy_closure(const BasicModel& other, const record::Body& body,
+                                                            const Closure& closure, IdMap& map) {
+    auto lookup = [&]<IdKind K>(Id<K> source) -> std::expected<Id<K>, NotFound> {
+        const auto& m = map.of<K>();
+        auto it = m.find(source);
+        if (it == m.end()) return std::unexpected(NotFound{source});
+        return it->second;
+    };
+    for (CurveId id : closure.curves) map.curves.emplace(id, add_curve(*NORVE_TRY(other.curve(id))));
+    for (SurfaceId id : closure.surfaces) map.surfaces.emplace(id, add_surface(*NORVE_TRY(other.surface(id))));
+    for (Curve2Id id : closure.curve2s) map.curve2s.emplace(id, add_curve2(*NORVE_TRY(other.curve2(id))));
+    for (VertexId id : closure.vertices) map.vertices.emplace(id, push_vertex(*NORVE_TRY(other.vertex(id))));
+    for (EdgeId id : closure.edges) {
+        record::Edge e = *NORVE_TRY(other.edge(id));
+        if (auto* c = std::get_if<record::EdgeGeometry::Curve>(&e.geometry.value)) c->curve = NORVE_TRY(lookup(c->curve));
+        e.start = NORVE_TRY(lookup(e.start));
+        e.end = NORVE_TRY(lookup(e.end));
+        map.edges.emplace(id, push_edge(std::move(e)));
+    }
+    for (FaceId id : closure.faces) {
+        record::Face f = *NORVE_TRY(other.face(id));
+        f.surface = NORVE_TRY(lookup(f.surface));
+        for (record::Loop& loop : f.loops)
+            for (record::Coedge& c : loop.coedges) {
+                c.edge = NORVE_TRY(lookup(c.edge));
+                c.pcurve = NORVE_TRY(lookup(c.pcurve));
+            }
+        map.faces.emplace(id, push_face(std::move(f)));
+    }
+    for (ShellId id : closure.shells) {
+        record::Shell s = *NORVE_TRY(other.shell(id));
+        for (Face& use : s.faces) use.id = NORVE_TRY(lookup(use.id));
+        map.shells.emplace(id, push_shell(std::move(s)));
+    }
+    record::Body b = body.clone();
+    for (Shell& use : b.shells) use.id = NORVE_TRY(lookup(use.id));
+    for (Edge& use : b.free_edges) use.id = NORVE_TRY(lookup(use.id));
+    for (VertexId& v : b.free_vertices) v = NORVE_TRY(lookup(v));
+    return push_body(std::move(b));
+}
+
+template <class G>
+std::expected<std::size_t, NotFound> BasicModel<G>::retain(std::span<const Body> keep) {
+    refuse_free_in_transaction();
+    std::array<std::vector<std::uint32_t>, 8> kept;
+    auto gather = [&](IdKind k, const auto& ids) {
+        for (const auto& id : ids) kept[static_cast<std::size_t>(k)].push_back(id.index);
+    };
+    for (const Body& b : keep) {
+        auto c = closure(*this, b);
+        if (!c) return std::unexpected(c.error());
+        gather(IdKind::Vertex, c->vertices);
+        gather(IdKind::Edge, c->edges);
+        gather(IdKind::Face, c->faces);
+        gather(IdKind::Shell, c->shells);
+        gather(IdKind::Curve, c->curves);
+        gather(IdKind::Surface, c->surfaces);
+        gather(IdKind::Curve2, c->curve2s);
+        kept[static_cast<std::size_t>(IdKind::Body)].push_back(b.id.index);
+    }
+    std::size_t count = 0;
+    for_each_kind([&]<IdKind K>() {
+        auto& indices = kept[static_cast<std::size_t>(K)];
+        std::sort(indices.begin(), indices.end());
+        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+        auto& a = writable_arena<K>();
+        auto next = indices.begin();
+        for (std::uint64_t i = 0; i < a.len(); ++i) {
+            if (next != indices.end() && *next == i) {
+                ++next;
+                continue;
+            }
+            if (a.free_slot(static_cast<std::uint32_t>(i))) ++count;
+        }
+    });
+    rebuild_indices();
+    return count;
+}
+
+template <class G>
+std::expected<std::size_t, NotFound> BasicModel<G>::discard(Body body, std::span<const Body> keep) {
+    refuse_free_in_transaction();
+    auto dropped = closure(*this, body);
+    if (!dropped) return std::unexpected(dropped.error());
+    Closure kept;
+    for (const Body& b : keep) {
+        auto c = closure(*this, b);
+        if (!c) return std::unexpected(c.error());
+        auto join = [](auto& into, const auto& from) { into.insert(into.end(), from.begin(), from.end()); };
+        join(kept.vertices, c->vertices);
+        join(kept.edges, c->edges);
+        join(kept.faces, c->faces);
+        join(kept.shells, c->shells);
+        join(kept.curves, c->curves);
+        join(kept.surfaces, c->surfaces);
+        join(kept.curve2s, c->curve2s);
+    }
+    std::size_t count = 0;
+    auto free_unkept = [&]<IdKind K>(std::vector<Id<K>>& keep_ids, const std::vector<Id<K>>& ids) {
+        std::sort(keep_ids.begin(), keep_ids.end());
+        for (Id<K> id : ids)
+            if (!std::binary_search(keep_ids.begin(), keep_ids.end(), id) && writable_arena<K>().free_slot(id.index))
+                ++count;
+    };
+    free_unkept(kept.vertices, dropped->vertices);
+    free_unkept(kept.edges, dropped->edges);
+    free_unkept(kept.faces, dropped->faces);
+    free_unkept(kept.shells, dropped->shells);
+    const bool body_kept = std::any_of(keep.begin(), keep.end(), [&](const Body& b) { return b.id == body.id; });
+    if (!body_kept && writable_arena<IdKind::Body>().free_slot(body.id.index)) ++count;
+    free_unkept(kept.curves, dropped->curves);
+    free_unkept(kept.surfaces, dropped->surfaces);
+    free_unkept(kept.curve2s, dropped->curve2s);
+    rebuild_indices();
+    return count;
+}
+
+}  // namespace norve::topo

@@ -1,0 +1,295 @@
+#include "topo/model.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "model_fixture.h"
+
+namespace norve::topo {
+namespace {
+
+using namespace testing;
+using enum Orientation;
+
+TEST(Model, StandardHasTheDefaultPrecisionAndNoSlots) {
+    const TestModel m;
+    EXPECT_EQ(m.precision(), math::Precision::DEFAULT);
+    EXPECT_EQ(TestModel::standard().precision(), math::Precision::DEFAULT);
+    EXPECT_EQ(m.lengths(), Lengths{});
+    EXPECT_TRUE(m.indices().vertex_edges.empty());
+}
+
+TEST(Model, MakeRefusesInconsistentPrecisions) {
+    static constexpr double inf = std::numeric_limits<double>::infinity();
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case { math::Precision p; bool ok; };
+    auto with = [](auto edit) {
+        math::Precision p = math::Precision::DEFAULT;
+        edit(p);
+        return p;
+    };
+    const Case cases[] = {
+        {math::Precision::DEFAULT, true},
+        {with([](auto& p) { p.min_tolerance = 1e-6; }), false},
+        {with([](auto& p) { p.min_tolerance = p.default_tolerance; }), true},
+        {with([](auto& p) { p.default_tolerance = 0.1; }), false},
+        {with([](auto& p) { p.default_tolerance = p.max_tolerance; }), true},
+        {with([](auto& p) { p.angular_tolerance = 0.0; }), false},
+        {with([](auto& p) { p.parametric_tolerance = -1e-7; }), false},
+        {with([](auto& p) { p.max_tolerance = inf; }), false},
+        {with([](auto& p) { p.angular_tolerance = nan; }), false},
+        {with([](auto& p) { p.min_tolerance = nan; }), false},
+        {with([](auto& p) { p.check_samples = 0; }), false},
+        {with([](auto& p) { p.check_samples = 1; }), true},
+    };
+    for (const auto& c : cases) {
+        auto m = TestModel::make(c.p);
+        EXPECT_EQ(m.has_value(), c.ok) << c.p.debug_text();
+        if (m) {
+            EXPECT_EQ(m->precision(), c.p);
+        } else {
+            ASSERT_NE(m.error().precision(), nullptr);
+            EXPECT_EQ(m.error().precision()->debug_text(), c.p.debug_text());
+        }
+    }
+}
+
+TEST(Model, AccessorsReportTheIdAsGiven) {
+    TestModel m;
+    const Square s = push_square(m);
+    EXPECT_EQ(**m.vertex(s.v[2]), vertex_at(2));
+    EXPECT_EQ((*m.curve(s.c[1]))->tag, 1);
+    EXPECT_EQ((*m.curve2(s.p[3]))->tag, "p3");
+    EXPECT_EQ((*m.surface(s.surface))->tag, 7);
+    EXPECT_EQ((*m.body(s.body))->kind, record::BodyKind::Sheet);
+    struct Case { std::optional<NotFound> got; AnyId id; };
+    const Case cases[] = {
+        {error_of(m.face(FaceId{0, 1})), FaceId{0, 1}},
+        {error_of(m.edge(EdgeId{99, 0})), EdgeId{99, 0}},
+        {error_of(m.shell(ShellId{1, 0})), ShellId{1, 0}},
+        {error_of(m.curve2(Curve2Id{0, 3})), Curve2Id{0, 3}},
+        {error_of(m.surface(SurfaceId{1, 0})), SurfaceId{1, 0}},
+        {error_of(m.body(BodyId{0, 4294967295u})), BodyId{0, 4294967295u}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.got.has_value()) << c.id.text();
+        EXPECT_EQ(*c.got, NotFound{c.id});
+    }
+}
+
+TEST(Model, StaleAndReusedIds) {
+    TestModel m;
+    const Square s = push_square(m);
+    ASSERT_TRUE(m.free_slot<IdKind::Face>(s.face.index));
+    EXPECT_EQ(m.face(s.face).error(), NotFound{s.face});
+    const FaceId again = m.push_face({s.surface, {}, 1e-7});
+    EXPECT_EQ(again, (FaceId{s.face.index, 1}));
+    EXPECT_TRUE(m.face(again).has_value());
+    EXPECT_EQ(m.face(s.face).error(), NotFound{s.face});
+    ASSERT_TRUE(m.free_slot<IdKind::Curve2>(s.p[0].index));
+    EXPECT_EQ(m.curve2(s.p[0]).error().id.debug(), "Geometry(Curve2(Curve2Id { index: 0, generation: 0 }))");
+}
+
+TEST(Model, EdgeListsAtVertices) {
+    TestModel m;
+    const VertexId a = m.push_vertex(vertex_at(0)), b = m.push_vertex(vertex_at(1));
+    const CurveId c = m.add_curve({0});
+    const EdgeId loop = m.push_edge(line_edge(c, a, a));
+    const EdgeId ab = m.push_edge(line_edge(c, a, b));
+    const EdgeId dangling = m.push_edge(line_edge(c, b, VertexId{7, 0}));
+    const auto at_a = *m.vertex_edges(a);
+    EXPECT_EQ(std::vector<EdgeId>(at_a.begin(), at_a.end()), (std::vector<EdgeId>{loop, ab}));
+    const auto at_b = *m.vertex_edges(b);
+    EXPECT_EQ(std::vector<EdgeId>(at_b.begin(), at_b.end()), (std::vector<EdgeId>{ab, dangling}));
+    EXPECT_EQ(m.vertex_edges(VertexId{7, 0}).error(), (NotFound{VertexId{7, 0}}));
+    EXPECT_TRUE(m.edge_uses(ab)->empty());
+    EXPECT_EQ(m.edge_uses(EdgeId{0, 1}).error(), (NotFound{EdgeId{0, 1}}));
+}
+
+TEST(Model, SeamEdgeHasTwoUses) {
+    TestModel m;
+    const VertexId v = m.push_vertex(vertex_at(0));
+    const EdgeId e = m.push_edge(line_edge(m.add_curve({0}), v, v));
+    const Curve2Id p = m.add_curve2({"p"});
+    record::Loop loop{{coedge(e, Forward, p), coedge(EdgeId{5, 0}, Forward, p), coedge(e, Reversed, p)}};
+    const FaceId f = m.push_face({m.add_surface({1}), {record::Loop{}, loop}, 1e-7});
+    const auto uses = *m.edge_uses(e);
+    EXPECT_EQ(std::vector<CoedgeRef>(uses.begin(), uses.end()),
+              (std::vector<CoedgeRef>{{f, 1, 0}, {f, 1, 2}}));
+    const ShellId s = m.push_shell({{Face{f, Forward}, Face{FaceId{3, 0}, Forward}, Face{f, Reversed}}});
+    const auto shells = *m.face_shells(f);
+    EXPECT_EQ(std::vector<ShellId>(shells.begin(), shells.end()), (std::vector<ShellId>{s, s}));
+}
+
+TEST(Model, RebuiltIndicesMatchPushedOnesAndArenaSizes) {
+    TestModel m;
+    const Square s = push_square(m);
+    push_square(m, Reversed);
+    ASSERT_TRUE(m.free_slot<IdKind::Edge>(s.e[1].index));
+    m.rebuild_indices();
+    const Indices& ix = m.indices();
+    EXPECT_EQ(ix.vertex_edges.size(), 8u);
+    EXPECT_EQ(ix.edge_uses.size(), 8u);
+    EXPECT_EQ(ix.face_shells.size(), 2u);
+    EXPECT_TRUE(ix.edge_uses[1].empty());
+    EXPECT_EQ(ix.vertex_edges[1], (std::vector<EdgeId>{s.e[0]}));
+    EXPECT_EQ(ix.vertex_edges[2], (std::vector<EdgeId>{s.e[2]}));
+    EXPECT_EQ(ix.edge_uses[2], (std::vector<CoedgeRef>{{s.face, 0, 2}}));
+    // A pushed model and a rebuilt copy agree.
+    TestModel fresh;
+    push_square(fresh);
+    push_square(fresh, Reversed);
+    TestModel rebuilt = fresh.clone();
+    rebuilt.rebuild_indices();
+    EXPECT_EQ(rebuilt.indices(), fresh.indices());
+}
+
+TEST(Model, ReusedSlotsGrowTheListsAnyway) {
+    TestModel m;
+    m.push_vertex(vertex_at(0));
+    const VertexId v = m.push_vertex(vertex_at(1));
+    ASSERT_TRUE(m.free_slot<IdKind::Vertex>(v.index));
+    m.rebuild_indices();
+    EXPECT_EQ(m.push_vertex(vertex_at(2)), (VertexId{1, 1}));
+    EXPECT_EQ(m.indices().vertex_edges.size(), 3u);
+    EXPECT_TRUE(m.vertex_edges(VertexId{1, 1})->empty());
+}
+
+// The edits a failing transaction may make before its error; each must leave no trace.
+TEST(Model, FailedTransactionsRollBackExactly) {
+    struct Edit { const char* name; void (*run)(TestModel&, const Square&); };
+    const Edit edits[] = {
+        {"nothing", [](TestModel&, const Square&) {}},
+        {"two vertices and an edge from an old vertex",
+         [](TestModel& m, const Square& s) {
+             const VertexId a = m.push_vertex(vertex_at(9));
+             m.push_vertex(vertex_at(10));
+             m.push_edge(line_edge(s.c[0], s.v[0], a));
+         }},
+        {"reuse of a freed edge slot",
+         [](TestModel& m, const Square& s) { m.push_edge(line_edge(s.c[0], s.v[0], s.v[2])); }},
+        {"a face on old edges and a shell on old faces",
+         [](TestModel& m, const Square& s) {
+             record::Loop loop{{coedge(s.e[0], Reversed, s.p[0]), coedge(s.e[2], Forward, s.p[2])}};
+             const FaceId f = m.push_face({s.surface, {loop}, 1e-7});
+             m.push_shell({{Face{f, Forward}, Face{s.face, Reversed}}});
+         }},
+        {"a whole square over three chunks",
+         [](TestModel& m, const Square&) {
+             for (int i = 0; i < 200; ++i) push_square(m);
+         }},
+        {"geometry only", [](TestModel& m, const Square&) { m.add_curve({5}); m.add_surface({6}); m.add_curve2({"x"}); }},
+    };
+    for (const Edit& edit : edits) {
+        TestModel m;
+        const Square s = push_square(m);
+        push_square(m);
+        ASSERT_TRUE(m.free_slot<IdKind::Edge>(s.e[3].index));
+        ASSERT_TRUE(m.free_slot<IdKind::Vertex>(6));
+        m.rebuild_indices();
+        const Lengths before = m.lengths();
+        const Indices indices = m.indices();
+        TestModel replay = m.clone();
+        auto result = m.transaction([&](TestModel& tm) -> std::expected<int, NotFound> {
+            edit.run(tm, s);
+            EXPECT_TRUE(tm.in_transaction());
+            return std::unexpected(NotFound{BodyId{42, 0}});
+        });
+        EXPECT_FALSE(m.in_transaction());
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), (NotFound{BodyId{42, 0}})) << edit.name;
+        EXPECT_EQ(m.lengths(), before) << edit.name;
+        EXPECT_EQ(m.indices(), indices) << edit.name;
+        // The next pushes hand out the ids the failed edit did.
+        edit.run(replay, s);
+        edit.run(m, s);
+        EXPECT_EQ(m.lengths(), replay.lengths()) << edit.name;
+        EXPECT_EQ(m.indices(), replay.indices()) << edit.name;
+    }
+}
+
+TEST(Model, SucceededTransactionKeepsItsPushesAndNests) {
+    TestModel m;
+    auto r = m.transaction([&]() -> std::expected<VertexId, NotFound> {
+        const VertexId outer = m.push_vertex(vertex_at(1));
+        auto inner = m.transaction([&]() -> std::expected<VertexId, NotFound> {
+            m.push_vertex(vertex_at(2));
+            return std::unexpected(NotFound{VertexId{0, 9}});
+        });
+        EXPECT_FALSE(inner.has_value());
+        EXPECT_TRUE(m.in_transaction());
+        return outer;
+    });
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, (VertexId{0, 0}));
+    EXPECT_EQ(m.arena<IdKind::Vertex>().len(), 1u);
+    EXPECT_EQ(m.push_vertex(vertex_at(3)), (VertexId{1, 0}));
+}
+
+TEST(Model, FreeingInsideATransactionIsAnInternalFault) {
+    TestModel m;
+    const Square s = push_square(m);
+    auto free_one = [&]() -> std::expected<int, NotFound> {
+        m.free_slot<IdKind::Vertex>(s.v[0].index);
+        return 0;
+    };
+    EXPECT_THROW(m.transaction(free_one), InternalFault);
+    EXPECT_FALSE(m.in_transaction());
+    auto retain = [&]() -> std::expected<int, NotFound> {
+        const Body keep[] = {Body{s.body, Forward}};
+        NORVE_TRY(m.retain(keep));
+        return 0;
+    };
+    EXPECT_THROW(m.transaction(retain), InternalFault);
+    auto discard = [&]() -> std::expected<int, NotFound> {
+        NORVE_TRY(m.discard(Body{s.body, Forward}, {}));
+        return 0;
+    };
+    EXPECT_THROW(m.transaction(discard), InternalFault);
+    EXPECT_TRUE(m.contains(s.v[0]));
+}
+
+TEST(Model, CloneSharesUntilEitherWrites) {
+    TestModel m;
+    const Square s = push_square(m);
+    TestModel copy = m.clone();
+    EXPECT_EQ(&copy.indices(), &m.indices());
+    EXPECT_EQ(copy.arena<IdKind::Vertex>().chunk_identity(0), m.arena<IdKind::Vertex>().chunk_identity(0));
+    EXPECT_EQ(copy.push_vertex(vertex_at(5)), m.push_vertex(vertex_at(6)));
+    EXPECT_EQ(**copy.vertex(VertexId{4, 0}), vertex_at(5));
+    EXPECT_EQ(**m.vertex(VertexId{4, 0}), vertex_at(6));
+    EXPECT_NE(&copy.indices(), &m.indices());
+    // Freeing in the copy leaves the source's slot live under its generation.
+    const Body keep[] = {Body{s.body, Forward}};
+    TestModel scratch = m.clone();
+    EXPECT_EQ(*scratch.discard(keep[0], {}), 20u);
+    EXPECT_FALSE(scratch.contains(s.face));
+    EXPECT_TRUE(m.contains(s.face));
+    EXPECT_EQ((*m.body(s.body))->shells.size(), 1u);
+    // A failed edit in a copy restores the copy alone.
+    TestModel other = m.clone();
+    (void)other.transaction([&](TestModel& t) -> std::expected<int, NotFound> {
+        push_square(t);
+        return std::unexpected(NotFound{s.body});
+    });
+    EXPECT_EQ(other.lengths(), m.lengths());
+    EXPECT_EQ(other.indices(), m.indices());
+    // A copy made inside a transaction starts with none open.
+    (void)m.transaction([&]() -> std::expected<int, NotFound> {
+        EXPECT_FALSE(m.clone().in_transaction());
+        return 0;
+    });
+    EXPECT_EQ(TestModel().clone().lengths(), Lengths{});
+}
+
+TEST(Model, PushSlotLoadsSlotsExactly) {
+    TestModel m;
+    EXPECT_EQ(m.push_slot<IdKind::Surface>(3, TestSurface{1}), 0u);
+    EXPECT_EQ(m.push_slot<IdKind::Surface>(5, std::nullopt), 1u);
+    EXPECT_TRUE(m.surface(SurfaceId{0, 3}).has_value());
+    EXPECT_EQ(m.add_surface({2}), (SurfaceId{1, 5}));
+}
+
+}  // namespace
+}  // namespace norve::topo

@@ -1,0 +1,200 @@
+#include "topo/walk.h"
+
+#include <gtest/gtest.h>
+
+#include "model_fixture.h"
+#include "topo/euler.h"
+
+namespace norve::topo {
+namespace {
+
+using namespace testing;
+using enum Orientation;
+
+std::vector<std::string> texts(const Walk& w) {
+    std::vector<std::string> out;
+    for (const auto& s : w.shells) out.push_back(Shape(s).text());
+    for (const auto& f : w.faces) out.push_back(Shape(f).text());
+    for (const auto& e : w.edges) out.push_back(Shape(e).text());
+    for (const auto& v : w.vertices) out.push_back(Shape(v).text());
+    return out;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST(Walk, OrientationsComposeDownTheLevels) {
+    struct Case { Orientation body, face_use; Texts out; };
+    const Case cases[] = {
+        {Forward, Forward, {"+s0", "+f0", "+e0", "+e1", "+e2", "+e3", "+v0", "+v1", "+v2", "+v3"}},
+        {Reversed, Forward, {"-s0", "-f0", "-e0", "-e1", "-e2", "-e3", "-v1", "-v0", "-v2", "-v3"}},
+        // A reversed face lists forward coedges' edges reversed, end vertex first.
+        {Forward, Reversed, {"+s0", "-f0", "-e0", "-e1", "-e2", "-e3", "-v1", "-v0", "-v2", "-v3"}},
+        {Reversed, Reversed, {"-s0", "+f0", "+e0", "+e1", "+e2", "+e3", "+v0", "+v1", "+v2", "+v3"}},
+    };
+    for (const auto& c : cases) {
+        TestModel m;
+        const Square s = push_square(m, c.face_use);
+        auto w = walk(m, Body{s.body, c.body});
+        ASSERT_TRUE(w.has_value());
+        EXPECT_EQ(texts(*w), c.out);
+    }
+}
+
+TEST(Walk, SeamsSharedFacesAndDeadReferencesAreListedOnceOrSkipped) {
+    TestModel m;
+    const VertexId a = m.push_vertex(vertex_at(0)), b = m.push_vertex(vertex_at(1));
+    const CurveId c = m.add_curve({0});
+    const EdgeId seam = m.push_edge(line_edge(c, a, b));
+    const EdgeId ring = m.push_edge(line_edge(c, b, b));
+    const Curve2Id p = m.add_curve2({"p"});
+    const SurfaceId surface = m.add_surface({0});
+    record::Loop loop{{coedge(seam, Reversed, p), coedge(ring, Forward, p), coedge(seam, Forward, p),
+                       coedge(EdgeId{9, 0}, Forward, p)}};
+    const FaceId f = m.push_face({surface, {loop}, 1e-7});
+    const FaceId g = m.push_face({surface, {}, 1e-7});
+    const ShellId s1 = m.push_shell({{Face{FaceId{7, 0}, Forward}, Face{f, Forward}}});
+    const ShellId s2 = m.push_shell({{Face{f, Reversed}, Face{g, Reversed}}});
+    const VertexId lonely = m.push_vertex(vertex_at(5));
+    const EdgeId wire = m.push_edge(line_edge(c, a, lonely));
+    const BodyId body = m.push_body({record::BodyKind::General,
+                                     {Shell{s1, Forward}, Shell{ShellId{5, 0}, Forward}, Shell{s2, Reversed},
+                                      Shell{s1, Reversed}},
+                                     {Edge{wire, Reversed}, Edge{seam, Forward}},
+                                     {VertexId{8, 0}, a, lonely, m.push_vertex(vertex_at(6))}});
+    auto w = walk(m, Body{body, Forward});
+    ASSERT_TRUE(w.has_value());
+    EXPECT_EQ(texts(*w), (Texts{"+s0", "-s1", "+f0", "+f1", "-e0", "+e1", "-e2", "-v1", "-v0", "-v2", "+v3"}));
+}
+
+TEST(Walk, FreeVerticesCarryTheBodyOrientation) {
+    TestModel m;
+    const VertexId a = m.push_vertex(vertex_at(0)), b = m.push_vertex(vertex_at(1));
+    const BodyId body = m.push_body({record::BodyKind::General, {}, {}, {b, a, b}});
+    auto w = walk(m, Body{body, Reversed});
+    ASSERT_TRUE(w.has_value());
+    EXPECT_EQ(texts(*w), (Texts{"-v1", "-v0"}));
+}
+
+TEST(Walk, FreeEdgeOverListedVerticesAddsOnlyTheEdge) {
+    TestModel m;
+    const Square s = push_square(m);
+    const EdgeId diagonal = m.push_edge(line_edge(s.c[0], s.v[0], s.v[2]));
+    record::Body b = **m.body(s.body);
+    b.free_edges.push_back(Edge{diagonal, Reversed});
+    const BodyId body = m.push_body(b);
+    auto w = walk(m, Body{body, Forward});
+    ASSERT_TRUE(w.has_value());
+    EXPECT_EQ(w->edges.size(), 5u);
+    EXPECT_EQ(w->edges.back(), (Edge{diagonal, Reversed}));
+    EXPECT_EQ(w->vertices.size(), 4u);
+}
+
+TEST(Walk, DeadBodyFailsEveryList) {
+    TestModel m;
+    const Square s = push_square(m);
+    ASSERT_TRUE(m.free_slot<IdKind::Body>(s.body.index));
+    const Body stale{s.body, Reversed};
+    const NotFound expected{s.body};
+    EXPECT_EQ(walk(m, stale).error(), expected);
+    EXPECT_EQ(shells(m, stale).error(), expected);
+    EXPECT_EQ(faces(m, stale).error(), expected);
+    EXPECT_EQ(edges(m, stale).error(), expected);
+    EXPECT_EQ(vertices(m, stale).error(), expected);
+    EXPECT_EQ(closure(m, stale).error(), expected);
+}
+
+TEST(Walk, NamedListsAreTheWalksLists) {
+    TestModel m;
+    push_square(m);
+    const Square s = push_square(m, Reversed);
+    const Body b{s.body, Reversed};
+    const Walk w = *walk(m, b);
+    EXPECT_EQ(*shells(m, b), w.shells);
+    EXPECT_EQ(*faces(m, b), w.faces);
+    EXPECT_EQ(*edges(m, b), w.edges);
+    EXPECT_EQ(*vertices(m, b), w.vertices);
+}
+
+TEST(Closure, SortedIdsWithTheGeometryInUse) {
+    TestModel m;
+    push_square(m);  // a first square fills the low indices
+    TestModel::Curve2 unused{"unused"};
+    m.add_curve2(unused);
+    const Square s = push_square(m);
+    // Free a shared pcurve and a curve: the closure names only geometry that resolves.
+    ASSERT_TRUE(m.free_slot<IdKind::Curve>(s.c[2].index));
+    ASSERT_TRUE(m.free_slot<IdKind::Curve2>(s.p[1].index));
+    const Closure c = *closure(m, Body{s.body, Reversed});
+    EXPECT_EQ(c.shells, (std::vector<ShellId>{s.shell}));
+    EXPECT_EQ(c.faces, (std::vector<FaceId>{s.face}));
+    EXPECT_EQ(c.edges, (std::vector<EdgeId>{s.e[0], s.e[1], s.e[2], s.e[3]}));
+    EXPECT_EQ(c.vertices, (std::vector<VertexId>{s.v[0], s.v[1], s.v[2], s.v[3]}));
+    EXPECT_EQ(c.curves, (std::vector<CurveId>{s.c[0], s.c[1], s.c[3]}));
+    EXPECT_EQ(c.surfaces, (std::vector<SurfaceId>{s.surface}));
+    EXPECT_EQ(c.curve2s, (std::vector<Curve2Id>{s.p[0], s.p[2], s.p[3]}));
+}
+
+TEST(Closure, ReversedWalkStillSortsAscending) {
+    TestModel m;
+    const Square s = push_square(m, Reversed);
+    const Closure c = *closure(m, Body{s.body, Reversed});
+    EXPECT_EQ(c.vertices, (std::vector<VertexId>{s.v[0], s.v[1], s.v[2], s.v[3]}));
+    EXPECT_EQ(c.edges, (std::vector<EdgeId>{s.e[0], s.e[1], s.e[2], s.e[3]}));
+}
+
+TEST(Closure, DegenerateEdgesNameNoCurve) {
+    TestModel m;
+    const VertexId v = m.push_vertex(vertex_at(0));
+    const EdgeId e = m.push_edge({record::EdgeGeometry::Degenerate{range(0, 1)}, v, v, 1e-7});
+    const BodyId b = m.push_body({record::BodyKind::Wire, {}, {Edge{e, Forward}}, {}});
+    const Closure c = *closure(m, Body{b, Forward});
+    EXPECT_TRUE(c.curves.empty());
+    EXPECT_EQ(c.edges, (std::vector<EdgeId>{e}));
+    EXPECT_EQ(c.vertices, (std::vector<VertexId>{v}));
+}
+
+TEST(LoopPieces, OnePiecePerCoedgeOrTheFirstFailure) {
+    TestModel m;
+    const Square s = push_square(m);
+    const VertexId v = m.push_vertex(vertex_at(0));
+    const EdgeId degenerate = m.push_edge({record::EdgeGeometry::Degenerate{range(-1, 2)}, v, v, 1e-7});
+    record::Loop loop{{coedge(s.e[1], Reversed, s.p[1]), coedge(degenerate, Forward, s.p[0])}};
+    auto pieces = loop_pieces(m, loop);
+    ASSERT_TRUE(pieces.has_value());
+    ASSERT_EQ(pieces->size(), 2u);
+    EXPECT_EQ((*pieces)[0].curve->tag, "p1");
+    EXPECT_EQ((*pieces)[0].start, 0.0);
+    EXPECT_EQ((*pieces)[0].end, 1.0);
+    EXPECT_EQ((*pieces)[0].orientation, Reversed);
+    EXPECT_EQ((*pieces)[1].start, -1.0);
+    EXPECT_EQ((*pieces)[1].end, 2.0);
+    EXPECT_TRUE(loop_pieces(m, record::Loop{})->empty());
+
+    ASSERT_TRUE(m.free_slot<IdKind::Edge>(s.e[2].index));
+    ASSERT_TRUE(m.free_slot<IdKind::Curve2>(s.p[3].index));
+    struct Case { record::Loop loop; AnyId failure; };
+    const Case cases[] = {
+        {{{coedge(s.e[0], Forward, s.p[0]), coedge(s.e[2], Forward, s.p[3])}}, s.e[2]},
+        {{{coedge(s.e[0], Forward, s.p[3]), coedge(s.e[2], Forward, s.p[0])}}, s.p[3]},
+        {{{coedge(s.e[2], Forward, s.p[3])}}, s.e[2]},
+    };
+    for (const auto& c : cases) EXPECT_EQ(loop_pieces(m, c.loop).error(), NotFound{c.failure});
+}
+
+TEST(EulerLine, OfAClosure) {
+    TestModel m;
+    const Square s = push_square(m);
+    EXPECT_EQ(EulerLine::of(m, *closure(m, Body{s.body, Forward})), (EulerLine{4, 4, 1, 1, 1, 1}));
+    EXPECT_EQ(EulerLine::of(m, Closure{}), EulerLine{});
+    // A face that does not resolve counts in F without loops; a dead edge counts in E.
+    Closure c = *closure(m, Body{s.body, Forward});
+    c.faces.push_back(FaceId{40, 0});
+    c.edges.push_back(EdgeId{40, 0});
+    EXPECT_EQ(EulerLine::of(m, c), (EulerLine{4, 5, 2, 1, 1, 0}));
+    const VertexId v = m.push_vertex(vertex_at(0));
+    c.edges.push_back(m.push_edge({record::EdgeGeometry::Degenerate{range(0, 1)}, v, v, 1e-7}));
+    EXPECT_EQ(EulerLine::of(m, c).edges, 5u);
+}
+
+}  // namespace
+}  // namespace norve::topo
