@@ -1,0 +1,98 @@
+// geom/nurbs/surface.h
+#pragma once
+#include <array>
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <vector>
+
+#include "geom/error.h"
+#include "geom/nurbs/spline.h"
+#include "geom/param.h"
+#include "math/isometry.h"
+#include "math/reflection.h"
+#include "platform/vec.h"
+
+namespace norve::geom::nurbs {
+
+// A surface point with its first and second partial derivatives, in the order every surface
+// evaluation of the kernel uses.
+struct SurfaceEval {
+    platform::Vec3 point, du, dv, duu, duv, dvv;
+};
+
+// A boundary row or column of the control net that collapses to one point: `param` is the
+// parameter constant along it (0 for u, 1 for v), `value` that constant.
+struct CollapsedRow {
+    std::size_t param = 0;
+    double value = 0.0;
+    platform::Vec3 point;
+};
+
+// A homogeneous control point (w·x, w·y, w·z, w), as the Bezier spans of curves hold them.
+using Homogeneous = std::array<double, 4>;
+
+// One rational Bezier patch of a surface: its homogeneous net, u-major (index a·(q + 1) + b),
+// its parameter box, the box of the knot span it was cut from, its degrees and how often it was
+// halved.
+struct Patch {
+    std::vector<Homogeneous> net;
+    ParamRange u_range, v_range;
+    ParamRange span_u, span_v;
+    std::array<std::size_t, 2> degree{};
+    std::size_t depth = 0;
+};
+
+// The tensor-product rational B-spline surface. Per direction (0 = u, 1 = v) a degree and a knot
+// vector; a net of count[0] × count[1] points stored row by row (row i, column j at i·n_v + j)
+// with one weight each. Built only through `make`, so it is always valid; periods and closedness
+// are detected once, there.
+class NurbsSurface {
+public:
+    static std::expected<NurbsSurface, GeomError> make(std::array<std::size_t, 2> degree,
+                                                       std::array<std::vector<double>, 2> knots,
+                                                       std::vector<platform::Vec3> control_points,
+                                                       std::vector<double> weights);
+
+    // S, S_u, S_v, S_uu, S_uv, S_vv at (u, v); parameters of periodic or closed directions are
+    // wrapped first. Allocates nothing.
+    SurfaceEval eval(double u, double v) const;
+    // t brought into the domain of `direction`: always where the surface is periodic there, and
+    // where it is closed only when t lies outside the domain.
+    double wrap(std::size_t direction, double t) const;
+    // [knots[p], knots[n]] per direction; [0, 1] where those ends are reversed or not comparable.
+    ParamBox domain() const;
+    // Per direction the period, or the domain's length where the net closes on clamped knots.
+    std::array<std::optional<double>, 2> closure() const;
+    // One patch per pair of non-empty knot spans, u spans outer, v spans inner.
+    std::vector<Patch> patches() const;
+
+    NurbsSurface transformed(const math::Isometry& motion) const;
+    // Control points mirrored, parameters kept: the normal becomes the negated mirror image.
+    NurbsSurface mirrored(const math::Reflection& mirror) const;
+    // u rows first (start, then end), then v rows.
+    std::vector<CollapsedRow> collapsed_rows() const;
+
+    std::size_t degree(std::size_t direction) const { return degree_[direction]; }
+    const std::vector<double>& knots(std::size_t direction) const { return knots_[direction]; }
+    std::size_t count(std::size_t direction) const { return count_[direction]; }
+    const std::vector<platform::Vec3>& control_points() const { return control_points_; }
+    const std::vector<double>& weights() const { return weights_; }
+    std::optional<double> period(std::size_t direction) const { return period_[direction]; }
+    bool closed(std::size_t direction) const { return closed_[direction]; }
+
+    friend bool operator==(const NurbsSurface&, const NurbsSurface&) = default;
+
+private:
+    NurbsSurface() = default;
+
+    std::array<std::size_t, 2> degree_{};
+    std::array<std::vector<double>, 2> knots_;
+    std::vector<platform::Vec3> control_points_;
+    std::vector<double> weights_;
+    std::array<std::size_t, 2> count_{};
+    std::array<std::optional<double>, 2> period_;
+    std::array<bool, 2> closed_{};
+};
+
+}  // namespace norve::geom::nurbs

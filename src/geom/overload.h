@@ -1,0 +1,12 @@
+// geom/overload.h
+#pragma once
+
+namespace norve::geom {
+
+// A visitor made of one lambda per alternative, for std::visit over the geometry variants.
+template <class... F>
+struct Overload : F... {
+    using F::operator()...;
+};
+
+}  // namespace norve::geom

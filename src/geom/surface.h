@@ -1,0 +1,152 @@
+// geom/surface.h
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "geom/error.h"
+#include "geom/nurbs/surface.h"
+#include "geom/param.h"
+#include "geom/projection.h"
+#include "math/aabb.h"
+#include "math/frame.h"
+#include "math/isometry.h"
+#include "math/precision.h"
+#include "math/reflection.h"
+#include "math/tolerance.h"
+#include "platform/vec.h"
+
+namespace norve::geom {
+
+using math::kRelativeZero;
+
+// With e(u) = cos u·x + sin u·y, each analytic kind lives in its frame (origin o, axes x, y, z);
+// z is the normal of the plane and the axis of every surface of revolution. Nothing here checks
+// radii or angles: the makers of surfaces keep radii positive and half-angles inside (0, π/2).
+
+// S(u, v) = o + u·x + v·y.
+struct Plane {
+    math::Frame frame;
+    friend bool operator==(const Plane&, const Plane&) = default;
+};
+
+// S(u, v) = o + r·e(u) + v·z.
+struct Cylinder {
+    math::Frame frame;
+    double radius = 0.0;
+    friend bool operator==(const Cylinder&, const Cylinder&) = default;
+};
+
+// S(u, v) = o + a·cos u·x + b·sin u·y + v·z, a = major_radius, b = minor_radius.
+struct EllipticCylinder {
+    math::Frame frame;
+    double major_radius = 0.0;
+    double minor_radius = 0.0;
+    friend bool operator==(const EllipticCylinder&, const EllipticCylinder&) = default;
+};
+
+// S(u, v) = o + ρ·e(u) + v·cos h·z with ρ = r + v·sin h: `radius` is the radius of the circle
+// through the origin, `half_angle` h the angle between a generator and the axis, and v the length
+// along a generator.
+struct Cone {
+    math::Frame frame;
+    double radius = 0.0;
+    double half_angle = 0.0;
+    friend bool operator==(const Cone&, const Cone&) = default;
+};
+
+// S(u, v) = o + r·cos v·e(u) + r·sin v·z; v is the latitude.
+struct Sphere {
+    math::Frame frame;
+    double radius = 0.0;
+    friend bool operator==(const Sphere&, const Sphere&) = default;
+};
+
+// S(u, v) = o + ρ·e(u) + r·sin v·z with ρ = R + r·cos v: R = major_radius (the centre circle),
+// r = minor_radius (the tube).
+struct Torus {
+    math::Frame frame;
+    double major_radius = 0.0;
+    double minor_radius = 0.0;
+    friend bool operator==(const Torus&, const Torus&) = default;
+};
+
+using nurbs::SurfaceEval;
+
+// A parameter line along which the surface collapses to one point: `param` is the parameter
+// constant along it (0 for u, 1 for v) and `value` that constant.
+struct Singularity {
+    platform::Vec3 point;
+    std::size_t param = 0;
+    double value = 0.0;
+    friend bool operator==(const Singularity&, const Singularity&) = default;
+};
+
+// How the parameters of a mirrored surface relate to the original's: `MirrorU` means the image
+// of the point at (u, v) is the mirrored surface's point at (2π − u, v), so the pcurves on it
+// must be reflected too.
+enum class ParamMap : std::uint8_t { Identity, MirrorU };
+
+// The period of each parameter, none where the surface is not closed in it.
+struct SurfacePeriod {
+    std::optional<double> u, v;
+    friend bool operator==(const SurfacePeriod&, const SurfacePeriod&) = default;
+};
+
+// The largest parameter steps that keep a grid within a chord tolerance; +∞ where a direction
+// needs no subdivision.
+struct ChordSteps {
+    double du = 0.0, dv = 0.0;
+};
+
+// The kernel's surface: an immutable value, one alternative per kind in the order of
+// `SurfaceKind` (which is also the variant index of its serial form). Copies are deep.
+class Surface : public std::variant<Plane, Cylinder, EllipticCylinder, Cone, Sphere, Torus,
+                                    nurbs::NurbsSurface> {
+public:
+    using variant::variant;
+
+    SurfaceKind kind() const { return static_cast<SurfaceKind>(index()); }
+    GeomKind geom_kind() const { return GeomKind::surface(kind()); }
+
+    // S, S_u, S_v, S_uu, S_uv, S_vv at (u, v).
+    SurfaceEval eval(double u, double v) const;
+    platform::Vec3 point(double u, double v) const { return eval(u, v).point; }
+    // The unit normal (S_u × S_v)/|S_u × S_v|; none at singular places (the cone's apex, the
+    // sphere's poles, a torus's axis points, collapsed NURBS rows), judged before evaluating.
+    std::optional<platform::Vec3> normal(double u, double v) const;
+    ParamBox domain() const;
+    SurfacePeriod period() const;
+    // The normal curvature in the tangent direction d (its sign follows the normal); none where
+    // there is no normal or d is not tangent within the tolerance's angular part.
+    std::optional<double> normal_curvature(platform::Vec3 d, double u, double v,
+                                           const math::Tolerance& tolerance) const;
+    // The cone's apex; the sphere's north pole, then its south pole; collapsed NURBS rows.
+    std::vector<Singularity> singularities() const;
+
+    // The surface moved by a rigid motion, with the same parametrisation.
+    Surface transformed(const math::Isometry& motion) const;
+    // The mirror image and how its parameters relate to the original's.
+    std::pair<Surface, ParamMap> mirrored(const math::Reflection& mirror) const;
+    // The surface at signed distance d along the normal; none where the kind has no offset form
+    // or the result would be degenerate.
+    std::optional<Surface> offset(double d) const;
+
+    // A box holding the surface over a parameter box: exact for planes and (elliptic) cylinders,
+    // sums of exact ranges for cones, spheres and tori, the influencing net points for NURBS.
+    // None when an end is not finite or nothing of the surface is there.
+    std::optional<math::Aabb> bounds(const ParamBox& box) const;
+    ChordSteps chord_steps(const ParamBox& box, double chord) const;
+    // `chord_steps` over the whole domain for NURBS surfaces (one answer per surface), over
+    // `box` for every other kind.
+    ChordSteps chord_steps_along(const ParamBox& box, double chord) const;
+
+    // The nearest point of the surface to p, or `GeomError::Ambiguous` where it is not unique.
+    std::expected<SurfaceProjection, GeomError> project(platform::Vec3 p) const;
+};
+
+}  // namespace norve::geom
