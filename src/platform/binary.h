@@ -44,9 +44,9 @@ public:
     void f64(double v) {
         std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
         if constexpr (std::endian::native == std::endian::big) bits = byteswap64(bits);
-        const std::size_t at = out_.size();
-        out_.resize(at + 8);
-        std::memcpy(out_.data() + at, &bits, 8);
+        std::uint8_t bytes[8];
+        std::memcpy(bytes, &bits, 8);
+        out_.insert(out_.end(), bytes, bytes + 8);
     }
     void boolean(bool b) { byte(b ? 1 : 0); }
     // The marker of an optional value: 0 absent, 1 present (the value follows).
