@@ -7,21 +7,19 @@
 #include <string>
 
 #include "geom/surface.h"
+#include "geom/expect_near.h"
 
 namespace norve::geom {
 namespace {
+
+using testing::expect_near;
+using testing::frame;
 
 using nurbs::NurbsSurface;
 using platform::Vec3;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-void expect_near(Vec3 a, Vec3 b, double tol, const std::string& what) {
-    EXPECT_NEAR(a.x, b.x, tol) << what;
-    EXPECT_NEAR(a.y, b.y, tol) << what;
-    EXPECT_NEAR(a.z, b.z, tol) << what;
-}
 
 // z = u·v over the unit square.
 NurbsSurface bilinear() {

@@ -7,16 +7,18 @@
 #include "geom/projection.h"
 #include "geom/surface.h"
 #include "math/periodic.h"
+#include "geom/expect_near.h"
 
 namespace norve::geom {
 namespace {
+
+using testing::expect_near;
+using testing::frame;
 
 using platform::Vec2;
 using platform::Vec3;
 
 constexpr double kPi = 3.141592653589793;
-
-math::Frame frame(Vec3 origin, Vec3 z, Vec3 x) { return math::Frame::make(origin, z, x).value(); }
 
 const math::Frame kWorld = math::Frame::world();
 const math::Frame kTilted = frame({1, -2, 0.5}, {1, 2, 2}, {0, 1, -1});

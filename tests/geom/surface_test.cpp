@@ -1,4 +1,5 @@
 #include "geom/surface.h"
+#include "geom/expect_near.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +10,15 @@
 namespace norve::geom {
 namespace {
 
+using testing::expect_near;
+using testing::frame;
+
 using platform::Vec3;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-math::Frame frame(Vec3 origin, Vec3 z, Vec3 x) { return math::Frame::make(origin, z, x).value(); }
-
-void expect_near(Vec3 a, Vec3 b, double tol, const std::string& what) {
-    EXPECT_NEAR(a.x, b.x, tol) << what;
-    EXPECT_NEAR(a.y, b.y, tol) << what;
-    EXPECT_NEAR(a.z, b.z, tol) << what;
-}
 
 const math::Frame kTilted = frame({1, -2, 0.5}, {1, 2, 2}, {0, 1, -1});
 const math::Frame kWorld = math::Frame::world();

@@ -1,0 +1,97 @@
+// geom/curve.h
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <variant>
+
+#include "geom/error.h"
+#include "geom/nurbs/curve.h"
+#include "geom/param.h"
+#include "geom/projection.h"
+#include "geom/sinusoid.h"
+#include "math/aabb.h"
+#include "math/frame.h"
+#include "math/isometry.h"
+#include "math/precision.h"
+#include "math/reflection.h"
+#include "platform/vec.h"
+
+namespace norve::geom {
+
+using math::kRelativeZero;
+
+// C(t) = origin + t·direction. The direction is a unit vector so that t is arc length;
+// `make` normalises it.
+struct Line {
+    platform::Vec3 origin;
+    platform::Vec3 direction;
+
+    // Normalises the direction; refuses a non-finite coordinate or a zero direction.
+    static std::expected<Line, GeomError> make(platform::Vec3 origin, platform::Vec3 direction);
+    // The parameter of the foot of p, (p − origin)·direction, divided by |direction|² unless the
+    // direction is unit within rounding: a stored line may carry any direction. NaN for a zero
+    // direction.
+    double parameter(platform::Vec3 p) const;
+    friend bool operator==(const Line&, const Line&) = default;
+};
+
+// C(t) = o + r·(cos t·x + sin t·y): counter-clockwise about the frame's z.
+struct Circle {
+    math::Frame frame;
+    double radius = 0.0;
+
+    friend bool operator==(const Circle&, const Circle&) = default;
+};
+
+// C(t) = o + a·cos t·x + b·sin t·y with a = major_radius (along x), b = minor_radius (along y);
+// nothing requires a ≥ b.
+struct Ellipse {
+    math::Frame frame;
+    double major_radius = 0.0;
+    double minor_radius = 0.0;
+
+    friend bool operator==(const Ellipse&, const Ellipse&) = default;
+};
+
+// A curve point with its first and second derivatives.
+struct CurveEval {
+    platform::Vec3 point, d1, d2;
+};
+
+// The kernel's curve in space: an immutable value, one alternative per kind in the order of
+// `CurveKind` (which is also the variant index of its serial form). Copies are deep.
+class Curve : public std::variant<Line, Circle, Ellipse, nurbs::NurbsCurve> {
+public:
+    using variant::variant;
+
+    CurveKind kind() const { return static_cast<CurveKind>(index()); }
+    GeomKind geom_kind() const { return GeomKind::curve(kind()); }
+
+    // Total: parameters outside the domain evaluate by the same formulas.
+    CurveEval eval(double t) const;
+    platform::Vec3 point(double t) const { return eval(t).point; }
+    // Line −∞..+∞; circle and ellipse 0..2π; NURBS k[p]..k[n] (0..1 if those are reversed).
+    ParamRange domain() const;
+
+    // The curve moved by a rigid motion; the result at t is the moved point at t.
+    Curve transformed(const math::Isometry& motion) const;
+    // The mirror image; the result at t is the mirrored point at t (conics keep their sense
+    // about the new axis, which is the negated mirror image of the old one).
+    Curve mirrored(const math::Reflection& mirror) const;
+
+    // A box holding the piece t0..t1: exact for lines and conics, the box of the influencing
+    // control points for NURBS. None when an end is not finite or nothing of the curve is there.
+    std::optional<math::Aabb> bounds(double t0, double t1) const;
+    // How many equal parameter steps keep every chord of t0..t1 within `chord` of the curve:
+    // 1..65536.
+    std::uint32_t chord_segments(double t0, double t1, double chord) const;
+
+    // The nearest point of the curve to p, or `GeomError::Ambiguous` where it is not unique.
+    std::expected<CurveProjection, GeomError> project(platform::Vec3 p) const;
+};
+
+// The exact box of the arc o + a·cos t·x + b·sin t·y for t in t0..t1.
+math::Aabb conic_bounds(const math::Frame& frame, double a, double b, double t0, double t1);
+
+}  // namespace norve::geom
