@@ -283,6 +283,23 @@ TEST(Model, CloneSharesUntilEitherWrites) {
     EXPECT_EQ(TestModel().clone().lengths(), Lengths{});
 }
 
+TEST(Model, CopiedBodyRecordsStaySeparate) {
+    TestModel m;
+    const Square s = push_square(m);
+    TestModel copy = m.clone();
+    EXPECT_EQ(**copy.body(s.body), **m.body(s.body));
+    ASSERT_TRUE(copy.free_slot<IdKind::Body>(s.body.index));
+    const BodyId other = copy.push_body({record::BodyKind::Wire, {}, {Edge{s.e[0], Forward}}, {}});
+    EXPECT_EQ(other, (BodyId{s.body.index, 1}));
+    EXPECT_EQ((*m.body(s.body))->kind, record::BodyKind::Sheet);
+    EXPECT_EQ((*m.body(s.body))->shells.size(), 1u);
+    {
+        TestModel dropped = m.clone();
+        dropped.push_vertex(vertex_at(1));
+    }
+    EXPECT_EQ(**m.vertex(s.v[3]), vertex_at(3));
+}
+
 TEST(Model, PushSlotLoadsSlotsExactly) {
     TestModel m;
     EXPECT_EQ(m.push_slot<IdKind::Surface>(3, TestSurface{1}), 0u);

@@ -119,6 +119,9 @@ TEST(Import, FailuresLeaveTheTargetAsItWas) {
          [](TwoFaces& t) { t.model.free_slot<IdKind::Curve>(t.a.c[2].index); }, CurveId{3, 0}},
         {"freed pcurve",
          [](TwoFaces& t) { t.model.free_slot<IdKind::Curve2>(t.b.p[0].index); }, Curve2Id{4, 0}},
+        // A dead vertex is left out of the closure, so the edge that names it finds no copy.
+        {"freed vertex",
+         [](TwoFaces& t) { t.model.free_slot<IdKind::Vertex>(t.b.v[2].index); }, VertexId{6, 0}},
         {"freed surface",
          [](TwoFaces& t) { t.model.free_slot<IdKind::Surface>(t.a.surface.index); }, SurfaceId{0, 0}},
     };
