@@ -37,6 +37,7 @@ struct Shape {
     EntityId id;
     Orientation orientation = Orientation::Forward;
 
+    constexpr Shape() = default;
     constexpr Shape(EntityId id, Orientation orientation) : id(id), orientation(orientation) {}
     // Every kernel handle converts into the shape of the same entity and orientation.
     template <class IdT>

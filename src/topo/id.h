@@ -54,6 +54,8 @@ class EntityId {
 public:
     using Variant = std::variant<VertexId, EdgeId, FaceId, ShellId, BodyId>;
 
+    // Vertex 0 generation 0, so that tagged ids can sit in default-built containers.
+    constexpr EntityId() = default;
     constexpr EntityId(VertexId id) : value_(id) {}
     constexpr EntityId(EdgeId id) : value_(id) {}
     constexpr EntityId(FaceId id) : value_(id) {}
@@ -84,6 +86,7 @@ class GeometryId {
 public:
     using Variant = std::variant<CurveId, SurfaceId, Curve2Id>;
 
+    constexpr GeometryId() = default;
     constexpr GeometryId(CurveId id) : value_(id) {}
     constexpr GeometryId(SurfaceId id) : value_(id) {}
     constexpr GeometryId(Curve2Id id) : value_(id) {}
@@ -110,6 +113,7 @@ class AnyId {
 public:
     using Variant = std::variant<EntityId, GeometryId>;
 
+    constexpr AnyId() = default;
     constexpr AnyId(EntityId id) : value_(id) {}
     constexpr AnyId(GeometryId id) : value_(id) {}
     template <IdKind K>

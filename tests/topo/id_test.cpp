@@ -74,6 +74,13 @@ TEST(Id, TaggedIdsKnowTheirKindAndFields) {
     EXPECT_EQ(AnyId(FaceId{1, 0}), AnyId(EntityId(FaceId{1, 0})));
 }
 
+TEST(Id, DefaultTaggedIdsNameVertexZero) {
+    EXPECT_EQ(EntityId(), EntityId(VertexId{0, 0}));
+    EXPECT_EQ(GeometryId(), GeometryId(CurveId{0, 0}));
+    EXPECT_EQ(AnyId().text(), "v0");
+    EXPECT_EQ(Shape().text(), "+v0");
+}
+
 TEST(Id, EntityKindTexts) {
     const char* names[] = {"vertex", "edge", "face", "shell", "body"};
     for (int k = 0; k < 5; ++k) EXPECT_EQ(text(static_cast<EntityKind>(k)), names[k]);
