@@ -51,6 +51,15 @@ Poly2 half(const Poly2& p, Along along, double t, bool keep_upper) {
     return Poly2(d, std::move(out));
 }
 
+// Both halves. Splitting the columns in place gives the same numbers as transposing, splitting
+// the rows and transposing back, without the copies.
+Poly2::Halves split_along(const Poly2& p, Along along, double t) {
+    const auto d = p.degrees();
+    std::vector<double> lower(p.coefficients().size()), upper(p.coefficients().size());
+    split_lines(p.coefficients(), along == Along::U ? along_u(d) : along_v(d), t, lower.data(), upper.data());
+    return {Poly2(d, std::move(lower)), Poly2(d, std::move(upper))};
+}
+
 // Re-parametrises [lo, hi] of one variable to [0, 1]: the lower half at hi, then the upper half of
 // that at lo / hi.
 Poly2 restrict_one(const Poly2& p, Along along, std::pair<double, double> range) {
@@ -134,19 +143,9 @@ Poly2 Poly2::transposed() const {
     return Poly2({degrees_.v, degrees_.u}, std::move(c));
 }
 
-Poly2::Halves Poly2::split_v(double t) const {
-    std::vector<double> lower(coefficients_.size()), upper(coefficients_.size());
-    split_lines(coefficients_, along_v(degrees_), t, lower.data(), upper.data());
-    return {Poly2(degrees_, std::move(lower)), Poly2(degrees_, std::move(upper))};
-}
+Poly2::Halves Poly2::split_v(double t) const { return split_along(*this, Along::V, t); }
 
-// Splitting the columns in place gives the same numbers as transposing, splitting the rows and
-// transposing back, without the copies.
-Poly2::Halves Poly2::split_u(double t) const {
-    std::vector<double> lower(coefficients_.size()), upper(coefficients_.size());
-    split_lines(coefficients_, along_u(degrees_), t, lower.data(), upper.data());
-    return {Poly2(degrees_, std::move(lower)), Poly2(degrees_, std::move(upper))};
-}
+Poly2::Halves Poly2::split_u(double t) const { return split_along(*this, Along::U, t); }
 
 Poly2 Poly2::restricted(std::pair<double, double> u, std::pair<double, double> v) const {
     return restrict_one(restrict_one(*this, Along::U, u), Along::V, v);
