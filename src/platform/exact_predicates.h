@@ -1,0 +1,20 @@
+// platform/exact_predicates.h
+#pragma once
+#include "platform/vec.h"
+
+namespace norve::platform {
+
+// The exact signs (-1, 0 or 1) of the planar orientation and in-circle determinants, computed
+// with floating-point expansions; the slow stage behind the float filters of math/predicates.h.
+// Coordinates must be finite. The points are first scaled by a power of two so that no product
+// overflows; the result is exact unless the coordinates of one call span more than about 2^1000
+// (orientation) or 2^500 (in-circle) in magnitude, where the smallest products would underflow.
+
+// The sign of (a.x − c.x)(b.y − c.y) − (a.y − c.y)(b.x − c.x): 1 when a, b, c turn counter-clockwise.
+int exact_orient2d(Vec2 a, Vec2 b, Vec2 c);
+
+// The sign of the in-circle determinant of a, b, c, d (rows a − d, b − d, c − d with their squared
+// lengths): 1 when d lies inside the circle through a, b, c taken counter-clockwise.
+int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d);
+
+}  // namespace norve::platform
