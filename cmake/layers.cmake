@@ -1,7 +1,9 @@
 # One static library per layer folder under src/, and one GoogleTest binary per folder under tests/.
 # Sources are globbed so that adding a file needs no edit here.
-find_package(GTest REQUIRED)
-include(GoogleTest)
+if(NORVE_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
 
 set(NORVE_LAYERS "" CACHE INTERNAL "")
 
@@ -24,7 +26,7 @@ function(norve_layer name)
     set(under ${linked})
   endif()
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
-  if(tests)
+  if(tests AND NORVE_TESTS)
     add_executable(norve_${name}_tests ${tests})
     target_include_directories(norve_${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(norve_${name}_tests PRIVATE ${under} GTest::gtest GTest::gtest_main)

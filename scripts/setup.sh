@@ -3,6 +3,9 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build ccache pybind11-dev python3-dev python3-pytest python3-numpy
           libgtest-dev libbenchmark-dev)
+# `setup.sh fuzz` adds the clang that builds the libFuzzer targets (clang 16: the first Debian
+# clang whose C++23 support covers libstdc++'s std::expected).
+[ "${1:-}" = fuzz ] && packages+=(clang-16 libclang-rt-16-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

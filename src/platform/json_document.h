@@ -21,11 +21,12 @@ public:
     using Object = std::vector<Member>;
     enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
 
-    JsonValue() = default;
-    explicit JsonValue(bool b) : v_(b) {}
-    explicit JsonValue(JsonNumber n) : v_(n) {}
-    explicit JsonValue(std::string s) : v_(std::move(s)) {}
-    explicit JsonValue(Array a) : v_(std::move(a)) {}
+    // Defined below, where `Member` is complete (clang instantiates the variant eagerly).
+    JsonValue();
+    explicit JsonValue(bool b);
+    explicit JsonValue(JsonNumber n);
+    explicit JsonValue(std::string s);
+    explicit JsonValue(Array a);
     // Sorts the members by key and keeps the last of each run of equal keys.
     static JsonValue object(Object members);
 
@@ -56,6 +57,12 @@ struct JsonValue::Member {
     std::string key;
     JsonValue value;
 };
+
+inline JsonValue::JsonValue() = default;
+inline JsonValue::JsonValue(bool b) : v_(b) {}
+inline JsonValue::JsonValue(JsonNumber n) : v_(n) {}
+inline JsonValue::JsonValue(std::string s) : v_(std::move(s)) {}
+inline JsonValue::JsonValue(Array a) : v_(std::move(a)) {}
 
 // Parses the whole text into a document; only white space may follow the value.
 std::expected<JsonValue, JsonError> parse_json(std::string_view text);

@@ -1,0 +1,6 @@
+// Serial values read from binary input.
+#include "fuzz/round_trip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return norve::fuzz::fuzz_serial(norve::fuzz::Encoding::Binary, data, size);
+}

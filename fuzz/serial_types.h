@@ -1,0 +1,57 @@
+// fuzz/serial_types.h
+#pragma once
+#include <string>
+#include <vector>
+
+#include "math/frame.h"
+#include "math/frame_serial.h"
+#include "math/interval.h"
+#include "math/interval_serial.h"
+#include "math/precision.h"
+#include "math/precision_serial.h"
+#include "platform/serial.h"
+
+// The values whose serial forms are read from outside input. A fuzz input's first byte picks
+// one; a new serial type is added here once and every serial fuzz target covers it.
+namespace norve::fuzz {
+
+template <class... T>
+struct TypeList {};
+
+using SerialTypes = TypeList<math::Precision, math::Frame, math::Frame2, math::Interval>;
+
+// A few real values of each type, for the seed corpus.
+template <class T>
+std::vector<T> seed_values();
+
+template <>
+inline std::vector<math::Precision> seed_values() {
+    math::Precision odd = math::Precision::DEFAULT;
+    odd.check_samples = 300;
+    odd.max_tolerance = 0.5;
+    return {math::Precision::DEFAULT, odd};
+}
+
+template <>
+inline std::vector<math::Frame> seed_values() {
+    std::vector<math::Frame> out{math::Frame::world()};
+    if (auto f = math::Frame::make({1, 2, 3}, {0, 1, 1}, {1, 0, 0})) out.push_back(*f);
+    return out;
+}
+
+template <>
+inline std::vector<math::Frame2> seed_values() {
+    std::vector<math::Frame2> out{math::Frame2::identity()};
+    if (auto f = math::Frame2::make({0.5, -2}, {1, 1}, true)) out.push_back(*f);
+    return out;
+}
+
+template <>
+inline std::vector<math::Interval> seed_values() {
+    std::vector<math::Interval> out;
+    if (auto i = math::Interval::make(0, 1)) out.push_back(*i);
+    if (auto i = math::Interval::make(-2.5, 1e300)) out.push_back(*i);
+    return out;
+}
+
+}  // namespace norve::fuzz
