@@ -3,6 +3,7 @@
 #include "platform/expansion.h"
 
 #include <array>
+#include <initializer_list>
 #include <cmath>
 #include <span>
 
@@ -62,7 +63,31 @@ std::size_t lifted(double x, double y, std::span<const double> e, double* h) {
 
 bool exact(TwoTerm t) { return t.lo == 0.0; }
 
+// The value of an expansion to within a few rounding errors: its components summed upwards.
+double estimate(std::span<const double> e) {
+    double sum = 0.0;
+    for (double c : e) sum += c;
+    return sum;
+}
+
+constexpr double kEpsilon = 0x1p-53;  // the unit roundoff
+
+// The first-order stages below bound their float arithmetic by relative errors; that holds when
+// every product they form is normal, which these floors on the rounded differences and their
+// rounding errors guarantee (products of two factors for the orientation, of four for the
+// in-circle determinant).
+bool first_order_safe(std::initializer_list<TwoTerm> differences, double floor) {
+    for (const TwoTerm& t : differences)
+        if ((t.hi != 0.0 && std::fabs(t.hi) < floor) || (t.lo != 0.0 && std::fabs(t.lo) < floor)) return false;
+    return true;
+}
+
 }  // namespace
+
+// Both predicates run in stages. The determinant of the rounded differences is computed exactly;
+// when the differences were exact that is the answer. Otherwise the first-order effect of their
+// rounding errors is added in floats, and if the sum clears its error bound its sign is the answer.
+// Only what remains is evaluated exactly from the coordinates themselves.
 
 int exact_orient2d(Vec2 a, Vec2 b, Vec2 c) {
     std::array<Vec2, 3> p{a, b, c};
@@ -70,15 +95,20 @@ int exact_orient2d(Vec2 a, Vec2 b, Vec2 c) {
     const auto [pa, pb, pc] = p;
     const TwoTerm acx = two_diff(pa.x, pc.x), acy = two_diff(pa.y, pc.y);
     const TwoTerm bcx = two_diff(pb.x, pc.x), bcy = two_diff(pb.y, pc.y);
-    if (exact(acx) && exact(acy) && exact(bcx) && exact(bcy)) {
-        // The differences are exact (close points usually give exact ones): one 2×2 product suffices.
-        double h[4];
-        const std::size_t n = product_difference(acx.hi, bcy.hi, acy.hi, bcx.hi, h);
-        return expansion_sign({h, n});
+    double rounded[4];
+    const std::size_t n_rounded = product_difference(acx.hi, bcy.hi, acy.hi, bcx.hi, rounded);
+    if (exact(acx) && exact(acy) && exact(bcx) && exact(bcy)) return expansion_sign({rounded, n_rounded});
+    if (first_order_safe({acx, acy, bcx, bcy}, 0x1p-511)) {
+        // The neglected second-order part is at most ε²·(|acx·bcy| + |acy·bcx|); the float errors
+        // of the first-order part and of the estimate add a few ε² and ε|det|: the bound below
+        // doubles all of them.
+        const double first = (acx.lo * bcy.hi + acx.hi * bcy.lo) - (acy.lo * bcx.hi + acy.hi * bcx.lo);
+        const double det = estimate({rounded, n_rounded}) + first;
+        const double magnitude = std::fabs(acx.hi * bcy.hi) + std::fabs(acy.hi * bcx.hi);
+        const double bound = 8 * kEpsilon * std::fabs(det) + 32 * kEpsilon * kEpsilon * magnitude;
+        if (std::fabs(det) > bound) return det > 0.0 ? 1 : -1;
     }
-    double h[12];
-    const std::size_t n = orientation(pa, pb, pc, h);
-    return expansion_sign({h, n});
+    return detail::orient2d_from_coordinates(pa, pb, pc);
 }
 
 int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
@@ -88,20 +118,55 @@ int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
     const TwoTerm adx = two_diff(pa.x, pd.x), ady = two_diff(pa.y, pd.y);
     const TwoTerm bdx = two_diff(pb.x, pd.x), bdy = two_diff(pb.y, pd.y);
     const TwoTerm cdx = two_diff(pc.x, pd.x), cdy = two_diff(pc.y, pd.y);
-    if (exact(adx) && exact(ady) && exact(bdx) && exact(bdy) && exact(cdx) && exact(cdy)) {
-        // Exact differences: alift·(b × c) + blift·(c × a) + clift·(a × b) relative to d.
-        double bc[4], ca[4], ab[4];
-        const std::size_t n_bc = product_difference(bdx.hi, cdy.hi, cdx.hi, bdy.hi, bc);
-        const std::size_t n_ca = product_difference(cdx.hi, ady.hi, adx.hi, cdy.hi, ca);
-        const std::size_t n_ab = product_difference(adx.hi, bdy.hi, bdx.hi, ady.hi, ab);
-        double ta[32], tb[32], tc[32], tab[64], h[96];
-        const std::size_t n_ta = lifted<4>(adx.hi, ady.hi, {bc, n_bc}, ta);
-        const std::size_t n_tb = lifted<4>(bdx.hi, bdy.hi, {ca, n_ca}, tb);
-        const std::size_t n_tc = lifted<4>(cdx.hi, cdy.hi, {ab, n_ab}, tc);
-        const std::size_t n_tab = expansion_sum({ta, n_ta}, {tb, n_tb}, tab);
-        const std::size_t n = expansion_sum({tab, n_tab}, {tc, n_tc}, h);
-        return expansion_sign({h, n});
+    // alift·(b × c) + blift·(c × a) + clift·(a × b) relative to d, on the rounded differences.
+    double bc[4], ca[4], ab[4];
+    const std::size_t n_bc = product_difference(bdx.hi, cdy.hi, cdx.hi, bdy.hi, bc);
+    const std::size_t n_ca = product_difference(cdx.hi, ady.hi, adx.hi, cdy.hi, ca);
+    const std::size_t n_ab = product_difference(adx.hi, bdy.hi, bdx.hi, ady.hi, ab);
+    double la[32], lb[32], lc[32], lab[64], rounded[96];
+    const std::size_t n_la = lifted<4>(adx.hi, ady.hi, {bc, n_bc}, la);
+    const std::size_t n_lb = lifted<4>(bdx.hi, bdy.hi, {ca, n_ca}, lb);
+    const std::size_t n_lc = lifted<4>(cdx.hi, cdy.hi, {ab, n_ab}, lc);
+    const std::size_t n_lab = expansion_sum({la, n_la}, {lb, n_lb}, lab);
+    const std::size_t n_rounded = expansion_sum({lab, n_lab}, {lc, n_lc}, rounded);
+    if (exact(adx) && exact(ady) && exact(bdx) && exact(bdy) && exact(cdx) && exact(cdy))
+        return expansion_sign({rounded, n_rounded});
+    if (first_order_safe({adx, ady, bdx, bdy, cdx, cdy}, 0x1p-255)) {
+        // For each term lift_p·(q × r): its derivative along the rounding errors (px, py the
+        // point's rounded differences, the .lo parts their errors).
+        auto first_order = [](TwoTerm px, TwoTerm py, TwoTerm qx, TwoTerm qy, TwoTerm rx, TwoTerm ry) {
+            const double lift = px.hi * px.hi + py.hi * py.hi;
+            const double cross = qx.hi * ry.hi - rx.hi * qy.hi;
+            const double lift_error = 2 * (px.hi * px.lo + py.hi * py.lo);
+            const double cross_error = (qx.lo * ry.hi + qx.hi * ry.lo) - (rx.lo * qy.hi + rx.hi * qy.lo);
+            return lift_error * cross + lift * cross_error;
+        };
+        auto magnitude = [](TwoTerm px, TwoTerm py, TwoTerm qx, TwoTerm qy, TwoTerm rx, TwoTerm ry) {
+            return (px.hi * px.hi + py.hi * py.hi) * (std::fabs(qx.hi * ry.hi) + std::fabs(rx.hi * qy.hi));
+        };
+        const double first = first_order(adx, ady, bdx, bdy, cdx, cdy) + first_order(bdx, bdy, cdx, cdy, adx, ady) +
+                             first_order(cdx, cdy, adx, ady, bdx, bdy);
+        const double permanent = magnitude(adx, ady, bdx, bdy, cdx, cdy) + magnitude(bdx, bdy, cdx, cdy, adx, ady) +
+                                 magnitude(cdx, cdy, adx, ady, bdx, bdy);
+        const double det = estimate({rounded, n_rounded}) + first;
+        // The neglected higher orders are at most 6.01ε²·permanent, the float errors of the first
+        // order a few dozen ε²·permanent (plus subnormal roundings of its last products, covered
+        // by the absolute term) and of the estimate a few ε|det|.
+        const double bound = 8 * kEpsilon * std::fabs(det) + 128 * kEpsilon * kEpsilon * permanent + 0x1p-1060;
+        if (std::fabs(det) > bound) return det > 0.0 ? 1 : -1;
     }
+    return detail::incircle_from_coordinates(pa, pb, pc, pd);
+}
+
+namespace detail {
+
+int orient2d_from_coordinates(Vec2 a, Vec2 b, Vec2 c) {
+    double h[12];
+    const std::size_t n = orientation(a, b, c, h);
+    return expansion_sign({h, n});
+}
+
+int incircle_from_coordinates(Vec2 pa, Vec2 pb, Vec2 pc, Vec2 pd) {
     // From the coordinates themselves: expanding the 4×4 determinant with rows (x, y, x² + y², 1)
     // along its lift column gives |a|²·O(b,c,d) − |b|²·O(a,c,d) + |c|²·O(a,b,d) − |d|²·O(a,b,c),
     // where O is the orientation determinant.
@@ -122,5 +187,7 @@ int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
     const std::size_t n = expansion_sum({tab, n_tab}, {tcd, n_tcd}, h);
     return expansion_sign({h, n});
 }
+
+}  // namespace detail
 
 }  // namespace norve::platform

@@ -17,4 +17,13 @@ int exact_orient2d(Vec2 a, Vec2 b, Vec2 c);
 // lengths): 1 when d lies inside the circle through a, b, c taken counter-clockwise.
 int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d);
 
+namespace detail {
+
+// The last stages alone, from the coordinates, on points already scaled into range; exposed so
+// that tests reach them without building inputs that defeat every earlier stage.
+int orient2d_from_coordinates(Vec2 a, Vec2 b, Vec2 c);
+int incircle_from_coordinates(Vec2 a, Vec2 b, Vec2 c, Vec2 d);
+
+}  // namespace detail
+
 }  // namespace norve::platform

@@ -8,8 +8,8 @@ namespace norve::platform {
 
 // Exact arithmetic on floating-point expansions: a real number held as a sum of doubles, ordered
 // by increasing magnitude, no two overlapping and none zero, so that the last (largest) component
-// has the sign of the whole. Sums are always exact; products are exact while no product overflows
-// and no product's rounding error falls below the smallest subnormal.
+// has the sign of the whole. Sums are always exact; products are exact while their factors stay
+// below 2^995 in magnitude and no product's rounding error falls below the smallest subnormal.
 
 // hi + lo equals the exact result; hi is the rounded result.
 struct TwoTerm {
@@ -26,9 +26,20 @@ inline TwoTerm two_sum(double a, double b) {
 
 inline TwoTerm two_diff(double a, double b) { return two_sum(a, -b); }
 
+// a = hi + lo with each half of at most 26 significant bits (Veltkamp's splitting); |a| < 2^995.
+inline TwoTerm split(double a) {
+    const double c = 134217729.0 * a;  // 2^27 + 1
+    const double hi = c - (c - a);
+    return {a - hi, hi};
+}
+
+// Dekker's exact product from the halves: no library call where the processor's fused
+// multiply-add is not assumed. Requires |a|, |b| < 2^995.
 inline TwoTerm two_product(double a, double b) {
     const double p = a * b;
-    return {std::fma(a, b, -p), p};
+    const TwoTerm as = split(a), bs = split(b);
+    const double err = p - as.hi * bs.hi - as.lo * bs.hi - as.hi * bs.lo;
+    return {as.lo * bs.lo - err, p};
 }
 
 // h = e + f. h holds at least e.size() + f.size() doubles; returns the component count written.

@@ -136,6 +136,7 @@ TEST(ExactPredicates, AgreeWithBigIntegersNearDegeneracy) {
         const Vec2 a = g.point(), b = g.point();
         const Vec2 c = trial % 3 == 0 ? g.point() : g.near_line(a, b);
         ASSERT_EQ(exact_orient2d(scaled(a), scaled(b), scaled(c)), testing::oracle_orient2d(a, b, c)) << trial;
+        ASSERT_EQ(detail::orient2d_from_coordinates(a, b, c), testing::oracle_orient2d(a, b, c)) << trial;
         const Vec2 centre = g.point();
         const double radius = 0.5 + g.unit(g.rng) * 0.25;
         const Vec2 p = g.on_circle(centre, radius), q = g.on_circle(centre, radius), r = g.on_circle(centre, radius);
@@ -145,6 +146,7 @@ TEST(ExactPredicates, AgreeWithBigIntegersNearDegeneracy) {
         ASSERT_EQ(exact_incircle(in_scaled(p), in_scaled(q), in_scaled(r), in_scaled(s)),
                   testing::oracle_incircle(p, q, r, s))
             << trial;
+        ASSERT_EQ(detail::incircle_from_coordinates(p, q, r, s), testing::oracle_incircle(p, q, r, s)) << trial;
     }
 }
 
@@ -164,6 +166,7 @@ TEST(ExactPredicates, AgreeWithBigIntegersOnLatticeDegeneracies) {
         if (trial % 2) c.y += 1;
         const int orient = testing::oracle_orient2d(unit * a, unit * b, unit * c);
         ASSERT_EQ(exact_orient2d(unit * a, unit * b, unit * c), orient) << trial;
+        ASSERT_EQ(detail::orient2d_from_coordinates(unit * a, unit * b, unit * c), orient) << trial;
         zeros += orient == 0;
         const Vec2 centre{integer(30), integer(30)};
         const double k = static_cast<double>(1 + (rng() % 1000));
@@ -172,6 +175,7 @@ TEST(ExactPredicates, AgreeWithBigIntegersOnLatticeDegeneracies) {
         if (trial % 2) p[3].x += 1;
         const int in = testing::oracle_incircle(unit * p[0], unit * p[1], unit * p[2], unit * p[3]);
         ASSERT_EQ(exact_incircle(unit * p[0], unit * p[1], unit * p[2], unit * p[3]), in) << trial;
+        ASSERT_EQ(detail::incircle_from_coordinates(unit * p[0], unit * p[1], unit * p[2], unit * p[3]), in) << trial;
         zeros += in == 0;
     }
     EXPECT_GT(zeros, 1500);  // the family is degenerate as intended
