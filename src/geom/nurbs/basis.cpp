@@ -79,8 +79,10 @@ Table derivatives(std::size_t degree, std::span<const double> knots, std::size_t
         return result;
     }
     // ndu: knot differences below the diagonal, basis values of growing degree on and above it.
-    std::array<std::array<double, kMaxDegree + 1>, kMaxDegree + 1> ndu{};
-    std::array<double, kMaxDegree + 1> left{}, right{};
+    // Every entry read below is written first, so the 26 × 26 table is not cleared: clearing it
+    // would cost more than the whole evaluation of a low-degree spline.
+    std::array<std::array<double, kMaxDegree + 1>, kMaxDegree + 1> ndu;
+    std::array<double, kMaxDegree + 1> left, right;
     ndu[0][0] = 1.0;
     for (int j = 1; j <= p; ++j) {
         left[j] = t - knots[i + 1 - j];
