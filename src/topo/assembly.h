@@ -123,11 +123,17 @@ struct FaceSpec {
                                                        Key&& key);
 };
 
+struct BodyIndex;
+
 // A shell's position in `shells` is its shell number.
 struct Assembly {
     std::vector<VertexSpec> vertices;
     std::vector<EdgeSpec> edges;
     std::vector<std::vector<FaceSpec>> shells;
+
+    // The copy of a model body through a geometry remap (defined in topo/body_copy.h).
+    template <class Model, class Remap>
+    static std::expected<std::pair<Assembly, BodyIndex>, NotFound> of_body(Model& model, Body body, Remap& remap);
 };
 
 // The staged ref of every spec, in spec order (faces per shell).
