@@ -310,3 +310,93 @@ TEST(Model, PushSlotLoadsSlotsExactly) {
 
 }  // namespace
 }  // namespace norve::topo
+
+namespace norve::topo {
+namespace {
+
+using namespace testing;
+
+// Random edits of every push kind, with references to live, dead and reused slots: a failed
+// transaction must restore lengths and indices exactly, and a kept one must leave indices equal
+// to a full rebuild's.
+TEST(Model, RandomEditsRollBackAndKeepIndicesExact) {
+    std::uint32_t state = 12345;
+    auto next = [&](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    // An id of an existing slot under its generation or an older one, never one that a later
+    // push could make resolve: pushes record only references that already resolve.
+    auto existing = [&]<IdKind K>(const TestModel& m) {
+        const auto len = static_cast<std::uint32_t>(m.arena<K>().len());
+        if (len == 0) return Id<K>{0, 7};
+        const std::uint32_t i = next(len);
+        const auto* slot = m.arena<K>().slot(i);
+        // An empty slot's own generation comes back to life when the slot is reused.
+        return Id<K>{i, slot->generation - (slot->value ? next(2) : 1)};
+    };
+    auto edit = [&](TestModel& m, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            switch (next(4)) {
+                case 0: m.push_vertex(vertex_at(i)); break;
+                case 1:
+                    m.push_edge(line_edge(CurveId{0, 0}, existing.template operator()<IdKind::Vertex>(m),
+                                         existing.template operator()<IdKind::Vertex>(m)));
+                    break;
+                case 2: {
+                    record::Face f{SurfaceId{0, 0}, {}, 1e-7};
+                    for (std::uint32_t l = next(3); l > 0; --l) {
+                        record::Loop loop;
+                        for (std::uint32_t c = next(4); c > 0; --c)
+                            loop.coedges.push_back(
+                                coedge(existing.template operator()<IdKind::Edge>(m), Orientation::Forward, Curve2Id{}));
+                        f.loops.push_back(loop);
+                    }
+                    m.push_face(f);
+                    break;
+                }
+                default: {
+                    record::Shell s;
+                    for (std::uint32_t k = next(4); k > 0; --k)
+                        s.faces.push_back(Face{existing.template operator()<IdKind::Face>(m), Orientation::Forward});
+                    m.push_shell(s);
+                }
+            }
+        }
+    };
+    TestModel m;
+    for (int round = 0; round < 40; ++round) {
+        edit(m, 30);
+        for (int k = 0; k < 5; ++k) {
+            m.free_slot<IdKind::Vertex>(next(static_cast<std::uint32_t>(m.arena<IdKind::Vertex>().len()) + 1));
+            m.free_slot<IdKind::Edge>(next(static_cast<std::uint32_t>(m.arena<IdKind::Edge>().len()) + 1));
+            m.free_slot<IdKind::Face>(next(static_cast<std::uint32_t>(m.arena<IdKind::Face>().len()) + 1));
+        }
+        m.rebuild_indices();
+        const Lengths before = m.lengths();
+        const Indices indices = m.indices();
+        auto failed = m.transaction([&](TestModel& t) -> std::expected<int, NotFound> {
+            edit(t, 50);
+            return std::unexpected(NotFound{});
+        });
+        ASSERT_FALSE(failed.has_value());
+        ASSERT_EQ(m.lengths(), before) << "round " << round;
+        ASSERT_EQ(m.indices(), indices) << "round " << round;
+        edit(m, 20);
+        TestModel rebuilt = m.clone();
+        rebuilt.rebuild_indices();
+        // Pushed lists may run past the arenas; up to the arena lengths they agree with a rebuild.
+        const Indices& ix = m.indices();
+        const Indices& rx = rebuilt.indices();
+        ASSERT_EQ(rx.vertex_edges.size(), m.arena<IdKind::Vertex>().len());
+        for (std::size_t i = 0; i < rx.vertex_edges.size(); ++i) {
+            auto sorted = [](std::vector<EdgeId> v) { std::sort(v.begin(), v.end()); return v; };
+            ASSERT_EQ(sorted(ix.vertex_edges[i]), sorted(rx.vertex_edges[i])) << "vertex " << i;
+        }
+        for (std::size_t i = 0; i < rx.edge_uses.size(); ++i) ASSERT_EQ(ix.edge_uses[i].size(), rx.edge_uses[i].size());
+        for (std::size_t i = 0; i < rx.face_shells.size(); ++i) ASSERT_EQ(ix.face_shells[i].size(), rx.face_shells[i].size());
+    }
+}
+
+}  // namespace
+}  // namespace norve::topo
