@@ -1,10 +1,147 @@
-// The extension module _norve: module initialisation. The classes, functions and exceptions
-// are registered from their own files as they arrive.
-#include <pybind11/pybind11.h>
+// py/module.cpp: the extension module _norve. A hand-written single-phase initialisation: the
+// module object is made once per process and returned again by every later call of the
+// initialisation function, which refuses other interpreters (pybind11's module macro can do
+// neither). The classes themselves are pybind11 classes.
+#include "py/module.h"
 
-namespace py = pybind11;
+#include "platform/fault.h"
+#include "py/control.h"
+#include "py/error.h"
 
-PYBIND11_MODULE(_norve, m) {
-    m.doc() = "norve: a boundary-representation solid-modelling kernel.";
-    m.attr("__version__") = "0.7.0";
+#ifndef NORVE_VERSION
+#error "the build supplies NORVE_VERSION"
+#endif
+
+namespace norve::py {
+
+void module_add(pb::handle module, const char* name, pb::handle value) {
+    PyObject* all = PyObject_GetAttrString(module.ptr(), "__all__");
+    if (!all) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw pb::error_already_set();
+        PyErr_Clear();
+        all = PyList_New(0);
+        if (!all) throw pb::error_already_set();
+        if (PyObject_SetAttrString(module.ptr(), "__all__", all) < 0) {
+            Py_DECREF(all);
+            throw pb::error_already_set();
+        }
+    }
+    pb::object list = pb::reinterpret_steal<pb::object>(all);
+    if (!PyList_Check(list.ptr())) {
+        PyErr_SetString(PyExc_TypeError, "the module's __all__ is not a list");
+        throw pb::error_already_set();
+    }
+    pb::object text = pb::str(name);
+    if (PyList_Append(list.ptr(), text.ptr()) < 0) throw pb::error_already_set();
+    if (PyObject_SetAttr(module.ptr(), text.ptr(), value.ptr()) < 0) throw pb::error_already_set();
+}
+
+std::string version_text(std::string_view build_version) {
+    constexpr std::string_view dev = "-dev";
+    const auto at = build_version.find(dev);
+    if (at != std::string_view::npos && at + dev.size() == build_version.size())
+        return std::string(build_version.substr(0, at)) + ".dev0";
+    return std::string(build_version);
+}
+
+pb::handle class_scope() {
+    static PyObject* scope = nullptr;
+    if (!scope) {
+        scope = PyModule_New("norve");
+        if (!scope) throw pb::error_already_set();
+    }
+    return scope;
+}
+
+void seal_class(pb::handle type) {
+    auto* t = reinterpret_cast<PyTypeObject*>(type.ptr());
+    t->tp_weaklistoffset = 0;
+    PyType_Modified(t);
+}
+
+namespace {
+
+void translate_internal_fault(std::exception_ptr p) {
+    try {
+        if (p) std::rethrow_exception(p);
+    } catch (const norve::InternalFault& fault) {
+        const char* text = fault.what();
+        PyErr_SetString(internal_fault_type(),
+                        text && *text ? text : "an internal invariant of the kernel is broken");
+    }
+}
+
+}  // namespace
+
+void init_module(pb::handle module) {
+    // Docstrings are written by hand, signature first; pybind11 must not prepend its own.
+    pb::options options;
+    options.disable_function_signatures();
+
+    module_add(module, "__version__", pb::str(version_text(NORVE_VERSION)));
+    register_exceptions(module);
+    module_add(module, "Cancel", cancel_type());
+
+    static bool translator = false;
+    if (!translator) {
+        pb::register_local_exception_translator(translate_internal_fault);
+        translator = true;
+    }
+}
+
+}  // namespace norve::py
+
+namespace {
+
+PyModuleDef g_definition = {
+    PyModuleDef_HEAD_INIT,
+    "_norve",
+    "The extension module, `norve._norve`; the package's `__init__` re-exports it.",
+    0,  // no per-module state; 0 rather than -1 so that a repeated import calls us again
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+PyObject* g_module = nullptr;
+PyInterpreterState* g_interpreter = nullptr;
+
+}  // namespace
+
+extern "C" PYBIND11_EXPORT PyObject* PyInit__norve() {
+    PyInterpreterState* here = PyInterpreterState_Get();
+    if (g_module) {
+        if (here != g_interpreter) {
+            PyErr_SetString(PyExc_ImportError,
+                            "norve's extension module can be loaded by one interpreter per process");
+            return nullptr;
+        }
+        Py_INCREF(g_module);
+        return g_module;
+    }
+    try {
+        pybind11::detail::get_internals();
+    } catch (...) {
+        PyErr_SetString(PyExc_ImportError, "pybind11 could not set up its internals");
+        return nullptr;
+    }
+    PyObject* module = PyModule_Create2(&g_definition, 3);
+    if (!module) return nullptr;
+    try {
+        norve::py::init_module(module);
+    } catch (pybind11::error_already_set& e) {
+        e.restore();
+        Py_DECREF(module);
+        return nullptr;
+    } catch (const pybind11::builtin_exception& e) {
+        e.set_error();
+        Py_DECREF(module);
+        return nullptr;
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_ImportError, e.what());
+        Py_DECREF(module);
+        return nullptr;
+    }
+    Py_INCREF(module);
+    g_module = module;
+    g_interpreter = here;
+    return module;
 }

@@ -1,0 +1,108 @@
+// py/control.cpp
+#include "py/control.h"
+
+#include <string>
+
+#include "py/module.h"
+
+namespace norve::py {
+
+namespace {
+
+struct Cancel {
+    std::shared_ptr<CancelFlag> flag = std::make_shared<CancelFlag>(false);
+};
+
+const char* kCancelDoc =
+    "Cancel()\n--\n\n"
+    "A flag one thread sets to stop an operation another thread is running.\n\n"
+    "Pass the token as `cancel=` to any operation. Once it is set, the operation stops at its "
+    "next step with `Interrupted` and leaves the model as it was, ids included. The token stays "
+    "set until `reset()`, so it also refuses an operation that has not started yet.";
+
+Cancel& as_cancel(pb::handle self) {
+    if (Py_TYPE(self.ptr()) != reinterpret_cast<PyTypeObject*>(cancel_type().ptr()))
+        throw pb::type_error("expected a norve.Cancel");
+    return self.cast<Cancel&>();
+}
+
+}  // namespace
+
+pb::handle cancel_type() {
+    static PyObject* type = nullptr;
+    if (type) return type;
+    pb::class_<Cancel> cls(class_scope(), "Cancel", kCancelDoc, pb::is_final());
+    cls.def(pb::init([](const pb::args& args, const pb::kwargs& kwargs) {
+        if (!args.empty() || !kwargs.empty()) throw pb::type_error("Cancel() takes no arguments");
+        return Cancel{};
+    }), "__init__(self, /)\n--\n\nMakes a token that is not set.");
+    cls.def(
+        "set",
+        [](pb::handle self) { as_cancel(self).flag->store(true, std::memory_order_release); },
+        "set(self, /)\n--\n\nAsks every operation holding this token to stop.");
+    cls.def(
+        "reset",
+        [](pb::handle self) { as_cancel(self).flag->store(false, std::memory_order_release); },
+        "reset(self, /)\n--\n\nClears the token, so it can be used again.");
+    cls.def(
+        "is_set",
+        [](pb::handle self) { return as_cancel(self).flag->load(std::memory_order_acquire); },
+        "is_set(self, /)\n--\n\nWhether the token is set.");
+    cls.def("__repr__", [](pb::handle self) {
+        return std::string(as_cancel(self).flag->load(std::memory_order_acquire)
+                               ? "Cancel(set=true)"
+                               : "Cancel(set=false)");
+    });
+    seal_class(cls);
+    type = cls.release().ptr();
+    return type;
+}
+
+std::shared_ptr<const CancelFlag> cancel_flag(pb::handle object) {
+    if (Py_TYPE(object.ptr()) != reinterpret_cast<PyTypeObject*>(cancel_type().ptr())) return {};
+    return object.cast<Cancel&>().flag;
+}
+
+HeldModel::~HeldModel() {
+    if (std::uncaught_exceptions() > uncaught_) m_.poisoned_.store(true, std::memory_order_release);
+    m_.owner_.store(std::thread::id{}, std::memory_order_release);
+    m_.mutex_.unlock();
+}
+
+void HeldModel::refuse_reentry(const ModelMutex& m, std::uint64_t serial) {
+    if (m.owner_.load(std::memory_order_acquire) != std::this_thread::get_id()) return;
+    const std::string text =
+        "model " + std::to_string(serial) +
+        " is busy on this thread: it was called while one of its operations runs on this "
+        "thread (from a signal handler?), and would wait for itself";
+    PyErr_SetString(PyExc_RuntimeError, text.c_str());
+    throw pb::error_already_set();
+}
+
+void HeldModel::lock(ModelMutex& m) {
+    m.mutex_.lock();
+    m.owner_.store(std::this_thread::get_id(), std::memory_order_release);
+}
+
+bool HeldModel::try_lock(ModelMutex& m) {
+    if (!m.mutex_.try_lock()) return false;
+    m.owner_.store(std::this_thread::get_id(), std::memory_order_release);
+    return true;
+}
+
+bool RunPoll::operator()() {
+    if (cancel_ && cancel_->load(std::memory_order_acquire)) return true;
+    if (count_.fetch_add(1, std::memory_order_relaxed) % 256 != 0) return false;
+    pb::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() == 0) return false;
+    PyErr_Clear();
+    signalled_ = true;
+    return true;
+}
+
+void raise_ctrl_c() {
+    PyErr_SetString(PyExc_KeyboardInterrupt, "interrupted by Ctrl-C");
+    throw pb::error_already_set();
+}
+
+}  // namespace norve::py
