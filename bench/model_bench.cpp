@@ -10,9 +10,8 @@ namespace {
 
 using namespace norve::topo;
 
-// Vertices and edges store no geometry value; edges name a curve id that is never added.
-struct NoGeometry {};
-using BenchModel = BasicModel<GeometryTypes<NoGeometry, NoGeometry, NoGeometry>>;
+// Edges name a curve id that is never added: the cost measured is that of the records.
+using BenchModel = Model;
 
 constexpr int kEntities = 1'000'000;
 constexpr int kRolledBack = 100'000;

@@ -1,5 +1,8 @@
 // topo/geometry_store.h
 #pragma once
+#include "geom/curve.h"
+#include "geom/curve2.h"
+#include "geom/surface.h"
 
 // The one place where the model meets the geometry values it stores. A model is
 // `BasicModel<G>` (topo/model.h) for a geometry set G naming the three stored value types; the
@@ -13,5 +16,7 @@ struct GeometryTypes {
     using Surface = SurfaceT;
     using Curve2 = Curve2T;
 };
+
+using StoredGeometry = GeometryTypes<geom::Curve, geom::Surface, geom::Curve2>;
 
 }  // namespace norve::topo

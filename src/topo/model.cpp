@@ -2,6 +2,8 @@
 
 namespace norve::topo {
 
+template class BasicModel<StoredGeometry>;
+
 bool is_consistent(const math::Precision& p) {
     const double tolerances[] = {p.default_tolerance, p.min_tolerance, p.max_tolerance, p.angular_tolerance,
                                  p.parametric_tolerance};

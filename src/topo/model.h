@@ -551,4 +551,8 @@ std::expected<std::size_t, NotFound> BasicModel<G>::discard(Body body, std::span
     return count;
 }
 
+// The kernel's model, storing the geometry layer's curves, surfaces and parameter-space curves.
+using Model = BasicModel<StoredGeometry>;
+extern template class BasicModel<StoredGeometry>;
+
 }  // namespace norve::topo
