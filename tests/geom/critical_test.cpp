@@ -44,6 +44,23 @@ NurbsSurface plane() {
                                {{0, 0, 2}, {0, 3, 2}, {3, 0, 2}, {3, 3, 2}}, std::vector<double>(4, 1.0));
 }
 
+// One eighth of the unit sphere as a rational biquadratic patch: the quarter meridian from the
+// equator to the pole revolved by a quarter turn.
+NurbsSurface sphere_octant() {
+    const double h = std::sqrt(0.5);
+    const double mx[] = {1, 1, 0}, mz[] = {0, 1, 1}, w[] = {1, h, 1};
+    const double cx[] = {1, 1, 0}, cy[] = {0, 1, 1};
+    std::vector<Vec3> points;
+    std::vector<double> weights;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            points.push_back({mx[i] * cx[j], mx[i] * cy[j], mz[i]});
+            weights.push_back(w[i] * w[j]);
+        }
+    return *NurbsSurface::make({2, 2}, {std::vector<double>{0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}}, points,
+                               weights);
+}
+
 const math::Tolerance kTol{1e-7, 1e-12};
 
 Critical run(const NurbsSurface& s, const Field& f, math::Tolerance tol = kTol) {
@@ -134,6 +151,28 @@ TEST(CriticalPoints, EveryPointCriticalIsOneContinuum) {
     const auto c = run(plane(), Field{Field::Height{{0, 0, 0}, {0, 0, 1}}});
     EXPECT_TRUE(c.isolated.empty());
     EXPECT_EQ(c.continua.size(), 1u);
+}
+
+TEST(CriticalPoints, ASpherePatchSeenFromItsCentreIsOneContinuum) {
+    const auto c = run(sphere_octant(), Field{Field::Distance{{0, 0, 0}}});
+    EXPECT_TRUE(c.isolated.empty());
+    ASSERT_EQ(c.continua.size(), 1u);
+    const auto s = sphere_octant().eval(c.continua[0].x, c.continua[0].y).point;
+    EXPECT_NEAR(s.norm(), 1.0, 1e-12);
+}
+
+TEST(CriticalPoints, FootOnASpherePatch) {
+    // The foot of (1, 1, 1) on the unit sphere is its direction, inside the octant.
+    const auto surface = sphere_octant();
+    const auto c = run(surface, Field{Field::Distance{{1, 1, 1}}});
+    ASSERT_FALSE(c.isolated.empty());
+    bool found = false;
+    for (const auto& p : c.isolated) {
+        const auto s = surface.eval(p.x, p.y).point;
+        if ((s - Vec3{1, 1, 1} / std::sqrt(3.0)).norm() < 1e-9) found = true;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(c.continua.empty());
 }
 
 TEST(CriticalPoints, NoPointCritical) {
