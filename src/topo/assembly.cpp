@@ -107,10 +107,19 @@ std::expected<void, BuildError> check_assembled(Builder& builder, bool sheet) {
     std::map<std::uint64_t, std::vector<FaceRef>> shells;
     for (std::size_t f = 0; f < faces.size(); ++f) shells[faces[f].shell].push_back(FaceRef{static_cast<std::uint32_t>(f)});
 
+    // Per shell: its vertex count and its edges, gathered once. An edge's uses all lie in its
+    // shell, so one fill mark serves every shell.
+    std::map<std::uint64_t, std::uint64_t> shell_vertices;
+    for (const auto& at : vertex_shell)
+        if (at) ++shell_vertices[*at];
+    std::map<std::uint64_t, std::vector<std::size_t>> shell_edges;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        if (edge_shell[i]) shell_edges[*edge_shell[i]].push_back(i);
+
     std::uint64_t genus = 0;
+    std::vector<bool> reached(faces.size(), false);
     for (const auto& [s, members] : shells) {
         // Connectivity: a flood fill over shared edges from the shell's first face.
-        std::vector<bool> reached(faces.size(), false);
         std::vector<FaceRef> stack{members.front()};
         reached[members.front().index] = true;
         while (!stack.empty()) {
@@ -127,11 +136,11 @@ std::expected<void, BuildError> check_assembled(Builder& builder, bool sheet) {
         for (FaceRef f : members)
             if (!reached[f.index]) return std::unexpected(BuildError::Disconnected{f, members.front()});
 
-        std::uint64_t v = 0, e = 0, l = 0, b = 0;
-        for (const auto& at : vertex_shell) v += at && *at == s;
+        const std::uint64_t v = shell_vertices[s];
+        std::uint64_t e = 0, l = 0, b = 0;
         BoundaryGroups groups;
-        for (std::size_t i = 0; i < edges.size(); ++i) {
-            if (edge_shell[i] != s || edges[i].geometry.is_degenerate()) continue;
+        for (std::size_t i : shell_edges[s]) {
+            if (edges[i].geometry.is_degenerate()) continue;
             ++e;
             if (sheet && uses[i].size() == 1) {
                 groups.add(edges[i].vertices[0]);

@@ -298,6 +298,33 @@ TEST(Assemble, KeptEntitiesAreSharedAndKeptFacesTurnedToTheirShell) {
     EXPECT_EQ(Builder::assemble(w.model, vertex_twice, 1e-7).error(), BuildError(BE::KeptTwice{EntityId(sq.v[1])}));
 }
 
+TEST(Assemble, RefusesKeptEntitiesThatDoNotResolveOrRepeat) {
+    World w;
+    const testing::Square sq = testing::push_square(w.model);
+    // A face whose surface and a face whose pcurve were never in the model.
+    const FaceId no_surface = w.model.push_face({SurfaceId{50, 0}, {}, 1e-7});
+    record::Loop stray{{testing::coedge(sq.e[0], kF, Curve2Id{60, 0})}};
+    const FaceId no_pcurve = w.model.push_face({sq.surface, {stray}, 1e-7});
+    struct Case { const char* name; Assembly assembly; BuildError expected; };
+    const Case cases[] = {
+        {"vertex spec unresolved", {{VertexSpec::Kept{VertexId{30, 0}}}, {}, {}}, BE::Unresolved{VertexId{30, 0}}},
+        {"edge spec kept twice", {{}, {EdgeSpec::Kept{sq.e[0]}, EdgeSpec::Kept{sq.e[0]}}, {}},
+         BE::KeptTwice{EntityId(sq.e[0])}},
+        {"edge spec unresolved", {{}, {EdgeSpec::Kept{EdgeId{0, 1}}}, {}}, BE::Unresolved{EdgeId{0, 1}}},
+        {"a vertex kept by spec and by an edge is staged once",
+         {{VertexSpec::Kept{sq.v[0]}}, {EdgeSpec::New{on_curve(w.curve), VertexKey::Kept{sq.v[0]}, VertexKey::Spec{0}, 1e-7}}, {}},
+         BE::UseCount{EdgeRef{0}, 0}},
+        {"kept face unresolved", {{}, {}, {{FaceSpec::Kept{FaceId{70, 0}, kF}}}}, BE::Unresolved{FaceId{70, 0}}},
+        {"kept face's surface unresolved", {{}, {}, {{FaceSpec::Kept{no_surface, kF}}}}, BE::Unresolved{SurfaceId{50, 0}}},
+        {"kept face's pcurve unresolved", {{}, {}, {{FaceSpec::Kept{no_pcurve, kF}}}}, BE::Unresolved{Curve2Id{60, 0}}},
+    };
+    for (const auto& c : cases) {
+        auto got = Builder::assemble(w.model, c.assembly, 1e-7);
+        ASSERT_FALSE(got) << c.name;
+        EXPECT_EQ(got.error(), c.expected) << c.name << ": " << got.error().message();
+    }
+}
+
 TEST(EffectiveUses, ReversesAndFlipsForAReversedFace) {
     const std::vector<record::Coedge> loop = {{EdgeId{1, 0}, kF, Curve2Id{1, 0}}, {EdgeId{2, 0}, kR, Curve2Id{2, 0}},
                                               {EdgeId{3, 0}, kF, Curve2Id{3, 0}}};
