@@ -1,8 +1,12 @@
 #include "platform/exact_predicates.h"
 
+#include "platform/big_integer.h"
 #include "platform/expansion.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <initializer_list>
 #include <cmath>
 #include <span>
@@ -12,22 +16,66 @@ namespace norve::platform {
 namespace {
 
 // After scaling, every coordinate lies below 2^top: degree-two products of coordinates and their
-// differences stay below 2^1003, degree-four ones below 2^1006, so nothing overflows.
+// differences stay below 2^1003, degree-four ones below 2^1006, so nothing overflows. Every
+// expansion component is then a multiple of the lowest coordinate bit raised to the degree, and
+// stays exact while that is at least 2^-1074: the floors below on the scaled lowest bit.
 constexpr int kOrientTop = 500;
 constexpr int kIncircleTop = 250;
+constexpr int kOrientFloor = -537;
+constexpr int kIncircleFloor = -268;
+
+// The exponent of the lowest set bit of a non-zero finite double.
+int lowest_bit(double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const int field = static_cast<int>((bits >> 52) & 0x7ff);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    if (field == 0) return -1074 + std::countr_zero(fraction);
+    return field - 1075 + std::countr_zero(fraction | (std::uint64_t{1} << 52));
+}
+
+// How the coordinates of one call spread: the exponent of the largest and the lowest set bit.
+struct Spread {
+    bool zero = true;
+    int largest = 0;
+    int lowest = 0;
+};
+
+template <std::size_t N>
+Spread spread(const std::array<Vec2, N>& points) {
+    Spread s;
+    double largest = 0.0;
+    int lowest = 1 << 20;
+    for (const Vec2& p : points)
+        for (double v : {p.x, p.y}) {
+            if (v == 0.0) continue;
+            largest = std::fmax(largest, std::fabs(v));
+            lowest = std::min(lowest, lowest_bit(v));
+        }
+    if (largest == 0.0) return s;
+    return {false, std::ilogb(largest), lowest};
+}
 
 // Scales all points by one power of two so that the largest coordinate magnitude lies in
-// [2^(top-1), 2^top). Scaling up is exact; scaling down is exact unless a coordinate drops into
-// the subnormals. Returns false when every coordinate is zero.
+// [2^(top-1), 2^top); exact, since the caller has checked the lowest bit stays above its floor.
 template <std::size_t N>
-bool normalise(std::array<Vec2, N>& points, int top) {
-    double largest = 0.0;
-    for (const Vec2& p : points) largest = std::fmax(largest, std::fmax(std::fabs(p.x), std::fabs(p.y)));
-    if (largest == 0.0) return false;
-    const int shift = top - 1 - std::ilogb(largest);
+void normalise(std::array<Vec2, N>& points, const Spread& s, int top) {
+    const int shift = top - 1 - s.largest;
     for (Vec2& p : points) p = {std::ldexp(p.x, shift), std::ldexp(p.y, shift)};
-    return true;
 }
+
+// Coordinates as integers over the lowest set bit among them.
+class Integers {
+public:
+    explicit Integers(const Spread& s) : base_(s.lowest) {}
+    BigInteger operator()(double v) const {
+        if (v == 0.0) return {};
+        const int low = lowest_bit(v);
+        return BigInteger::make(static_cast<std::int64_t>(std::ldexp(v, -low)), low - base_);
+    }
+
+private:
+    int base_;
+};
 
 // a·b − c·d exactly, as at most four components.
 std::size_t product_difference(double a, double b, double c, double d, double* h) {
@@ -91,7 +139,10 @@ bool first_order_safe(std::initializer_list<TwoTerm> differences, double floor) 
 
 int exact_orient2d(Vec2 a, Vec2 b, Vec2 c) {
     std::array<Vec2, 3> p{a, b, c};
-    if (!normalise(p, kOrientTop)) return 0;
+    const Spread s = spread(p);
+    if (s.zero) return 0;
+    if (s.lowest + (kOrientTop - 1 - s.largest) < kOrientFloor) return detail::orient2d_by_integers(a, b, c);
+    normalise(p, s, kOrientTop);
     const auto [pa, pb, pc] = p;
     const TwoTerm acx = two_diff(pa.x, pc.x), acy = two_diff(pa.y, pc.y);
     const TwoTerm bcx = two_diff(pb.x, pc.x), bcy = two_diff(pb.y, pc.y);
@@ -113,7 +164,10 @@ int exact_orient2d(Vec2 a, Vec2 b, Vec2 c) {
 
 int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
     std::array<Vec2, 4> p{a, b, c, d};
-    if (!normalise(p, kIncircleTop)) return 0;
+    const Spread s = spread(p);
+    if (s.zero) return 0;
+    if (s.lowest + (kIncircleTop - 1 - s.largest) < kIncircleFloor) return detail::incircle_by_integers(a, b, c, d);
+    normalise(p, s, kIncircleTop);
     const auto [pa, pb, pc, pd] = p;
     const TwoTerm adx = two_diff(pa.x, pd.x), ady = two_diff(pa.y, pd.y);
     const TwoTerm bdx = two_diff(pb.x, pd.x), bdy = two_diff(pb.y, pd.y);
@@ -159,6 +213,24 @@ int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
 }
 
 namespace detail {
+
+int orient2d_by_integers(Vec2 a, Vec2 b, Vec2 c) {
+    const Spread s = spread(std::array<Vec2, 3>{a, b, c});
+    if (s.zero) return 0;
+    const Integers n(s);
+    return ((n(a.x) - n(c.x)) * (n(b.y) - n(c.y)) - (n(a.y) - n(c.y)) * (n(b.x) - n(c.x))).sign();
+}
+
+int incircle_by_integers(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+    const Spread s = spread(std::array<Vec2, 4>{a, b, c, d});
+    if (s.zero) return 0;
+    const Integers n(s);
+    const BigInteger adx = n(a.x) - n(d.x), ady = n(a.y) - n(d.y);
+    const BigInteger bdx = n(b.x) - n(d.x), bdy = n(b.y) - n(d.y);
+    const BigInteger cdx = n(c.x) - n(d.x), cdy = n(c.y) - n(d.y);
+    const BigInteger alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
+    return (alift * (bdx * cdy - cdx * bdy) + blift * (cdx * ady - adx * cdy) + clift * (adx * bdy - bdx * ady)).sign();
+}
 
 int orient2d_from_coordinates(Vec2 a, Vec2 b, Vec2 c) {
     double h[12];

@@ -7,8 +7,9 @@ namespace norve::platform {
 // The exact signs (-1, 0 or 1) of the planar orientation and in-circle determinants, computed
 // with floating-point expansions; the slow stage behind the float filters of math/predicates.h.
 // Coordinates must be finite. The points are first scaled by a power of two so that no product
-// overflows; the result is exact unless the coordinates of one call span more than about 2^1000
-// (orientation) or 2^500 (in-circle) in magnitude, where the smallest products would underflow.
+// overflows. Coordinates of one call that spread over more than about 2^1000 (orientation) or
+// 2^500 (in-circle), where the smallest products would underflow, are evaluated in big integers
+// instead, so every answer is exact.
 
 // The sign of (a.x − c.x)(b.y − c.y) − (a.y − c.y)(b.x − c.x): 1 when a, b, c turn counter-clockwise.
 int exact_orient2d(Vec2 a, Vec2 b, Vec2 c);
@@ -23,6 +24,10 @@ namespace detail {
 // that tests reach them without building inputs that defeat every earlier stage.
 int orient2d_from_coordinates(Vec2 a, Vec2 b, Vec2 c);
 int incircle_from_coordinates(Vec2 a, Vec2 b, Vec2 c, Vec2 d);
+
+// The determinants in big integers, for any finite points: slow, and exact without conditions.
+int orient2d_by_integers(Vec2 a, Vec2 b, Vec2 c);
+int incircle_by_integers(Vec2 a, Vec2 b, Vec2 c, Vec2 d);
 
 }  // namespace detail
 

@@ -1,6 +1,7 @@
 #include "math/predicates.h"
 
-#include "platform/big_integer_oracle.h"
+#include "platform/big_integer.h"
+#include "platform/exact_predicates.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST(Predicates, AgreeWithBigIntegers) {
         if (trial % 4 == 1) c.y = std::nextafter(c.y, 2.0);
         if (trial % 4 == 2) c = a + 0.5 * (b - a);
         const Vec2 sa = scale(a, os), sb = scale(b, os), sc = scale(c, os);
-        const int expected = testing::oracle_orient2d(sa, sb, sc);
+        const int expected = platform::detail::orient2d_by_integers(sa, sb, sc);
         exact_zero += expected == 0;
         ASSERT_EQ(orient2d(sa, sb, sc), from_int(expected)) << trial;
 
@@ -149,7 +150,7 @@ TEST(Predicates, AgreeWithBigIntegers) {
         };
         const Vec2 p = scale(on_circle(), is), q = scale(on_circle(), is), r = scale(on_circle(), is);
         const Vec2 d = scale(trial % 4 == 0 ? Vec2{unit(rng), unit(rng)} : on_circle(), is);
-        ASSERT_EQ(incircle(p, q, r, d), from_int(testing::oracle_incircle(p, q, r, d))) << trial;
+        ASSERT_EQ(incircle(p, q, r, d), from_int(platform::detail::incircle_by_integers(p, q, r, d))) << trial;
     }
     EXPECT_GT(exact_zero, 500);
 }

@@ -1,7 +1,9 @@
 #include "platform/expansion.h"
+
+#include "platform/big_integer.h"
 #include "platform/exact_predicates.h"
 
-#include "platform/big_integer_oracle.h"
+#include "platform/fault.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 namespace norve::platform {
 namespace {
 
-using testing::BigInt;
 
 // A random double m·2^k with a 53-bit integer m and k in [0, 60]: an integer below 2^113.
 double random_integer(std::mt19937_64& rng) {
@@ -20,11 +21,11 @@ double random_integer(std::mt19937_64& rng) {
     return std::ldexp(static_cast<double>(m), static_cast<int>(rng() % 61));
 }
 
-BigInt exact_value(std::span<const double> e) {
-    BigInt sum;
+BigInteger exact_value(std::span<const double> e) {
+    BigInteger sum;
     for (double c : e) {
         const int shift = std::max(0, std::ilogb(c) - 52);
-        sum = sum + BigInt::make(static_cast<std::int64_t>(std::ldexp(c, -shift)), shift);
+        sum = sum + BigInteger::make(static_cast<std::int64_t>(std::ldexp(c, -shift)), shift);
     }
     return sum;
 }
@@ -67,7 +68,7 @@ TEST(Expansion, SumsAndScalesAreExactAndWellFormed) {
         // Build two expansions by summing random doubles, so they are themselves results of the code.
         double e[16], f[16];
         std::size_t ne = 0, nf = 0;
-        BigInt ve, vf;
+        BigInteger ve, vf;
         for (int k = 0; k < 4; ++k) {
             const double x = random_integer(rng), y = random_integer(rng);
             double xe[1] = {x}, yf[1] = {y};
@@ -93,7 +94,7 @@ TEST(Expansion, SumsAndScalesAreExactAndWellFormed) {
         double s[32];
         const std::size_t ns = expansion_scale({e, ne}, b, s);
         ASSERT_TRUE(well_formed({s, ns})) << trial;
-        ASSERT_EQ((exact_value({s, ns}) - ve * BigInt::make(static_cast<std::int64_t>(b), 0)).sign(), 0) << trial;
+        ASSERT_EQ((exact_value({s, ns}) - ve * BigInteger::make(static_cast<std::int64_t>(b), 0)).sign(), 0) << trial;
     }
 }
 
@@ -135,8 +136,8 @@ TEST(ExactPredicates, AgreeWithBigIntegersNearDegeneracy) {
         auto scaled = [&](Vec2 p) { return Vec2{std::ldexp(p.x, shift), std::ldexp(p.y, shift)}; };
         const Vec2 a = g.point(), b = g.point();
         const Vec2 c = trial % 3 == 0 ? g.point() : g.near_line(a, b);
-        ASSERT_EQ(exact_orient2d(scaled(a), scaled(b), scaled(c)), testing::oracle_orient2d(a, b, c)) << trial;
-        ASSERT_EQ(detail::orient2d_from_coordinates(a, b, c), testing::oracle_orient2d(a, b, c)) << trial;
+        ASSERT_EQ(exact_orient2d(scaled(a), scaled(b), scaled(c)), detail::orient2d_by_integers(a, b, c)) << trial;
+        ASSERT_EQ(detail::orient2d_from_coordinates(a, b, c), detail::orient2d_by_integers(a, b, c)) << trial;
         const Vec2 centre = g.point();
         const double radius = 0.5 + g.unit(g.rng) * 0.25;
         const Vec2 p = g.on_circle(centre, radius), q = g.on_circle(centre, radius), r = g.on_circle(centre, radius);
@@ -144,9 +145,9 @@ TEST(ExactPredicates, AgreeWithBigIntegersNearDegeneracy) {
         const int in_shift = shift / 4;
         auto in_scaled = [&](Vec2 v) { return Vec2{std::ldexp(v.x, in_shift), std::ldexp(v.y, in_shift)}; };
         ASSERT_EQ(exact_incircle(in_scaled(p), in_scaled(q), in_scaled(r), in_scaled(s)),
-                  testing::oracle_incircle(p, q, r, s))
+                  detail::incircle_by_integers(p, q, r, s))
             << trial;
-        ASSERT_EQ(detail::incircle_from_coordinates(p, q, r, s), testing::oracle_incircle(p, q, r, s)) << trial;
+        ASSERT_EQ(detail::incircle_from_coordinates(p, q, r, s), detail::incircle_by_integers(p, q, r, s)) << trial;
     }
 }
 
@@ -164,7 +165,7 @@ TEST(ExactPredicates, AgreeWithBigIntegersOnLatticeDegeneracies) {
         const Vec2 b = a + integer(12) * step;
         Vec2 c = a + integer(12) * step;
         if (trial % 2) c.y += 1;
-        const int orient = testing::oracle_orient2d(unit * a, unit * b, unit * c);
+        const int orient = detail::orient2d_by_integers(unit * a, unit * b, unit * c);
         ASSERT_EQ(exact_orient2d(unit * a, unit * b, unit * c), orient) << trial;
         ASSERT_EQ(detail::orient2d_from_coordinates(unit * a, unit * b, unit * c), orient) << trial;
         zeros += orient == 0;
@@ -173,7 +174,7 @@ TEST(ExactPredicates, AgreeWithBigIntegersOnLatticeDegeneracies) {
         Vec2 p[4];
         for (Vec2& v : p) v = centre + k * circle[rng() % 12];
         if (trial % 2) p[3].x += 1;
-        const int in = testing::oracle_incircle(unit * p[0], unit * p[1], unit * p[2], unit * p[3]);
+        const int in = detail::incircle_by_integers(unit * p[0], unit * p[1], unit * p[2], unit * p[3]);
         ASSERT_EQ(exact_incircle(unit * p[0], unit * p[1], unit * p[2], unit * p[3]), in) << trial;
         ASSERT_EQ(detail::incircle_from_coordinates(unit * p[0], unit * p[1], unit * p[2], unit * p[3]), in) << trial;
         zeros += in == 0;
@@ -210,6 +211,62 @@ TEST(ExactPredicates, ExactlyDegenerateConfigurations) {
     EXPECT_EQ(exact_incircle(0x1p-700 * p, 0x1p-700 * q, 0x1p-700 * r, 0x1p-700 * s), 0);
     EXPECT_EQ(exact_incircle(0x1p-700 * p, 0x1p-700 * q, 0x1p-700 * r, 0x1p-700 * Vec2{std::nextafter(s.x, 0.0), s.y}), 1);
     EXPECT_EQ(exact_incircle(p, p, p, p), 0);
+}
+
+TEST(BigInteger, AgreesWithInt128) {
+    std::mt19937_64 rng(3);
+    auto value = [&](__int128 v) {
+        // Build v from 53-bit pieces: top·2^106 + middle·2^53 + bottom.
+        const bool negative = v < 0;
+        const unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+        const std::uint64_t mask = (std::uint64_t{1} << 53) - 1;
+        const auto bottom = static_cast<std::int64_t>(u & mask);
+        const auto middle = static_cast<std::int64_t>((u >> 53) & mask);
+        const auto top = static_cast<std::int64_t>(u >> 106);
+        const BigInteger r = BigInteger::make(top, 106) + BigInteger::make(middle, 53) + BigInteger::make(bottom, 0);
+        return negative ? -r : r;
+    };
+    for (int trial = 0; trial < 5000; ++trial) {
+        const __int128 a = static_cast<__int128>(static_cast<std::int64_t>(rng())) >> (rng() % 40);
+        const __int128 b = static_cast<__int128>(static_cast<std::int64_t>(rng())) >> (rng() % 40);
+        const __int128 c = static_cast<__int128>(static_cast<std::int64_t>(rng()) >> 20);
+        auto sign = [](__int128 v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); };
+        ASSERT_EQ((value(a) + value(b)).sign(), sign(a + b));
+        ASSERT_EQ((value(a) - value(b)).sign(), sign(a - b));
+        ASSERT_EQ((value(a) * value(b) - value(a * b)).sign(), 0);
+        ASSERT_EQ((value(a) * value(b) + value(c)).sign(), sign(a * b + c));
+        ASSERT_EQ((value(a) - value(a)).sign(), 0);
+    }
+}
+
+TEST(BigInteger, HoldsDegreeFourProductsOfTheWidestDoubles) {
+    // (2^1023·(2^53 − 1) over 2^-1074)^4 needs about 8400 bits.
+    const BigInteger widest = BigInteger::make((std::int64_t{1} << 53) - 1, 2097 - 53);
+    const BigInteger fourth = widest * widest * widest * widest;
+    EXPECT_EQ(fourth.sign(), 1);
+    EXPECT_EQ((fourth - fourth).sign(), 0);
+    EXPECT_EQ((-fourth + fourth * BigInteger::make(1, 0)).sign(), 0);
+    EXPECT_THROW((void)(fourth * widest), InternalFault);
+}
+
+TEST(ExactPredicates, CoordinatesSpreadBeyondTheExpansionRange) {
+    // The big terms cancel exactly and a product of two tiny coordinates decides: in expansions
+    // scaled for the huge point, that product would underflow to zero.
+    EXPECT_EQ(exact_orient2d({0x1p600, 0x1p600}, {0x1p-500, 0}, {0, -0x1p-500}), -1);
+    EXPECT_EQ(exact_orient2d({0x1p600, 0x1p600}, {0, -0x1p-500}, {0x1p-500, 0}), 1);
+    EXPECT_EQ(exact_orient2d({0x1p600, 0x1p600}, {0x1p-500, 0x1p-500}, {0, 0}), 0);
+    EXPECT_EQ(exact_orient2d({0x1p1000, 0x1p1000}, {0x1p-1074, 0}, {0, -0x1p-1074}), -1);
+    // In-circle: (tiny, -1) lies outside the unit circle by tiny² alone, which is 2^-1200 for the
+    // smaller tiny, below every double: only the big integers see it.
+    const Vec2 p{1, 0}, q{0, 1}, r{-1, 0};
+    for (const double tiny : {0x1p-300, 0x1p-600}) {
+        EXPECT_EQ(exact_incircle(p, q, r, {tiny, -1}), -1) << tiny;
+        EXPECT_EQ(exact_incircle(r, q, p, {tiny, -1}), 1) << tiny;
+        EXPECT_EQ(exact_incircle(0x1p400 * p, 0x1p400 * q, 0x1p400 * r, 0x1p400 * Vec2{tiny, -1}), -1) << tiny;
+        EXPECT_EQ(exact_incircle(p, q, r, {0, -1}), 0);
+    }
+    EXPECT_EQ(detail::incircle_by_integers(p, q, r, {0, -1}), 0);
+    EXPECT_EQ(detail::orient2d_by_integers({0, 0}, {0, 0}, {0, 0}), 0);
 }
 
 }  // namespace
