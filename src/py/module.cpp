@@ -7,6 +7,8 @@
 #include "platform/fault.h"
 #include "py/control.h"
 #include "py/error.h"
+#include "py/handle.h"
+#include "py/model.h"
 
 #ifndef NORVE_VERSION
 #error "the build supplies NORVE_VERSION"
@@ -80,6 +82,12 @@ void init_module(pb::handle module) {
 
     module_add(module, "__version__", pb::str(version_text(NORVE_VERSION)));
     register_exceptions(module);
+    module_add(module, "Model", model_type());
+    module_add(module, "Body", handle_type(HandleKind::Body));
+    module_add(module, "Shell", handle_type(HandleKind::Shell));
+    module_add(module, "Face", handle_type(HandleKind::Face));
+    module_add(module, "Edge", handle_type(HandleKind::Edge));
+    module_add(module, "Vertex", handle_type(HandleKind::Vertex));
     module_add(module, "Cancel", cancel_type());
 
     static bool translator = false;

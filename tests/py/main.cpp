@@ -6,6 +6,8 @@
 #include "platform/fault.h"
 #include "probe.h"
 #include "py/argument.h"
+#include "py/handle.h"
+#include "py/model.h"
 #include "py/kernel_error.h"
 #include "py/module.h"
 
@@ -84,6 +86,47 @@ PYBIND11_EMBEDDED_MODULE(norve_probe, m) {
         return **outcome.result;
     }, pb::arg("state"), pb::arg("steps"), pb::arg("cancel") = pb::none(),
        pb::arg("budget") = pb::none(), pb::arg("interrupt_at") = -1);
+
+    // A handle of `model` as an operation would mint it.
+    m.def("mint", [](pb::handle model, const std::string& kind, std::uint32_t index,
+                     std::uint32_t generation, bool reversed) {
+        const auto& shared = norve::py::shared_of(model, "model");
+        const auto o = reversed ? norve::topo::Orientation::Reversed : norve::topo::Orientation::Forward;
+        norve::topo::EntityId id = norve::topo::BodyId{index, generation};
+        if (kind == "Shell") id = norve::topo::ShellId{index, generation};
+        if (kind == "Face") id = norve::topo::FaceId{index, generation};
+        if (kind == "Edge") id = norve::topo::EdgeId{index, generation};
+        if (kind == "Vertex") id = norve::topo::VertexId{index, generation};
+        return norve::py::mint(shared, norve::topo::Shape(id, o));
+    });
+    // Binds body handles to `model` in order, as a method's handle binding does; returns the
+    // (index, generation, reversed) of each.
+    m.def("bind_bodies", [](pb::handle model, pb::handle bodies) {
+        const auto& shared = norve::py::shared_of(model, "model");
+        const auto objects =
+            norve::py::to_instances(bodies, norve::py::handle_type(norve::py::HandleKind::Body), "bodies");
+        pb::list out;
+        for (const auto& o : objects) {
+            auto b = norve::py::bind<norve::topo::BodyId>(o, *shared);
+            if (!b) norve::py::raise(b.error());
+            out.append(pb::make_tuple(b->id.index, b->id.generation,
+                                      b->orientation == norve::topo::Orientation::Reversed));
+        }
+        return out;
+    });
+    // An AnyHandle's tag and its shape's text, resolved against `model`.
+    m.def("any_handle", [](pb::handle model, pb::handle object) {
+        const auto& shared = norve::py::shared_of(model, "model");
+        auto h = norve::py::AnyHandle::from(object, "entity");
+        auto shape = h.resolve_shape(*shared);
+        if (!shape) norve::py::raise(shape.error());
+        return pb::make_tuple(static_cast<int>(h.kind()), shape->text());
+    });
+    // "point" or "handle", as a distance operand is taken.
+    m.def("operand", [](pb::handle object) {
+        auto d = norve::py::to_distance_operand(object, "a");
+        return std::string(std::holds_alternative<norve::platform::Vec3>(d) ? "point" : "handle");
+    });
 
     // A quick read of the state's value.
     m.def("read", [](LockState& s) {

@@ -1,0 +1,39 @@
+// py/model.h
+#pragma once
+#include <Python.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "py/control.h"
+#include "topo/model.h"
+
+namespace norve::py {
+
+namespace pb = pybind11;
+
+// The state of one model, shared by the Python `Model` and everything minted from it: the
+// kernel model behind its mutex, and the serial that tells models apart.
+struct Shared {
+    explicit Shared(std::uint64_t serial) : serial(serial) {}
+
+    ModelMutex mutex;
+    const std::uint64_t serial;
+    topo::Model model;  // touched only under `mutex`
+};
+using SharedPtr = std::shared_ptr<Shared>;
+
+// The Python class `Model` (borrowed; made once).
+pb::handle model_type();
+
+// A new `Model` object holding this state.
+pb::object model_object(SharedPtr shared);
+
+// The state of a `Model` object; TypeError naming `param` for any other object.
+const SharedPtr& shared_of(pb::handle object, const char* param);
+
+// The system's hash of fields fed to SipHash-1-3 with zero keys: signed, -1 becoming -2.
+std::int64_t python_hash(std::uint64_t siphash);
+
+}  // namespace norve::py
