@@ -75,11 +75,11 @@ std::string_view text(SectionFault fault) {
     return "?";
 }
 
-namespace {
-
 std::string point_text(platform::Vec3 p) {
     return "{" + plain(p.x) + ", " + plain(p.y) + ", " + plain(p.z) + "}";
 }
+
+namespace {
 
 std::string point_text(platform::Vec2 p) { return "{" + plain(p.x) + ", " + plain(p.y) + "}"; }
 

@@ -60,6 +60,9 @@ enum class SectionFault : std::uint8_t {
 
 std::string_view text(SectionFault fault);
 
+// A point in the display form of messages: "{1, -2.5, 0}".
+std::string point_text(platform::Vec3 p);
+
 // The geometry layer's one error type. The variant order is the serial and exception order.
 struct GeomError {
     struct Unsupported {

@@ -89,10 +89,8 @@ double ellipse_distance(double a, double b, double x, double y, double s) {
 
 std::expected<SurfaceProjection, GeomError> Surface::project(Vec3 p) const {
     using Result = std::expected<SurfaceProjection, GeomError>;
-    // A NURBS surface has no closed-form foot; its projection is the patch search of the NURBS
-    // core, which this query does not run.
-    if (holds_alternative<nurbs::NurbsSurface>(*this))
-        return std::unexpected(GeomError::Unsupported{geom_kind(), GeomKind::point()});
+    // A NURBS surface has no closed-form foot: the patch search of the NURBS core finds it.
+    if (const auto* nurbs = std::get_if<nurbs::NurbsSurface>(this)) return nurbs->project(p);
 
     const math::Frame& frame = std::visit(
         [](const auto& s) -> const math::Frame& {

@@ -246,9 +246,12 @@ TEST(NurbsSurfaceAsSurface, NormalBoundsStepsAndRefusals) {
 
     EXPECT_FALSE(patch.offset(0.0).has_value());
     EXPECT_FALSE(patch.offset(1.0).has_value());
-    const auto foot = patch.project({0.5, 0.5, 1});
-    ASSERT_FALSE(foot.has_value());
-    EXPECT_EQ(foot.error().message(), "no closed form for NURBS surface against point");
+    // The NURBS branch of Surface::project runs the patch search.
+    const Vec3 x{0.5, 0.5, 1};
+    const auto foot = patch.project(x).value();
+    EXPECT_NEAR(foot.distance, (patch.eval(foot.uv.x, foot.uv.y).point - x).norm(), 1e-15);
+    for (int i = 0; i <= 20; ++i)
+        for (int j = 0; j <= 20; ++j) EXPECT_LE(foot.distance, (patch.point(i / 20.0, j / 20.0) - x).norm());
 }
 
 }  // namespace

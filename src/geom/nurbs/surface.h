@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "geom/error.h"
+#include "geom/nurbs/curve.h"
 #include "geom/nurbs/spline.h"
+#include "geom/projection.h"
 #include "geom/param.h"
 #include "math/isometry.h"
 #include "math/reflection.h"
@@ -41,7 +43,23 @@ struct Patch {
     ParamRange span_u, span_v;
     std::array<std::size_t, 2> degree{};
     std::size_t depth = 0;
+
+    // Not above the distance from x to any point of the patch (the net's convex hull bounds it).
+    double lower_bound(platform::Vec3 x) const;
+    // The direction to halve: false for u, true for v (the longer control polylines).
+    bool longer() const;
+    // The two halves at the box's midpoint in `direction`, the lower half first.
+    std::array<Patch, 2> halves(bool direction) const;
 };
+
+// Which parameters a Newton step may move.
+struct FreeDirections {
+    bool u = true, v = true;
+};
+
+// One Newton step (Δu, Δv) for the squared distance at a surface point with d = S − X and
+// g = (d·S_u, d·S_v); damped Gauss-Newton where the Hessian is not positive definite.
+platform::Vec2 newton_step(const SurfaceEval& e, platform::Vec3 d, platform::Vec2 g, FreeDirections free);
 
 // The tensor-product rational B-spline surface. Per direction (0 = u, 1 = v) a degree and a knot
 // vector; a net of count[0] × count[1] points stored row by row (row i, column j at i·n_v + j)
@@ -66,6 +84,20 @@ public:
     std::array<std::optional<double>, 2> closure() const;
     // One patch per pair of non-empty knot spans, u spans outer, v spans inner.
     std::vector<Patch> patches() const;
+
+    // The profile turned about the axis through `origin` along the unit `axis` over
+    // [start, end]: u along the arcs, v along the profile.
+    static std::expected<NurbsSurface, GeomError> revolution(const NurbsCurve& profile, platform::Vec3 origin,
+                                                             platform::Vec3 axis, double start, double end);
+    // S(u, v) = C(u) + v·direction over v in [start, end].
+    static std::expected<NurbsSurface, GeomError> extrusion(const NurbsCurve& curve, platform::Vec3 direction,
+                                                            double start, double end);
+
+    // The nearest point over the whole domain by a best-first search over the Bezier patches;
+    // `GeomError::Ambiguous` when it is not unique.
+    std::expected<SurfaceProjection, GeomError> project(platform::Vec3 x) const;
+    // Newton descent from `start`; never fails. Periodic or closed parameters are not wrapped.
+    SurfaceProjection project_from(platform::Vec3 x, platform::Vec2 start) const;
 
     NurbsSurface transformed(const math::Isometry& motion) const;
     // Control points mirrored, parameters kept: the normal becomes the negated mirror image.
