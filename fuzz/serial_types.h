@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "geom/curve_serial.h"
+#include "geom/nurbs/exact.h"
+#include "geom/surface_serial.h"
 #include "math/frame.h"
 #include "math/frame_serial.h"
 #include "math/interval.h"
@@ -18,7 +21,8 @@ namespace norve::fuzz {
 template <class... T>
 struct TypeList {};
 
-using SerialTypes = TypeList<math::Precision, math::Frame, math::Frame2, math::Interval>;
+using SerialTypes = TypeList<math::Precision, math::Frame, math::Frame2, math::Interval, geom::Curve, geom::Curve2,
+                             geom::Surface>;
 
 // A few real values of each type, for the seed corpus.
 template <class T>
@@ -51,6 +55,30 @@ inline std::vector<math::Interval> seed_values() {
     std::vector<math::Interval> out;
     if (auto i = math::Interval::make(0, 1)) out.push_back(*i);
     if (auto i = math::Interval::make(-2.5, 1e300)) out.push_back(*i);
+    return out;
+}
+
+template <>
+inline std::vector<geom::Curve> seed_values() {
+    std::vector<geom::Curve> out{geom::Line{{1.5, -2.5, 0.75}, {0.36, 0.48, 0.8}},
+                                 geom::Circle{math::Frame::world(), 2.5}};
+    if (auto c = geom::nurbs::NurbsCurve::circle(math::Frame::world(), 1.0, 0.0, 3.0)) out.emplace_back(*c);
+    return out;
+}
+
+template <>
+inline std::vector<geom::Curve2> seed_values() {
+    std::vector<geom::Curve2> out{geom::Line2{{1, 2}, {0.6, 0.8}}, geom::Circle2{math::Frame2::identity(), 0.5}};
+    if (auto c = geom::nurbs::NurbsCurve2::make(1, {0, 0, 1, 1}, {{0, 0}, {1, 0}}, {1, 1})) out.emplace_back(*c);
+    return out;
+}
+
+template <>
+inline std::vector<geom::Surface> seed_values() {
+    std::vector<geom::Surface> out{geom::Plane{math::Frame::world()}, geom::Cylinder{math::Frame::world(), 2.0}};
+    if (auto s = geom::nurbs::NurbsSurface::make({1, 1}, {std::vector<double>{0, 0, 1, 1}, std::vector<double>{0, 0, 1, 1}},
+                                                 {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 1}}, {1, 1, 1, 1}))
+        out.emplace_back(*s);
     return out;
 }
 

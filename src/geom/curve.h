@@ -38,7 +38,7 @@ struct Line {
 
 // C(t) = o + r·(cos t·x + sin t·y): counter-clockwise about the frame's z.
 struct Circle {
-    math::Frame frame;
+    math::Frame frame = math::Frame::world();
     double radius = 0.0;
 
     friend bool operator==(const Circle&, const Circle&) = default;
@@ -47,7 +47,7 @@ struct Circle {
 // C(t) = o + a·cos t·x + b·sin t·y with a = major_radius (along x), b = minor_radius (along y);
 // nothing requires a ≥ b.
 struct Ellipse {
-    math::Frame frame;
+    math::Frame frame = math::Frame::world();
     double major_radius = 0.0;
     double minor_radius = 0.0;
 

@@ -29,14 +29,14 @@ struct Line2 {
 
 // o + r·(cos t·x + sin t·y); the frame may be left-handed, so the circle may run clockwise.
 struct Circle2 {
-    math::Frame2 frame;
+    math::Frame2 frame = math::Frame2::identity();
     double radius = 0.0;
     friend bool operator==(const Circle2&, const Circle2&) = default;
 };
 
 // o + a·cos t·x + b·sin t·y with a = major_radius, b = minor_radius.
 struct Ellipse2 {
-    math::Frame2 frame;
+    math::Frame2 frame = math::Frame2::identity();
     double major_radius = 0.0;
     double minor_radius = 0.0;
     friend bool operator==(const Ellipse2&, const Ellipse2&) = default;

@@ -30,20 +30,20 @@ using math::kRelativeZero;
 
 // S(u, v) = o + u·x + v·y.
 struct Plane {
-    math::Frame frame;
+    math::Frame frame = math::Frame::world();
     friend bool operator==(const Plane&, const Plane&) = default;
 };
 
 // S(u, v) = o + r·e(u) + v·z.
 struct Cylinder {
-    math::Frame frame;
+    math::Frame frame = math::Frame::world();
     double radius = 0.0;
     friend bool operator==(const Cylinder&, const Cylinder&) = default;
 };
 
 // S(u, v) = o + a·cos u·x + b·sin u·y + v·z, a = major_radius, b = minor_radius.
 struct EllipticCylinder {
-    math::Frame frame;
+    math::Frame frame = math::Frame::world();
     double major_radius = 0.0;
     double minor_radius = 0.0;
     friend bool operator==(const EllipticCylinder&, const EllipticCylinder&) = default;
@@ -53,7 +53,7 @@ struct EllipticCylinder {
 // through the origin, `half_angle` h the angle between a generator and the axis, and v the length
 // along a generator.
 struct Cone {
-    math::Frame frame;
+    math::Frame frame = math::Frame::world();
     double radius = 0.0;
     double half_angle = 0.0;
     friend bool operator==(const Cone&, const Cone&) = default;
@@ -61,7 +61,7 @@ struct Cone {
 
 // S(u, v) = o + r·cos v·e(u) + r·sin v·z; v is the latitude.
 struct Sphere {
-    math::Frame frame;
+    math::Frame frame = math::Frame::world();
     double radius = 0.0;
     friend bool operator==(const Sphere&, const Sphere&) = default;
 };
@@ -69,7 +69,7 @@ struct Sphere {
 // S(u, v) = o + ρ·e(u) + r·sin v·z with ρ = R + r·cos v: R = major_radius (the centre circle),
 // r = minor_radius (the tube).
 struct Torus {
-    math::Frame frame;
+    math::Frame frame = math::Frame::world();
     double major_radius = 0.0;
     double minor_radius = 0.0;
     friend bool operator==(const Torus&, const Torus&) = default;
