@@ -1,6 +1,7 @@
 #include "platform/json_document.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace norve::platform {
 
@@ -40,66 +41,94 @@ std::string JsonValue::describe() const {
     return std::string(found::null);
 }
 
-std::expected<JsonValue, JsonError> parse_json_value(JsonReader& r) {
-    const int c = r.peek();
-    switch (c) {
-        case -1: return std::unexpected(r.peek_error("EOF while parsing a value"));
-        case '{': {
-            if (auto o = r.open(); !o) return std::unexpected(std::move(o).error());
-            JsonValue::Object members;
-            bool first = true;
-            while (true) {
-                auto key = r.next_key(first);
-                if (!key) return std::unexpected(std::move(key).error());
-                if (!*key) break;
-                std::string name(**key);
-                if (auto col = r.colon(); !col) return std::unexpected(std::move(col).error());
-                auto value = parse_json_value(r);
-                if (!value) return value;
-                members.push_back({std::move(name), std::move(*value)});
+namespace {
+
+// Builds a document with two scratch stacks shared by every level, so each array and object is
+// allocated once, at its final size, when it closes.
+class Builder {
+public:
+    explicit Builder(JsonReader& r) : r_(r) {}
+
+    std::expected<JsonValue, JsonError> value() {
+        const int c = r_.peek();
+        switch (c) {
+            case -1: return std::unexpected(r_.peek_error("EOF while parsing a value"));
+            case '{': return object();
+            case '[': return array();
+            case '"': {
+                auto s = r_.string("a string");
+                if (!s) return std::unexpected(std::move(s).error());
+                return JsonValue(std::string(*s));
             }
-            r.close_object();
-            return JsonValue::object(std::move(members));
-        }
-        case '[': {
-            if (auto o = r.open(); !o) return std::unexpected(std::move(o).error());
-            JsonValue::Array elements;
-            bool first = true;
-            while (true) {
-                auto more = r.next_element(first);
-                if (!more) return std::unexpected(std::move(more).error());
-                if (!*more) break;
-                auto value = parse_json_value(r);
-                if (!value) return value;
-                elements.push_back(std::move(*value));
+            case 't':
+            case 'f': {
+                auto b = r_.boolean();
+                if (!b) return std::unexpected(std::move(b).error());
+                return JsonValue(*b);
             }
-            r.close_array();
-            return JsonValue(std::move(elements));
-        }
-        case '"': {
-            auto s = r.string("a string");
-            if (!s) return std::unexpected(std::move(s).error());
-            return JsonValue(std::string(*s));
-        }
-        case 't':
-        case 'f': {
-            auto b = r.boolean();
-            if (!b) return std::unexpected(std::move(b).error());
-            return JsonValue(*b);
-        }
-        case 'n': {
-            auto n = r.null();
-            if (!n) return std::unexpected(std::move(n).error());
-            return JsonValue();
-        }
-        default: {
-            if (c != '-' && !(c >= '0' && c <= '9')) return std::unexpected(r.peek_error("expected value"));
-            auto n = r.number("a value");
-            if (!n) return std::unexpected(std::move(n).error());
-            return JsonValue(*n);
+            case 'n': {
+                auto n = r_.null();
+                if (!n) return std::unexpected(std::move(n).error());
+                return JsonValue();
+            }
+            default: {
+                if (c != '-' && !(c >= '0' && c <= '9')) return std::unexpected(r_.peek_error("expected value"));
+                auto n = r_.number("a value");
+                if (!n) return std::unexpected(std::move(n).error());
+                return JsonValue(*n);
+            }
         }
     }
-}
+
+private:
+    std::expected<JsonValue, JsonError> object() {
+        if (auto o = r_.open(); !o) return std::unexpected(std::move(o).error());
+        const std::size_t mark = members_.size();
+        bool first = true;
+        while (true) {
+            auto key = r_.next_key(first);
+            if (!key) return std::unexpected(std::move(key).error());
+            if (!*key) break;
+            std::string name(**key);
+            if (auto col = r_.colon(); !col) return std::unexpected(std::move(col).error());
+            auto v = value();
+            if (!v) return v;
+            members_.push_back({std::move(name), std::move(*v)});
+        }
+        r_.close_object();
+        JsonValue::Object members(std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(mark)),
+                                  std::make_move_iterator(members_.end()));
+        members_.resize(mark);
+        return JsonValue::object(std::move(members));
+    }
+
+    std::expected<JsonValue, JsonError> array() {
+        if (auto o = r_.open(); !o) return std::unexpected(std::move(o).error());
+        const std::size_t mark = values_.size();
+        bool first = true;
+        while (true) {
+            auto more = r_.next_element(first);
+            if (!more) return std::unexpected(std::move(more).error());
+            if (!*more) break;
+            auto v = value();
+            if (!v) return v;
+            values_.push_back(std::move(*v));
+        }
+        r_.close_array();
+        JsonValue::Array elements(std::make_move_iterator(values_.begin() + static_cast<std::ptrdiff_t>(mark)),
+                                  std::make_move_iterator(values_.end()));
+        values_.resize(mark);
+        return JsonValue(std::move(elements));
+    }
+
+    JsonReader& r_;
+    std::vector<JsonValue> values_;
+    std::vector<JsonValue::Member> members_;
+};
+
+}  // namespace
+
+std::expected<JsonValue, JsonError> parse_json_value(JsonReader& r) { return Builder(r).value(); }
 
 std::expected<JsonValue, JsonError> parse_json(std::string_view text) {
     JsonReader r(text);

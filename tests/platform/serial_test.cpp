@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "platform/number_text.h"
@@ -479,6 +480,44 @@ TEST(SerialJson, WritingReadingAndWritingAgainGivesTheSameText) {
     EXPECT_EQ(gtext, R"({"Curve":{"curve":{"index":3,"generation":0},"range":{"lo":-2.5,"hi":1e-9}}})");
     EXPECT_EQ(from_json<Geometry>(gtext), g);
     EXPECT_EQ(read_json<Geometry>(parse_json(gtext).value()), g);
+}
+
+
+// Mutated input (a byte dropped, changed or inserted, or the text cut) never crashes: it reads, or
+// fails with a placed error; whatever reads writes back to a text that reads the same again.
+TEST(SerialRobustness, MutatedInputReadsOrFailsCleanly) {
+    const std::vector<Body> bodies{{BodyKind::General, {{1, 2}, {3, 4}}, 23}, {BodyKind::Wire, {}, 0}};
+    const std::string text = to_json(bodies).value();
+    const auto binary = to_binary(bodies);
+    std::mt19937 rng(12345);
+    const std::string alphabet = "{}[],:\"0123456789-.eE \ntrufalsn\x80";
+    for (int round = 0; round < 20000; ++round) {
+        std::string t = text;
+        const std::size_t at = rng() % t.size();
+        switch (rng() % 4) {
+            case 0: t.erase(at, 1); break;
+            case 1: t[at] = alphabet[rng() % alphabet.size()]; break;
+            case 2: t.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+            case 3: t.resize(at); break;
+        }
+        const auto v = from_json<std::vector<Body>>(t);
+        if (v) {
+            const std::string again = to_json(*v).value();
+            EXPECT_EQ(from_json<std::vector<Body>>(again), *v) << t;
+        } else {
+            EXPECT_GE(v.error().line, 1u) << t;
+            EXPECT_LE(v.error().column, t.size()) << t;
+        }
+        if (const auto doc = parse_json(t)) {
+            const auto d = read_json<std::vector<Body>>(*doc);
+            if (d) EXPECT_EQ(read_json<std::vector<Body>>(parse_json(to_json(*d).value()).value()), *d) << t;
+        }
+        auto b = binary;
+        const std::size_t bat = rng() % b.size();
+        b[bat] = static_cast<std::uint8_t>(rng());
+        if (rng() % 2) b.resize(bat);
+        if (const auto bv = from_binary<std::vector<Body>>(b)) EXPECT_EQ(from_binary<std::vector<Body>>(to_binary(*bv)), *bv);
+    }
 }
 
 }  // namespace
