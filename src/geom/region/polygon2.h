@@ -1,0 +1,134 @@
+// geom/region/polygon2.h
+#pragma once
+#include "platform/vec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace norve::geom::region {
+
+using platform::Vec2;
+
+// One side of a polygon, from `start` to `end`.
+struct Segment2 {
+    Vec2 start;
+    Vec2 end;
+    friend constexpr bool operator==(Segment2 a, Segment2 b) = default;
+};
+
+// A pair (side of the first list, side of the second list); sides are numbered by their position
+// among the non-degenerate sides, not by vertex index.
+using SidePair = std::pair<std::size_t, std::size_t>;
+
+// Whether the closed segments a0–a1 and b0–b1 have a point in common: crossing, touching at an end
+// point, a T-junction and collinear overlap all meet. Decided by the exact orientation predicate.
+bool segments_intersect(Vec2 a0, Vec2 a1, Vec2 b0, Vec2 b1);
+
+// A closed planar polygon: the closing side runs from the last vertex back to the first, which is
+// not repeated. Sides whose two ends compare equal are degenerate and skipped by every query; a
+// side with a NaN coordinate is never degenerate. Topological answers (winding, on-boundary,
+// meeting sides) use exact predicates and no tolerance.
+class Polygon2 {
+public:
+    // The non-degenerate sides in side order, without copying the points.
+    class Segments {
+    public:
+        class iterator {
+        public:
+            using value_type = Segment2;
+            using difference_type = std::ptrdiff_t;
+            using iterator_category = std::forward_iterator_tag;
+            iterator() = default;
+            Segment2 operator*() const { return {(*points_)[i_], (*points_)[next()]}; }
+            iterator& operator++() {
+                ++i_;
+                skip();
+                return *this;
+            }
+            iterator operator++(int) {
+                iterator old = *this;
+                ++*this;
+                return old;
+            }
+            friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
+
+        private:
+            friend class Segments;
+            iterator(const std::vector<Vec2>* points, std::size_t i, std::size_t n) : points_(points), i_(i), n_(n) {
+                skip();
+            }
+            std::size_t next() const { return i_ + 1 == n_ ? 0 : i_ + 1; }
+            void skip() {
+                while (i_ < n_ && (*points_)[i_] == (*points_)[next()]) ++i_;
+            }
+            const std::vector<Vec2>* points_ = nullptr;
+            std::size_t i_ = 0;
+            std::size_t n_ = 0;
+        };
+
+        iterator begin() const { return {points_, 0, sides_}; }
+        iterator end() const { return {points_, sides_, sides_}; }
+
+    private:
+        friend class Polygon2;
+        Segments(const std::vector<Vec2>* points, std::size_t sides) : points_(points), sides_(sides) {}
+        const std::vector<Vec2>* points_;
+        std::size_t sides_;  // the number of candidate sides: 0 below two points
+    };
+
+    Polygon2() = default;
+    // Keeps `points` exactly as given (no repeat is dropped): for polygons assembled from boundary
+    // pieces, with the first and last sample of each piece and the largest chord sag.
+    Polygon2(std::vector<Vec2> points, std::vector<std::pair<Vec2, Vec2>> piece_ends, double sag)
+        : points_(std::move(points)), piece_ends_(std::move(piece_ends)), sag_(sag) {}
+
+    // Keeps the points in order, dropping a point equal to the one kept just before it (a point
+    // with a NaN coordinate is always kept), then a last point equal to the first.
+    static Polygon2 from_points(std::span<const Vec2> points);
+    // The same over any sequence of points, e.g. a view that maps each point on the way in.
+    template <class Range>
+    static Polygon2 from_points_of(Range&& points) {
+        Polygon2 polygon;
+        for (const Vec2 p : points) polygon.push_filtered(p);
+        polygon.drop_closing_point();
+        return polygon;
+    }
+
+    const std::vector<Vec2>& points() const { return points_; }
+    const std::vector<std::pair<Vec2, Vec2>>& piece_ends() const { return piece_ends_; }
+    double sag() const { return sag_; }
+
+    Segments segments() const& { return {&points_, points_.size() < 2 ? 0 : points_.size()}; }
+    // The range borrows the points: a temporary polygon would leave it dangling.
+    Segments segments() const&& = delete;
+
+    // Half the sum of a.x·b.y − b.x·a.y over the sides: positive when counter-clockwise.
+    double signed_area() const;
+    // How many times the boundary winds counter-clockwise around p. A point on the boundary gets
+    // whatever the half-open rule gives; ask `contains` as well.
+    std::int32_t winding_number(Vec2 p) const;
+    // Whether p lies exactly on a side (interior points give false).
+    bool contains(Vec2 p) const;
+    // Every pair (side of this, side of other) that meet as closed segments, ascending, no repeats.
+    std::vector<SidePair> intersections(const Polygon2& other) const;
+    // Every pair i < j of meeting sides that are not adjacent, ascending, no repeats.
+    std::vector<SidePair> self_intersections() const;
+
+private:
+    void push_filtered(Vec2 p) {
+        if (points_.empty() || !(points_.back() == p)) points_.push_back(p);
+    }
+    void drop_closing_point() {
+        if (points_.size() >= 2 && points_.back() == points_.front()) points_.pop_back();
+    }
+
+    std::vector<Vec2> points_;
+    std::vector<std::pair<Vec2, Vec2>> piece_ends_;
+    double sag_ = 0.0;
+};
+
+}  // namespace norve::geom::region

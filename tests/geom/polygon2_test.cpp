@@ -1,0 +1,239 @@
+#include "geom/region/polygon2.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ranges>
+#include <vector>
+
+namespace norve::geom::region {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const std::vector<Vec2> kSquare{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+const std::vector<Vec2> kSquareCw{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+
+std::vector<Segment2> sides_of(const Polygon2& p) {
+    std::vector<Segment2> out;
+    for (const Segment2 s : p.segments()) out.push_back(s);
+    return out;
+}
+
+struct FromPointsCase {
+    const char* name;
+    std::vector<Vec2> in;
+    std::vector<Vec2> out;
+};
+
+TEST(Polygon2, FromPointsDropsRepeatsAndTheClosingPoint) {
+    const std::vector<FromPointsCase> cases{
+        {"repeat and closing point", {{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 0}}, {{0, 0}, {1, 0}, {1, 1}}},
+        {"empty", {}, {}},
+        {"single point", {{2, 3}}, {{2, 3}}},
+        {"equal points", {{2, 3}, {2, 3}, {2, 3}}, {{2, 3}}},
+        {"only non-consecutive repeats kept", {{0, 0}, {1, 0}, {0, 0}, {1, 1}}, {{0, 0}, {1, 0}, {0, 0}, {1, 1}}},
+        {"closing run dropped once", {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {0, 0}}, {{0, 0}, {1, 0}, {1, 1}}},
+    };
+    for (const FromPointsCase& c : cases) {
+        const Polygon2 p = Polygon2::from_points(c.in);
+        EXPECT_EQ(p.points(), c.out) << c.name;
+        EXPECT_TRUE(p.piece_ends().empty()) << c.name;
+        EXPECT_EQ(p.sag(), 0.0) << c.name;
+    }
+}
+
+TEST(Polygon2, FromPointsKeepsEveryNaNPoint) {
+    const Polygon2 p = Polygon2::from_points(std::vector<Vec2>{{kNaN, 0}, {kNaN, 0}, {1, 1}, {kNaN, 0}});
+    ASSERT_EQ(p.points().size(), 4u);
+    EXPECT_TRUE(std::isnan(p.points()[1].x));
+    EXPECT_TRUE(std::isnan(p.points()[3].x));
+}
+
+TEST(Polygon2, FromPointsOfAMappedView) {
+    const auto scaled = kSquare | std::views::transform([](Vec2 v) { return Vec2{2 * v.x, 3 * v.y}; });
+    const Polygon2 p = Polygon2::from_points_of(scaled);
+    EXPECT_EQ(p.points(), (std::vector<Vec2>{{0, 0}, {2, 0}, {2, 3}, {0, 3}}));
+    EXPECT_EQ(p.signed_area(), 6.0);
+}
+
+TEST(Polygon2, SegmentsSkipDegenerateSidesButNotNaNSides) {
+    // Built directly so that the repeats survive.
+    const Polygon2 p({{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 0}}, {}, 0.0);
+    EXPECT_EQ(sides_of(p), (std::vector<Segment2>{{{0, 0}, {1, 0}}, {{1, 0}, {1, 1}}, {{1, 1}, {0, 0}}}));
+    const Polygon2 nan_side({{kNaN, 0}, {kNaN, 0}}, {}, 0.0);
+    EXPECT_EQ(sides_of(nan_side).size(), 2u);
+    const Polygon2 single({{kNaN, 0}}, {}, 0.0);
+    EXPECT_TRUE(sides_of(single).empty());
+}
+
+TEST(Polygon2, PerimeterOfNoSidesIsNegativeZero) {
+    const Polygon2 point = Polygon2::from_points(std::vector<Vec2>{{1, 1}, {1, 1}});
+    double perimeter = -0.0;
+    for (const Segment2 s : point.segments()) perimeter += (s.end - s.start).norm();
+    EXPECT_TRUE(std::signbit(perimeter));
+    const Polygon2 square = Polygon2::from_points(kSquare);
+    perimeter = -0.0;
+    for (const Segment2 s : square.segments()) perimeter += (s.end - s.start).norm();
+    EXPECT_EQ(perimeter, 4.0);
+}
+
+struct AreaCase {
+    const char* name;
+    std::vector<Vec2> points;
+    double area;
+    Vec2 probe;
+    std::int32_t winding;
+};
+
+TEST(Polygon2, SignedAreaAndWinding) {
+    const std::vector<AreaCase> cases{
+        {"square ccw", kSquare, 1.0, {0.5, 0.5}, 1},
+        {"square cw", kSquareCw, -1.0, {0.5, 0.5}, -1},
+        {"square ccw outside", kSquare, 1.0, {2, 0.5}, 0},
+        {"ray through a vertex", {{0, 0}, {2, -1}, {4, 0}, {2, 1}}, 4.0, {1, 0}, 1},
+        {"ray through a vertex outside", {{0, 0}, {2, -1}, {4, 0}, {2, 1}}, 4.0, {-1, 0}, 0},
+        {"twice around", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}}, 2.0, {0.5, 0.5}, 2},
+        {"no sides", {{3, 3}}, 0.0, {3, 3}, 0},
+        {"triangle", {{0, 0}, {4, 0}, {0, 3}}, 6.0, {1, 1}, 1},
+    };
+    for (const AreaCase& c : cases) {
+        const Polygon2 p = Polygon2::from_points(c.points);
+        EXPECT_EQ(p.signed_area(), c.area) << c.name;
+        EXPECT_EQ(p.winding_number(c.probe), c.winding) << c.name;
+    }
+}
+
+TEST(Polygon2, WindingIsExactNearAnEdge) {
+    // A probe one ulp inside or outside the right side: no tolerance blurs it.
+    const Polygon2 p = Polygon2::from_points(kSquare);
+    EXPECT_EQ(p.winding_number({std::nextafter(1.0, 0.0), 0.5}), 1);
+    EXPECT_EQ(p.winding_number({std::nextafter(1.0, 2.0), 0.5}), 0);
+    EXPECT_EQ(p.winding_number({kNaN, 0.5}), 0);
+    EXPECT_EQ(p.winding_number({0.5, kNaN}), 0);
+}
+
+struct ContainsCase {
+    Vec2 p;
+    bool on;
+};
+
+TEST(Polygon2, ContainsIsTheExactBoundaryTest) {
+    const Polygon2 square = Polygon2::from_points(kSquare);
+    const std::vector<ContainsCase> cases{
+        {{1, 0.5}, true},   {{0.5, 0.5}, false}, {{2, 0}, false},  {{0, 0}, true},
+        {{0.5, 1}, true},   {{-1, 0}, false},    {{0, 1.5}, false}, {{std::nextafter(1.0, 2.0), 0.5}, false},
+        {{kNaN, 0.5}, false},
+    };
+    for (const ContainsCase& c : cases) EXPECT_EQ(square.contains(c.p), c.on) << c.p.x << ", " << c.p.y;
+    // A diagonal side whose midpoint is not representable exactly on it.
+    const Polygon2 tri = Polygon2::from_points(std::vector<Vec2>{{0, 0}, {3, 1}, {0, 1}});
+    EXPECT_FALSE(tri.contains({1.0, 1.0 / 3.0}));
+    EXPECT_TRUE(tri.contains({1.5, 0.5}));
+}
+
+TEST(Polygon2, WithoutSidesNothingIsAnswered) {
+    for (const Polygon2& p : {Polygon2::from_points(std::vector<Vec2>{{1, 1}}),
+                              Polygon2::from_points(std::vector<Vec2>{{1, 1}, {1, 1}, {1, 1}}), Polygon2{}}) {
+        EXPECT_EQ(p.signed_area(), 0.0);
+        EXPECT_EQ(p.winding_number({1, 1}), 0);
+        EXPECT_FALSE(p.contains({1, 1}));
+        EXPECT_TRUE(p.self_intersections().empty());
+        EXPECT_TRUE(p.intersections(Polygon2::from_points(kSquare)).empty());
+        EXPECT_TRUE(Polygon2::from_points(kSquare).intersections(p).empty());
+    }
+}
+
+struct SegmentCase {
+    const char* name;
+    Vec2 a0, a1, b0, b1;
+    bool meet;
+};
+
+TEST(SegmentsIntersect, Table) {
+    const std::vector<SegmentCase> cases{
+        {"crossing", {0, 0}, {2, 2}, {0, 2}, {2, 0}, true},
+        {"parallel", {0, 0}, {2, 0}, {0, 1}, {2, 1}, false},
+        {"touch at end points", {0, 0}, {1, 1}, {1, 1}, {2, 0}, true},
+        {"T-junction", {0, 0}, {2, 0}, {1, 0}, {1, 5}, true},
+        {"T stops short", {0, 0}, {2, 0}, {1, std::nextafter(0.0, 1.0)}, {1, 5}, false},
+        {"collinear overlap", {0, 0}, {2, 0}, {1, 0}, {3, 0}, true},
+        {"collinear contained", {0, 0}, {4, 0}, {1, 0}, {2, 0}, true},
+        {"collinear disjoint", {0, 0}, {1, 0}, {2, 0}, {3, 0}, false},
+        {"collinear touching", {0, 0}, {1, 0}, {1, 0}, {3, 0}, true},
+        {"would cross if longer", {0, 0}, {1, 1}, {3, 0}, {2, 1}, false},
+        {"NaN end", {kNaN, kNaN}, {2, 2}, {0, 2}, {2, 0}, false},
+    };
+    for (const SegmentCase& c : cases) {
+        EXPECT_EQ(segments_intersect(c.a0, c.a1, c.b0, c.b1), c.meet) << c.name;
+        EXPECT_EQ(segments_intersect(c.b0, c.b1, c.a0, c.a1), c.meet) << c.name << " (swapped)";
+        EXPECT_EQ(segments_intersect(c.a1, c.a0, c.b1, c.b0), c.meet) << c.name << " (reversed)";
+    }
+}
+
+TEST(Polygon2, IntersectionsOfSquaresSharingACorner) {
+    const Polygon2 a = Polygon2::from_points(kSquare);
+    const Polygon2 b = Polygon2::from_points(std::vector<Vec2>{{1, 1}, {2, 1}, {2, 2}, {1, 2}});
+    EXPECT_EQ(a.intersections(b), (std::vector<SidePair>{{1, 0}, {1, 3}, {2, 0}, {2, 3}}));
+    EXPECT_EQ(b.intersections(a), (std::vector<SidePair>{{0, 1}, {0, 2}, {3, 1}, {3, 2}}));
+}
+
+TEST(Polygon2, IntersectionsNumberTheFilteredSides) {
+    // A repeated vertex makes a degenerate side 1; the side numbers still run 0, 1, 2, 3.
+    const Polygon2 a({{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}}, {}, 0.0);
+    const Polygon2 b = Polygon2::from_points(std::vector<Vec2>{{1, 1}, {2, 1}, {2, 2}, {1, 2}});
+    EXPECT_EQ(a.intersections(b), (std::vector<SidePair>{{1, 0}, {1, 3}, {2, 0}, {2, 3}}));
+}
+
+TEST(Polygon2, IntersectionsOfOverlappingSquares) {
+    const Polygon2 a = Polygon2::from_points(kSquare);
+    const Polygon2 b = Polygon2::from_points(std::vector<Vec2>{{0.5, 0.5}, {1.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}});
+    // a's right side crosses b's bottom, a's top crosses b's left.
+    EXPECT_EQ(a.intersections(b), (std::vector<SidePair>{{1, 0}, {2, 3}}));
+    const Polygon2 far = Polygon2::from_points(std::vector<Vec2>{{5, 5}, {6, 5}, {6, 6}});
+    EXPECT_TRUE(a.intersections(far).empty());
+}
+
+struct SelfCase {
+    const char* name;
+    std::vector<Vec2> points;
+    std::vector<SidePair> pairs;
+};
+
+TEST(Polygon2, SelfIntersections) {
+    const std::vector<SelfCase> cases{
+        {"convex square", kSquare, {}},
+        {"figure eight", {{0, 0}, {2, 2}, {2, 0}, {0, 2}}, {{0, 2}}},
+        {"triangle", {{0, 0}, {1, 0}, {0, 1}}, {}},
+        {"spike back along a side", {{0, 0}, {2, 0}, {1, 0}, {1, 1}}, {{0, 2}}},
+        {"adjacent overlap is never paired", {{0, 0}, {2, 0}, {1, 0}}, {}},
+        {"simple hexagon", {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {3, 2}, {1, 1.5}}, {}},
+        {"vertex touches a far side", {{0, 0}, {4, 0}, {4, 2}, {2, 0}, {0, 2}}, {{0, 2}, {0, 3}}},
+        {"star", {{0, 0}, {2, 4}, {4, 0}, {-1, 2.5}, {5, 2.5}},
+         {{0, 2}, {0, 3}, {1, 3}, {1, 4}, {2, 4}}},
+    };
+    for (const SelfCase& c : cases)
+        EXPECT_EQ(Polygon2::from_points(c.points).self_intersections(), c.pairs) << c.name;
+}
+
+TEST(Polygon2, SweepAgreesWithAllPairsOnAZigzag) {
+    // A long thin zigzag folded back over itself: the sweep must find exactly what the all-pairs
+    // test finds.
+    std::vector<Vec2> pts;
+    for (int i = 0; i < 200; ++i) pts.push_back({i * 0.5, (i % 2) ? 1.0 : 0.0});
+    for (int i = 199; i >= 0; --i) pts.push_back({i * 0.5 + 0.25, (i % 3) ? 0.75 : 0.25});
+    const Polygon2 p = Polygon2::from_points(pts);
+    const std::vector<Segment2> s = sides_of(p);
+    const std::size_t m = s.size();
+    std::vector<SidePair> expected;
+    for (std::size_t i = 0; i < m; ++i)
+        for (std::size_t j = i + 2; j < m; ++j)
+            if (!(i == 0 && j == m - 1) && segments_intersect(s[i].start, s[i].end, s[j].start, s[j].end))
+                expected.push_back({i, j});
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(p.self_intersections(), expected);
+}
+
+}  // namespace
+}  // namespace norve::geom::region
