@@ -1,0 +1,110 @@
+// ops/op_error.cpp
+#include "ops/op_error.h"
+
+#include "geom/overload.h"
+#include "platform/number_text.h"
+
+namespace norve::ops {
+
+SharedReport share(check::Report report) { return std::make_shared<const check::Report>(std::move(report)); }
+
+namespace {
+
+std::string report_text(const SharedReport& report) { return report ? report->text() : std::string(); }
+
+}  // namespace
+
+std::string SplitFault::text() const {
+    return std::visit(
+        geom::Overload{
+            [](PaveAtEnd f) { return "a pave on " + f.edge.text() + " is at its end without being its vertex"; },
+            [](DanglingSectionEdge f) {
+                return "a section edge of " + f.face.text() + " ends at a node nothing else reaches";
+            },
+            [](CycleTurning f) { return "a cycle of " + f.face.text() + "'s arrangement does not turn once"; },
+            [](HoleOutside f) { return "a hole of " + f.face.text() + " lies inside no region"; },
+            [](PieceWithoutInterior f) {
+                return "a piece of " + f.face.text() + " holds no interior point at its clearance";
+            },
+        },
+        value);
+}
+
+std::string Fault::text() const {
+    return std::visit(
+        geom::Overload{
+            [](const Checker& f) { return "the output fails the checker:\n" + report_text(f.report); },
+            [](const Build& f) { return "the builder refused: " + f.error.message(); },
+            [](const Frame& f) { return "a frame could not be placed: " + std::string(math::message(f.error)); },
+            [](const Classify& f) { return "a point could not be classified: " + f.error.message(); },
+            [](const Geometry& f) { return "a geometry query failed: " + f.error.message(); },
+            [](const SeamWithoutPave& f) {
+                return "a section edge of " + f.face.text() + " and " + f.other.text() + " crosses a seam of " +
+                       f.face.text() + " without a pave there";
+            },
+            [](const Split& f) { return "the face arrangement is not a subdivision: " + f.fault.text(); },
+            [](const UnmatchedPiece& f) {
+                return "a piece of " + f.edge.text() + " lies along the boundary of " + f.face.text() +
+                       " but matches no piece of it";
+            },
+            [](const Lumps& f) { return "the result's shells are not lumps: " + f.error.message(); },
+            [](const NotFound& f) { return std::string(f.what) + " was not found"; },
+            [](const SegmentNotMade& f) { return "segment " + std::to_string(f.index) + " was not made"; },
+            [](const NoNormal& f) { return f.face.text() + " has no normal there"; },
+            [](const ProfileEdge& f) { return "a profile edge's curve is invalid: " + f.error.message(); },
+        },
+        value);
+}
+
+std::string BuildSlot::text() const {
+    return std::visit(geom::Overload{
+                          [](Shell s) { return "shell " + std::to_string(s.index); },
+                          [](auto ref) { return ref.text(); },
+                      },
+                      value);
+}
+
+std::string Rejection::text() const {
+    return std::visit(geom::Overload{
+                          [](const Build& r) { return "the builder refused it: " + r.error.message(); },
+                          [](const AlreadyInModel& r) { return r.slot.text() + " is an entity already in the model"; },
+                          [](const Check& r) { return "it fails the checker:\n" + report_text(r.report); },
+                      },
+                      value);
+}
+
+std::string OpError::message() const {
+    return std::visit(
+        geom::Overload{
+            [](const InvalidInput& e) { return topo::text(e.body) + " fails the checker:\n" + report_text(e.report); },
+            [](const Unsupported& e) {
+                return "no closed form for " + e.a.text() + " (" + e.a_kind.text() + ") against " + e.b.text() + " (" +
+                       e.b_kind.text() + ")";
+            },
+            [](const Degenerate& e) {
+                std::string out = "degenerate result: " + e.reason.text();
+                if (!e.entities.empty()) {
+                    out += " (";
+                    for (std::size_t i = 0; i < e.entities.size(); ++i) {
+                        if (i) out += ", ";
+                        out += e.entities[i].text();
+                    }
+                    out += ")";
+                }
+                return out;
+            },
+            [](const Profile& e) { return "the profile is not valid: " + e.detail; },
+            [](const Tolerance& e) {
+                return e.entity.text() + " would need tolerance " + platform::plain(e.wanted) +
+                       ", above the model's maximum";
+            },
+            [](const Unresolved& e) { return e.id.text() + " does not resolve in this model"; },
+            [](const Internal& e) { return "kernel bug: " + e.fault.text(); },
+            [](const Unkeyed& e) { return e.slot.text() + " has no key"; },
+            [](const Rejected& e) { return "the consumer's body is refused: " + e.rejection.text(); },
+            [](const Interrupted& e) { return e.record.message(); },
+        },
+        value_);
+}
+
+}  // namespace norve::ops

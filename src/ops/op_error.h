@@ -1,0 +1,138 @@
+// ops/op_error.h
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "check/classify_error.h"
+#include "check/lump_error.h"
+#include "check/report.h"
+#include "geom/error.h"
+#include "math/control.h"
+#include "math/frame.h"
+#include "ops/reason.h"
+#include "topo/build_error.h"
+#include "topo/error.h"
+#include "topo/handle.h"
+
+namespace norve::ops {
+
+// A checker report held on the heap, so that errors stay small; reports are never changed once
+// made, so copies share it.
+using SharedReport = std::shared_ptr<const check::Report>;
+
+SharedReport share(check::Report report);
+
+// Why a face's arrangement of pieces is not a subdivision. Variant order is the catalogue's.
+struct SplitFault {
+    struct PaveAtEnd { topo::EdgeId edge; };
+    struct DanglingSectionEdge { topo::FaceId face; };
+    struct CycleTurning { topo::FaceId face; };
+    struct HoleOutside { topo::FaceId face; };
+    struct PieceWithoutInterior { topo::FaceId face; };
+    using Variant = std::variant<PaveAtEnd, DanglingSectionEdge, CycleTurning, HoleOutside, PieceWithoutInterior>;
+    Variant value;
+
+    std::string text() const;
+};
+
+// An internal inconsistency an operation's own checks caught; always inside `OpError::Internal`.
+struct Fault {
+    struct Checker { SharedReport report; };
+    struct Build { topo::BuildError error; };
+    struct Frame { math::FrameError error; };
+    struct Classify { check::ClassifyError error; };
+    struct Geometry { geom::GeomError error; };
+    // The seam belongs to `face`.
+    struct SeamWithoutPave { topo::FaceId face, other; };
+    struct Split { SplitFault fault; };
+    struct UnmatchedPiece { topo::EdgeId edge; topo::FaceId face; };
+    struct Lumps { check::LumpError error; };
+    // What was sought, as a fixed description ("a box face's role index").
+    struct NotFound { std::string_view what; };
+    struct SegmentNotMade { std::uint64_t index = 0; };
+    struct NoNormal { topo::FaceId face; };
+    struct ProfileEdge { geom::GeomError error; };
+    using Variant = std::variant<Checker, Build, Frame, Classify, Geometry, SeamWithoutPave, Split, UnmatchedPiece,
+                                 Lumps, NotFound, SegmentNotMade, NoNormal, ProfileEdge>;
+    Variant value;
+
+    std::string text() const;
+};
+
+// An entity of a body a consumer builds through the builder: a staged vertex, edge or face, or a
+// shell by index ("v3", "e3", "f3", "shell 2").
+struct BuildSlot {
+    struct Shell { std::uint64_t index = 0; };
+    using Variant = std::variant<topo::VertexRef, topo::EdgeRef, topo::FaceRef, Shell>;
+    Variant value;
+
+    std::string text() const;
+};
+
+// Why a consumer's body is refused.
+struct Rejection {
+    struct Build { topo::BuildError error; };
+    struct AlreadyInModel { BuildSlot slot; };
+    struct Check { SharedReport report; };
+    using Variant = std::variant<Build, AlreadyInModel, Check>;
+    Variant value;
+
+    std::string text() const;
+};
+
+// The one error of every modelling operation and query. Lower layers' errors enter through the
+// converting constructors (a lookup's `NotFound` becomes `Unresolved`, a meter stop
+// `Interrupted`, a builder refusal or a frame failure an internal fault), then rise unchanged.
+class OpError {
+public:
+    struct InvalidInput { topo::Body body; SharedReport report; };
+    struct Unsupported { topo::Shape a; geom::GeomKind a_kind; topo::Shape b; geom::GeomKind b_kind; };
+    struct Degenerate { Reason reason; std::vector<topo::Shape> entities; };
+    // The profile error, held by its text until the sketch layer's error type is shared here.
+    struct Profile { std::string detail; };
+    struct Tolerance { topo::Shape entity; double wanted = 0.0; };
+    struct Unresolved { topo::AnyId id; };
+    struct Internal { Fault fault; };
+    struct Unkeyed { BuildSlot slot; };
+    struct Rejected { Rejection rejection; };
+    struct Interrupted { math::Interrupted record; };
+    using Variant = std::variant<InvalidInput, Unsupported, Degenerate, Profile, Tolerance, Unresolved, Internal,
+                                 Unkeyed, Rejected, Interrupted>;
+
+    template <class T>
+        requires std::is_constructible_v<Variant, T>
+    OpError(T value) : value_(std::move(value)) {}  // NOLINT: every variant converts
+
+    OpError(topo::NotFound e) : value_(Unresolved{e.id}) {}                 // NOLINT
+    OpError(math::Interrupted e) : value_(Interrupted{e}) {}                // NOLINT
+    OpError(topo::BuildError e) : value_(Internal{{Fault::Build{std::move(e)}}}) {}  // NOLINT
+    OpError(math::FrameError e) : value_(Internal{{Fault::Frame{e}}}) {}    // NOLINT
+    OpError(Fault f) : value_(Internal{std::move(f)}) {}                    // NOLINT
+    // A degenerate result naming no entities.
+    OpError(Reason r) : value_(Degenerate{r, {}}) {}                        // NOLINT
+    OpError(InputReason r) : OpError(Reason(r)) {}                          // NOLINT
+
+    static OpError not_finite(std::string_view name) { return InputReason{InputReason::NotFinite{name}}; }
+    static OpError not_positive(std::string_view name, double value) {
+        return InputReason{InputReason::NotPositive{name, value}};
+    }
+    static OpError not_found(std::string_view what) { return Fault{Fault::NotFound{what}}; }
+
+    const Variant& variant() const { return value_; }
+    template <class T>
+    const T* get_if() const { return std::get_if<T>(&value_); }
+    // The variant index, 0 InvalidInput ... 9 Interrupted.
+    std::size_t index() const { return value_.index(); }
+
+    // The fixed English sentence; the binding layer's exception message.
+    std::string message() const;
+
+private:
+    Variant value_;
+};
+
+}  // namespace norve::ops
