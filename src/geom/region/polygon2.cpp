@@ -89,6 +89,15 @@ bool segments_intersect(Vec2 a0, Vec2 a1, Vec2 b0, Vec2 b1) {
            (o3 == Sign::Zero && in_box(a0, a1, b0)) || (o4 == Sign::Zero && in_box(a0, a1, b1));
 }
 
+int winding_crossing(Segment2 s, Vec2 p) {
+    if (s.start.y <= p.y) {
+        if (p.y < s.end.y && orient2d(s.start, s.end, p) == Sign::Positive) return 1;
+    } else if (s.end.y <= p.y && orient2d(s.start, s.end, p) == Sign::Negative) {
+        return -1;
+    }
+    return 0;
+}
+
 Polygon2 Polygon2::from_points(std::span<const Vec2> points) { return from_points_of(points); }
 
 double Polygon2::signed_area() const {
@@ -99,13 +108,7 @@ double Polygon2::signed_area() const {
 
 std::int32_t Polygon2::winding_number(Vec2 p) const {
     std::int64_t winding = 0;
-    for (const Segment2 s : segments()) {
-        if (s.start.y <= p.y) {
-            if (p.y < s.end.y && orient2d(s.start, s.end, p) == Sign::Positive) ++winding;
-        } else if (s.end.y <= p.y && orient2d(s.start, s.end, p) == Sign::Negative) {
-            --winding;
-        }
-    }
+    for (const Segment2 s : segments()) winding += winding_crossing(s, p);
     // Only a loop of more than 2^31 sides could leave the 32-bit range; saturate rather than wrap.
     constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();

@@ -28,6 +28,11 @@ using SidePair = std::pair<std::size_t, std::size_t>;
 // point, a T-junction and collinear overlap all meet. Decided by the exact orientation predicate.
 bool segments_intersect(Vec2 a0, Vec2 a1, Vec2 b0, Vec2 b1);
 
+// What one side adds to the winding number at p under the half-open rule: +1 when it runs upward
+// across p's height (start.y ≤ p.y < end.y) with p strictly to its left, −1 when it runs downward
+// with p strictly to its right, else 0 (so also for a NaN coordinate).
+int winding_crossing(Segment2 side, Vec2 p);
+
 // A closed planar polygon: the closing side runs from the last vertex back to the first, which is
 // not repeated. Sides whose two ends compare equal are degenerate and skipped by every query; a
 // side with a NaN coordinate is never degenerate. Topological answers (winding, on-boundary,

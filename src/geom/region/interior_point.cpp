@@ -1,0 +1,110 @@
+// geom/region/interior_point.cpp
+#include "geom/region/interior_point.h"
+
+#include "geom/region/side_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <vector>
+
+namespace norve::geom::region {
+
+namespace {
+
+bool total_less(double a, double b) { return std::strong_order(a, b) < 0; }
+
+struct Gap {
+    Vec2 middle;
+    double width;
+};
+
+// The line step over any source of sides: `visit` calls its argument with every side that may
+// cross height y, `winding` totals the winding number at a point and `clear` tells whether every
+// side is farther than tol from it.
+template <class Visit, class Winding, class Clear>
+std::optional<Vec2> line_middle(double y, Visit&& visit, Winding&& winding, Clear&& clear) {
+    std::vector<double> xs;
+    visit([&](const Segment2& s) {
+        const Vec2 a = s.start, b = s.end;
+        if ((y >= b.y) != (y >= a.y)) xs.push_back((b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x);
+    });
+    std::sort(xs.begin(), xs.end(), total_less);
+    std::vector<Gap> gaps;
+    for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
+        const Vec2 m{(xs[k] + xs[k + 1]) / 2.0, y};
+        if (winding(m) != 0) gaps.push_back({m, xs[k + 1] - xs[k]});
+    }
+    std::stable_sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) {
+        if (const auto c = std::strong_order(b.width, a.width); c != 0) return c < 0;
+        if (const auto c = std::strong_order(a.middle.x, b.middle.x); c != 0) return c < 0;
+        return total_less(a.middle.y, b.middle.y);
+    });
+    for (const Gap& g : gaps)
+        if (clear(g.middle)) return g.middle;
+    return std::nullopt;
+}
+
+bool finite(const Segment2& s) { return s.start.is_finite() && s.end.is_finite(); }
+
+}  // namespace
+
+std::optional<Vec2> span_middle(std::span<const Polygon2> polygons, std::span<const Segment2> sides, double y,
+                                double tol) {
+    const auto visit = [&](auto&& f) {
+        for (const Segment2& s : sides) f(s);
+    };
+    const auto winding = [&](Vec2 m) {
+        std::int64_t total = 0;
+        for (const Polygon2& polygon : polygons) total += polygon.winding_number(m);
+        return total;
+    };
+    const auto clear = [&](Vec2 m) {
+        for (const Segment2& s : sides)
+            if (!(side_distance(m, s) > tol)) return false;
+        return true;
+    };
+    return line_middle(y, visit, winding, clear);
+}
+
+std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double tol) {
+    // The band index answers the same winding totals and near sides as the full scans of
+    // `span_middle`, visiting only the sides near each line and point.
+    const SideIndex index = SideIndex::make(polygons);
+    const std::vector<Segment2>& sides = index.sides();
+    if (sides.empty()) return std::nullopt;
+
+    std::vector<double> ys;
+    ys.reserve(sides.size());
+    for (const Segment2& s : sides) ys.push_back(s.start.y);
+    std::sort(ys.begin(), ys.end(), total_less);
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const double mid = (ys.front() + ys.back()) / 2.0;
+
+    std::vector<double> lines;
+    lines.reserve(ys.size());
+    for (std::size_t k = 0; k + 1 < ys.size(); ++k) lines.push_back((ys[k] + ys[k + 1]) / 2.0);
+    std::stable_sort(lines.begin(), lines.end(), [mid](double a, double b) {
+        if (const auto c = std::strong_order(std::abs(a - mid), std::abs(b - mid)); c != 0) return c < 0;
+        return total_less(a, b);
+    });
+
+    // Only sides with finite ends are sure to lie in the bands of the lines and points they
+    // reach; anything else takes the full scans.
+    if (!std::all_of(sides.begin(), sides.end(), finite)) {
+        for (const double y : lines)
+            if (auto m = span_middle(polygons, sides, y, tol)) return m;
+        return std::nullopt;
+    }
+    const auto winding = [&](Vec2 m) { return index.winding_number(m); };
+    const auto clear = [&](Vec2 m) { return index.clear_of_sides(m, tol); };
+    for (const double y : lines) {
+        const auto visit = [&](auto&& f) {
+            for (const std::size_t i : index.band_at(y)) f(sides[i]);
+        };
+        if (auto m = line_middle(y, visit, winding, clear)) return m;
+    }
+    return std::nullopt;
+}
+
+}  // namespace norve::geom::region

@@ -1,0 +1,63 @@
+// geom/region/side_index.h
+#pragma once
+#include "geom/region/polygon2.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace norve::geom::region {
+
+// Where a point lies with respect to a region.
+enum class RegionSide : std::uint8_t { Inside, Outside, Boundary };
+
+// The distance from p to the closed side s (to its start when the side has zero length).
+double side_distance(Vec2 p, Segment2 s);
+
+// An index of the sides of a run of polygons in horizontal bands of about eight sides each, so
+// that a classification visits a few bands instead of every side. Winding counts use the exact
+// half-open rule of `Polygon2::winding_number`; only the boundary band is metric.
+class SideIndex {
+public:
+    static SideIndex make(std::span<const Polygon2> polygons);
+
+    // The non-degenerate sides of all polygons, polygon after polygon, each in side order.
+    const std::vector<Segment2>& sides() const { return sides_; }
+    // Per band, ascending, the positions in `sides` of the sides whose y-range reaches it.
+    const std::vector<std::vector<std::size_t>>& bands() const { return bands_; }
+    // The least y of any side end (+∞ without sides).
+    double y_min() const { return y_min_; }
+    // The height of one band; 0 when there is a single band.
+    double band_height() const { return band_height_; }
+
+    // `Boundary` when some side lies within `tol` of p, else `Inside` when the total winding
+    // number of the polygons at p is not 0, else `Outside`.
+    RegionSide side(Vec2 p, double tol) const;
+    // The total winding number of the indexed polygons at p, from p's band alone (every side that
+    // crosses p's height lies in it).
+    std::int64_t winding_number(Vec2 p) const;
+    // Whether some side lies within `tol` of p (distance ≤ tol). Scans the bands of p.y ± tol
+    // and one more each way: a band is never thinner than 2^-32 of the coordinates, far more
+    // than the rounding of a distance.
+    bool near_side(Vec2 p, double tol) const;
+    // Whether every side of the bands `near_side` scans lies farther than `tol` from p (a NaN
+    // distance is not farther). For sides with finite ends this is "every side".
+    bool clear_of_sides(Vec2 p, double tol) const;
+    // The positions of the sides in the band of height y.
+    const std::vector<std::size_t>& band_at(double y) const { return bands_[band_of(y)]; }
+
+private:
+    // The first and last band within one band of p.y ± tol.
+    std::pair<std::size_t, std::size_t> near_bands(Vec2 p, double tol) const;
+    // The band of height y: ⌊(y − y_min)/h⌋ saturated into 0 ..= last (NaN gives 0).
+    std::size_t band_of(double y) const;
+
+    std::vector<Segment2> sides_;
+    std::vector<std::vector<std::size_t>> bands_;
+    double y_min_ = 0.0;
+    double band_height_ = 0.0;
+};
+
+}  // namespace norve::geom::region

@@ -1,0 +1,143 @@
+#include "geom/region/side_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace norve::geom::region {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+Polygon2 polygon(std::vector<Vec2> points) { return Polygon2(std::move(points), {}, 0.0); }
+
+const Polygon2 kSquare = polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+// Nine sides over 0 ≤ y ≤ 2: the bottom split in four, the right side in two.
+const Polygon2 kNineSides = polygon({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 1}, {4, 2}, {2, 2}, {0, 2}});
+
+using Bands = std::vector<std::vector<std::size_t>>;
+
+TEST(SideIndex, BandsKeepAboutEightSidesEach) {
+    std::vector<Vec2> octagon, flat;
+    for (int k = 0; k < 8; ++k) octagon.push_back({std::cos(k * std::numbers::pi / 4), std::sin(k * std::numbers::pi / 4)});
+    for (int k = 0; k < 9; ++k) flat.push_back({static_cast<double>(k), 3.0});
+    std::vector<Vec2> thin;  // nine sides 1e-6 high at y = 1e6: thinner than 2^-32 of 1e6 per band
+    for (const Vec2 p : kNineSides.points()) thin.push_back({p.x, 1e6 + p.y * 5e-7});
+    struct Case {
+        const char* name;
+        std::vector<Polygon2> polygons;
+        Bands bands;
+        double y_min, band_height;
+    };
+    const Case cases[] = {
+        {"no polygons", {}, {{}}, kInf, 0.0},
+        {"unit square: one band", {kSquare}, {{0, 1, 2, 3}}, 0.0, 0.0},
+        {"eight sides: one band", {polygon(octagon)}, {{0, 1, 2, 3, 4, 5, 6, 7}}, -std::sin(std::numbers::pi / 2), 0.0},
+        {"nine sides at one height: one band", {polygon(flat)}, {{0, 1, 2, 3, 4, 5, 6, 7, 8}}, 3.0, 0.0},
+        {"nine sides spread over y: two bands", {kNineSides}, {{0, 1, 2, 3, 4, 8}, {4, 5, 6, 7, 8}}, 0.0, 1.0},
+        {"bands thinner than 2^-32 of the coordinates are not made", {polygon(thin)},
+         {{0, 1, 2, 3, 4, 5, 6, 7, 8}}, 1e6, 0.0},
+        {"degenerate sides are left out", {polygon({{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}})},
+         {{0, 1, 2, 3}}, 0.0, 0.0},
+        {"sides of several polygons, polygon after polygon", {kSquare, kNineSides},
+         {{0, 1, 3, 4, 5, 6, 7, 8, 12}, {1, 2, 3, 8, 9, 10, 11, 12}}, 0.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        const SideIndex index = SideIndex::make(c.polygons);
+        EXPECT_EQ(index.bands(), c.bands) << c.name;
+        EXPECT_EQ(index.y_min(), c.y_min) << c.name;
+        EXPECT_EQ(index.band_height(), c.band_height) << c.name;
+    }
+}
+
+TEST(SideIndex, ClassifiesTheUnitSquare) {
+    const SideIndex index = SideIndex::make(std::vector{kSquare});
+    const double tol = 1e-3;
+    struct Case {
+        Vec2 p;
+        double tol;
+        RegionSide side;
+    };
+    const Case cases[] = {
+        {{0.5, 0.5}, tol, RegionSide::Inside},
+        {{2, 2}, tol, RegionSide::Outside},
+        {{1 + tol / 2, 0.5}, tol, RegionSide::Boundary},
+        {{1 - tol / 2, 0.5}, tol, RegionSide::Boundary},
+        {{1 + 2 * tol, 0.5}, tol, RegionSide::Outside},
+        {{1 - 2 * tol, 0.5}, tol, RegionSide::Inside},
+        {{1 + tol, 1 + tol}, tol, RegionSide::Outside},  // √2·tol from the corner
+        {{0, 0}, 0.0, RegionSide::Boundary},             // a corner with no band
+        {{0.5, 0}, 0.0, RegionSide::Boundary},
+        {{0.5, 0.5}, 0.5, RegionSide::Boundary},  // exactly 0.5 from every side
+        {{0.5, 0.5}, std::nan(""), RegionSide::Inside},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(index.side(c.p, c.tol), c.side) << c.p.x << ", " << c.p.y << " at " << c.tol;
+}
+
+TEST(SideIndex, NonZeroWindingIsInsideEitherWay) {
+    const Polygon2 clockwise = polygon({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+    EXPECT_EQ(SideIndex::make(std::vector{clockwise}).side({0.5, 0.5}, 1e-3), RegionSide::Inside);
+    // A square with a clockwise hole: the hole is outside, the ring inside.
+    const Polygon2 outer = polygon({{0, 0}, {4, 0}, {4, 4}, {0, 4}});
+    const Polygon2 hole = polygon({{1, 1}, {1, 3}, {3, 3}, {3, 1}});
+    const SideIndex ring = SideIndex::make(std::vector{outer, hole});
+    EXPECT_EQ(ring.side({2, 2}, 1e-3), RegionSide::Outside);
+    EXPECT_EQ(ring.side({0.5, 2}, 1e-3), RegionSide::Inside);
+    EXPECT_EQ(ring.side({1, 2}, 1e-3), RegionSide::Boundary);
+    EXPECT_EQ(SideIndex::make({}).side({0, 0}, 1.0), RegionSide::Outside);
+}
+
+// The band index answers exactly what a scan of every side answers.
+TEST(SideIndex, AgreesWithAScanOfEverySide) {
+    std::vector<Vec2> star;
+    for (int k = 0; k < 40; ++k) {
+        const double a = k * std::numbers::pi / 20, r = k % 2 == 0 ? 3.0 : 1.0;
+        star.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    const std::vector<Polygon2> polygons{polygon(star), polygon({{-0.5, -0.5}, {-0.5, 0.5}, {0.5, 0.5}, {0.5, -0.5}})};
+    const SideIndex index = SideIndex::make(polygons);
+    ASSERT_EQ(index.bands().size(), 6u);
+    const double tol = 0.05;
+    int insides = 0, boundaries = 0;
+    for (int i = -70; i <= 70; ++i) {
+        for (int j = -70; j <= 70; ++j) {
+            const Vec2 p{i * 0.045, j * 0.045};
+            bool near = false;
+            std::int64_t winding = 0;
+            for (const Polygon2& polygon : polygons) {
+                winding += polygon.winding_number(p);
+                for (const Segment2 s : polygon.segments()) near = near || tol >= side_distance(p, s);
+            }
+            const RegionSide expected = near ? RegionSide::Boundary
+                                             : (winding != 0 ? RegionSide::Inside : RegionSide::Outside);
+            ASSERT_EQ(index.side(p, tol), expected) << p.x << ", " << p.y;
+            insides += expected == RegionSide::Inside;
+            boundaries += expected == RegionSide::Boundary;
+        }
+    }
+    EXPECT_GT(insides, 1000);
+    EXPECT_GT(boundaries, 1000);
+}
+
+TEST(SideIndex, SideDistance) {
+    struct Case {
+        Vec2 p;
+        Segment2 s;
+        double d;
+    };
+    const Case cases[] = {
+        {{0.5, 2}, {{0, 0}, {1, 0}}, 2.0},   // over the middle
+        {{-3, 4}, {{0, 0}, {1, 0}}, 5.0},    // past the start
+        {{4, 4}, {{0, 0}, {1, 0}}, 5.0},     // past the end
+        {{3, 4}, {{0, 0}, {0, 0}}, 5.0},     // a point side
+        {{0.25, 0}, {{0, 0}, {1, 0}}, 0.0},  // on it
+    };
+    for (const Case& c : cases) EXPECT_EQ(side_distance(c.p, c.s), c.d) << c.p.x << ", " << c.p.y;
+}
+
+}  // namespace
+}  // namespace norve::geom::region
