@@ -1,0 +1,42 @@
+// mesh/mesh_error.cpp
+#include "mesh/mesh_error.h"
+
+#include "geom/overload.h"
+#include "platform/number_text.h"
+
+namespace norve::mesh {
+
+std::string MeshError::message() const {
+    using std::to_string;
+    return std::visit(
+        geom::Overload{
+            [](const IndexOutOfRange& e) {
+                return "index " + to_string(e.index) + " is out of range for " + to_string(e.positions) +
+                       " positions";
+            },
+            [](const RangeOutOfBounds& e) {
+                return "range " + to_string(e.start) + ".." + to_string(e.end) + " is out of bounds for a list of " +
+                       to_string(e.len);
+            },
+            [](const NonFinitePosition& e) { return "position " + to_string(e.index) + " is not finite"; },
+            [](const topo::NotFound& e) { return e.message(); },
+            [](const NotInBody& e) { return e.face.text() + " is not a face of " + topo::text(e.body); },
+            [](const WeldMismatch& e) { return e.edge.text() + " is meshed differently in the parts to weld"; },
+            [](const InvalidInput& e) {
+                return topo::text(e.body) + " fails the checker:\n" + (e.report ? e.report->text() : std::string());
+            },
+            [](const Chord& e) {
+                return "chord tolerance " + platform::plain(e.chord) + " is not finite and positive";
+            },
+            [](const Face& e) { return e.face.text() + ": " + e.detail; },
+            [](const GridTooLarge& e) {
+                return e.face.text() + "'s interior lattice would need " + to_string(e.points) + " points";
+            },
+            [](const Corners& e) { return "corner block: " + e.detail; },
+            [](const Internal& e) { return "kernel bug: " + e.detail; },
+            [](const Interrupted& e) { return e.record.message(); },
+        },
+        value_);
+}
+
+}  // namespace norve::mesh

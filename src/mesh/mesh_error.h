@@ -1,0 +1,60 @@
+// mesh/mesh_error.h
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "math/control.h"
+#include "ops/op_error.h"
+#include "topo/error.h"
+#include "topo/handle.h"
+#include "topo/id.h"
+
+namespace norve::mesh {
+
+// The one error of the tessellation layer: meshes, welding, corner blocks and the driver.
+// Variant order is the catalogue's; the binding layer maps each variant to its own class.
+class MeshError {
+public:
+    struct IndexOutOfRange { std::uint32_t index = 0; std::uint64_t positions = 0; };
+    struct RangeOutOfBounds { std::uint64_t start = 0, end = 0, len = 0; };
+    struct NonFinitePosition { std::uint64_t index = 0; };
+    struct NotInBody { topo::FaceId face; topo::Body body; };
+    struct WeldMismatch { topo::EdgeId edge; };
+    struct InvalidInput { topo::Body body; ops::SharedReport report; };
+    struct Chord { double chord = 0.0; };
+    // A face's parameter domain could not be triangulated; `detail` is the triangulation
+    // error's text.
+    struct Face { topo::FaceId face; std::string detail; };
+    struct GridTooLarge { topo::FaceId face; std::uint64_t points = 0; };
+    struct Corners { std::string detail; };
+    struct Internal { std::string detail; };
+    struct Interrupted { math::Interrupted record; };
+    using Variant = std::variant<IndexOutOfRange, RangeOutOfBounds, NonFinitePosition, topo::NotFound, NotInBody,
+                                 WeldMismatch, InvalidInput, Chord, Face, GridTooLarge, Corners, Internal,
+                                 Interrupted>;
+
+    template <class T>
+        requires std::is_constructible_v<Variant, T>
+    MeshError(T value) : value_(std::move(value)) {}  // NOLINT: every variant converts
+
+    MeshError(math::Interrupted e) : value_(Interrupted{e}) {}  // NOLINT
+
+    static MeshError corners(std::string detail) { return Corners{std::move(detail)}; }
+
+    const Variant& variant() const { return value_; }
+    template <class T>
+    const T* get_if() const { return std::get_if<T>(&value_); }
+    // The variant index, 0 IndexOutOfRange ... 12 Interrupted.
+    std::size_t index() const { return value_.index(); }
+
+    // The fixed English sentence; the binding layer's exception message.
+    std::string message() const;
+
+private:
+    Variant value_;
+};
+
+}  // namespace norve::mesh
