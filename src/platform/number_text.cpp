@@ -37,6 +37,28 @@ std::string positional(const ShortestDigits& d, bool point_zero) {
     return out;
 }
 
+// The shortest digits of a finite non-zero double straight from to_chars ("d.ddde-07"), without
+// trailing zeros, in a stack buffer: the hot paths' form of `shortest_digits`.
+struct StackDigits {
+    explicit StackDigits(double v) {
+        char sci[40];
+        const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+        const char* p = sci;
+        negative = *p == '-';
+        if (negative) ++p;
+        while (*p != 'e') {
+            if (*p != '.') digits[n++] = *p;
+            ++p;
+        }
+        while (n > 1 && digits[n - 1] == '0') --n;
+        std::from_chars(p + (p[1] == '+' ? 2 : 1), res.ptr, exponent);
+    }
+    bool negative = false;
+    char digits[24];
+    int n = 0;
+    int exponent = 0;
+};
+
 std::string scientific(const ShortestDigits& d, bool plus_sign) {
     std::string out = d.negative ? "-" : "";
     out += d.digits[0];
@@ -103,22 +125,12 @@ void append_json(std::string& out, double v) {
         out += std::signbit(v) ? "-0.0" : "0.0";
         return;
     }
-    // Shortest scientific digits straight from to_chars ("d.ddde-07"), laid out in a stack buffer.
-    char sci[40];
-    const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
-    const char* p = sci;
+    const StackDigits d(v);
+    const char* digits = d.digits;
+    const int n = d.n, e = d.exponent;
     char buf[48];
     char* o = buf;
-    if (*p == '-') *o++ = *p++;
-    char digits[24];
-    int n = 0;
-    while (*p != 'e') {
-        if (*p != '.') digits[n++] = *p;
-        ++p;
-    }
-    while (n > 1 && digits[n - 1] == '0') --n;
-    int e = 0;
-    std::from_chars(p + (p[1] == '+' ? 2 : 1), res.ptr, e);
+    if (d.negative) *o++ = '-';
     if (e >= -5 && e <= 15) {
         if (e < 0) {
             *o++ = '0';
@@ -147,6 +159,40 @@ void append_json(std::string& out, double v) {
         o = std::to_chars(o, buf + sizeof buf, e < 0 ? -e : e).ptr;
     }
     out.append(buf, static_cast<size_t>(o - buf));
+}
+
+std::string real(double v) {
+    std::string out;
+    append_real(out, v);
+    return out;
+}
+
+void append_real(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out += std::isnan(v) ? "NaN" : (v < 0 ? "-inf" : "inf");
+        return;
+    }
+    if (v == 0.0) {
+        out += "0.";
+        return;
+    }
+    const StackDigits d(v);
+    const char* digits = d.digits;
+    const int n = d.n, e = d.exponent;
+    if (d.negative) out += '-';
+    if (e < 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-e - 1), '0');
+        out.append(digits, static_cast<size_t>(n));
+    } else if (n <= e + 1) {
+        out.append(digits, static_cast<size_t>(n));
+        out.append(static_cast<size_t>(e + 1 - n), '0');
+        out += '.';
+    } else {
+        out.append(digits, static_cast<size_t>(e + 1));
+        out += '.';
+        out.append(digits + e + 1, static_cast<size_t>(n - e - 1));
+    }
 }
 
 }  // namespace norve::platform

@@ -34,4 +34,12 @@ std::string json(double v);
 // The same text appended to `out` without any allocation of its own (the JSON writer's hot path).
 void append_json(std::string& out, double v);
 
+// Exchange-file real: positional, never an exponent, a "." appended when the digits hold none,
+// negative zero written as zero: 0., 1., -2.5, 0.0000001, 1000000000000000000000. Non-finite
+// values read "NaN", "inf", "-inf" (writers that must not emit them test first).
+std::string real(double v);
+
+// The same text appended to `out` (the mesh writers' hot path).
+void append_real(std::string& out, double v);
+
 }  // namespace norve::platform
