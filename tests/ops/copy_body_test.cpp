@@ -6,9 +6,11 @@
 
 #include "geom/curve2.h"
 #include "geom/surface.h"
+#include "ops/body_view.h"
 #include "ops/box_fixture.h"
 #include "ops/flux_fixture.h"
 #include "ops/mirror.h"
+#include "ops/expect_ok.h"
 #include "ops/primitive_box.h"
 #include "ops/primitive_cylinder.h"
 #include "ops/sheet_fixture.h"
@@ -21,11 +23,7 @@ namespace {
 using platform::Vec3;
 using topo::Orientation;
 
-template <class T>
-T ok(std::expected<T, OpError> r) {
-    if (!r) throw std::runtime_error(r.error().message());
-    return std::move(*r);
-}
+using testing::ok;
 
 topo::Body box(topo::Model& model, Vec3 min, Vec3 max) {
     math::Meter meter;
@@ -85,6 +83,10 @@ TEST(Mirror, ReflectsTheBoxWithFacesOutward) {
     const Vec3 image = slant.apply({0.5, 1, 1.5});
     EXPECT_NEAR((t.centroid - image).norm(), 0.0, 1e-12);
     expect_planar_faces_outward(model, tilted.body);
+    for (topo::Body body : {copy.body, tilted.body}) {
+        const BodyView view = *BodyView::of(model, body);
+        for (const auto& [edge, uses] : view.uses) EXPECT_EQ(*view.convex(model, edge), std::optional<bool>(true));
+    }
 }
 
 TEST(Transform, MovesTheBoxAndLeavesTheInput) {
@@ -140,6 +142,11 @@ TEST(CopyBody, CylinderCopiesShareOrReflectPcurves) {
         const Vec3 centre = (*math::Axis::make(origin, direction)).at(2.5);
         const Vec3 image = mirrored ? mirror_plane.apply(centre) : motion.apply(centre);
         EXPECT_NEAR((testing::flux_moment(model, copy.body) - volume * image).norm() / volume, 0.0, 1e-9);
+        const BodyView view = *BodyView::of(model, copy.body);
+        for (const auto& [edge, uses] : view.uses) {
+            const bool seam = uses[0].face == uses[1].face;
+            EXPECT_EQ(*view.convex(model, edge), std::optional<bool>(!seam)) << edge.text();
+        }
 
         const auto input_closure = *topo::closure(model, input);
         for (topo::FaceId face : input_closure.faces) {
