@@ -1,0 +1,54 @@
+// Construction throughput: 100 000 boxes made in one model, and 10 000 mirrored copies of a box
+// into one model; each reports its rate (boxes per second, copies per second).
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+#include "ops/mirror.h"
+#include "ops/primitive_box.h"
+
+namespace {
+
+using namespace norve;
+
+constexpr int kBoxes = 100'000;
+constexpr int kCopies = 10'000;
+
+void BM_HundredThousandBoxesInOneModel(benchmark::State& state) {
+    for (auto _ : state) {
+        topo::Model model;
+        for (int i = 0; i < kBoxes; ++i) {
+            math::Meter meter;
+            const double x = 2.0 * (i % 1000), y = 2.0 * (i / 1000);
+            auto made = ops::primitive_box(model, {x, y, 0}, {x + 1, y + 1, 1}, meter);
+            if (!made) throw std::runtime_error(made.error().message());
+            benchmark::DoNotOptimize(made->body);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["boxes/s"] = benchmark::Counter(double(kBoxes) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_TenThousandMirroredCopies(benchmark::State& state) {
+    const math::Reflection plane = *math::Reflection::make({-1, 0, 0}, {1, 0, 0});
+    for (auto _ : state) {
+        state.PauseTiming();
+        topo::Model model;
+        math::Meter first;
+        const topo::Body box = ops::primitive_box(model, {0, 0, 0}, {1, 2, 3}, first)->body;
+        state.ResumeTiming();
+        for (int i = 0; i < kCopies; ++i) {
+            math::Meter meter;
+            auto made = ops::mirror(model, box, plane, meter);
+            if (!made) throw std::runtime_error(made.error().message());
+            benchmark::DoNotOptimize(made->body);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["copies/s"] = benchmark::Counter(double(kCopies) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_HundredThousandBoxesInOneModel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TenThousandMirroredCopies)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
