@@ -23,7 +23,7 @@ using platform::Vec3;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// A period shift probe list: (0, 0) first, then v, then u with its v companions.
+// The probe shifts: (0, 0); (0, ±pv); then (+pu, 0), (+pu, ±pv), (−pu, 0), (−pu, ±pv).
 struct Shifts {
     std::array<Vec2, 9> shift{};
     std::size_t count = 0;
@@ -208,17 +208,19 @@ std::expected<FaceDomain, topo::NotFound> FaceDomain::of(const topo::Model& mode
         }
     }
     domain.index_ = geom::region::SideIndex::make(domain.polygons_);
+    const Shifts shifts = shifts_of(**surface);
+    domain.shifts_ = shifts.shift;
+    domain.shift_count_ = shifts.count;
     return domain;
 }
 
 ShiftedSide FaceDomain::side(Vec2 uv) const {
     const double band = bands(*surface_, uv, tolerance_).smaller();
-    const Shifts s = shifts_of(*surface_);
     std::optional<Vec2> on;
-    for (std::size_t i = 0; i < s.count; ++i) {
-        const geom::region::RegionSide r = index_.side(uv + s.shift[i], band);
-        if (r == geom::region::RegionSide::Inside) return {DomainSide::Inside, s.shift[i]};
-        if (r == geom::region::RegionSide::Boundary && !on) on = s.shift[i];
+    for (std::size_t i = 0; i < shift_count_; ++i) {
+        const geom::region::RegionSide r = index_.side(uv + shifts_[i], band);
+        if (r == geom::region::RegionSide::Inside) return {DomainSide::Inside, shifts_[i]};
+        if (r == geom::region::RegionSide::Boundary && !on) on = shifts_[i];
     }
     if (on) return {DomainSide::On, *on};
     return {DomainSide::Outside, {0.0, 0.0}};
@@ -226,9 +228,8 @@ ShiftedSide FaceDomain::side(Vec2 uv) const {
 
 bool FaceDomain::winds_around(Vec2 uv) const {
     // The index's band totals equal the sums of the polygons' winding numbers.
-    const Shifts s = shifts_of(*surface_);
-    for (std::size_t i = 0; i < s.count; ++i)
-        if (index_.winding_number(uv + s.shift[i]) != 0) return true;
+    for (std::size_t i = 0; i < shift_count_; ++i)
+        if (index_.winding_number(uv + shifts_[i]) != 0) return true;
     return false;
 }
 

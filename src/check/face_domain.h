@@ -1,5 +1,7 @@
 // check/face_domain.h
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -100,6 +102,9 @@ private:
     const geom::Surface* surface_ = nullptr;
     topo::FaceId face_;
     double tolerance_ = 0.0;
+    // The period shifts every query probes, in their order, taken once from the surface.
+    std::array<platform::Vec2, 9> shifts_{};
+    std::size_t shift_count_ = 0;
 };
 
 // The domains of the full check: one per face, at the model's parametric tolerance; a face whose

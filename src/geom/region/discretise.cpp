@@ -7,20 +7,29 @@
 namespace norve::geom::region {
 
 Polygon2 discretise(std::span<const Piece> pieces, double tol) {
+    // Counts first, so that the points are allocated once.
+    std::vector<Chords> chords;
+    chords.reserve(pieces.size());
+    std::size_t total = 1;
+    for (const Piece& piece : pieces) {
+        chords.push_back(piece.chords(tol));
+        total += chords.back().count;
+    }
     std::vector<Vec2> points;
+    points.reserve(total);
     std::vector<std::pair<Vec2, Vec2>> ends;
     ends.reserve(pieces.size());
     double sag = 0.0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const Piece& piece = pieces[i];
-        const Chords chords = piece.chords(tol);
-        if (chords.sag > sag) sag = chords.sag;
-        const Vec2 first = piece.sample_point(0, chords.count);
-        const Vec2 last = piece.sample_point(chords.count, chords.count);
+        const std::uint32_t count = chords[i].count;
+        if (chords[i].sag > sag) sag = chords[i].sag;
+        const Vec2 first = piece.sample_point(0, count);
+        const Vec2 last = piece.sample_point(count, count);
         ends.emplace_back(first, last);
         // Every later piece starts where the one before ended: its first sample is not repeated.
-        for (std::uint32_t k = i == 0 ? 0 : 1; k <= chords.count; ++k) {
-            const Vec2 p = k == 0 ? first : (k == chords.count ? last : piece.sample_point(k, chords.count));
+        for (std::uint32_t k = i == 0 ? 0 : 1; k <= count; ++k) {
+            const Vec2 p = k == 0 ? first : (k == count ? last : piece.sample_point(k, count));
             if (points.empty() || !(points.back() == p)) points.push_back(p);
         }
     }
