@@ -74,10 +74,10 @@ std::size_t input_bytes(const std::vector<TriMesh>& meshes) {
 
 void weld(benchmark::State& state) {
     const auto& parts = strips();
+    if (!welded()[0].is_closed()) state.SkipWithError("the strips did not weld into a closed torus");
     for (auto _ : state) {
         auto mesh = TriMesh::weld(parts);
         benchmark::DoNotOptimize(mesh);
-        if (!mesh || !mesh->is_closed()) state.SkipWithError("the strips did not weld into a closed torus");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input_bytes(parts)));
     state.counters["triangles"] = static_cast<double>(2 * kRows * kColumns);

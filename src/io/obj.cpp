@@ -2,6 +2,8 @@
 #include "io/obj.h"
 
 #include <charconv>
+#include <cstring>
+#include <string_view>
 #include <limits>
 
 #include "platform/number_text.h"
@@ -13,19 +15,19 @@ namespace {
 
 constexpr std::uint64_t kMaxIndex = std::numeric_limits<std::uint32_t>::max();
 
-void append_index(std::string& out, std::uint64_t n) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, n);
-    out.append(buf, static_cast<std::size_t>(res.ptr - buf));
-}
+char* put_index(char* o, std::uint64_t n) { return std::to_chars(o, o + 24, n).ptr; }
 
-void append_reals(std::string& out, const char* head, std::initializer_list<double> values) {
-    out += head;
+// A line of reals after `head`, formatted in a stack buffer and appended at once.
+void append_reals(std::string& out, std::string_view head, std::initializer_list<double> values) {
+    char buf[3 * (platform::kRealMaxLength + 1) + 8];
+    std::memcpy(buf, head.data(), head.size());
+    char* o = buf + head.size();
     for (const double v : values) {
-        out += ' ';
-        platform::append_real(out, v);
+        *o++ = ' ';
+        o = platform::write_real(o, v);
     }
-    out += '\n';
+    *o++ = '\n';
+    out.append(buf, static_cast<std::size_t>(o - buf));
 }
 
 }  // namespace
@@ -47,7 +49,7 @@ std::expected<std::string, MeshWriteError> write(std::span<const mesh::TriMesh> 
     }
     NORVE_TRY(check_index_counts(positions, face_local));
     std::string out;
-    out.reserve(static_cast<std::size_t>(positions * 64 + face_local * 96 + triangles * 40));
+    out.reserve(static_cast<std::size_t>(positions * 80 + face_local * 100 + triangles * 48));
     std::uint64_t pk = 0, ck = 0;
     for (const mesh::TriMesh& m : meshes) {
         for (const platform::Vec3& p : m.positions()) append_reals(out, "v", {p.x, p.y, p.z});
@@ -62,19 +64,22 @@ std::expected<std::string, MeshWriteError> write(std::span<const mesh::TriMesh> 
             out += '\n';
             for (std::size_t j = run.start; j < run.end; ++j) {
                 const mesh::Triangle& t = m.triangles()[j];
-                out += 'f';
+                char buf[3 * 3 * 24 + 8];
+                char* o = buf;
+                *o++ = 'f';
                 for (std::size_t c = 0; c < 3; ++c) {
-                    out += ' ';
-                    append_index(out, t[c] + 1 + pk);
+                    *o++ = ' ';
+                    o = put_index(o, t[c] + 1 + pk);
                     if (corners) {
                         const std::uint64_t w = corners->triangles()[j][c] + 1 + ck;
-                        out += '/';
-                        append_index(out, w);
-                        out += '/';
-                        append_index(out, w);
+                        *o++ = '/';
+                        o = put_index(o, w);
+                        *o++ = '/';
+                        o = put_index(o, w);
                     }
                 }
-                out += '\n';
+                *o++ = '\n';
+                out.append(buf, static_cast<std::size_t>(o - buf));
             }
         }
         pk += m.positions().size();

@@ -4,6 +4,7 @@
 #include <bit>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/number_text.h"
@@ -41,14 +42,33 @@ std::string safe_name(std::string_view name) {
     return out;
 }
 
-void append_vector(std::string& out, const char* head, const Vec3& v) {
-    out += head;
-    platform::append_real(out, v.x);
-    out += ' ';
-    platform::append_real(out, v.y);
-    out += ' ';
-    platform::append_real(out, v.z);
-    out += '\n';
+char* put_text(char* o, std::string_view text) {
+    std::memcpy(o, text.data(), text.size());
+    return o + text.size();
+}
+
+// A line of three reals after `head`.
+char* put_line(char* o, std::string_view head, const Vec3& v) {
+    o = put_text(o, head);
+    o = platform::write_real(o, v.x);
+    *o++ = ' ';
+    o = platform::write_real(o, v.y);
+    *o++ = ' ';
+    o = platform::write_real(o, v.z);
+    *o++ = '\n';
+    return o;
+}
+
+// One facet, its seven lines formatted in a stack buffer and appended at once.
+void append_facet(std::string& out, const Vec3& normal, const Vec3& p0, const Vec3& p1, const Vec3& p2) {
+    char buf[12 * platform::kRealMaxLength + 160];
+    char* o = put_line(buf, "  facet normal ", normal);
+    o = put_text(o, "    outer loop\n");
+    o = put_line(o, "      vertex ", p0);
+    o = put_line(o, "      vertex ", p1);
+    o = put_line(o, "      vertex ", p2);
+    o = put_text(o, "    endloop\n  endfacet\n");
+    out.append(buf, static_cast<std::size_t>(o - buf));
 }
 
 std::uint8_t* put_u32(std::uint8_t* o, std::uint32_t v) {
@@ -87,17 +107,15 @@ std::string write_ascii(std::span<const mesh::TriMesh> meshes, std::string_view 
     std::size_t triangles = 0;
     for (const mesh::TriMesh& m : meshes) triangles += m.triangles().size();
     std::string out;
-    out.reserve(2 * safe.size() + 16 + triangles * 320);
+    out.reserve(2 * safe.size() + 16 + triangles * 420);
     out += "solid ";
     out += safe;
     out += '\n';
     for (const mesh::TriMesh& m : meshes) {
         const auto& p = m.positions();
         for (const mesh::Triangle& t : m.triangles()) {
-            append_vector(out, "  facet normal ", facet_normal(p[t[0]], p[t[1]], p[t[2]]));
-            out += "    outer loop\n";
-            for (const std::uint32_t i : t) append_vector(out, "      vertex ", p[i]);
-            out += "    endloop\n  endfacet\n";
+            const Vec3 &p0 = p[t[0]], &p1 = p[t[1]], &p2 = p[t[2]];
+            append_facet(out, facet_normal(p0, p1, p2), p0, p1, p2);
         }
     }
     out += "endsolid ";

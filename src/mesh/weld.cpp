@@ -82,6 +82,7 @@ std::expected<TriMesh, MeshError> TriMesh::weld(std::span<const TriMesh> meshes)
     std::vector<std::uint64_t> of_root(total, kUnset);
     std::vector<std::uint32_t> out_index(total);
     std::vector<Vec3> positions;
+    positions.reserve(total);
     for (std::size_t k = 0; k < meshes.size(); ++k) {
         const TriMesh& m = meshes[k];
         for (std::size_t p = 0; p < m.positions_.size(); ++p) {
@@ -102,6 +103,15 @@ std::expected<TriMesh, MeshError> TriMesh::weld(std::span<const TriMesh> meshes)
     std::vector<std::uint32_t> edge_indices;
     std::vector<EdgeRange> edges;
     std::set<topo::EdgeId> written;
+    std::size_t triangle_count = 0, face_count = 0, edge_index_count = 0;
+    for (const TriMesh& m : meshes) {
+        triangle_count += m.triangles_.size();
+        face_count += m.faces_.size();
+        edge_index_count += m.edge_indices_.size();
+    }
+    triangles.reserve(triangle_count);
+    faces.reserve(face_count);
+    edge_indices.reserve(edge_index_count);
     for (std::size_t k = 0; k < meshes.size(); ++k) {
         const TriMesh& m = meshes[k];
         const std::uint32_t* map = out_index.data() + offsets[k];

@@ -1,8 +1,11 @@
 #include "platform/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 namespace norve::platform {
 
@@ -167,32 +170,43 @@ std::string real(double v) {
     return out;
 }
 
-void append_real(std::string& out, double v) {
+char* write_real(char* o, double v) {
+    const auto put = [&o](std::string_view text) {
+        std::memcpy(o, text.data(), text.size());
+        o += text.size();
+    };
     if (!std::isfinite(v)) {
-        out += std::isnan(v) ? "NaN" : (v < 0 ? "-inf" : "inf");
-        return;
+        put(std::isnan(v) ? "NaN" : (v < 0 ? "-inf" : "inf"));
+        return o;
     }
     if (v == 0.0) {
-        out += "0.";
-        return;
+        put("0.");
+        return o;
     }
     const StackDigits d(v);
-    const char* digits = d.digits;
-    const int n = d.n, e = d.exponent;
-    if (d.negative) out += '-';
+    const auto n = static_cast<std::size_t>(d.n);
+    const int e = d.exponent;
+    if (d.negative) *o++ = '-';
     if (e < 0) {
-        out += "0.";
-        out.append(static_cast<size_t>(-e - 1), '0');
-        out.append(digits, static_cast<size_t>(n));
-    } else if (n <= e + 1) {
-        out.append(digits, static_cast<size_t>(n));
-        out.append(static_cast<size_t>(e + 1 - n), '0');
-        out += '.';
+        put("0.");
+        o = std::fill_n(o, -e - 1, '0');
+        put({d.digits, n});
+    } else if (d.n <= e + 1) {
+        put({d.digits, n});
+        o = std::fill_n(o, e + 1 - d.n, '0');
+        *o++ = '.';
     } else {
-        out.append(digits, static_cast<size_t>(e + 1));
-        out += '.';
-        out.append(digits + e + 1, static_cast<size_t>(n - e - 1));
+        const auto whole = static_cast<std::size_t>(e + 1);
+        put({d.digits, whole});
+        *o++ = '.';
+        put({d.digits + whole, n - whole});
     }
+    return o;
+}
+
+void append_real(std::string& out, double v) {
+    char buf[kRealMaxLength];
+    out.append(buf, static_cast<std::size_t>(write_real(buf, v) - buf));
 }
 
 }  // namespace norve::platform

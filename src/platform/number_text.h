@@ -1,5 +1,6 @@
 // platform/number_text.h
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace norve::platform {
@@ -39,7 +40,15 @@ void append_json(std::string& out, double v);
 // values read "NaN", "inf", "-inf" (writers that must not emit them test first).
 std::string real(double v);
 
-// The same text appended to `out` (the mesh writers' hot path).
+// The same text appended to `out`.
 void append_real(std::string& out, double v);
+
+// The longest `real` text: a minus, "0.", 307 zeros and 17 digits of the smallest normal
+// magnitudes, or 323 zeros and one digit of the subnormals.
+inline constexpr std::size_t kRealMaxLength = 328;
+
+// The same text written at `out`, which has room for kRealMaxLength characters; returns the end
+// (the mesh writers' hot path, formatting whole lines in a stack buffer).
+char* write_real(char* out, double v);
 
 }  // namespace norve::platform

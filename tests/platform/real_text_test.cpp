@@ -1,6 +1,7 @@
 // tests/platform/real_text_test.cpp
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -46,6 +47,16 @@ TEST(RealText, HugeValuesWriteEveryDigit) {
     EXPECT_EQ(max.size(), 310u);
     EXPECT_EQ(max.substr(0, 17), "17976931348623157");
     EXPECT_EQ(max.back(), '.');
+}
+
+TEST(RealText, TheLongestTextsFitTheBound) {
+    const double longest[] = {-std::numeric_limits<double>::denorm_min(), -2.2250738585072014e-308,
+                              -std::numeric_limits<double>::max(), -1.2345678901234567e-300};
+    std::size_t most = 0;
+    for (const double v : longest) most = std::max(most, real(v).size());
+    EXPECT_EQ(most, 327u);
+    EXPECT_LE(most, kRealMaxLength);
+    EXPECT_EQ(real(-std::numeric_limits<double>::denorm_min()), "-0." + std::string(323, '0') + "5");
 }
 
 TEST(RealText, ReadsBackToTheSameValue) {
