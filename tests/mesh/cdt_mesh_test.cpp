@@ -114,6 +114,52 @@ TEST(CdtMesh, FirstPointSplitsTheBoundingTriangle) {
     EXPECT_EQ(mesh.last, 2u);
 }
 
+using Slots = std::vector<Tri>;
+constexpr std::optional<std::size_t> kNo = std::nullopt;
+
+TEST(CdtMesh, PointOnAnEdgeSplitsBothTriangles) {
+    // Corners 2 = (-6, -2.5), 3 = (6, -2.5), 4 = (0, 6.5); point 1 lies on the edge 0-4.
+    auto mesh = *Mesh::enclosing({{0, 0}, {0, 1}});
+    ASSERT_TRUE(mesh.insert(0, std::nullopt).has_value());
+    ASSERT_TRUE(mesh.insert(1, std::nullopt).has_value());
+    // The walk starts at `last` = slot 2 = (4, 2, 0), which holds 1 on its edge 2 = (0, 4); the
+    // neighbour across is slot 1 = (3, 4, 0). t becomes (0, 1, 2), s (4, 1, 3); e = (1, 4, 2)
+    // and f = (1, 0, 3) take slots 3 and 4. No edge flips.
+    const Slots expected{
+        {{kNo, 4, 2}, {2, 3, 0}, true}, {{3, 4, kNo}, {4, 1, 3}, true}, {{4, 3, 0}, {0, 1, 2}, true},
+        {{1, kNo, 2}, {1, 4, 2}, true}, {{2, 0, 1}, {1, 0, 3}, true},
+    };
+    EXPECT_EQ(mesh.tris, expected);
+    EXPECT_EQ(mesh.vertex_tri, (std::vector<std::size_t>{2, 2, 2, 1, 1}));
+    EXPECT_EQ(mesh.last, 4u);
+}
+
+TEST(CdtMesh, InsertionFlipsEdgesWhoseCircleHoldsTheFarPoint) {
+    // Corners 3 = (-5.5, -2.5), 4 = (6.5, -2.5), 5 = (0.5, 6.5). Inserting point 2 into slot 2
+    // makes (0, 5, 2), whose circle holds corner 4: the edge 0-5 flips to 2-4. Inserting point 1
+    // then flips 4-2 to 1-5; its other candidate, 0-4 against corner 3, is exactly cocircular
+    // (a symmetric trapezoid) and stays.
+    auto mesh = *Mesh::enclosing({{0, 0}, {1, 0}, {0, 1}});
+    ASSERT_TRUE(mesh.insert(0, std::nullopt).has_value());
+    ASSERT_TRUE(mesh.insert(2, 0).has_value());
+    const Slots after_two{
+        {{kNo, 4, 3}, {3, 4, 0}, true}, {{kNo, 2, 4}, {4, 5, 2}, true}, {{kNo, 3, 1}, {5, 3, 2}, true},
+        {{0, 4, 2}, {3, 0, 2}, true},   {{3, 0, 1}, {2, 0, 4}, true},
+    };
+    EXPECT_EQ(mesh.tris, after_two);
+    EXPECT_EQ(mesh.vertex_tri, (std::vector<std::size_t>{4, 0, 4, 2, 4, 1}));
+    EXPECT_EQ(mesh.last, 4u);
+    ASSERT_TRUE(mesh.insert(1, 0).has_value());
+    const Slots after_three{
+        {{kNo, 5, 3}, {3, 4, 0}, true}, {{2, 4, 6}, {5, 2, 1}, true},   {{kNo, 3, 1}, {5, 3, 2}, true},
+        {{0, 4, 2}, {3, 0, 2}, true},   {{3, 5, 1}, {2, 0, 1}, true},   {{0, 6, 4}, {0, 4, 1}, true},
+        {{5, kNo, 1}, {1, 4, 5}, true},
+    };
+    EXPECT_EQ(mesh.tris, after_three);
+    EXPECT_EQ(mesh.vertex_tri, (std::vector<std::size_t>{4, 6, 1, 2, 6, 6}));
+    EXPECT_EQ(mesh.last, 6u);
+}
+
 TEST(CdtMesh, OperationsReportTheirFailures) {
     auto mesh = *Mesh::enclosing({{0, 0}, {2, 0}, {1, 2}, {1, 0}, {0, 0}});
     EXPECT_EQ(mesh.edge_index(0, 5, 7).error(), Fail(Invariant::EdgeNotInTriangle));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,37 @@ TEST(TriangulateProperties, ScalingByAPowerOfTwoChangesNothing) {
             EXPECT_EQ(result->triangles, base->triangles) << "seed " << seed << " 2^" << exponent;
         }
     }
+}
+
+TEST(TriangulateProperties, DegenerateGridInputsFailOnlyAsInput) {
+    // Small loops and points on a coarse grid: repeated points, points on segments, crossing
+    // and collinear loops, at scales from 2^-1000 to 2^1000. Every refusal is an input error and
+    // every triangulation passes the checks.
+    std::size_t triangulated = 0;
+    for (std::uint64_t seed = 0; seed < 3000; ++seed) {
+        std::mt19937_64 rng(seed);
+        const int grid = 2 + int(rng() % 12);
+        const double scale = rng() % 4 == 0 ? std::ldexp(1.0, int(rng() % 2001) - 1000) : 1.0;
+        std::uniform_int_distribution<int> coordinate(0, grid);
+        const auto point = [&] { return Vec2{coordinate(rng) * scale, coordinate(rng) * scale}; };
+        Region region;
+        for (int k = int(rng() % 4); k > 0; --k) {
+            std::vector<Vec2> points(3 + rng() % 6);
+            for (Vec2& p : points) p = point();
+            region.polygons.push_back(loop(points));
+        }
+        region.interior.resize(rng() % 6);
+        for (Vec2& p : region.interior) p = point();
+        const auto result = run(region);
+        if (!result) {
+            ASSERT_FALSE(result.error().is<CdtError::Internal>()) << "seed " << seed << ": " << result.error().message();
+            continue;
+        }
+        ++triangulated;
+        testing::expect_cdt(region, *result);
+        ASSERT_FALSE(HasFailure()) << "seed " << seed;
+    }
+    EXPECT_GT(triangulated, 500u);
 }
 
 TEST(TriangulateProperties, AdversarialShapes) {
