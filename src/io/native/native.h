@@ -1,0 +1,92 @@
+// io/native/native.h
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "topo/model_serial.h"
+
+// The native model format: a whole model, every entity and every freed slot, in a versioned
+// envelope. Binary: the version as a varint (01), then the model's binary form. JSON:
+// {"version":1,"model":{...}}. Reading either and writing it again gives the same bytes or text.
+// Nothing here touches any model but the one a reader makes.
+namespace norve::io::native {
+
+inline constexpr std::uint32_t kVersion = 1;
+
+// Why a native file was refused or could not be written: a version this build does not read
+// (0), a model JSON cannot carry (1), or input that does not decode (2).
+class NativeError {
+public:
+    struct Version {
+        std::uint32_t found = 0;
+        std::uint32_t supported = kVersion;
+        friend bool operator==(const Version&, const Version&) = default;
+    };
+    struct Encode {
+        std::string detail;
+        friend bool operator==(const Encode&, const Encode&) = default;
+    };
+    struct Decode {
+        std::string detail;
+        friend bool operator==(const Decode&, const Decode&) = default;
+    };
+    using Variant = std::variant<Version, Encode, Decode>;
+
+    NativeError(Version v) : value_(v) {}
+    NativeError(Encode e) : value_(std::move(e)) {}
+    NativeError(Decode d) : value_(std::move(d)) {}
+
+    const Variant& variant() const { return value_; }
+    std::size_t index() const { return value_.index(); }
+
+    friend bool operator==(const NativeError&, const NativeError&) = default;
+
+    // "native format version 2 is not 1, the one this build reads", "could not encode the
+    // model: ...", "could not decode the model: ...".
+    std::string message() const;
+
+private:
+    Variant value_;
+};
+
+// The envelope's prefix as a reader first looks at it.
+struct Header {
+    std::uint32_t version = 0;
+};
+
+// The envelope as decoded.
+struct NativeIn {
+    std::uint32_t version = 0;
+    topo::Model model;
+};
+
+// The binary form; fails only when the model cannot be encoded (never, today).
+std::expected<std::vector<std::uint8_t>, NativeError> to_bytes(const topo::Model& model);
+// A new model from the bytes; what follows the model is not looked at.
+std::expected<topo::Model, NativeError> from_bytes(std::span<const std::uint8_t> bytes);
+// The JSON form, or `Encode` naming the first non-finite number (JSON cannot carry it back).
+std::expected<std::string, NativeError> to_json(const topo::Model& model);
+// A new model from the whole text; only white space may follow the envelope.
+std::expected<topo::Model, NativeError> from_json(std::string_view text);
+
+}  // namespace norve::io::native
+
+template <>
+struct norve::platform::Serial<norve::io::native::Header> {
+    using Form = RecordForm;
+    static constexpr std::string_view expecting = "struct Header";
+    static constexpr auto fields = std::tuple{field("version", &norve::io::native::Header::version)};
+};
+
+template <>
+struct norve::platform::Serial<norve::io::native::NativeIn> {
+    using N = norve::io::native::NativeIn;
+    using Form = RecordForm;
+    static constexpr std::string_view expecting = "struct NativeIn";
+    static constexpr auto fields = std::tuple{field("version", &N::version), field("model", &N::model)};
+};
