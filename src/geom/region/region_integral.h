@@ -1,0 +1,126 @@
+// geom/region/region_integral.h
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "geom/curve2.h"
+#include "geom/region/breaks.h"
+#include "geom/region/grid.h"
+#include "geom/region/piece.h"
+
+namespace norve::geom::region {
+
+// One node of a Gauss-Legendre rule on [-1, 1] and its weight.
+struct GaussNode {
+    double x = 0.0, w = 0.0;
+};
+
+// The 16-point rule, nodes ascending, found by Newton's method on P16 from fixed starts and
+// stopped when a step no longer moves the node, so the nodes are the same bits on every run.
+// Cheap enough to compute on every call; nothing is cached.
+std::array<GaussNode, 16> gauss_legendre();
+
+// The piece's own breaks strictly inside its range: the quarter turns of a circle or ellipse,
+// the distinct knots of a NURBS curve; none for a line. A range that is not finite or runs over
+// more than 4096 quarter turns gets none, so that input cannot make the list unbounded.
+std::vector<double> breaks_of(const Piece& piece);
+
+// `breaks` with the parameters where the piece crosses a line of `lines` (u = value of the
+// first, v = value of the second), found by bisection between 32 samples per span between
+// breaks, or a sample itself where it lies exactly on a line; sorted and distinct. `breaks`
+// comes back unchanged when both lines are empty and non-periodic.
+std::vector<double> crossings(const Piece& piece, std::vector<double> breaks, const std::array<Breaks, 2>& lines);
+
+// The least u among nine evenly spaced samples of every piece (both ends included, the
+// `reversed` flag disregarded), NaN samples skipped; +∞ for no pieces. A piece without a curve
+// is a broken invariant.
+double reference_abscissa(std::span<const Piece> pieces);
+
+namespace integral {
+
+using Rule = std::array<GaussNode, 16>;
+
+// ((q − p)/2)·Σ w·f(x·(q − p)/2 + (p + q)/2, v) over the rule's nodes in order.
+template <class F>
+double panel(const Rule& rule, double p, double q, double v, F& f) {
+    const double half = (q - p) / 2, mid = (p + q) / 2;
+    double sum = 0.0;
+    for (const GaussNode& n : rule) sum += n.w * f(n.x * half + mid, v);
+    return half * sum;
+}
+
+// ∫ f(s, v) ds from lo to hi, in panels between the inner breaks, or in 256 equal panels when
+// the breaks cannot be listed. `scratch` is reused from node to node.
+template <class F>
+double inner(const Rule& rule, const Breaks& breaks, double lo, double hi, double v, F& f,
+             std::vector<double>& scratch) {
+    double total = 0.0;
+    if (breaks.inside(lo, hi, scratch)) {
+        double p = lo;
+        for (double b : scratch) {
+            total += panel(rule, p, b, v, f);
+            p = b;
+        }
+        return total + panel(rule, p, hi, v, f);
+    }
+    const double o = (hi - lo) / 256;
+    for (int i = 0; i < 256; ++i) {
+        const double s = i * o + lo;
+        total += panel(rule, s, o + s, v, f);
+    }
+    return total;
+}
+
+// ∫ F(u, v) dv along the piece's curve over [a, b], F the inner integral from u0.
+template <class F>
+double arc(const Rule& rule, const Curve2& curve, double a, double b, double u0, const Breaks& breaks, F& f,
+           std::vector<double>& scratch) {
+    const double half = (b - a) / 2, mid = (a + b) / 2;
+    double c = 0.0;
+    for (const GaussNode& n : rule) {
+        const Curve2Eval e = curve.eval(n.x * half + mid);
+        const double u = e.point.x;
+        double lo = u0, hi = u0;
+        if (!std::isnan(u)) {
+            lo = std::min(u0, u);
+            hi = std::max(u0, u);
+        }
+        const double value = inner(rule, breaks, lo, hi, e.point.y, f, scratch);
+        c += n.w * ((u >= u0 ? value : -value) * e.d1.y);
+    }
+    return half * c;
+}
+
+}  // namespace integral
+
+// ∬ f(u, v) du dv over the region the pieces bound (counter-clockwise outer boundary, holes
+// clockwise), by Green's theorem: the loop integral of F dv with F(u, v) = ∫ f(s, v) ds from the
+// reference abscissa, both by 16-point Gauss-Legendre, the pieces split at their breaks and
+// grid-line crossings and the inner integrals at the grid's inner breaks. `f(u, v)` returns a
+// double and must be defined over the pieces' bounding box, not only inside the region. 0 when
+// there is no finite reference abscissa (no pieces among them); a NaN on the way comes out as
+// NaN, so callers that report a measure must check the result.
+template <class F>
+double region_integral(std::span<const Piece> pieces, const Grid& grid, F&& f) {
+    const integral::Rule rule = gauss_legendre();
+    const double u0 = reference_abscissa(pieces);
+    if (!std::isfinite(u0)) return 0.0;
+    std::vector<double> scratch;
+    double total = 0.0;
+    for (const Piece& piece : pieces) {
+        const std::vector<double> cuts = crossings(piece, breaks_of(piece), grid.lines);
+        double sum = 0.0, a = piece.t0;
+        for (double c : cuts) {
+            sum += integral::arc(rule, *piece.curve, a, c, u0, grid.inner, f, scratch);
+            a = c;
+        }
+        sum += integral::arc(rule, *piece.curve, a, piece.t1, u0, grid.inner, f, scratch);
+        total += piece.reversed ? -sum : sum;
+    }
+    return total;
+}
+
+}  // namespace norve::geom::region

@@ -1,0 +1,98 @@
+// tests/ops/face_integral_test.cpp: face areas and the flux volume of made bodies, through the
+// region integral over each face's pcurves.
+#include "geom/region/face_integral.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ops/primitive_box.h"
+#include "topo/model.h"
+#include "topo/walk.h"
+
+namespace norve::ops {
+namespace {
+
+using geom::region::Piece;
+using platform::Vec3;
+
+// A face's loops as region boundary pieces (pointers into the model: valid until it is written).
+std::vector<std::vector<Piece>> loops_of(const topo::Model& model, const topo::record::Face& face) {
+    std::vector<std::vector<Piece>> loops;
+    for (const topo::record::Loop& loop : face.loops) {
+        std::vector<Piece>& pieces = loops.emplace_back();
+        const auto stored = topo::loop_pieces(model, loop).value();
+        for (const auto& p : stored)
+            pieces.push_back({p.curve, p.start, p.end, p.orientation == topo::Orientation::Reversed});
+    }
+    return loops;
+}
+
+struct Measures {
+    std::vector<double> areas;
+    double volume = 0.0;
+};
+
+// Each face's area, and the volume as the sum of the faces' fluxes about the centre of the
+// vertices' box, each with the sign of its use.
+Measures measure(const topo::Model& model, topo::Body body) {
+    const auto closure = topo::closure(model, body).value();
+    Vec3 lo{INFINITY, INFINITY, INFINITY}, hi = -lo;
+    for (const topo::VertexId v : closure.vertices) {
+        const Vec3 p = (*model.vertex(v))->point;
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    const Vec3 centre = 0.5 * (lo + hi);
+    Measures m;
+    const std::vector<topo::Face> uses = topo::faces(model, body).value();
+    for (const topo::Face& use : uses) {
+        const auto* face = model.face(use.id).value();
+        const geom::Surface& surface = *model.surface(face->surface).value();
+        const auto loops = loops_of(model, *face);
+        m.areas.push_back(geom::region::face_area(surface, loops).value());
+        const double flux = geom::region::face_volume(surface, loops, centre).value();
+        m.volume += use.orientation == topo::Orientation::Forward ? flux : -flux;
+    }
+    return m;
+}
+
+double relative(double got, double expected) { return std::abs(got - expected) / std::abs(expected); }
+
+TEST(FaceIntegral, BoxFacesAndVolumeMatchTheClosedForms) {
+    struct Case {
+        Vec3 min, max;
+    };
+    const Case cases[] = {{{0, 0, 0}, {1, 2, 3}}, {{-5, 2, 0.5}, {-4.75, 9, 1}}, {{1e3, 1e3, 1e3}, {1e3 + 1, 1e3 + 1, 1e3 + 1}}};
+    for (const Case& c : cases) {
+        topo::Model model;
+        math::Meter meter;
+        const Made made = primitive_box(model, c.min, c.max, meter).value();
+        const Vec3 d = c.max - c.min;
+        const Measures m = measure(model, made.body);
+        std::vector<double> areas = m.areas;
+        std::sort(areas.begin(), areas.end());
+        std::vector<double> expected{d.x * d.y, d.x * d.y, d.y * d.z, d.y * d.z, d.z * d.x, d.z * d.x};
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(areas.size(), 6u);
+        double total = 0.0;
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_LT(relative(areas[i], expected[i]), 1e-12) << i;
+            total += areas[i];
+        }
+        EXPECT_LT(relative(total, 2 * (d.x * d.y + d.y * d.z + d.z * d.x)), 1e-12);
+        EXPECT_LT(relative(m.volume, d.x * d.y * d.z), 1e-12);
+    }
+    topo::Model model;
+    math::Meter meter;
+    const Measures unit = measure(model, primitive_box(model, {0, 0, 0}, {1, 2, 3}, meter).value().body);
+    double total = 0.0;
+    for (double a : unit.areas) total += a;
+    EXPECT_LT(relative(total, 22.0), 1e-12);
+    EXPECT_LT(relative(unit.volume, 6.0), 1e-12);
+}
+
+}  // namespace
+}  // namespace norve::ops
