@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "check/face_domain.h"
 #include "ops/primitive_box.h"
 #include "topo/model.h"
 #include "topo/walk.h"
@@ -21,12 +22,7 @@ using platform::Vec3;
 // A face's loops as region boundary pieces (pointers into the model: valid until it is written).
 std::vector<std::vector<Piece>> loops_of(const topo::Model& model, const topo::record::Face& face) {
     std::vector<std::vector<Piece>> loops;
-    for (const topo::record::Loop& loop : face.loops) {
-        std::vector<Piece>& pieces = loops.emplace_back();
-        const auto stored = topo::loop_pieces(model, loop).value();
-        for (const auto& p : stored)
-            pieces.push_back({p.curve, p.start, p.end, p.orientation == topo::Orientation::Reversed});
-    }
+    for (const topo::record::Loop& loop : face.loops) loops.push_back(check::bounded_pieces(model, loop).value().value());
     return loops;
 }
 
