@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "check/face_domain.h"
 #include "ops/primitive_box.h"
+#include "ops/primitive_cylinder.h"
 #include "topo/model.h"
 #include "topo/walk.h"
 
@@ -88,6 +90,39 @@ TEST(FaceIntegral, BoxFacesAndVolumeMatchTheClosedForms) {
     for (double a : unit.areas) total += a;
     EXPECT_LT(relative(total, 22.0), 1e-12);
     EXPECT_LT(relative(unit.volume, 6.0), 1e-12);
+}
+
+TEST(FaceIntegral, CylinderFacesAndVolumeMatchTheClosedForms) {
+    constexpr double kPi = std::numbers::pi;
+    struct Case {
+        Vec3 origin, direction;
+        double r, h;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 1}, 1, 1},
+        {{0, 0, 0}, {0, 0, 1}, 1.5, 2.5},
+        {{1, -2, 3}, {1, 2, 2}, 0.25, 7},
+        {{-4, 0.5, 2}, {0, -1, 0}, 3, 0.01},
+    };
+    for (const Case& c : cases) {
+        topo::Model model;
+        math::Meter meter;
+        const Made made = primitive_cylinder(model, math::Axis::make(c.origin, c.direction).value(), c.r, c.h, meter).value();
+        const Measures m = measure(model, made.body);
+        std::vector<double> areas = m.areas;
+        std::sort(areas.begin(), areas.end());
+        // Two caps of πr² and the wall of 2πrh, in size order.
+        std::vector<double> expected{kPi * c.r * c.r, kPi * c.r * c.r, 2 * kPi * c.r * c.h};
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(areas.size(), 3u);
+        double total = 0.0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_LT(relative(areas[i], expected[i]), 1e-12) << c.r << " " << c.h << " face " << i;
+            total += areas[i];
+        }
+        EXPECT_LT(relative(total, 2 * kPi * c.r * c.h + 2 * kPi * c.r * c.r), 1e-12) << c.r << " " << c.h;
+        EXPECT_LT(relative(m.volume, kPi * c.r * c.r * c.h), 1e-12) << c.r << " " << c.h;
+    }
 }
 
 }  // namespace
