@@ -88,6 +88,10 @@ platform::Vec2 to_point2(pb::handle object, const char* param) {
 
 std::optional<std::uint64_t> to_budget(pb::handle object, const char* param) {
     if (object.is_none()) return std::nullopt;
+    return to_u64(object, param);
+}
+
+std::uint64_t to_u64(pb::handle object, const char* param) {
     PyObject* index = PyNumber_Index(object.ptr());
     if (!index) rethrow_named(param);
     const unsigned long long v = PyLong_AsUnsignedLongLong(index);

@@ -31,7 +31,10 @@ platform::Vec3 to_point3(pb::handle object, const char* param);
 platform::Vec2 to_point2(pb::handle object, const char* param);
 // CPython's float conversion (float, int, __float__, __index__); non-finite values pass.
 double to_float(pb::handle object, const char* param);
-// None, or an integer 0 .. 2^64 - 1 (OverflowError outside; TypeError for a non-integer).
+// An integer 0 .. 2^64 - 1 by the index protocol (OverflowError outside; TypeError for a
+// non-integer, a float included).
+std::uint64_t to_u64(pb::handle object, const char* param);
+// None, or what `to_u64` accepts.
 std::optional<std::uint64_t> to_budget(pb::handle object, const char* param);
 // None, or a `Cancel` token's flag.
 std::shared_ptr<const CancelFlag> to_cancel(pb::handle object, const char* param);

@@ -1,12 +1,22 @@
-// py/model.cpp
+// py/model.cpp: the Python `Model`: its identity, the construction methods, the topology walks
+// and `retain`. Every method converts its arguments in parameter order, binds its handles to
+// this model, then runs the kernel in the method's run mode.
 #include "py/model.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "ops/primitive_box.h"
 #include "platform/siphash.h"
 #include "py/argument.h"
+#include "py/handle.h"
+#include "py/kernel_error.h"
 #include "py/module.h"
+#include "py/provenance.h"
+#include "topo/walk.h"
 
 namespace norve::py {
 
@@ -18,6 +28,8 @@ std::atomic<std::uint64_t> g_serials{0};
 struct PyModel {
     SharedPtr shared;
 };
+
+using ModelClass = pb::class_<PyModel>;
 
 const char* kModelDoc =
     "Model()\n--\n\n"
@@ -32,6 +44,237 @@ PyModel& as_model(pb::handle self) {
     return self.cast<PyModel&>();
 }
 
+// An argument of IdT's handle class; TypeError naming the parameter for anything else.
+template <class IdT>
+pb::handle checked(pb::handle object, const char* param) {
+    return to_instance(object, handle_type(kind_of<IdT>()), param);
+}
+
+// The kernel handle of a checked argument, bound to this model.
+template <class IdT>
+topo::Handle<IdT> bound(pb::handle object, const Shared& model) {
+    auto h = bind<IdT>(object, model);
+    if (!h) raise(h.error());
+    return *h;
+}
+
+// The value of a quick read or released run, or its binding error raised; a lookup that did not
+// resolve raises StaleHandleError with the lookup's text and no attribute.
+template <class T>
+T answered(std::expected<std::expected<T, topo::NotFound>, BindError> r) {
+    if (!r) raise(r.error());
+    if (!*r) raise(BindError(NotFoundText{r->error().message()}));
+    return std::move(**r);
+}
+
+template <class IdT>
+pb::list handle_list(const SharedPtr& shared, const std::vector<topo::Handle<IdT>>& handles) {
+    pb::list out(handles.size());
+    for (std::size_t i = 0; i < handles.size(); ++i)
+        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), mint(shared, topo::Shape(handles[i])).release().ptr());
+    return out;
+}
+
+// A construction's outcome: (body, record), or the binding error, Ctrl-C or the kernel's error.
+pb::tuple made(const SharedPtr& shared, LimitedOutcome<std::expected<ops::Made, ops::OpError>> outcome) {
+    if (!outcome.result) raise(outcome.result.error());
+    if (!*outcome.result) raise_op_error(outcome.result->error(), outcome.signalled, shared);
+    ops::Made& m = **outcome.result;
+    pb::object body = mint(shared, topo::Shape(m.body));
+    pb::object record = provenance_object(shared, std::move(m.provenance));
+    return pb::make_tuple(std::move(body), std::move(record));
+}
+
+void def_construction(ModelClass& cls) {
+    cls.def(
+        "primitive_box",
+        [](pb::handle self, pb::object min, pb::object max, pb::object cancel, pb::object budget) {
+            const SharedPtr shared = as_model(self).shared;
+            const platform::Vec3 lo = to_point3(min, "min");
+            const platform::Vec3 hi = to_point3(max, "max");
+            const Limits limits = to_limits(cancel, budget);
+            return made(shared, limited_run(shared->mutex, shared->serial, limits, [&](math::Meter& meter) {
+                            return ops::primitive_box(shared->model, lo, hi, meter);
+                        }));
+        },
+        pb::arg("min"), pb::arg("max"), pb::kw_only(), pb::arg("cancel") = pb::none(),
+        pb::arg("budget") = pb::none(),
+        "primitive_box(self, /, min, max, *, cancel=None, budget=None)\n--\n\n"
+        "A box with corners `min` and `max`, every face, edge and vertex\n"
+        "named by a `Role` in the returned `Provenance`.\n\n"
+        "`min` and `max` are points. Returns `(body, record)`: a solid box whose every face, edge "
+        "and vertex is generated from a `Role` of kind \"box\" (such as "
+        "`Role(\"box\", \"Face\", \"Z\", \"Max\")`). Raises `OpDegenerateError` for a corner "
+        "that is not finite or an extent that is not positive.");
+}
+
+void def_walks(ModelClass& cls) {
+    // The four body walks share everything but the kernel walk.
+    auto body_walk = [&cls](const char* name, auto walk, const char* doc) {
+        cls.def(
+            name,
+            [walk](pb::handle self, pb::object body) {
+                const SharedPtr shared = as_model(self).shared;
+                const topo::Body b = bound<topo::BodyId>(checked<topo::BodyId>(body, "body"), *shared);
+                return handle_list(shared, answered(quick_read(shared->mutex, shared->serial,
+                                                               [&] { return walk(shared->model, b); })));
+            },
+            pb::arg("body"), doc);
+    };
+    body_walk(
+        "shells", [](const topo::Model& m, topo::Body b) { return topo::shells(m, b); },
+        "shells(self, /, body)\n--\n\n"
+        "The shells of `body`, in stored order.\n\n"
+        "Each carries the shell's orientation in the body, composed with the body handle's.");
+    body_walk(
+        "faces", [](const topo::Model& m, topo::Body b) { return topo::faces(m, b); },
+        "faces(self, /, body)\n--\n\n"
+        "The faces of `body`, each once, depth-first through its shells.\n\n"
+        "Each carries the face's orientation in its shell, composed with the shell's.");
+    body_walk(
+        "edges", [](const topo::Model& m, topo::Body b) { return topo::edges(m, b); },
+        "edges(self, /, body)\n--\n\n"
+        "The edges of `body`, each once, in the order its faces' loops reach them; a seam appears "
+        "once.\n\n"
+        "Free edges follow, in stored order.");
+    body_walk(
+        "vertices", [](const topo::Model& m, topo::Body b) { return topo::vertices(m, b); },
+        "vertices(self, /, body)\n--\n\n"
+        "The vertices of `body`, each once, in the order the edge walk reaches them.\n\n"
+        "Each carries the orientation of the edge use that first reached it; free vertices "
+        "follow.");
+
+    cls.def(
+        "edges_of",
+        [](pb::handle self, pb::object face) {
+            const SharedPtr shared = as_model(self).shared;
+            const topo::Face f = bound<topo::FaceId>(checked<topo::FaceId>(face, "face"), *shared);
+            auto edges = answered(quick_read(
+                shared->mutex, shared->serial, [&]() -> std::expected<std::vector<topo::Edge>, topo::NotFound> {
+                    auto rec = shared->model.face(f.id);
+                    if (!rec) return std::unexpected(rec.error());
+                    std::vector<topo::Edge> out;
+                    for (const topo::record::Loop& loop : (*rec)->loops)
+                        for (const topo::record::Coedge& c : loop.coedges) {
+                            const bool seen = std::any_of(out.begin(), out.end(),
+                                                          [&](const topo::Edge& e) { return e.id == c.edge; });
+                            if (!seen) out.push_back({c.edge, topo::compose(c.orientation, f.orientation)});
+                        }
+                    return out;
+                }));
+            return handle_list(shared, edges);
+        },
+        pb::arg("face"),
+        "edges_of(self, /, face)\n--\n\n"
+        "The edges that bound `face`, each once, in the order of its loops (the outer loop first) "
+        "and their coedges, with the orientation each is used in.");
+    cls.def(
+        "vertices_of",
+        [](pb::handle self, pb::object edge) {
+            const SharedPtr shared = as_model(self).shared;
+            const topo::Edge e = bound<topo::EdgeId>(checked<topo::EdgeId>(edge, "edge"), *shared);
+            auto ends = answered(quick_read(
+                shared->mutex, shared->serial,
+                [&]() -> std::expected<std::pair<topo::VertexId, topo::VertexId>, topo::NotFound> {
+                    auto rec = shared->model.edge(e.id);
+                    if (!rec) return std::unexpected(rec.error());
+                    if (e.orientation == topo::Orientation::Reversed) return std::pair{(*rec)->end, (*rec)->start};
+                    return std::pair{(*rec)->start, (*rec)->end};
+                }));
+            return pb::make_tuple(mint(shared, topo::Shape(ends.first, topo::Orientation::Forward)),
+                                  mint(shared, topo::Shape(ends.second, topo::Orientation::Forward)));
+        },
+        pb::arg("edge"),
+        "vertices_of(self, /, edge)\n--\n\n"
+        "The vertices at the two ends of `edge`, in the direction it was reached: a reversed edge "
+        "starts at its curve's end.\n\n"
+        "Both handles are forward; a closed edge gives the same vertex twice.");
+    cls.def(
+        "faces_of",
+        [](pb::handle self, pb::object body, pb::object edge) {
+            const SharedPtr shared = as_model(self).shared;
+            // Both arguments are bound before either is checked against the model.
+            checked<topo::BodyId>(body, "body");
+            checked<topo::EdgeId>(edge, "edge");
+            const topo::Body b = bound<topo::BodyId>(body, *shared);
+            const topo::Edge e = bound<topo::EdgeId>(edge, *shared);
+            auto faces = answered(quick_read(
+                shared->mutex, shared->serial, [&]() -> std::expected<std::vector<topo::Face>, topo::NotFound> {
+                    auto uses = shared->model.edge_uses(e.id);
+                    if (!uses) return std::unexpected(uses.error());
+                    auto walked = topo::faces(shared->model, b);
+                    if (!walked) return std::unexpected(walked.error());
+                    std::vector<topo::Face> out;
+                    for (const topo::Face& f : *walked)
+                        if (std::any_of(uses->begin(), uses->end(), [&](const auto& u) { return u.face == f.id; }))
+                            out.push_back(f);
+                    return out;
+                }));
+            return handle_list(shared, faces);
+        },
+        pb::arg("body"), pb::arg("edge"),
+        "faces_of(self, /, body, edge)\n--\n\n"
+        "The faces of `body` that use `edge`: two for an edge between faces of a solid (one face "
+        "twice for a seam, listed once).");
+    cls.def(
+        "edges_at",
+        [](pb::handle self, pb::object body, pb::object vertex) {
+            const SharedPtr shared = as_model(self).shared;
+            checked<topo::BodyId>(body, "body");
+            checked<topo::VertexId>(vertex, "vertex");
+            const topo::Body b = bound<topo::BodyId>(body, *shared);
+            const topo::Vertex v = bound<topo::VertexId>(vertex, *shared);
+            auto edges = answered(quick_read(
+                shared->mutex, shared->serial, [&]() -> std::expected<std::vector<topo::Edge>, topo::NotFound> {
+                    auto at = shared->model.vertex_edges(v.id);
+                    if (!at) return std::unexpected(at.error());
+                    auto walked = topo::edges(shared->model, b);
+                    if (!walked) return std::unexpected(walked.error());
+                    std::vector<topo::Edge> out;
+                    for (const topo::Edge& e : *walked)
+                        if (std::find(at->begin(), at->end(), e.id) != at->end()) out.push_back(e);
+                    return out;
+                }));
+            return handle_list(shared, edges);
+        },
+        pb::arg("body"), pb::arg("vertex"),
+        "edges_at(self, /, body, vertex)\n--\n\n"
+        "The edges of `body` that start or end at `vertex`.");
+    cls.def(
+        "contains",
+        [](pb::handle self, pb::object handle) {
+            const SharedPtr shared = as_model(self).shared;
+            auto id = AnyHandle::from(handle, "handle").resolve(*shared);
+            if (!id) raise(id.error());
+            auto r = quick_read(shared->mutex, shared->serial, [&] {
+                return std::visit([&](auto typed) { return shared->model.contains(typed); }, id->variant());
+            });
+            if (!r) raise(r.error());
+            return *r;
+        },
+        pb::arg("handle"),
+        "contains(self, /, handle)\n--\n\n"
+        "Whether `handle` still resolves in this model; raises `ForeignHandleError` for a handle "
+        "another model minted.");
+    cls.def(
+        "retain",
+        [](pb::handle self, pb::object keep) {
+            const SharedPtr shared = as_model(self).shared;
+            const auto objects = to_instances(keep, handle_type(HandleKind::Body), "keep");
+            std::vector<topo::Body> bodies;
+            bodies.reserve(objects.size());
+            for (const pb::object& o : objects) bodies.push_back(bound<topo::BodyId>(o, *shared));
+            return answered(released_run(shared->mutex, shared->serial,
+                                         [&] { return shared->model.retain(bodies); }));
+        },
+        pb::arg("keep"),
+        "retain(self, /, keep)\n--\n\n"
+        "Frees every entity not reachable from the bodies in `keep`, and returns how many it "
+        "freed.\n\n"
+        "Ids are never renumbered: a kept entity's handle stays valid, and every other handle of "
+        "the model goes stale. A stale or foreign body in `keep` frees nothing.");
+}
+
 }  // namespace
 
 std::int64_t python_hash(std::uint64_t siphash) {
@@ -42,7 +285,8 @@ std::int64_t python_hash(std::uint64_t siphash) {
 pb::handle model_type() {
     static PyObject* type = nullptr;
     if (type) return type;
-    pb::class_<PyModel> cls(class_scope(), "Model", kModelDoc, pb::is_final());
+    ModelClass cls(class_scope(), "Model", kModelDoc, pb::is_final());
+    type = cls.ptr();  // the methods' self checks look the type up while it is being filled
     cls.def(pb::init([](const pb::args& args, const pb::kwargs& kwargs) {
                 if (!args.empty() || !kwargs.empty()) throw pb::type_error("Model() takes no arguments");
                 // The kernel model first, then the serial, as one atomic step.
@@ -62,8 +306,10 @@ pb::handle model_type() {
         h.write_u64(as_model(self).shared->serial);
         return python_hash(h.finish());
     });
+    def_construction(cls);
+    def_walks(cls);
     seal_class(cls);
-    type = cls.release().ptr();
+    cls.release();
     return type;
 }
 

@@ -9,6 +9,9 @@
 #include "py/error.h"
 #include "py/handle.h"
 #include "py/model.h"
+#include "py/provenance.h"
+#include "py/query.h"
+#include "py/role.h"
 
 #ifndef NORVE_VERSION
 #error "the build supplies NORVE_VERSION"
@@ -89,6 +92,12 @@ void init_module(pb::handle module) {
     module_add(module, "Edge", handle_type(HandleKind::Edge));
     module_add(module, "Vertex", handle_type(HandleKind::Vertex));
     module_add(module, "Cancel", cancel_type());
+    module_add(module, "Role", role_type());
+    module_add(module, "Provenance", provenance_type());
+    module_add(module, "EulerLine", euler_line_type());
+    module_add(module, "Violation", violation_type());
+    module_add(module, "UncheckedRow", unchecked_row_type());
+    module_add(module, "Report", report_type());
 
     static bool translator = false;
     if (!translator) {
