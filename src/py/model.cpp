@@ -9,7 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include <cmath>
+
+#include "math/axis.h"
+#include "math/isometry.h"
+#include "math/reflection.h"
+#include "ops/mirror.h"
 #include "ops/primitive_box.h"
+#include "ops/primitive_cylinder.h"
+#include "ops/transform.h"
 #include "platform/siphash.h"
 #include "py/argument.h"
 #include "py/handle.h"
@@ -85,6 +93,34 @@ pb::tuple made(const SharedPtr& shared, LimitedOutcome<std::expected<ops::Made, 
     return pb::make_tuple(std::move(body), std::move(record));
 }
 
+// The binding layer's own refusal of a vector it turns into kernel geometry: OpDegenerateError
+// with an input reason and no entities.
+[[noreturn]] void refuse(const ops::OpError& error) { op_error(error).raise(); }
+
+void require_finite(platform::Vec3 v, std::string_view what) {
+    if (!v.is_finite()) refuse(ops::OpError::not_finite(what));
+}
+
+// Refused when x² + y² + z² is not above 0: zero, or so short that every square underflows.
+void require_length(platform::Vec3 v, std::string_view what) {
+    if (!(v.norm_squared() > 0.0)) refuse(ops::OpError::not_positive(what, 0.0));
+}
+
+// The axis with a unit direction. The checks come first, so a refusal here is a kernel bug.
+math::Axis axis_of(platform::Vec3 origin, platform::Vec3 direction) {
+    auto axis = math::Axis::make(origin, direction);
+    if (!axis) refuse(ops::OpError(axis.error()));
+    return *axis;
+}
+
+// The turn by `angle` about `axis` (any non-zero length, normalised without overflow), then the
+// move by `translation`.
+math::Isometry motion(platform::Vec3 translation, platform::Vec3 axis, double angle) {
+    const platform::Vec3 unit = axis_of({}, axis).direction();
+    const double s = std::sin(angle / 2.0), c = std::cos(angle / 2.0);
+    return math::Isometry({s * unit.x, s * unit.y, s * unit.z, c}, translation);
+}
+
 void def_construction(ModelClass& cls) {
     cls.def(
         "primitive_box",
@@ -106,6 +142,89 @@ void def_construction(ModelClass& cls) {
         "and vertex is generated from a `Role` of kind \"box\" (such as "
         "`Role(\"box\", \"Face\", \"Z\", \"Max\")`). Raises `OpDegenerateError` for a corner "
         "that is not finite or an extent that is not positive.");
+    cls.def(
+        "primitive_cylinder",
+        [](pb::handle self, pb::object origin, pb::object axis, pb::object radius, pb::object height,
+           pb::object cancel, pb::object budget) {
+            const SharedPtr shared = as_model(self).shared;
+            const platform::Vec3 o = to_point3(origin, "origin");
+            const platform::Vec3 d = to_point3(axis, "axis");
+            const double r = to_float(radius, "radius");
+            const double h = to_float(height, "height");
+            const Limits limits = to_limits(cancel, budget);
+            require_finite(o, "axis origin");
+            require_finite(d, "axis direction");
+            require_length(d, "axis direction");
+            const math::Axis placed = axis_of(o, d);
+            return made(shared, limited_run(shared->mutex, shared->serial, limits, [&](math::Meter& meter) {
+                            return ops::primitive_cylinder(shared->model, placed, r, h, meter);
+                        }));
+        },
+        pb::arg("origin"), pb::arg("axis"), pb::arg("radius"), pb::arg("height"), pb::kw_only(),
+        pb::arg("cancel") = pb::none(), pb::arg("budget") = pb::none(),
+        "primitive_cylinder(self, /, origin, axis, radius, height, *, cancel=None, budget=None)\n--\n\n"
+        "A cylinder whose bottom cap is centred on `origin`, rising `height`\n"
+        "along `axis` with the given `radius`.\n\n"
+        "`origin` is a point, `axis` a vector of any non-zero length, `radius` and `height` "
+        "numbers. Returns `(body, record)`, every entity generated from a `Role` of kind "
+        "\"cylinder\". Raises `OpDegenerateError` for a radius or height that is not positive and "
+        "for an axis that is not finite or is zero.");
+    cls.def(
+        "mirror",
+        [](pb::handle self, pb::object body, pb::object origin, pb::object normal, pb::object cancel,
+           pb::object budget) {
+            const SharedPtr shared = as_model(self).shared;
+            checked<topo::BodyId>(body, "body");
+            const platform::Vec3 o = to_point3(origin, "origin");
+            const platform::Vec3 n = to_point3(normal, "normal");
+            const Limits limits = to_limits(cancel, budget);
+            const topo::Body b = bound<topo::BodyId>(body, *shared);
+            require_finite(o, "mirror origin");
+            require_finite(n, "mirror normal");
+            require_length(n, "mirror normal");
+            auto plane = math::Reflection::make(o, n);
+            if (!plane) refuse(ops::OpError::not_finite("mirror plane"));
+            return made(shared, limited_run(shared->mutex, shared->serial, limits, [&](math::Meter& meter) {
+                            return ops::mirror(shared->model, b, *plane, meter);
+                        }));
+        },
+        pb::arg("body"), pb::arg("origin"), pb::arg("normal"), pb::kw_only(), pb::arg("cancel") = pb::none(),
+        pb::arg("budget") = pb::none(),
+        "mirror(self, /, body, origin, normal, *, cancel=None, budget=None)\n--\n\n"
+        "A copy of `body` reflected in the plane through `origin` with the\n"
+        "given `normal`; its faces face outward again.\n\n"
+        "`body` is a `Body`, `origin` a point, `normal` a vector of any non-zero length; the input "
+        "body is unchanged. Raises `OpDegenerateError` for a coordinate that is not finite or a "
+        "normal of zero length, and `ForeignHandleError` for a body of another model.");
+    cls.def(
+        "transform",
+        [](pb::handle self, pb::object body, pb::object translation, pb::object axis, pb::object angle,
+           pb::object cancel, pb::object budget) {
+            const SharedPtr shared = as_model(self).shared;
+            checked<topo::BodyId>(body, "body");
+            const platform::Vec3 t = is_omitted(translation) ? platform::Vec3{} : to_point3(translation, "translation");
+            const platform::Vec3 d = is_omitted(axis) ? platform::Vec3{0.0, 0.0, 1.0} : to_point3(axis, "axis");
+            const double a = to_float(angle, "angle");
+            const Limits limits = to_limits(cancel, budget);
+            const topo::Body b = bound<topo::BodyId>(body, *shared);
+            require_finite(t, "translation");
+            require_finite(d, "rotation axis");
+            require_length(d, "rotation axis");
+            if (!std::isfinite(a)) refuse(ops::OpError::not_finite("angle"));
+            const math::Isometry m = motion(t, d, a);
+            return made(shared, limited_run(shared->mutex, shared->serial, limits, [&](math::Meter& meter) {
+                            return ops::transform(shared->model, b, m, meter);
+                        }));
+        },
+        pb::arg("body"), pb::arg("translation") = omitted(), pb::kw_only(), pb::arg("axis") = omitted(),
+        pb::arg("angle") = pb::float_(0.0), pb::arg("cancel") = pb::none(), pb::arg("budget") = pb::none(),
+        "transform(self, /, body, translation=..., *, axis=..., angle=0.0, cancel=None, budget=None)\n--\n\n"
+        "A copy of `body` turned by `angle` radians about the line through\n"
+        "the origin along `axis`, then moved by `translation`.\n\n"
+        "Left out, `translation` is (0, 0, 0) and `axis` (0, 0, 1); an explicit `None` is refused. "
+        "A positive angle turns counter-clockwise seen from the tip of `axis`. The input body is "
+        "unchanged. Raises `OpDegenerateError` for a number that is not finite or an axis of zero "
+        "length, and `ForeignHandleError` for a body of another model.");
 }
 
 void def_walks(ModelClass& cls) {

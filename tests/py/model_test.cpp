@@ -1,0 +1,104 @@
+#include "py/model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "probe.h"
+#include "py/handle.h"
+#include "topo/walk.h"
+
+namespace pb = pybind11;
+using norve::py::testing::run;
+
+namespace {
+
+using norve::platform::Vec3;
+
+// The mean of a body's vertices, read from the kernel model behind the Python objects; for a
+// box it is the centroid.
+Vec3 vertex_mean(pb::handle model, pb::handle body) {
+    const auto& shared = norve::py::shared_of(model, "model");
+    const auto* d = norve::py::handle_data(body, norve::py::HandleKind::Body);
+    auto vertices = norve::topo::vertices(shared->model, norve::topo::Body{{d->index, d->generation}});
+    EXPECT_TRUE(vertices.has_value());
+    Vec3 sum{};
+    for (const auto& v : *vertices) sum = sum + (*shared->model.vertex(v.id))->point;
+    return sum / static_cast<double>(vertices->size());
+}
+
+void expect_near(Vec3 a, Vec3 b) {
+    EXPECT_NEAR(a.x, b.x, 1e-12);
+    EXPECT_NEAR(a.y, b.y, 1e-12);
+    EXPECT_NEAR(a.z, b.z, 1e-12);
+}
+
+}  // namespace
+
+TEST(Construction, MovedCopiesLandWhereTheArgumentsSay) {
+    auto ns = run(
+        "import math\n"
+        "m = _norve.Model()\n"
+        "box, _ = m.primitive_box((0, 0, 0), (1, 2, 3))\n"
+        "same, _ = m.transform(box)\n"
+        "moved, _ = m.transform(box, (10, 0, 0))\n"
+        "turned, _ = m.transform(box, axis=(0, 0, 1), angle=math.pi / 2)\n"
+        "huge, _ = m.transform(box, axis=(0, 0, 1e200), angle=math.pi / 2)\n"
+        "tiny, _ = m.transform(box, axis=(0, 0, 1e-150), angle=math.pi / 2)\n"
+        "both, _ = m.transform(box, (0, 0, 1), axis=(1, 0, 0), angle=math.pi)\n"
+        "mirrored, _ = m.mirror(box, (0, 0, 0), (1, 0, 0))\n"
+        "tilted, _ = m.mirror(box, (0, 0, 5), (0, 0, 1e300))\n");
+    pb::handle m = ns["m"];
+    expect_near(vertex_mean(m, ns["box"]), {0.5, 1, 1.5});
+    expect_near(vertex_mean(m, ns["same"]), {0.5, 1, 1.5});
+    expect_near(vertex_mean(m, ns["moved"]), {10.5, 1, 1.5});
+    // A positive angle turns x towards y.
+    expect_near(vertex_mean(m, ns["turned"]), {-1, 0.5, 1.5});
+    // A huge or tiny axis normalises to the same direction instead of skipping the turn.
+    expect_near(vertex_mean(m, ns["huge"]), {-1, 0.5, 1.5});
+    expect_near(vertex_mean(m, ns["tiny"]), {-1, 0.5, 1.5});
+    // Turned first, then moved.
+    expect_near(vertex_mean(m, ns["both"]), {0.5, -1, -0.5});
+    expect_near(vertex_mean(m, ns["mirrored"]), {-0.5, 1, 1.5});
+    expect_near(vertex_mean(m, ns["tilted"]), {0.5, 1, 8.5});
+}
+
+TEST(Construction, CylinderStandsOnItsAxis) {
+    auto ns = run(
+        "m = _norve.Model()\n"
+        "c, _ = m.primitive_cylinder((1, 2, 3), (0, 0, 5), 0.5, 2)\n"
+        "d, _ = m.primitive_cylinder((0, 0, 0), (-7, 0, 0), 1, 4)\n");
+    // Two vertices on the seam, one per cap: their mean is the middle of the seam line.
+    const Vec3 c = vertex_mean(ns["m"], ns["c"]);
+    EXPECT_NEAR(std::hypot(c.x - 1, c.y - 2), 0.5, 1e-12);
+    EXPECT_NEAR(c.z, 4, 1e-12);
+    const Vec3 d = vertex_mean(ns["m"], ns["d"]);
+    EXPECT_NEAR(d.x, -2, 1e-12);
+    EXPECT_NEAR(std::hypot(d.y, d.z), 1, 1e-12);
+}
+
+TEST(Walks, AReversedBodyFlipsEveryOrientation) {
+    auto ns = run(
+        "m = _norve.Model()\n"
+        "box, _ = m.primitive_box((0, 0, 0), (1, 2, 3))\n"
+        "back = norve_probe.mint(m, 'Body', box.index, box.generation, True)\n"
+        "def flags(hs): return [h.reversed for h in hs]\n"
+        "same_order = all(m_(box) == m_(back) for m_ in (m.shells, m.faces, m.edges))\n"
+        "flipped = all(flags(m_(back)) == [not f for f in flags(m_(box))] for m_ in (m.shells, m.faces, m.edges))\n"
+        "vs, vb = m.vertices(box), m.vertices(back)\n"
+        "vertices = (set(vs) == set(vb), vs != vb, flags(vb) == [not f for f in flags([dict((v, v) for v in vs)[w] for w in vb])])\n"
+        "face = m.faces(box)[0]\n"
+        "back_face = norve_probe.mint(m, 'Face', face.index, face.generation, not face.reversed)\n"
+        "edges_of = (m.edges_of(face) == m.edges_of(back_face),\n"
+        "            flags(m.edges_of(back_face)) == [not f for f in flags(m.edges_of(face))])\n"
+        "edge = m.edges(box)[0]\n"
+        "fwd = norve_probe.mint(m, 'Edge', edge.index, edge.generation, False)\n"
+        "rev = norve_probe.mint(m, 'Edge', edge.index, edge.generation, True)\n"
+        "ends = (m.vertices_of(rev) == m.vertices_of(fwd)[::-1],\n"
+        "        [v.reversed for v in m.vertices_of(rev) + m.vertices_of(fwd)])\n");
+    EXPECT_EQ(pb::str(ns["same_order"]).cast<std::string>(), "True");
+    EXPECT_EQ(pb::str(ns["flipped"]).cast<std::string>(), "True");
+    EXPECT_EQ(pb::str(ns["vertices"]).cast<std::string>(), "(True, True, True)");
+    EXPECT_EQ(pb::str(ns["edges_of"]).cast<std::string>(), "(True, True)");
+    EXPECT_EQ(pb::str(ns["ends"]).cast<std::string>(), "(True, [False, False, False, False])");
+}
