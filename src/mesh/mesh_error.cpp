@@ -28,7 +28,7 @@ std::string MeshError::message() const {
             [](const Chord& e) {
                 return "chord tolerance " + platform::plain(e.chord) + " is not finite and positive";
             },
-            [](const Face& e) { return e.face.text() + ": " + e.detail; },
+            [](const Face& e) { return e.face.text() + ": " + e.error.message(); },
             [](const GridTooLarge& e) {
                 return e.face.text() + "'s interior lattice would need " + to_string(e.points) + " points";
             },

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "math/control.h"
+#include "mesh/cdt_error.h"
 #include "ops/op_error.h"
 #include "topo/error.h"
 #include "topo/handle.h"
@@ -25,9 +26,8 @@ public:
     struct WeldMismatch { topo::EdgeId edge; };
     struct InvalidInput { topo::Body body; ops::SharedReport report; };
     struct Chord { double chord = 0.0; };
-    // A face's parameter domain could not be triangulated; `detail` is the triangulation
-    // error's text.
-    struct Face { topo::FaceId face; std::string detail; };
+    // A face's parameter domain could not be triangulated.
+    struct Face { topo::FaceId face; cdt::CdtError error; };
     struct GridTooLarge { topo::FaceId face; std::uint64_t points = 0; };
     struct Corners { std::string detail; };
     struct Internal { std::string detail; };
