@@ -89,6 +89,10 @@ TEST(SideIndex, NonZeroWindingIsInsideEitherWay) {
     EXPECT_EQ(ring.side({0.5, 2}, 1e-3), RegionSide::Inside);
     EXPECT_EQ(ring.side({1, 2}, 1e-3), RegionSide::Boundary);
     EXPECT_EQ(SideIndex::make({}).side({0, 0}, 1.0), RegionSide::Outside);
+    const SideIndex standard;
+    EXPECT_EQ(standard.side({0, 0}, 1.0), RegionSide::Outside);
+    EXPECT_EQ(standard.bands(), SideIndex::make({}).bands());
+    EXPECT_EQ(standard.y_min(), kInf);
 }
 
 // The band index answers exactly what a scan of every side answers.

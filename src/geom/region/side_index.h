@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -54,9 +55,10 @@ private:
     // The band of height y: ⌊(y − y_min)/h⌋ saturated into 0 ..= last (NaN gives 0).
     std::size_t band_of(double y) const;
 
+    // A default index is the index of no polygons: one empty band.
     std::vector<Segment2> sides_;
-    std::vector<std::vector<std::size_t>> bands_;
-    double y_min_ = 0.0;
+    std::vector<std::vector<std::size_t>> bands_ = std::vector<std::vector<std::size_t>>(1);
+    double y_min_ = std::numeric_limits<double>::infinity();
     double band_height_ = 0.0;
 };
 
