@@ -160,6 +160,35 @@ TEST(CdtMesh, InsertionFlipsEdgesWhoseCircleHoldsTheFarPoint) {
     EXPECT_EQ(mesh.last, 6u);
 }
 
+TEST(CdtMesh, ConstraintReusesTheCrossedSlotsLastKilledFirst) {
+    // a = 0 and b = 1 on either side of the Delaunay edge c-d (2-3).
+    auto mesh = *Mesh::enclosing({{0, 0}, {4, 0}, {2, -1}, {2, 1}});
+    for (const std::size_t i : bit_reversal(4))
+        ASSERT_TRUE(mesh.insert(i, i == 0 ? std::nullopt : std::optional(i & (i - 1))).has_value());
+    const auto holding = [&](std::set<std::size_t> vertices) -> std::optional<std::size_t> {
+        for (std::size_t t = 0; t < mesh.tris.size(); ++t)
+            if (mesh.tris[t].alive && std::set(mesh.tris[t].vertices.begin(), mesh.tris[t].vertices.end()) == vertices)
+                return t;
+        return std::nullopt;
+    };
+    const auto at_a = holding({0, 2, 3}), at_b = holding({1, 2, 3});
+    ASSERT_TRUE(at_a && at_b);
+    const std::size_t slots = mesh.tris.size();
+    ASSERT_TRUE(mesh.insert_constraint(0, 1, SegmentRef{0, 0}).has_value());
+    // Crossed in the order (a, c, d), (d, c, b) and killed so; the fill of [a, b, d] takes the
+    // last killed slot, that of [b, a, c] the one before. No circle holds a bounding corner.
+    EXPECT_EQ(mesh.tris.size(), slots);
+    EXPECT_TRUE(mesh.free.empty());
+    EXPECT_EQ(mesh.tris[*at_b].vertices, (std::array<std::size_t, 3>{0, 1, 3}));
+    EXPECT_EQ(mesh.tris[*at_a].vertices, (std::array<std::size_t, 3>{1, 0, 2}));
+    EXPECT_EQ(mesh.tris[*at_b].neighbours[0], at_a);
+    EXPECT_EQ(mesh.tris[*at_a].neighbours[0], at_b);
+    EXPECT_EQ(mesh.last, *at_a);
+    ASSERT_NE(mesh.constraint(1, 0), nullptr);
+    EXPECT_EQ(*mesh.constraint(1, 0), (Constraint{SegmentRef{0, 0}, 0, 1}));
+    expect_sound(mesh, {0, 1, 2, 3});
+}
+
 TEST(CdtMesh, OperationsReportTheirFailures) {
     auto mesh = *Mesh::enclosing({{0, 0}, {2, 0}, {1, 2}, {1, 0}, {0, 0}});
     EXPECT_EQ(mesh.edge_index(0, 5, 7).error(), Fail(Invariant::EdgeNotInTriangle));

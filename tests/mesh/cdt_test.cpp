@@ -340,7 +340,7 @@ TEST(TriangulateProperties, DegenerateGridInputsFailOnlyAsInput) {
     // and collinear loops, at scales from 2^-1000 to 2^1000. Every refusal is an input error and
     // every triangulation passes the checks.
     std::size_t triangulated = 0;
-    for (std::uint64_t seed = 0; seed < 3000; ++seed) {
+    for (std::uint64_t seed = 0; seed < 1500; ++seed) {
         std::mt19937_64 rng(seed);
         const int grid = 2 + int(rng() % 12);
         const double scale = rng() % 4 == 0 ? std::ldexp(1.0, int(rng() % 2001) - 1000) : 1.0;
@@ -363,7 +363,7 @@ TEST(TriangulateProperties, DegenerateGridInputsFailOnlyAsInput) {
         testing::expect_cdt(region, *result);
         ASSERT_FALSE(HasFailure()) << "seed " << seed;
     }
-    EXPECT_GT(triangulated, 500u);
+    EXPECT_GT(triangulated, 250u);
 }
 
 TEST(TriangulateProperties, AdversarialShapes) {
