@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "probe.h"
+#include "platform/fault.h"
+#include "py/control.h"
 #include "py/handle.h"
 #include "topo/walk.h"
 
@@ -101,4 +103,100 @@ TEST(Walks, AReversedBodyFlipsEveryOrientation) {
     EXPECT_EQ(pb::str(ns["vertices"]).cast<std::string>(), "(True, True, True)");
     EXPECT_EQ(pb::str(ns["edges_of"]).cast<std::string>(), "(True, True)");
     EXPECT_EQ(pb::str(ns["ends"]).cast<std::string>(), "(True, [False, False, False, False])");
+}
+
+namespace {
+
+// Calls `method` of `target` from C++ with a simulated Ctrl-C pending: no Python code runs
+// between the signal and the call, so the operation's first poll is the first to see it.
+// Returns the class name and message of what it raised, or "returned".
+std::string with_signal_pending(pb::object target, const char* method, pb::tuple args, pb::dict kwargs = {}) {
+    pb::object type, value;
+    PyErr_SetInterrupt();
+    try {
+        target.attr(method)(*args, **kwargs);
+    } catch (pb::error_already_set& e) {
+        type = e.type();
+        value = e.value();
+    }
+    // A signal the call left pending is dropped before any more Python code runs.
+    if (PyErr_CheckSignals() != 0) PyErr_Clear();
+    if (!type) return "returned";
+    return pb::str(type.attr("__name__")).cast<std::string>() + ": " + pb::str(value).cast<std::string>();
+}
+
+std::string text(const pb::dict& ns, const char* name) { return pb::str(ns[name]).cast<std::string>(); }
+
+}  // namespace
+
+TEST(Signals, CtrlCStopsARealOperationAndLeavesTheModel) {
+    auto ns = run(
+        "m = _norve.Model()\n"
+        "box, _ = m.primitive_box((0, 0, 0), (1, 2, 3))\n"
+        "token = _norve.Cancel(); token.set()\n");
+    pb::object m = ns["m"];
+    EXPECT_EQ(with_signal_pending(m, "transform", pb::make_tuple(ns["box"])), "KeyboardInterrupt: interrupted by Ctrl-C");
+    EXPECT_EQ(with_signal_pending(m, "primitive_box", pb::make_tuple(pb::make_tuple(0, 0, 0), pb::make_tuple(1, 1, 1))),
+              "KeyboardInterrupt: interrupted by Ctrl-C");
+    // The token is looked at before the signal check.
+    pb::dict kw;
+    kw["cancel"] = ns["token"];
+    EXPECT_EQ(with_signal_pending(m, "transform", pb::make_tuple(ns["box"]), kw),
+              "Interrupted: interrupted by the caller's poll after 0 steps");
+    // A spent budget stops before the poll, so no signal check runs.
+    pb::dict budget;
+    budget["budget"] = 0;
+    EXPECT_EQ(with_signal_pending(m, "transform", pb::make_tuple(ns["box"]), budget),
+              "Interrupted: interrupted: the budget of 0 steps is spent");
+    pb::exec("left = m.retain([box])\n", ns);
+    EXPECT_EQ(ns["left"].cast<int>(), 0);
+}
+
+TEST(Signals, AHandlerThatCallsBackIntoTheModelIsRefusedNotHung) {
+    auto ns = run(
+        "import signal\n"
+        "m = _norve.Model()\n"
+        "box, _ = m.primitive_box((0, 0, 0), (1, 2, 3))\n"
+        "seen = []\n"
+        "def handler(n, f):\n"
+        "    for read in (lambda: m.faces(box), lambda: m.contains(box), lambda: m.retain([box])):\n"
+        "        try:\n            read(); seen.append('answered')\n"
+        "        except RuntimeError as e:\n            seen.append(str(e))\n"
+        "old = signal.signal(signal.SIGINT, handler)\n");
+    const std::string outcome = with_signal_pending(ns["m"], "transform", pb::make_tuple(ns["box"]));
+    pb::exec("signal.signal(signal.SIGINT, old)\nother = len(m.faces(box))\n", ns);
+    EXPECT_EQ(outcome, "returned");  // the handler returned normally, so the operation went on
+    const std::string busy = "model " + text(ns, "m").substr(6, text(ns, "m").size() - 7) +
+                             " is busy on this thread: it was called while one of its operations runs on "
+                             "this thread (from a signal handler?), and would wait for itself";
+    EXPECT_EQ(text(ns, "seen"), "['" + busy + "', '" + busy + "', '" + busy + "']");
+    EXPECT_EQ(ns["other"].cast<int>(), 6);
+}
+
+TEST(Poison, AFaultInsideAnOperationPoisonsTheRealModel) {
+    auto ns = run(
+        "m = _norve.Model()\n"
+        "box, record = m.primitive_box((0, 0, 0), (1, 2, 3))\n");
+    const auto& shared = norve::py::shared_of(ns["m"], "model");
+    try {
+        norve::py::limited_run(shared->mutex, shared->serial, {}, [&](norve::math::Meter&) -> int {
+            throw norve::InternalFault("an invariant broke inside the model");
+        });
+        ADD_FAILURE() << "the fault did not propagate";
+    } catch (const norve::InternalFault&) {
+    }
+    pb::exec(
+        "out = []\n"
+        "for call in (lambda: m.faces(box), lambda: m.primitive_box((0, 0, 0), (1, 1, 1)), lambda: m.retain([]),\n"
+        "             lambda: m.transform(box)):\n"
+        "    try:\n        call(); out.append('answered')\n"
+        "    except _norve.ModelPoisonedError as e:\n        out.append((str(e), vars(e)))\n"
+        "try:\n    m.transform(box, (float('nan'), 0, 0))\nexcept _norve.OpDegenerateError:\n    refused_first = True\n"
+        "alive = (repr(m), box.index, box == box, len(record.generated), hash(m) == hash(box.model))\n",
+        ns);
+    const std::string serial = std::to_string(shared->serial);
+    const std::string poisoned = "('model " + serial + " is poisoned: an earlier call panicked inside it', {})";
+    EXPECT_EQ(text(ns, "out"), "[" + poisoned + ", " + poisoned + ", " + poisoned + ", " + poisoned + "]");
+    EXPECT_EQ(text(ns, "refused_first"), "True");  // a refused argument never meets the poison
+    EXPECT_EQ(text(ns, "alive"), "('Model(" + serial + ")', 0, True, 28, True)");
 }
