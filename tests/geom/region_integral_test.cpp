@@ -158,6 +158,29 @@ TEST(RegionIntegral, NaNFromTheIntegrandIsPassedOn) {
     EXPECT_TRUE(std::isnan(region_integral(pieces, Grid{}, hole)));
 }
 
+TEST(RegionIntegral, ANaNAbscissaIntegratesFromTheReferenceToItself) {
+    // Along a piece whose u is NaN each node's inner integral is the empty panel [u0, u0], so the
+    // piece adds nothing even though v moves along it.
+    std::vector<Segment> segments;
+    std::vector<Piece> pieces = polygon(kUnitSquare, segments);
+    const Curve2 lost = Line2{{kNaN, 0}, {0, 1}};
+    pieces.push_back({&lost, 0, 1, false});
+    std::vector<double> calls;
+    const auto record = [&](double u, double) {
+        calls.push_back(u);
+        return 1.0;
+    };
+    EXPECT_NEAR(region_integral(pieces, Grid{}, record), 1.0, 1e-15);
+    // The NaN piece comes last: 16 nodes × 16 inner nodes, all at u0 = 0.
+    ASSERT_GT(calls.size(), 256u);
+    for (std::size_t i = calls.size() - 256; i < calls.size(); ++i) EXPECT_EQ(calls[i], 0.0) << i;
+    const std::vector<double> square_only(calls.begin(), calls.end() - 256);
+    calls.clear();
+    const double square = region_integral(polygon(kUnitSquare, segments), Grid{}, record);
+    EXPECT_EQ(calls, square_only);
+    EXPECT_NEAR(square, 1.0, 1e-15);
+}
+
 TEST(RegionIntegral, InnerIntegralsRunOverTheCylinderPanels) {
     // A rectangle on [0.5, 5] × [0, 1]; the right side, listed first, has its nodes at u = 5, so
     // its first node's inner integral runs from the reference abscissa 0.5 up to 5.
