@@ -42,7 +42,12 @@ std::string field_text(const Field& f) {
 Field to_field(pb::handle object) {
     if (PyIndex_Check(object.ptr())) {
         PyObject* index = PyNumber_Index(object.ptr());
-        if (!index) throw pb::error_already_set();
+        if (!index) {
+            // An `__index__` that fails makes the object neither; an interrupt still propagates.
+            if (!PyErr_ExceptionMatches(PyExc_Exception)) throw pb::error_already_set();
+            PyErr_Clear();
+            refuse(pb::str(object).cast<std::string>() + " is neither a name nor an index");
+        }
         const unsigned long long v = PyLong_AsUnsignedLongLong(index);
         Py_DECREF(index);
         if (!(v == static_cast<unsigned long long>(-1) && PyErr_Occurred())) return static_cast<std::uint64_t>(v);

@@ -189,3 +189,15 @@ def test_role_signatures_and_docstrings():
     assert Role.namespace.__doc__ == "A consumer role's namespace; `None` for any other."
     assert Role.key.__doc__ == "A consumer role's key; `None` for any other."
     assert Role.part.__doc__ == "The kernel's name for the variant (`\"Face\"`, `\"Wall\"`, `\"Side\"`)."
+
+
+def test_a_failing_index_protocol_is_neither_name_nor_index():
+    class Broken:
+        def __index__(self):
+            raise ArithmeticError("no")
+
+        def __str__(self):
+            return "broken"
+
+    with pytest.raises(ValueError, match="^broken is neither a name nor an index$"):
+        Role("extrude", "Side", Broken(), 0)
