@@ -6,6 +6,8 @@
 #include <string>
 
 #include "fuzz/round_trip.h"
+#include "io/native/native.h"
+#include "ops/primitive_box.h"
 
 namespace fs = std::filesystem;
 using namespace norve::fuzz;
@@ -32,6 +34,35 @@ void write_seeds(TypeList<T...>, const fs::path& dir, const char* target, Encodi
     (one(static_cast<T*>(nullptr)), ...);
 }
 
+// Native files of real models: empty, one box, and three boxes with the middle one discarded
+// (free slots between live ones).
+std::vector<norve::topo::Model> seed_models() {
+    using norve::topo::Model;
+    std::vector<Model> out(3);
+    norve::math::Meter meter;
+    (void)norve::ops::primitive_box(out[1], {0, 0, 0}, {1, 2, 3}, meter);
+    std::vector<norve::topo::Body> made;
+    for (int i = 0; i < 3; ++i)
+        if (auto m = norve::ops::primitive_box(out[2], {3.0 * i, 0, 0}, {3.0 * i + 1, 1, 0.5}, meter))
+            made.push_back(m->body);
+    if (made.size() == 3) (void)out[2].discard_unshared(made[1]);
+    return out;
+}
+
+void write_native_seeds(const fs::path& dir) {
+    fs::create_directories(dir / "native_binary_fuzz");
+    fs::create_directories(dir / "native_json_fuzz");
+    int n = 0;
+    for (const auto& m : seed_models()) {
+        const std::string name = "seed" + std::to_string(n++);
+        if (auto bytes = norve::io::native::to_bytes(m)) {
+            std::ofstream out(dir / "native_binary_fuzz" / name, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        }
+        if (auto text = norve::io::native::to_json(m)) std::ofstream(dir / "native_json_fuzz" / name) << *text;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,5 +74,6 @@ int main(int argc, char** argv) {
     write_seeds(SerialTypes{}, dir, "json_text_fuzz", Encoding::JsonText);
     write_seeds(SerialTypes{}, dir, "json_document_fuzz", Encoding::JsonDocument);
     write_seeds(SerialTypes{}, dir, "binary_fuzz", Encoding::Binary);
+    write_native_seeds(dir);
     return 0;
 }

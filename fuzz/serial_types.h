@@ -13,6 +13,9 @@
 #include "math/precision.h"
 #include "math/precision_serial.h"
 #include "platform/serial.h"
+#include "topo/entity_serial.h"
+#include "topo/id_serial.h"
+#include "topo/idmap_serial.h"
 
 // The values whose serial forms are read from outside input. A fuzz input's first byte picks
 // one; a new serial type is added here once and every serial fuzz target covers it.
@@ -22,7 +25,8 @@ template <class... T>
 struct TypeList {};
 
 using SerialTypes = TypeList<math::Precision, math::Frame, math::Frame2, math::Interval, geom::Curve, geom::Curve2,
-                             geom::Surface>;
+                             geom::Surface, topo::Shape, topo::record::Edge, topo::record::Face, topo::record::Body,
+                             topo::IdMap>;
 
 // A few real values of each type, for the seed corpus.
 template <class T>
@@ -80,6 +84,43 @@ inline std::vector<geom::Surface> seed_values() {
                                                  {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 1}}, {1, 1, 1, 1}))
         out.emplace_back(*s);
     return out;
+}
+
+template <>
+inline std::vector<topo::Shape> seed_values() {
+    return {topo::Shape(topo::Face{{1, 0}, topo::Orientation::Reversed}), topo::Shape(topo::BodyId{300, 7}, {})};
+}
+
+template <>
+inline std::vector<topo::record::Edge> seed_values() {
+    std::vector<topo::record::Edge> out;
+    if (auto r = math::Interval::make(0, 2.5))
+        out.push_back({topo::record::EdgeGeometry::Curve{{3, 1}, *r}, {0, 0}, {1, 0}, 1e-7});
+    if (auto r = math::Interval::make(-1, -1))
+        out.push_back({topo::record::EdgeGeometry::Degenerate{*r}, {2, 0}, {2, 0}, 0.5});
+    return out;
+}
+
+template <>
+inline std::vector<topo::record::Face> seed_values() {
+    using topo::record::Coedge;
+    const topo::record::Loop loop{{Coedge{{0, 0}, topo::Orientation::Forward, {0, 0}},
+                                   Coedge{{1, 2}, topo::Orientation::Reversed, {1, 0}}}};
+    return {{{4, 0}, {loop, topo::record::Loop{}}, 1e-7}, {{0, 0}, {}, 0.0}};
+}
+
+template <>
+inline std::vector<topo::record::Body> seed_values() {
+    return {{topo::record::BodyKind::Solid, {topo::Shell{{0, 0}, topo::Orientation::Forward}}, {}, {}},
+            {topo::record::BodyKind::General, {}, {topo::Edge{{5, 1}, topo::Orientation::Reversed}}, {{2, 0}}}};
+}
+
+template <>
+inline std::vector<topo::IdMap> seed_values() {
+    topo::IdMap m;
+    m.vertices = {{{0, 0}, {5, 1}}, {{3, 1}, {0, 0}}};
+    m.bodies = {{{2, 0}, {0, 0}}};
+    return {topo::IdMap{}, m};
 }
 
 }  // namespace norve::fuzz
