@@ -8,6 +8,8 @@
 #include "py/control.h"
 #include "py/error.h"
 #include "py/handle.h"
+#include "py/io.h"
+#include "py/mesh.h"
 #include "py/model.h"
 #include "py/provenance.h"
 #include "py/query.h"
@@ -94,10 +96,12 @@ void init_module(pb::handle module) {
     module_add(module, "Cancel", cancel_type());
     module_add(module, "Role", role_type());
     module_add(module, "Provenance", provenance_type());
+    module_add(module, "Mesh", mesh_type());
     module_add(module, "EulerLine", euler_line_type());
     module_add(module, "Violation", violation_type());
     module_add(module, "UncheckedRow", unchecked_row_type());
     module_add(module, "Report", report_type());
+    add_mesh_functions(module);
 
     static bool translator = false;
     if (!translator) {
