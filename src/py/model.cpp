@@ -23,6 +23,7 @@
 #include "py/handle.h"
 #include "py/kernel_error.h"
 #include "py/module.h"
+#include "py/native.h"
 #include "py/provenance.h"
 #include "topo/walk.h"
 
@@ -396,6 +397,8 @@ void def_walks(ModelClass& cls) {
 
 }  // namespace
 
+std::uint64_t draw_serial() { return g_serials.fetch_add(1, std::memory_order_relaxed); }
+
 std::int64_t python_hash(std::uint64_t siphash) {
     const auto v = static_cast<std::int64_t>(siphash);
     return v == -1 ? -2 : v;
@@ -427,6 +430,7 @@ pb::handle model_type() {
     });
     def_construction(cls);
     def_walks(cls);
+    def_native(cls);
     seal_class(cls);
     cls.release();
     return type;

@@ -24,6 +24,9 @@ struct Shared {
 };
 using SharedPtr = std::shared_ptr<Shared>;
 
+// The next serial of the process-wide counter: models take 0, 1, 2, ... in the order they are made.
+std::uint64_t draw_serial();
+
 // The Python class `Model` (borrowed; made once).
 pb::handle model_type();
 
