@@ -1,0 +1,369 @@
+// mesh/tessellate.cpp
+#include "mesh/tessellate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "check/face_domain.h"
+#include "geom/curve.h"
+#include "geom/curve2.h"
+#include "geom/param.h"
+#include "geom/region/polygon2.h"
+#include "geom/surface.h"
+#include "mesh/face_triangles.h"
+#include "mesh/lattice.h"
+#include "platform/try.h"
+#include "topo/walk.h"
+
+namespace norve::mesh {
+
+using geom::region::Polygon2;
+using platform::Vec2;
+using topo::EdgeId;
+using topo::FaceId;
+using topo::VertexId;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A face's parameter box and its chord steps over it.
+struct FaceSteps {
+    geom::ParamBox box;
+    geom::ChordSteps steps;
+};
+
+// The steps of a face over its domain's box (the whole plane when the domain has none).
+std::expected<FaceSteps, MeshError> face_steps(const topo::Model& model, FaceId face, const geom::Surface& surface,
+                                               double chord) {
+    const check::FaceDomain domain = NORVE_TRY(check::FaceDomain::of(model, face, chord));
+    const geom::ParamBox box = domain.uv_box().value_or(geom::ParamBox{{-kInf, kInf}, {-kInf, kInf}});
+    return FaceSteps{box, surface.chord_steps(box, chord)};
+}
+
+// The segments one parameter direction asks of an edge: the direction's parameter travel over
+// its step, rounded up; none when the curve does not move that way.
+std::optional<std::uint64_t> segments_along(double travel, double step) {
+    if (!(travel > 0.0)) return std::nullopt;
+    const double q = travel / step;
+    if (!std::isfinite(q)) return kMaxEdgeSegments;
+    return saturating_count(std::ceil(q));
+}
+
+// The steps a coedge's pcurve asks along its own stretch of the surface: over the box of 65
+// samples, or the face's steps for a degenerate edge or a box without a point.
+geom::ChordSteps coedge_steps(const geom::Curve2& pcurve, const geom::Surface& surface, double t0, double t1,
+                              double chord, const FaceSteps& face) {
+    geom::ParamBox box{{kInf, -kInf}, {kInf, -kInf}};
+    for (int k = 0; k <= 64; ++k) {
+        const double f = static_cast<double>(k) / 64.0;
+        const Vec2 p = pcurve.point((1.0 - f) * t0 + f * t1);
+        // fmin/fmax pass over NaN.
+        box.u.lo = std::fmin(box.u.lo, p.x);
+        box.u.hi = std::fmax(box.u.hi, p.x);
+        box.v.lo = std::fmin(box.v.lo, p.y);
+        box.v.hi = std::fmax(box.v.hi, p.y);
+    }
+    if (box.u.lo <= box.u.hi && box.v.lo <= box.v.hi) return surface.chord_steps_along(box, chord);
+    return face.steps;
+}
+
+// One loop's ring through the shared edge samples: each coedge's samples in walking order but
+// its last, which is the next coedge's first; consecutive equal points once; no closing repeat.
+struct Ring {
+    std::vector<Vec2> points;
+    std::vector<std::uint32_t> indices;
+};
+
+std::expected<Ring, MeshError> ring_of(const topo::Model& model, const topo::record::Loop& loop,
+                                       const std::map<EdgeId, EdgeSamples>& samples) {
+    Ring ring;
+    const auto add = [&ring](Vec2 p, std::uint32_t index) {
+        if (!ring.points.empty() && p == ring.points.back()) return;
+        ring.points.push_back(p);
+        ring.indices.push_back(index);
+    };
+    for (const topo::record::Coedge& coedge : loop.coedges) {
+        const auto found = samples.find(coedge.edge);
+        if (found == samples.end()) return std::unexpected(topo::NotFound{coedge.edge});
+        const geom::Curve2* pcurve = NORVE_TRY(model.curve2(coedge.pcurve));
+        const EdgeSamples& s = found->second;
+        const std::size_t n = s.params.size() - 1;
+        if (coedge.orientation == topo::Orientation::Forward) {
+            for (std::size_t j = 0; j < n; ++j) add(pcurve->point(s.params[j]), s.indices[j]);
+        } else {
+            for (std::size_t j = n; j >= 1; --j) add(pcurve->point(s.params[j]), s.indices[j]);
+        }
+    }
+    if (ring.points.size() > 1 && ring.points.front() == ring.points.back()) {
+        ring.points.pop_back();
+        ring.indices.pop_back();
+    }
+    return ring;
+}
+
+// The ring scaled by (su, sv). Scaling may round two neighbouring points onto one; such a point
+// is dropped from the scaled polygon, the unscaled polygon and the index ring alike, so that the
+// triangulation's point numbers keep naming the right positions.
+struct ScaledLoop {
+    Polygon2 scaled;
+    Polygon2 unscaled;
+    std::vector<std::uint32_t> indices;
+};
+
+std::expected<ScaledLoop, MeshError> scaled_loop(const Polygon2& polygon, std::vector<std::uint32_t> indices,
+                                                 double su, double sv) {
+    const std::vector<Vec2>& points = polygon.points();
+    std::vector<Vec2> scaled, kept;
+    std::vector<std::uint32_t> kept_indices;
+    scaled.reserve(points.size());
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        const Vec2 q{points[j].x * su, points[j].y * sv};
+        if (!scaled.empty() && q == scaled.back()) continue;
+        scaled.push_back(q);
+        kept.push_back(points[j]);
+        kept_indices.push_back(indices[j]);
+    }
+    if (scaled.size() > 1 && scaled.front() == scaled.back()) {
+        scaled.pop_back();
+        kept.pop_back();
+        kept_indices.pop_back();
+    }
+    ScaledLoop out;
+    out.scaled = Polygon2::from_points(scaled);
+    if (out.scaled.points().size() != kept_indices.size())
+        return std::unexpected(MeshError::Internal{"a loop's ring and its index ring differ in length"});
+    out.unscaled = kept.size() == points.size() ? polygon : Polygon2::from_points(kept);
+    out.indices = kept.size() == points.size() ? std::move(indices) : std::move(kept_indices);
+    return out;
+}
+
+}  // namespace
+
+std::uint64_t edge_segments(std::uint64_t curve_count, std::optional<std::uint64_t> asked) {
+    return std::clamp<std::uint64_t>(std::max(curve_count, asked.value_or(0)), 1, kMaxEdgeSegments);
+}
+
+std::vector<double> edge_params(double t0, double t1, std::uint64_t n) {
+    std::vector<double> params(n + 1);
+    const double dn = static_cast<double>(n);
+    for (std::uint64_t k = 0; k <= n; ++k) {
+        const double f = static_cast<double>(k) / dn;
+        params[k] = f * t1 + (1.0 - f) * t0;
+    }
+    params.front() = t0;
+    params.back() = t1;
+    return params;
+}
+
+std::expected<TriMesh, MeshError> tessellate(const topo::Model& model, topo::Body body, double chord,
+                                             math::Meter& meter) {
+    return tessellate_under(model, body, std::nullopt, false, chord, meter);
+}
+
+std::expected<TriMesh, MeshError> tessellate_faces(const topo::Model& model, topo::Body body,
+                                                   std::span<const FaceId> faces, const MeshOptions& options,
+                                                   math::Meter& meter) {
+    return tessellate_under(model, body, faces, options.corner_normals, options.chord, meter);
+}
+
+std::expected<TriMesh, MeshError> tessellate_under(const topo::Model& model, topo::Body body,
+                                                   std::optional<std::span<const FaceId>> faces,
+                                                   bool corner_normals, double chord, math::Meter& meter) {
+    // 1. The chord, before anything else.
+    if (!(std::isfinite(chord) && chord > 0.0)) return std::unexpected(MeshError::Chord{chord});
+
+    // 2-4. The body's faces and those selected.
+    const topo::Walk walk = NORVE_TRY(topo::walk(model, body));
+    std::set<FaceId> requested;
+    if (faces) {
+        std::set<FaceId> of_body;
+        for (const topo::Face& f : walk.faces) of_body.insert(f.id);
+        for (const FaceId f : *faces)
+            if (!of_body.contains(f)) return std::unexpected(MeshError::NotInBody{f, body});
+        requested.insert(faces->begin(), faces->end());
+    }
+    std::vector<bool> is_selected(walk.faces.size());
+    std::vector<topo::Face> selected;
+    for (std::size_t f = 0; f < walk.faces.size(); ++f) {
+        is_selected[f] = !faces || requested.contains(walk.faces[f].id);
+        if (is_selected[f]) selected.push_back(walk.faces[f]);
+    }
+
+    // 5-7. The edges the selected faces use, and the edges and vertices to mesh.
+    std::set<EdgeId> edge_set;
+    for (const topo::Face& f : selected) {
+        const topo::record::Face* face = NORVE_TRY(model.face(f.id));
+        for (const topo::record::Loop& loop : face->loops)
+            for (const topo::record::Coedge& coedge : loop.coedges) edge_set.insert(coedge.edge);
+    }
+    std::vector<EdgeId> edges;
+    for (const topo::Edge& e : walk.edges)
+        if (!faces || edge_set.contains(e.id)) edges.push_back(e.id);
+    std::vector<VertexId> vertices;
+    if (faces) {
+        std::set<VertexId> used;
+        for (const EdgeId e : edges) {
+            const topo::record::Edge* edge = NORVE_TRY(model.edge(e));
+            used.insert(edge->start);
+            used.insert(edge->end);
+        }
+        for (const topo::Vertex& v : walk.vertices)
+            if (used.contains(v.id)) vertices.push_back(v.id);
+    } else {
+        for (const topo::Vertex& v : walk.vertices) vertices.push_back(v.id);
+    }
+
+    // 8. Sample counts from every face of the body, selected or not.
+    std::map<EdgeId, std::uint64_t> counts;
+    std::vector<FaceSteps> face_step_list;
+    face_step_list.reserve(selected.size());
+    for (std::size_t f = 0; f < walk.faces.size(); ++f) {
+        NORVE_TRY(meter.tick());
+        const FaceId id = walk.faces[f].id;
+        const topo::record::Face* face = NORVE_TRY(model.face(id));
+        const geom::Surface* surface = NORVE_TRY(model.surface(face->surface));
+        std::optional<FaceSteps> steps;
+        const auto own_steps = [&]() -> std::expected<FaceSteps, MeshError> {
+            if (!steps) steps = NORVE_TRY(face_steps(model, id, *surface, chord));
+            return *steps;
+        };
+        if (is_selected[f]) face_step_list.push_back(NORVE_TRY(own_steps()));
+        for (const topo::record::Loop& loop : face->loops) {
+            for (const topo::record::Coedge& coedge : loop.coedges) {
+                if (!edge_set.contains(coedge.edge)) continue;
+                const topo::record::Edge* edge = NORVE_TRY(model.edge(coedge.edge));
+                const double t0 = edge->geometry.range().lo(), t1 = edge->geometry.range().hi();
+                const geom::Curve2* pcurve = NORVE_TRY(model.curve2(coedge.pcurve));
+                const Vec2 speed = pcurve->speed_bounds(t0, t1);
+                const geom::ChordSteps along = edge->geometry.is_degenerate()
+                                                   ? NORVE_TRY(own_steps()).steps
+                                                   : coedge_steps(*pcurve, *surface, t0, t1, chord, NORVE_TRY(own_steps()));
+                const double dt = t1 - t0;
+                const std::uint64_t asked = std::max(segments_along(speed.x * dt, along.du).value_or(0),
+                                                     segments_along(speed.y * dt, along.dv).value_or(0));
+                std::uint64_t& entry = counts[coedge.edge];
+                entry = std::max(entry, asked);
+            }
+        }
+    }
+
+    // 9. The vertices' positions.
+    TriMesh mesh;
+    std::map<VertexId, std::uint32_t> vertex_index;
+    for (const VertexId v : vertices) {
+        const topo::record::Vertex* vertex = NORVE_TRY(model.vertex(v));
+        vertex_index.emplace(v, NORVE_TRY(mesh.push_position(vertex->point)));
+    }
+
+    // 10. Each edge sampled once.
+    std::map<EdgeId, EdgeSamples> samples;
+    for (const EdgeId e : edges) {
+        NORVE_TRY(meter.tick());
+        const topo::record::Edge* edge = NORVE_TRY(model.edge(e));
+        const double t0 = edge->geometry.range().lo(), t1 = edge->geometry.range().hi();
+        const auto start = vertex_index.find(edge->start);
+        if (start == vertex_index.end()) return std::unexpected(topo::NotFound{edge->start});
+        const auto end = vertex_index.find(edge->end);
+        if (end == vertex_index.end()) return std::unexpected(topo::NotFound{edge->end});
+        const geom::Curve* curve = nullptr;
+        if (const topo::CurveId* c = edge->geometry.curve()) curve = NORVE_TRY(model.curve(*c));
+        std::optional<std::uint64_t> asked;
+        if (const auto found = counts.find(e); found != counts.end()) asked = found->second;
+        const std::uint64_t n = edge_segments(curve ? curve->chord_segments(t0, t1, chord) : 1, asked);
+        EdgeSamples s;
+        s.params = edge_params(t0, t1, n);
+        if (curve == nullptr) {
+            s.indices.assign(n + 1, start->second);
+            NORVE_TRY(mesh.push_edge(e, std::span(&start->second, 1)));
+        } else {
+            s.indices.reserve(n + 1);
+            s.indices.push_back(start->second);
+            for (std::uint64_t k = 1; k < n; ++k) s.indices.push_back(NORVE_TRY(mesh.push_position(curve->point(s.params[k]))));
+            s.indices.push_back(end->second);
+            NORVE_TRY(mesh.push_edge(e, s.indices));
+        }
+        samples.emplace(e, std::move(s));
+    }
+
+    // 11. Each selected face's rings, interior points and scaled plane.
+    std::optional<CornerBlock> block;
+    if (corner_normals) block.emplace();
+    std::vector<FaceWork> works;
+    works.reserve(selected.size());
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        NORVE_TRY(meter.tick());
+        const FaceId id = selected[i].id;
+        const topo::record::Face* face = NORVE_TRY(model.face(id));
+        std::vector<Polygon2> polygons;
+        std::vector<std::vector<std::uint32_t>> rings;
+        polygons.reserve(face->loops.size());
+        rings.reserve(face->loops.size());
+        for (const topo::record::Loop& loop : face->loops) {
+            Ring ring = NORVE_TRY(ring_of(model, loop, samples));
+            Polygon2 polygon = Polygon2::from_points(ring.points);
+            if (polygon.points().size() != ring.indices.size())
+                return std::unexpected(MeshError::Internal{"a loop's ring and its index ring differ in length"});
+            polygons.push_back(std::move(polygon));
+            rings.push_back(std::move(ring.indices));
+        }
+        if (i >= face_step_list.size()) return std::unexpected(topo::NotFound{id});
+        const FaceSteps& steps = face_step_list[i];
+        const geom::Surface* surface = NORVE_TRY(model.surface(face->surface));
+
+        std::vector<Vec2> interior =
+            NORVE_TRY(interior_grid(id, polygons, steps.box, steps.steps.du, steps.steps.dv));
+        bool apex_edge = false;
+        for (const topo::record::Loop& loop : face->loops)
+            for (const topo::record::Coedge& coedge : loop.coedges)
+                apex_edge = NORVE_TRY(model.edge(coedge.edge))->geometry.is_degenerate() || apex_edge;
+        if (!apex_edge) {
+            const std::vector<Vec2> cone =
+                NORVE_TRY(cone_rings(id, *surface, polygons, chord, steps.box, interior.size()));
+            interior.insert(interior.end(), cone.begin(), cone.end());
+        }
+        std::vector<std::uint32_t> interior_indices;
+        interior_indices.reserve(interior.size());
+        for (const Vec2 p : interior) {
+            NORVE_TRY(meter.tick());
+            interior_indices.push_back(NORVE_TRY(mesh.push_position(surface->point(p.x, p.y))));
+        }
+
+        const auto [su, sv] = uv_scale(*surface, steps.box, steps.steps.du, steps.steps.dv);
+        FaceWork work;
+        work.polygons.reserve(polygons.size());
+        for (std::size_t e = 0; e < polygons.size(); ++e) {
+            ScaledLoop loop = NORVE_TRY(scaled_loop(polygons[e], std::move(rings[e]), su, sv));
+            work.polygons.push_back(std::move(loop.scaled));
+            polygons[e] = std::move(loop.unscaled);
+            rings[e] = std::move(loop.indices);
+        }
+        work.interior.reserve(interior.size());
+        for (const Vec2 p : interior) work.interior.push_back({p.x * su, p.y * sv});
+        if (block)
+            work.corner = NORVE_TRY(block->push_face(id, *surface, steps.box, selected[i].orientation ==
+                                                                                  topo::Orientation::Reversed,
+                                                     polygons, rings, interior, interior_indices));
+        work.rings = std::move(rings);
+        work.interior_indices = std::move(interior_indices);
+        work.face = id;
+        work.reversed = selected[i].orientation == topo::Orientation::Reversed;
+        works.push_back(std::move(work));
+    }
+
+    // 12-14. Triangles, face runs and corners.
+    std::vector<FaceTriangles> triangles = NORVE_TRY(triangulate_faces(works, meter));
+    for (std::size_t i = 0; i < works.size(); ++i) {
+        if (block) block->push_triangles(triangles[i].corner_triangles);
+        NORVE_TRY(mesh.push_face(works[i].face, std::move(triangles[i].triangles)));
+    }
+    if (!block) return mesh;
+    Corners corners = NORVE_TRY(std::move(*block).finish());
+    return TriMesh::with_corners(std::move(mesh), std::move(corners));
+}
+
+}  // namespace norve::mesh
