@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "platform/fault.h"
@@ -48,6 +49,22 @@ const V& must_find(const std::map<K, V>& map, const K& key) {
     return it->second;
 }
 
+// The first reference of a face that the copy cannot follow (a dead surface, edge or pcurve,
+// as a loaded model may hold), or nothing.
+template <class Model>
+std::optional<NotFound> dangling(const Model& model, FaceId face, const std::map<SurfaceId, SurfaceId>& surfaces,
+                                 const BodyIndex& index) {
+    auto f = model.face(face);
+    if (!f) return f.error();
+    if (!surfaces.contains((*f)->surface)) return NotFound{(*f)->surface};
+    for (const record::Loop& loop : (*f)->loops)
+        for (const record::Coedge& c : loop.coedges) {
+            if (!index.edges.contains(c.edge)) return NotFound{c.edge};
+            if (!model.contains(c.pcurve)) return NotFound{c.pcurve};
+        }
+    return std::nullopt;
+}
+
 }  // namespace body_copy_detail
 
 // Describes a copy of `body` (its orientation applied to the whole copy) whose vertices, edges
@@ -58,6 +75,7 @@ const V& must_find(const std::map<K, V>& map, const K& key) {
 template <class Model, class Remap>
 std::expected<std::pair<Assembly, BodyIndex>, NotFound> Assembly::of_body(Model& model, Body body, Remap& remap) {
     static_assert(GeometryRemap<Remap, Model>, "of_body needs a geometry remap");
+    using body_copy_detail::dangling;
     using body_copy_detail::must_find;
     const Closure closed = NORVE_TRY(topo::closure(model, body));
     std::map<CurveId, CurveId> curves;
@@ -79,6 +97,10 @@ std::expected<std::pair<Assembly, BodyIndex>, NotFound> Assembly::of_body(Model&
     }
     for (EdgeId id : closed.edges) {
         const record::Edge* e = NORVE_TRY(model.edge(id));
+        // A loaded model may name a dead slot, which the closure skipped: that is a missing id.
+        if (const CurveId* c = e->geometry.curve(); c && !curves.contains(*c)) return std::unexpected(NotFound{*c});
+        for (VertexId v : {e->start, e->end})
+            if (!index.vertices.contains(v)) return std::unexpected(NotFound{v});
         record::EdgeGeometry geometry = e->geometry;
         if (auto* c = std::get_if<record::EdgeGeometry::Curve>(&geometry.value)) c->curve = must_find(curves, c->curve);
         index.edges.emplace(id, assembly.edges.size());
@@ -93,6 +115,7 @@ std::expected<std::pair<Assembly, BodyIndex>, NotFound> Assembly::of_body(Model&
         std::vector<FaceSpec> specs;
         specs.reserve(uses.size());
         for (const Face& use : uses) {
+            if (auto dead = dangling(model, use.id, surfaces, index)) return std::unexpected(*dead);
             const Orientation o = compose(use.orientation, shell.orientation);
             FaceSpec spec = NORVE_TRY(FaceSpec::from_face(model, use.id, o, key));
             auto& made = std::get<FaceSpec::New>(spec.value);
