@@ -1,0 +1,113 @@
+// Tessellation of a cylinder (radius 2, height 5) at chords 1e-2, 1e-3 and 1e-4 and of a 10 × 10
+// grid of boxes at chord 1e-3; reports triangles per second and the peak heap growth of one
+// call per million triangles (counted by this executable's own operator new and delete).
+#include "mesh/tessellate.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "math/axis.h"
+#include "ops/primitive_box.h"
+#include "ops/primitive_cylinder.h"
+
+namespace {
+
+std::atomic<std::size_t> live_bytes{0};
+std::atomic<std::size_t> peak_bytes{0};
+
+void note_allocation(void* p) {
+    const std::size_t now = live_bytes.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+    std::size_t peak = peak_bytes.load();
+    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+    }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw std::bad_alloc();
+    note_allocation(p);
+    return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept {
+    if (p == nullptr) return;
+    live_bytes.fetch_sub(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+using norve::mesh::TriMesh;
+using norve::topo::Body;
+using norve::topo::Model;
+
+// Meshes every body once per iteration; counts triangles and the largest heap growth of a call.
+void run(benchmark::State& state, const Model& model, const std::vector<Body>& bodies, double chord) {
+    std::size_t triangles = 0, peak = 0;
+    for (auto _ : state) {
+        triangles = 0;
+        for (const Body body : bodies) {
+            const std::size_t before = live_bytes.load();
+            peak_bytes.store(before);
+            norve::math::Meter meter;
+            auto mesh = norve::mesh::tessellate(model, body, chord, meter);
+            if (!mesh) {
+                state.SkipWithError(mesh.error().message().c_str());
+                return;
+            }
+            peak = std::max(peak, peak_bytes.load() - before);
+            triangles += mesh->triangles().size();
+            benchmark::DoNotOptimize(mesh);
+        }
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+    state.counters["triangles/s"] =
+        benchmark::Counter(static_cast<double>(triangles) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    state.counters["peak_MB_per_Mtri"] =
+        static_cast<double>(peak) / 1e6 / (static_cast<double>(triangles) / static_cast<double>(bodies.size()) / 1e6);
+}
+
+void Cylinder(benchmark::State& state) {
+    const double chord = state.range(0) == 2 ? 1e-2 : state.range(0) == 3 ? 1e-3 : 1e-4;
+    Model model;
+    norve::math::Meter meter;
+    const auto made = norve::ops::primitive_cylinder(model, *norve::math::Axis::make({0, 0, 0}, {0, 0, 1}), 2, 5, meter);
+    if (!made) {
+        state.SkipWithError(made.error().message().c_str());
+        return;
+    }
+    run(state, model, {made->body}, chord);
+}
+// The argument is the chord's negative exponent.
+BENCHMARK(Cylinder)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BoxGrid(benchmark::State& state) {
+    Model model;
+    std::vector<Body> bodies;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            norve::math::Meter meter;
+            const double x = 2.0 * i, y = 2.0 * j;
+            const auto made = norve::ops::primitive_box(model, {x, y, 0}, {x + 1, y + 1, 1}, meter);
+            if (!made) {
+                state.SkipWithError(made.error().message().c_str());
+                return;
+            }
+            bodies.push_back(made->body);
+        }
+    run(state, model, bodies, 1e-3);
+}
+BENCHMARK(BoxGrid)->Unit(benchmark::kMillisecond);
+
+}  // namespace
