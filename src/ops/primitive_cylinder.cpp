@@ -51,10 +51,15 @@ std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::
     NORVE_TRY(meter.tick());
 
     const math::Frame bottom = NORVE_TRY(math::Frame::from_z(axis.origin(), axis.direction()));
+    // Finite inputs far out can still overflow once added up: refused as bad input, not as a
+    // frame the kernel failed to place or a body with infinite points.
+    NORVE_TRY(finite("top centre", axis.at(height)));
     const math::Frame top =
         NORVE_TRY(math::Frame::from_orthonormal(axis.at(height), bottom.x(), bottom.y(), bottom.z()));
     const Vec3 p0 = bottom.origin() + radius * bottom.x();
     const Vec3 p1 = p0 + height * bottom.z();
+    NORVE_TRY(finite("bottom vertex", p0));
+    NORVE_TRY(finite("top vertex", p1));
     constexpr double turn = math::kTwoPi;
     const math::Interval around = NORVE_TRY(range(turn));
     const math::Interval rise = NORVE_TRY(range(height));

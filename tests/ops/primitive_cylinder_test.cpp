@@ -239,6 +239,29 @@ TEST(PrimitiveCylinder, RefusesBadExtentsBeforeTouchingTheModel) {
     EXPECT_TRUE(primitive_cylinder(model, axis({0, 0, 0}, {0, 0, 1}), 1.0000002e-7, 1.0000002e-7, meter));
 }
 
+TEST(PrimitiveCylinder, RefusesPointsThatOverflowBeforeTouchingTheModel) {
+    struct Case {
+        Vec3 origin, direction;
+        double radius, height;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{0, 0, 1e308}, {0, 0, 1}, 1, 1e308, "degenerate result: top centre is not finite"},
+        {{1e308, 0, 0}, {0, 0, 1}, 1e308, 1, "degenerate result: bottom vertex is not finite"},
+        // Along the frame's x and z at once, only the top vertex goes past the largest double.
+        {{0, 0, 0}, {1, 0, 1}, 1.5e308, 1.5e308, "degenerate result: top vertex is not finite"},
+    };
+    for (const Case& c : cases) {
+        topo::Model model;
+        const auto before = model.lengths();
+        math::Meter meter;
+        const auto made = primitive_cylinder(model, axis(c.origin, c.direction), c.radius, c.height, meter);
+        ASSERT_FALSE(made) << c.message;
+        EXPECT_EQ(made.error().message(), c.message);
+        EXPECT_EQ(model.lengths(), before);
+    }
+}
+
 TEST(PrimitiveCylinder, SpentBudgetStopsAtTheOneTick) {
     topo::Model model;
     cylinder(model, axis({0, 0, 0}, {0, 0, 1}), 1, 1);
