@@ -38,6 +38,9 @@ const std::pair<topo::FaceRef, std::size_t>* frame_of(const FaceFrames& faces, t
 
 std::expected<topo::record::EdgeGeometry, OpError> line(topo::Model& model, Vec3 a, Vec3 b) {
     const double length = distance(a, b);
+    // Coordinate differences past about 1e154 overflow the squared length: such an edge would
+    // get a zero direction and an infinite range.
+    if (!std::isfinite(length)) return std::unexpected(OpError::not_finite("edge length"));
     const Vec3 d = b - a;
     const geom::Line curve{a, {d.x / length, d.y / length, d.z / length}};
     auto range = math::Interval::make(0.0, length);

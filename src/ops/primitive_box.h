@@ -40,7 +40,8 @@ std::expected<std::pair<topo::Builder, FaceFrames>, OpError> euler_box(topo::Mod
                                                                        std::span<const math::Frame> frames,
                                                                        bool first_reversed);
 
-// Adds the straight curve from `a` to `b` (unit direction, arc-length parameter 0..|b - a|).
+// Adds the straight curve from `a` to `b` (unit direction, arc-length parameter 0..|b - a|); a
+// length that overflows is refused as "edge length" not finite.
 std::expected<topo::record::EdgeGeometry, OpError> line(topo::Model& model, platform::Vec3 a, platform::Vec3 b);
 
 // Adds the pcurve of the edge from `a` to `b` in the plane of `frame`, running in the edge's

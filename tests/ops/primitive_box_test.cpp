@@ -161,6 +161,22 @@ TEST(PrimitiveBox, RefusesBadCornersBeforeTouchingTheModel) {
     EXPECT_TRUE(primitive_box(model, {0, 0, 0}, {1, 1, 1.0000002e-7}, meter));
 }
 
+TEST(PrimitiveBox, RefusesAnEdgeWhoseLengthOverflowsAndRollsBack) {
+    const Vec3 maxes[] = {{1e200, 1, 1}, {1, 2e154, 1}, {1, 1, 1e300}};
+    for (const Vec3& max : maxes) {
+        topo::Model model;
+        const auto before = model.lengths();
+        math::Meter meter;
+        const auto made = primitive_box(model, {0, 0, 0}, max, meter);
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error().message(), "degenerate result: edge length is not finite");
+        EXPECT_EQ(model.lengths(), before);
+    }
+    topo::Model model;
+    math::Meter meter;
+    EXPECT_TRUE(primitive_box(model, {0, 0, 0}, {1e150, 1, 1}, meter));
+}
+
 TEST(PrimitiveBox, SpentBudgetStopsAtTheOneTick) {
     topo::Model model;
     box(model, {0, 0, 0}, {1, 1, 1});
