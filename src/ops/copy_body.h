@@ -18,8 +18,9 @@ std::expected<topo::record::BodyKind, OpError> before_copy(const topo::Model& mo
 
 // Inside one model transaction: the copy of `body` through `remap` (`Assembly::of_body`),
 // assembled with `tolerance` as a closed solid or, for a sheet, as a sheet, finished with `kind`;
-// every input vertex, edge, face and shell and the body recorded as modified into its copy, in
-// that order, each kind in ascending id order. `kind` must be solid or sheet.
+// a copy whose points, curves or surfaces overflow is refused as "the copy" not finite, naming
+// `body`; every input vertex, edge, face and shell and the body recorded as modified into its
+// copy, in that order, each kind in ascending id order. `kind` must be solid or sheet.
 template <class Remap>
 std::expected<Made, OpError> copy_body(topo::Model& model, topo::Body body, Remap& remap, double tolerance,
                                        topo::record::BodyKind kind);

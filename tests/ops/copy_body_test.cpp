@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "geom/curve2.h"
@@ -293,6 +294,36 @@ TEST(CopyBody, RefusesWireAndGeneralBodiesAndUnresolvedIds) {
         EXPECT_EQ(m1.count(), 0u);
         EXPECT_EQ(model.lengths(), before);
     }
+}
+
+TEST(CopyBody, RefusesACopyCarriedPastTheFiniteDoublesAndRollsBack) {
+    const auto moved_by = [](double x) { return math::Isometry::from_translation({x, 0, 0}); };
+    topo::Model model;
+    math::Meter first;
+    const topo::Body far_box = ok(transform(model, box(model, {0, 0, 0}, {1, 1, 1}), moved_by(1e308), first)).body;
+    // Vertices at -0.5e308 stay finite; only the wall's and the rims' axis at -1e308 overflows.
+    const topo::Body far_axis = cylinder(model, {-1e308, 0, 0}, {0, 0, 1}, 1.5e308, 1);
+    struct Case {
+        topo::Body body;
+        std::optional<math::Isometry> motion;  // else the mirror in x = -1e308
+        const char* message;
+    };
+    const Case cases[] = {
+        {far_box, moved_by(1e308), "degenerate result: the copy is not finite (+b1)"},
+        {far_box, std::nullopt, "degenerate result: the copy is not finite (+b1)"},
+        {far_axis, moved_by(-1e308), "degenerate result: the copy is not finite (+b2)"},
+    };
+    for (const Case& c : cases) {
+        const auto before = model.lengths();
+        math::Meter meter;
+        const auto copy = c.motion ? transform(model, c.body, *c.motion, meter)
+                                   : mirror(model, c.body, plane({-1e308, 0, 0}, {1, 0, 0}), meter);
+        ASSERT_FALSE(copy) << c.message;
+        EXPECT_EQ(copy.error().message(), c.message);
+        EXPECT_EQ(model.lengths(), before);
+    }
+    math::Meter meter;
+    EXPECT_TRUE(transform(model, far_box, moved_by(-1e308), meter));
 }
 
 TEST(CopyBody, AssemblyRefusalRollsBack) {
