@@ -28,6 +28,12 @@ namespace {
 
 double distance(Vec3 a, Vec3 b) { return (b - a).norm(); }
 
+// (b - a) / |b - a|: the direction of the edge from a to b, shared by its curve and its pcurves.
+Vec3 unit_direction(Vec3 a, Vec3 b, double length) {
+    const Vec3 d = b - a;
+    return {d.x / length, d.y / length, d.z / length};
+}
+
 const std::pair<topo::FaceRef, std::size_t>* frame_of(const FaceFrames& faces, topo::FaceRef face) {
     for (const auto& entry : faces)
         if (entry.first == face) return &entry;
@@ -41,8 +47,7 @@ std::expected<topo::record::EdgeGeometry, OpError> line(topo::Model& model, Vec3
     // Coordinate differences past about 1e154 overflow the squared length: such an edge would
     // get a zero direction and an infinite range.
     if (!std::isfinite(length)) return std::unexpected(OpError::not_finite("edge length"));
-    const Vec3 d = b - a;
-    const geom::Line curve{a, {d.x / length, d.y / length, d.z / length}};
+    const geom::Line curve{a, unit_direction(a, b, length)};
     auto range = math::Interval::make(0.0, length);
     if (!range) return std::unexpected(OpError::not_found("a box edge's range"));
     return topo::record::EdgeGeometry::Curve{model.add_curve(geom::Curve(curve)), *range};
@@ -50,7 +55,7 @@ std::expected<topo::record::EdgeGeometry, OpError> line(topo::Model& model, Vec3
 
 std::expected<topo::Curve2Id, OpError> line_in_plane(topo::Model& model, const math::Frame& frame, Vec3 a, Vec3 b) {
     const Vec3 start = frame.to_local(a);
-    const Vec3 along = frame.vec_to_local(b - a);
+    const Vec3 along = frame.vec_to_local(unit_direction(a, b, distance(a, b)));
     const Vec2 d{along.x, along.y};
     const double length = d.norm();
     return model.add_curve2(geom::Curve2(geom::Line2{{start.x, start.y}, {d.x / length, d.y / length}}));

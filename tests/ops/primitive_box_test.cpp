@@ -126,6 +126,30 @@ TEST(PrimitiveBox, AddsGeometryInItsOrder) {
     }
 }
 
+TEST(LineInPlane, TakesTheEdgesUnitDirectionIntoTheFrame) {
+    // A tilted plane, where the rounding of the local direction depends on the order of steps:
+    // the edge's unit direction (b - a) / |b - a|, then its local x and y, then divided by their
+    // length.
+    const math::Frame frame = *math::Frame::make({0.3, -1.1, 2.7}, {0.48, -0.6, 0.64}, {1, 0.25, 0});
+    const double steps[][2] = {{1, 0}, {0.3, 0.7}, {-2.5, 1.25}, {0.1, -3.3}, {7, 11}, {-0.6, -0.01}};
+    topo::Model model;
+    for (const auto& step : steps) {
+        const Vec3 a = frame.to_world({0.2, -0.4, 0});
+        const Vec3 b = a + step[0] * frame.x() + step[1] * frame.y();
+        const Vec3 d = b - a;
+        const double length = d.norm();
+        const Vec3 local = frame.vec_to_local({d.x / length, d.y / length, d.z / length});
+        const double planar = platform::Vec2{local.x, local.y}.norm();
+        const Vec3 start = frame.to_local(a);
+        const topo::Curve2Id id = *line_in_plane(model, frame, a, b);
+        const auto& line = std::get<geom::Line2>(**model.curve2(id));
+        EXPECT_EQ(line.origin.x, start.x);
+        EXPECT_EQ(line.origin.y, start.y);
+        EXPECT_EQ(line.direction.x, local.x / planar) << step[0] << ", " << step[1];
+        EXPECT_EQ(line.direction.y, local.y / planar) << step[0] << ", " << step[1];
+    }
+}
+
 TEST(PrimitiveBox, RefusesBadCornersBeforeTouchingTheModel) {
     const double inf = std::numeric_limits<double>::infinity();
     const double big = std::numeric_limits<double>::max();
