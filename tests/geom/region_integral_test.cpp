@@ -62,6 +62,27 @@ TEST(GaussLegendre, IsTheSixteenPointRuleWithAscendingNodes) {
     EXPECT_NEAR(moment, 2.0 / 31, 1e-15);
 }
 
+TEST(GaussLegendre, WeightsDivideByTheSquaredDerivative) {
+    // w = 2/((1 − x²)·P16'²), the derivative squared before it scales; the nodes are the Newton
+    // fixed points from cos(π·(i − 0.25)/16.5). Exact bits, lower half (the rule is symmetric).
+    struct Case {
+        double x, w;
+    };
+    const Case cases[] = {
+        {-0.98940093499164994, 0.027152459411754058}, {-0.9445750230732326, 0.062253523938647776},
+        {-0.86563120238783176, 0.095158511682492897}, {-0.755404408355003, 0.12462897125553395},
+        {-0.61787624440264377, 0.14959598881657685},  {-0.45801677765722737, 0.16915651939500256},
+        {-0.28160355077925892, 0.18260341504492361},  {-0.095012509837637441, 0.1894506104550685},
+    };
+    const auto rule = gauss_legendre();
+    for (std::size_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(rule[k].x, cases[k].x) << k;
+        EXPECT_EQ(rule[k].w, cases[k].w) << k;
+        EXPECT_EQ(rule[15 - k].x, -cases[k].x) << k;
+        EXPECT_EQ(rule[15 - k].w, cases[k].w) << k;
+    }
+}
+
 TEST(GaussLegendre, GivesTheSameBitsOnEveryCall) {
     const auto a = gauss_legendre(), b = gauss_legendre();
     for (std::size_t k = 0; k < 16; ++k) {

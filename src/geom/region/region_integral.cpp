@@ -66,7 +66,7 @@ std::array<GaussNode, 16> gauss_legendre() {
             x = moved;
             if (still) break;
         }
-        rule[static_cast<std::size_t>(k)] = {x, 2 / ((1 - x * x) * derivative * derivative)};
+        rule[static_cast<std::size_t>(k)] = {x, 2 / ((1 - x * x) * (derivative * derivative))};
     }
     return rule;
 }
