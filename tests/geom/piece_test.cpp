@@ -185,6 +185,29 @@ TEST(Discretise, ChainsAndTheirEdgeCases) {
     }
 }
 
+TEST(Discretise, SagIsTheBoundTimesTheSquaredStepOverEight) {
+    // M·(h·h)/8 to the bit: the step is squared before M scales it.
+    const Curve2 five = circle(5.0), three = circle(3.0);
+    struct Case {
+        const char* name;
+        Piece piece;
+        double tol;
+        std::uint32_t count;
+        double sag;
+    };
+    const Case cases[] = {
+        {"radius 5, full turn, eighths", {&five, 0, 2 * kPi}, kNaN, 8, 0.38553142191755307},
+        {"radius 3, span 1 at 1e-2", {&three, 0, 1}, 1e-2, 7, 0.0076530612244897957},
+        {"radius 5, span 1 at 1e-4", {&five, 0, 1}, 1e-4, 80, 9.7656250000000019e-05},
+    };
+    for (const Case& c : cases) {
+        const Chords chords = c.piece.chords(c.tol);
+        EXPECT_EQ(chords.count, c.count) << c.name;
+        EXPECT_EQ(chords.sag, c.sag) << c.name;
+        EXPECT_EQ(discretise(std::span<const Piece>(&c.piece, 1), c.tol).sag(), c.sag) << c.name;
+    }
+}
+
 TEST(Discretise, CircleStaysWithinItsSag) {
     const Curve2 c = circle(2.0);
     const Polygon2 p = discretise(std::vector<Piece>{{&c, 0, 2 * kPi}}, 1e-4);

@@ -80,7 +80,7 @@ Chords Piece::chords(double tol) const {
         count = std::fmax(capped(base), capped(n_tol));
     }
     const double h = span / count;
-    return {static_cast<std::uint32_t>(count), bound->m * h * h / 8.0};
+    return {static_cast<std::uint32_t>(count), bound->m * (h * h) / 8.0};
 }
 
 Vec2 Piece::sample_point(std::uint32_t k, std::uint32_t count) const {
