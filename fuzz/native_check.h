@@ -7,6 +7,8 @@
 
 #include "fuzz/round_trip.h"
 #include "io/native/native.h"
+#include "topo/body_copy.h"
+#include "topo/remap.h"
 #include "topo/walk.h"
 
 // What must hold for a native file from outside: it loads or is refused with a message; a loaded
@@ -22,6 +24,14 @@ inline void use_loaded(const topo::Model& m) {
         topo::Model target;
         const auto copied = target.import(m, body);
         if (!copied && copied.error().not_found() == nullptr) broken("an import failed without a missing id");
+        // A copy through each remap: a dead slot in a record is a missing id, never a fault.
+        topo::Model moved = m.clone(), mirrored = m.clone();
+        topo::Move move(math::Isometry::identity());
+        (void)topo::Assembly::of_body(moved, body, move);
+        if (auto plane = math::Reflection::make({0, 0, 0}, {0, 0, 1})) {
+            topo::Reflect reflect(*plane);
+            (void)topo::Assembly::of_body(mirrored, body, reflect);
+        }
     });
     m.arena<topo::IdKind::Face>().slots([&](std::uint32_t, std::uint32_t, const topo::record::Face* f) {
         if (f == nullptr) return;

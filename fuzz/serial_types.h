@@ -16,6 +16,7 @@
 #include "topo/entity_serial.h"
 #include "topo/id_serial.h"
 #include "topo/idmap_serial.h"
+#include "topo/provenance_serial.h"
 
 // The values whose serial forms are read from outside input. A fuzz input's first byte picks
 // one; a new serial type is added here once and every serial fuzz target covers it.
@@ -26,7 +27,7 @@ struct TypeList {};
 
 using SerialTypes = TypeList<math::Precision, math::Frame, math::Frame2, math::Interval, geom::Curve, geom::Curve2,
                              geom::Surface, topo::Shape, topo::record::Edge, topo::record::Face, topo::record::Body,
-                             topo::IdMap>;
+                             topo::IdMap, topo::Provenance>;
 
 // A few real values of each type, for the seed corpus.
 template <class T>
@@ -121,6 +122,20 @@ inline std::vector<topo::IdMap> seed_values() {
     m.vertices = {{{0, 0}, {5, 1}}, {{3, 1}, {0, 0}}};
     m.bodies = {{{2, 0}, {0, 0}}};
     return {topo::IdMap{}, m};
+}
+
+template <>
+inline std::vector<topo::Provenance> seed_values() {
+    using namespace topo;
+    Provenance p;
+    p.add_generated(Role::box(BoxPart::Face{Coord::Z, Side::Max}), Shape(Face{{5, 0}, Orientation::Forward}));
+    p.add_generated(Role::revolve(SweepPart::rise(1, 2)), Shape(Vertex{{3, 0}, Orientation::Forward}));
+    p.add_generated(Role::file(FileEntity{17, 2}), Shape(Body{{0, 0}, Orientation::Forward}));
+    p.add_generated(Role::split(SplitPart{PlaneSide::Negative}), Shape(Edge{{4, 1}, Orientation::Reversed}));
+    p.add_modified(Shape(Face{{2, 0}, Orientation::Forward}), Shape(Face{{7, 0}, Orientation::Forward}));
+    p.add_modified(Shape(Face{{2, 0}, Orientation::Forward}), Shape(Face{{8, 0}, Orientation::Reversed}));
+    p.add_deleted(Shape(Edge{{3, 0}, Orientation::Forward}));
+    return {Provenance{}, p};
 }
 
 }  // namespace norve::fuzz
