@@ -1,5 +1,9 @@
-"""A first look at norve: a box and a cylinder, where their entities came from, and how many
-there are of each."""
+"""A first look at norve: a box and a cylinder, where their entities came from, how many there
+are of each, and their meshes written as box.stl and cylinder.obj into the folder given as the
+first argument (the current directory by default)."""
+import pathlib
+import sys
+
 import norve
 
 print("norve", norve.__version__)
@@ -17,3 +21,17 @@ for name, body, record in [("box", box, box_record), ("cylinder", cylinder, cyli
 
 [top] = box_record.generated_from(norve.Role("box", "Face", "Z", "Max"))
 print("\nthe box's top face:", top, "from", box_record.origins(top))
+
+folder = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
+folder.mkdir(parents=True, exist_ok=True)
+box_mesh = model.tessellate(box, 1e-3)
+cylinder_mesh = model.tessellate(cylinder, 1e-3)
+print(f"\nbox mesh: {box_mesh.n_triangles} triangles, closed {box_mesh.is_closed()}, "
+      f"volume {box_mesh.signed_volume():.6f}")
+print(f"cylinder mesh: {cylinder_mesh.n_triangles} triangles, closed {cylinder_mesh.is_closed()}, "
+      f"volume {cylinder_mesh.signed_volume():.6f}")
+for name, data in [("box.stl", norve.stl_binary([box_mesh], "box")),
+                   ("cylinder.obj", norve.obj([cylinder_mesh]).encode())]:
+    path = folder / name
+    path.write_bytes(data)
+    print(f"wrote {path}: {path.stat().st_size} bytes")

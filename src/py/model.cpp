@@ -25,6 +25,7 @@
 #include "py/module.h"
 #include "py/native.h"
 #include "py/provenance.h"
+#include "py/tessellate.h"
 #include "topo/walk.h"
 
 namespace norve::py {
@@ -431,6 +432,7 @@ pb::handle model_type() {
     def_construction(cls);
     def_walks(cls);
     def_native(cls);
+    def_tessellate(cls);
     seal_class(cls);
     cls.release();
     return type;
