@@ -4,6 +4,7 @@
 
 #include "geom/curve.h"
 #include "geom/curve2.h"
+#include "geom/kind_fields_serial.h"
 #include "geom/nurbs/nurbs_serial.h"
 #include "math/frame_serial.h"
 #include "platform/serial.h"
@@ -22,28 +23,21 @@ struct std::variant_alternative<I, norve::geom::Curve2>
 // The variants are externally tagged: {"Line":{...}}, {"Nurbs":{...}}; in binary the variant
 // index, then the fields. A frame is validated as soon as it is read.
 template <>
-struct norve::platform::Serial<norve::geom::Line> {
-    using R = norve::geom::Line;
-    using Form = StructVariantForm;
+struct norve::platform::Serial<norve::geom::Line>
+    : norve::geom::kind_fields::OriginDirection<norve::geom::Line> {
     static constexpr std::string_view expecting = "struct variant Curve::Line";
-    static constexpr auto fields = std::tuple{field("origin", &R::origin), field("direction", &R::direction)};
 };
 
 template <>
-struct norve::platform::Serial<norve::geom::Circle> {
-    using R = norve::geom::Circle;
-    using Form = StructVariantForm;
+struct norve::platform::Serial<norve::geom::Circle>
+    : norve::geom::kind_fields::FrameRadius<norve::geom::Circle> {
     static constexpr std::string_view expecting = "struct variant Curve::Circle";
-    static constexpr auto fields = std::tuple{field("frame", &R::frame), field("radius", &R::radius)};
 };
 
 template <>
-struct norve::platform::Serial<norve::geom::Ellipse> {
-    using R = norve::geom::Ellipse;
-    using Form = StructVariantForm;
+struct norve::platform::Serial<norve::geom::Ellipse>
+    : norve::geom::kind_fields::FrameRadii<norve::geom::Ellipse> {
     static constexpr std::string_view expecting = "struct variant Curve::Ellipse";
-    static constexpr auto fields = std::tuple{field("frame", &R::frame), field("major_radius", &R::major_radius),
-                                              field("minor_radius", &R::minor_radius)};
 };
 
 template <>
@@ -53,28 +47,21 @@ struct norve::platform::Serial<norve::geom::Curve> {
 };
 
 template <>
-struct norve::platform::Serial<norve::geom::Line2> {
-    using R = norve::geom::Line2;
-    using Form = StructVariantForm;
+struct norve::platform::Serial<norve::geom::Line2>
+    : norve::geom::kind_fields::OriginDirection<norve::geom::Line2> {
     static constexpr std::string_view expecting = "struct variant Curve2::Line";
-    static constexpr auto fields = std::tuple{field("origin", &R::origin), field("direction", &R::direction)};
 };
 
 template <>
-struct norve::platform::Serial<norve::geom::Circle2> {
-    using R = norve::geom::Circle2;
-    using Form = StructVariantForm;
+struct norve::platform::Serial<norve::geom::Circle2>
+    : norve::geom::kind_fields::FrameRadius<norve::geom::Circle2> {
     static constexpr std::string_view expecting = "struct variant Curve2::Circle";
-    static constexpr auto fields = std::tuple{field("frame", &R::frame), field("radius", &R::radius)};
 };
 
 template <>
-struct norve::platform::Serial<norve::geom::Ellipse2> {
-    using R = norve::geom::Ellipse2;
-    using Form = StructVariantForm;
+struct norve::platform::Serial<norve::geom::Ellipse2>
+    : norve::geom::kind_fields::FrameRadii<norve::geom::Ellipse2> {
     static constexpr std::string_view expecting = "struct variant Curve2::Ellipse";
-    static constexpr auto fields = std::tuple{field("frame", &R::frame), field("major_radius", &R::major_radius),
-                                              field("minor_radius", &R::minor_radius)};
 };
 
 template <>

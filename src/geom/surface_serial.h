@@ -2,6 +2,7 @@
 #pragma once
 #include <variant>
 
+#include "geom/kind_fields_serial.h"
 #include "geom/nurbs/nurbs_serial.h"
 #include "geom/surface.h"
 #include "math/frame_serial.h"
@@ -25,20 +26,15 @@ struct norve::platform::Serial<norve::geom::Plane> {
 };
 
 template <>
-struct norve::platform::Serial<norve::geom::Cylinder> {
-    using R = norve::geom::Cylinder;
-    using Form = StructVariantForm;
+struct norve::platform::Serial<norve::geom::Cylinder>
+    : norve::geom::kind_fields::FrameRadius<norve::geom::Cylinder> {
     static constexpr std::string_view expecting = "struct variant Surface::Cylinder";
-    static constexpr auto fields = std::tuple{field("frame", &R::frame), field("radius", &R::radius)};
 };
 
 template <>
-struct norve::platform::Serial<norve::geom::EllipticCylinder> {
-    using R = norve::geom::EllipticCylinder;
-    using Form = StructVariantForm;
+struct norve::platform::Serial<norve::geom::EllipticCylinder>
+    : norve::geom::kind_fields::FrameRadii<norve::geom::EllipticCylinder> {
     static constexpr std::string_view expecting = "struct variant Surface::EllipticCylinder";
-    static constexpr auto fields = std::tuple{field("frame", &R::frame), field("major_radius", &R::major_radius),
-                                              field("minor_radius", &R::minor_radius)};
 };
 
 template <>
@@ -51,20 +47,15 @@ struct norve::platform::Serial<norve::geom::Cone> {
 };
 
 template <>
-struct norve::platform::Serial<norve::geom::Sphere> {
-    using R = norve::geom::Sphere;
-    using Form = StructVariantForm;
+struct norve::platform::Serial<norve::geom::Sphere>
+    : norve::geom::kind_fields::FrameRadius<norve::geom::Sphere> {
     static constexpr std::string_view expecting = "struct variant Surface::Sphere";
-    static constexpr auto fields = std::tuple{field("frame", &R::frame), field("radius", &R::radius)};
 };
 
 template <>
-struct norve::platform::Serial<norve::geom::Torus> {
-    using R = norve::geom::Torus;
-    using Form = StructVariantForm;
+struct norve::platform::Serial<norve::geom::Torus>
+    : norve::geom::kind_fields::FrameRadii<norve::geom::Torus> {
     static constexpr std::string_view expecting = "struct variant Surface::Torus";
-    static constexpr auto fields = std::tuple{field("frame", &R::frame), field("major_radius", &R::major_radius),
-                                              field("minor_radius", &R::minor_radius)};
 };
 
 template <>
