@@ -9,6 +9,7 @@
 namespace pb = pybind11;
 using norve::py::testing::raised;
 using norve::py::testing::run;
+using norve::py::testing::text;
 
 namespace {
 
@@ -16,8 +17,6 @@ namespace {
 void clear_pending_signal() {
     if (PyErr_CheckSignals() != 0) PyErr_Clear();
 }
-
-std::string text(const pb::dict& ns, const char* name) { return pb::str(ns[name]).cast<std::string>(); }
 
 }  // namespace
 

@@ -7,10 +7,7 @@
 
 namespace pb = pybind11;
 using norve::py::testing::run;
-
-namespace {
-std::string text(const pb::dict& ns, const char* name) { return pb::str(ns[name]).cast<std::string>(); }
-}  // namespace
+using norve::py::testing::text;
 
 TEST(Handle, ReprEqualityAndHash) {
     auto ns = run(

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "py/control.h"
 
@@ -25,5 +26,8 @@ struct LockState {
 // Runs a Python snippet in a fresh namespace holding `norve_probe`, `norve` and `_norve`; returns
 // that namespace.
 pb::dict run(const char* code);
+
+// str() of the value a snippet left under `name`.
+inline std::string text(const pb::dict& ns, const char* name) { return pb::str(ns[name]).cast<std::string>(); }
 
 }  // namespace norve::py::testing
