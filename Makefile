@@ -4,9 +4,9 @@ BUILD ?= build
 PYTHON := /usr/bin/python3
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build demo test test-sanitize fuzz fuzz-ci bench clean
+.PHONY: setup build demo test instrumented test-sanitize fuzz fuzz-ci bench clean
 SANITIZE_BUILD ?= build-sanitize
-FUZZ_BUILD ?= build-fuzz
+FUZZ_BUILD := $(SANITIZE_BUILD)
 FUZZ_SECONDS ?= 60
 
 setup:
@@ -23,20 +23,23 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	PYTHONPATH=python $(PYTHON) -m pytest -q tests/python; rc=$$?; [ $$rc -eq 0 ] || [ $$rc -eq 5 ]
 
-# The kernel and its GoogleTest suites under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize: setup
-	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DNORVE_SANITIZE=address,undefined \
-	  -DNORVE_PYTHON=OFF -DNORVE_BENCH=OFF >/dev/null
+# One instrumented build serves the sanitizer tests and the fuzzers: clang 16 with AddressSanitizer,
+# UndefinedBehaviorSanitizer and libFuzzer's coverage, the kernel, its GoogleTest suites and the
+# libFuzzer targets, in $(SANITIZE_BUILD).
+instrumented:
+	@bash scripts/setup.sh fuzz
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DNORVE_FUZZ=ON \
+	  -DNORVE_TESTS=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+# The kernel's GoogleTest suites under the sanitizers.
+test-sanitize: instrumented
 	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
 # Every libFuzzer target for FUZZ_SECONDS, from the seeds fuzz_seeds writes and the corpus kept
-# in $(FUZZ_BUILD)/corpus.
-fuzz:
-	@bash scripts/setup.sh fuzz
-	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DNORVE_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+# in $(SANITIZE_BUILD)/corpus.
+fuzz: instrumented
 	@rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/fuzz/fuzz_seeds $(FUZZ_BUILD)/seeds
 	@for t in $(FUZZ_BUILD)/fuzz/*_fuzz; do n=$$(basename $$t); mkdir -p $(FUZZ_BUILD)/corpus/$$n; \
 	  echo "== $$n ($(FUZZ_SECONDS) s)"; \
@@ -53,4 +56,4 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
