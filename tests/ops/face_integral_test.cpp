@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "check/face_domain.h"
+#include "ops/flux_fixture.h"
 #include "ops/primitive_box.h"
 #include "ops/primitive_cylinder.h"
 #include "topo/model.h"
@@ -18,15 +18,7 @@
 namespace norve::ops {
 namespace {
 
-using geom::region::Piece;
 using platform::Vec3;
-
-// A face's loops as region boundary pieces (pointers into the model: valid until it is written).
-std::vector<std::vector<Piece>> loops_of(const topo::Model& model, const topo::record::Face& face) {
-    std::vector<std::vector<Piece>> loops;
-    for (const topo::record::Loop& loop : face.loops) loops.push_back(check::bounded_pieces(model, loop).value().value());
-    return loops;
-}
 
 struct Measures {
     std::vector<double> areas;
@@ -49,7 +41,7 @@ Measures measure(const topo::Model& model, topo::Body body) {
     for (const topo::Face& use : uses) {
         const auto* face = model.face(use.id).value();
         const geom::Surface& surface = *model.surface(face->surface).value();
-        const auto loops = loops_of(model, *face);
+        const auto loops = testing::face_loops(model, *face);
         m.areas.push_back(geom::region::face_area(surface, loops).value());
         const double flux = geom::region::face_volume(surface, loops, centre).value();
         m.volume += use.orientation == topo::Orientation::Forward ? flux : -flux;
