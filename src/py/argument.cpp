@@ -102,7 +102,7 @@ std::uint64_t to_u64(pb::handle object, const char* param) {
 
 std::shared_ptr<const CancelFlag> to_cancel(pb::handle object, const char* param) {
     if (object.is_none()) return {};
-    auto flag = cancel_flag(object);
+    auto flag = cancel_flag(object, param);
     if (!flag) raise_argument_type(param, "expected a norve.Cancel or None, not " + type_name(object));
     return flag;
 }

@@ -23,6 +23,7 @@ const char* kCancelDoc =
 Cancel& as_cancel(pb::handle self) {
     if (Py_TYPE(self.ptr()) != reinterpret_cast<PyTypeObject*>(cancel_type().ptr()))
         throw pb::type_error("expected a norve.Cancel");
+    if (!holds_value(self)) raise_uninitialised(self);
     return self.cast<Cancel&>();
 }
 
@@ -58,8 +59,9 @@ pb::handle cancel_type() {
     return type;
 }
 
-std::shared_ptr<const CancelFlag> cancel_flag(pb::handle object) {
+std::shared_ptr<const CancelFlag> cancel_flag(pb::handle object, const char* param) {
     if (Py_TYPE(object.ptr()) != reinterpret_cast<PyTypeObject*>(cancel_type().ptr())) return {};
+    if (!holds_value(object)) raise_uninitialised(object, param);
     return object.cast<Cancel&>().flag;
 }
 

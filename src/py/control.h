@@ -27,8 +27,9 @@ using CancelFlag = std::atomic<bool>;
 // The Python class `Cancel` (borrowed; made once).
 pb::handle cancel_type();
 
-// The token's flag when `object` is a `Cancel`, else null.
-std::shared_ptr<const CancelFlag> cancel_flag(pb::handle object);
+// The token's flag when `object` is a `Cancel`, else null; TypeError naming `param` for a
+// `Cancel` that holds no token.
+std::shared_ptr<const CancelFlag> cancel_flag(pb::handle object, const char* param);
 
 // What a limited run hands its kernel operation: the step budget and the token's flag.
 struct Limits {

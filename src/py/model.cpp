@@ -51,6 +51,7 @@ const char* kModelDoc =
 PyModel& as_model(pb::handle self) {
     if (Py_TYPE(self.ptr()) != reinterpret_cast<PyTypeObject*>(model_type().ptr()))
         throw pb::type_error("expected a norve.Model");
+    if (!holds_value(self)) raise_uninitialised(self);
     return self.cast<PyModel&>();
 }
 
@@ -446,6 +447,7 @@ pb::object model_object(SharedPtr shared) {
 const SharedPtr& shared_of(pb::handle object, const char* param) {
     if (Py_TYPE(object.ptr()) != reinterpret_cast<PyTypeObject*>(model_type().ptr()))
         raise_argument_type(param, "expected norve.Model, not " + type_name(object));
+    if (!holds_value(object)) raise_uninitialised(object, param);
     return object.cast<PyModel&>().shared;
 }
 

@@ -310,6 +310,7 @@ const char* kRoleDoc =
 
 const topo::Role* role_of(pb::handle object) {
     if (Py_TYPE(object.ptr()) != reinterpret_cast<PyTypeObject*>(role_type().ptr())) return nullptr;
+    if (!holds_value(object)) raise_uninitialised(object);
     return &object.cast<PyRole&>().role;
 }
 

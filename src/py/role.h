@@ -15,7 +15,8 @@ pb::handle role_type();
 // A new `Role` holding the role.
 pb::object role_object(const topo::Role& role);
 
-// The role a `Role` object holds, or null for any other object.
+// The role a `Role` object holds, or null for any other object; TypeError for a `Role` made by
+// `Role.__new__` alone.
 const topo::Role* role_of(pb::handle object);
 
 }  // namespace norve::py

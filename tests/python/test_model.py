@@ -64,3 +64,49 @@ def test_handle_docstrings_and_getters(name, first):
     assert cls.generation.__doc__ == "The slot's generation when this handle was minted."
     assert cls.reversed.__doc__ == "Whether the entity was reached against its own orientation."
     assert cls.model.__doc__ == "The model this handle belongs to."
+
+
+# Every class without a constructor; `X.__new__(X)` used to hand back an object holding no value.
+NO_CONSTRUCTOR = HANDLES + ["Provenance", "Mesh", "EulerLine", "Violation", "UncheckedRow", "Report"]
+
+
+@pytest.mark.parametrize("name", NO_CONSTRUCTOR)
+def test_a_class_without_a_constructor_makes_no_instance(name):
+    cls = getattr(norve, name)
+    for make in (cls, lambda: cls.__new__(cls), lambda: object.__new__(cls)):
+        with pytest.raises(TypeError):
+            make()
+
+
+def _record():
+    return norve.Model().primitive_box((0, 0, 0), (1, 1, 1))[1]
+
+
+# A class with a constructor still lets `X.__new__(X)` make an object, as Python does; every
+# member refuses it with a TypeError instead of reading a value that was never made.
+@pytest.mark.parametrize("name, use, param", [
+    ("Model", repr, None),
+    ("Model", hash, None),
+    ("Model", lambda x: x == norve.Model(), None),
+    ("Model", lambda x: x.primitive_box((0, 0, 0), (1, 1, 1)), None),
+    ("Model", lambda x: x.retain([]), None),
+    ("Model", lambda x: x.to_native(), "self"),
+    ("Cancel", repr, None),
+    ("Cancel", lambda x: x.set(), None),
+    ("Cancel", lambda x: x.is_set(), None),
+    ("Cancel", lambda x: norve.Model().primitive_box((0, 0, 0), (1, 1, 1), cancel=x), "cancel"),
+    ("Role", str, None),
+    ("Role", hash, None),
+    ("Role", lambda x: x.fields, None),
+    ("Role", lambda x: norve.Role("box", "Body") == x, None),
+    ("Role", lambda x: _record().generated_from(x), None),
+])
+def test_an_object_made_by_new_alone_is_refused(name, use, param):
+    cls = getattr(norve, name)
+    bare = cls.__new__(cls)
+    with pytest.raises(TypeError) as info:
+        use(bare)
+    prefix = f"argument '{param}': " if param else ""
+    assert str(info.value) == f"{prefix}norve.{name} object is not initialised"
+    made = cls("box", "Body") if name == "Role" else cls()
+    assert repr(made)  # the class itself is unharmed
