@@ -138,5 +138,21 @@ TEST(AxisMake, HugeDirectionIsScaledNotZeroed) {
     EXPECT_EQ(b->direction(), (Vec3{0, 1, 0}));
 }
 
+// A squared length that is subnormal carries only a few significant bits: dividing by its root
+// would give a direction off unit length by up to a few per cent.
+TEST(AxisMake, TinyDirectionWithASubnormalSquareIsUnit) {
+    struct Case { Vec3 direction, unit; };
+    const Case cases[] = {
+        {{0, 0, 1e-161}, {0, 0, 1}},
+        {{3e-161, 4e-161, 0}, {0.6, 0.8, 0}},
+        {{2e-162, 0, -1e-162}, {2 / std::sqrt(5.0), 0, -1 / std::sqrt(5.0)}},
+    };
+    for (const Case& c : cases) {
+        const auto a = Axis::make({0, 0, 0}, c.direction);
+        ASSERT_TRUE(a.has_value());
+        expect_near(a->direction(), c.unit);
+    }
+}
+
 }  // namespace
 }  // namespace norve::math

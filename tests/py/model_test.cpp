@@ -47,6 +47,7 @@ TEST(Construction, MovedCopiesLandWhereTheArgumentsSay) {
         "turned, _ = m.transform(box, axis=(0, 0, 1), angle=math.pi / 2)\n"
         "huge, _ = m.transform(box, axis=(0, 0, 1e200), angle=math.pi / 2)\n"
         "tiny, _ = m.transform(box, axis=(0, 0, 1e-150), angle=math.pi / 2)\n"
+        "subnormal, _ = m.transform(box, axis=(0, 0, 1e-161), angle=math.pi / 2)\n"
         "both, _ = m.transform(box, (0, 0, 1), axis=(1, 0, 0), angle=math.pi)\n"
         "mirrored, _ = m.mirror(box, (0, 0, 0), (1, 0, 0))\n"
         "tilted, _ = m.mirror(box, (0, 0, 5), (0, 0, 1e300))\n");
@@ -59,6 +60,8 @@ TEST(Construction, MovedCopiesLandWhereTheArgumentsSay) {
     // A huge or tiny axis normalises to the same direction instead of skipping the turn.
     expect_near(vertex_mean(m, ns["huge"]), {-1, 0.5, 1.5});
     expect_near(vertex_mean(m, ns["tiny"]), {-1, 0.5, 1.5});
+    // Even when the axis's squared length is subnormal, the turn neither scales nor skews.
+    expect_near(vertex_mean(m, ns["subnormal"]), {-1, 0.5, 1.5});
     // Turned first, then moved.
     expect_near(vertex_mean(m, ns["both"]), {0.5, -1, -0.5});
     expect_near(vertex_mean(m, ns["mirrored"]), {-0.5, 1, 1.5});
