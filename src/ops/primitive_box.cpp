@@ -151,6 +151,8 @@ std::expected<Made, OpError> primitive_box(topo::Model& model, Vec3 min, Vec3 ma
         if (!std::isfinite(extents[i])) return std::unexpected(OpError::not_finite(names[i]));
         if (!(extents[i] > 0.0)) return std::unexpected(OpError::not_positive(names[i], extents[i]));
         if (extents[i] <= thinnest) return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
+        // The edge along this axis would have a length `line` refuses: say so before the tick.
+        if (!std::isfinite(extents[i] * extents[i])) return std::unexpected(OpError::not_finite("edge length"));
     }
     NORVE_TRY(meter.tick());
 

@@ -18,9 +18,10 @@
 namespace norve::ops {
 
 // An axis-aligned solid box from two opposite corners, every entity named by a box role. The
-// checks (finite corners, x then y then z extents positive and above the model's linear
-// tolerance) and the one meter tick come first and change nothing; the rest runs in one model
-// transaction, so any error leaves the model as it was.
+// checks (finite corners, x then y then z extents positive, above the model's linear tolerance
+// and short enough that the edge's squared length is finite) and the one meter tick come first
+// and change nothing; the rest runs in one model transaction, so any error leaves the model as
+// it was.
 std::expected<Made, OpError> primitive_box(topo::Model& model, platform::Vec3 min, platform::Vec3 max,
                                            math::Meter& meter);
 

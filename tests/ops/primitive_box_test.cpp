@@ -168,6 +168,10 @@ TEST(PrimitiveBox, RefusesBadCornersBeforeTouchingTheModel) {
         {{-big, 0, 0}, {big, 1, 1}, "degenerate result: x extent is not finite"},
         {{0, 0, 0}, {1, 1e-8, 1}, "degenerate result: the result has no thickness"},
         {{0, 0, 0}, {1, 1, 1e-7}, "degenerate result: the result has no thickness"},
+        // Extents past about 1e154 overflow the squared length of their edges.
+        {{0, 0, 0}, {1e200, 1, 1}, "degenerate result: edge length is not finite"},
+        {{0, 0, 0}, {1, 2e154, -1}, "degenerate result: edge length is not finite"},
+        {{0, 0, 0}, {1, -1, 1e300}, "degenerate result: y extent must be positive, not -1"},
     };
     for (const Case& c : cases) {
         topo::Model model;
@@ -183,22 +187,16 @@ TEST(PrimitiveBox, RefusesBadCornersBeforeTouchingTheModel) {
     topo::Model model;
     math::Meter meter;
     EXPECT_TRUE(primitive_box(model, {0, 0, 0}, {1, 1, 1.0000002e-7}, meter));
+    EXPECT_TRUE(primitive_box(model, {0, 0, 0}, {1e150, 1, 1}, meter));
 }
 
-TEST(PrimitiveBox, RefusesAnEdgeWhoseLengthOverflowsAndRollsBack) {
-    const Vec3 maxes[] = {{1e200, 1, 1}, {1, 2e154, 1}, {1, 1, 1e300}};
-    for (const Vec3& max : maxes) {
-        topo::Model model;
-        const auto before = model.lengths();
-        math::Meter meter;
-        const auto made = primitive_box(model, {0, 0, 0}, max, meter);
-        ASSERT_FALSE(made);
-        EXPECT_EQ(made.error().message(), "degenerate result: edge length is not finite");
-        EXPECT_EQ(model.lengths(), before);
-    }
+TEST(PrimitiveBox, LineRefusesALengthThatOverflows) {
     topo::Model model;
-    math::Meter meter;
-    EXPECT_TRUE(primitive_box(model, {0, 0, 0}, {1e150, 1, 1}, meter));
+    const auto made = line(model, {0, 0, 0}, {1e100, 1e200, 0});
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().message(), "degenerate result: edge length is not finite");
+    EXPECT_EQ(model.lengths(), topo::Model().lengths());
+    EXPECT_TRUE(line(model, {0, 0, 0}, {1e150, 1e150, 0}));
 }
 
 TEST(PrimitiveBox, SpentBudgetStopsAtTheOneTick) {
