@@ -55,9 +55,9 @@ std::optional<std::uint64_t> segments_along(double travel, double step) {
 }
 
 // The steps a coedge's pcurve asks along its own stretch of the surface: over the box of 65
-// samples, or the face's steps for a degenerate edge or a box without a point.
-geom::ChordSteps coedge_steps(const geom::Curve2& pcurve, const geom::Surface& surface, double t0, double t1,
-                              double chord, const FaceSteps& face) {
+// samples; none when the box holds no point, and the face's steps stand in.
+std::optional<geom::ChordSteps> coedge_steps(const geom::Curve2& pcurve, const geom::Surface& surface, double t0,
+                                             double t1, double chord) {
     geom::ParamBox box{{kInf, -kInf}, {kInf, -kInf}};
     for (int k = 0; k <= 64; ++k) {
         const double f = static_cast<double>(k) / 64.0;
@@ -69,7 +69,7 @@ geom::ChordSteps coedge_steps(const geom::Curve2& pcurve, const geom::Surface& s
         box.v.hi = std::fmax(box.v.hi, p.y);
     }
     if (box.u.lo <= box.u.hi && box.v.lo <= box.v.hi) return surface.chord_steps_along(box, chord);
-    return face.steps;
+    return std::nullopt;
 }
 
 // One loop's ring through the shared edge samples: each coedge's samples in walking order but
@@ -240,12 +240,13 @@ std::expected<TriMesh, MeshError> tessellate_under(const topo::Model& model, top
                 const double t0 = edge->geometry.range().lo(), t1 = edge->geometry.range().hi();
                 const geom::Curve2* pcurve = NORVE_TRY(model.curve2(coedge.pcurve));
                 const Vec2 speed = pcurve->speed_bounds(t0, t1);
-                const geom::ChordSteps along = edge->geometry.is_degenerate()
-                                                   ? NORVE_TRY(own_steps()).steps
-                                                   : coedge_steps(*pcurve, *surface, t0, t1, chord, NORVE_TRY(own_steps()));
+                // The face's own steps (its domain) only where the coedge's cannot serve.
+                std::optional<geom::ChordSteps> along;
+                if (!edge->geometry.is_degenerate()) along = coedge_steps(*pcurve, *surface, t0, t1, chord);
+                if (!along) along = NORVE_TRY(own_steps()).steps;
                 const double dt = t1 - t0;
-                const std::uint64_t asked = std::max(segments_along(speed.x * dt, along.du).value_or(0),
-                                                     segments_along(speed.y * dt, along.dv).value_or(0));
+                const std::uint64_t asked = std::max(segments_along(speed.x * dt, along->du).value_or(0),
+                                                     segments_along(speed.y * dt, along->dv).value_or(0));
                 std::uint64_t& entry = counts[coedge.edge];
                 entry = std::max(entry, asked);
             }

@@ -148,6 +148,44 @@ TEST(Tessellate, TakesTheFaceListAsASet) {
     EXPECT_EQ(mesh_of_faces(model, body, {}, 1e-3), TriMesh());
 }
 
+// A face that is not meshed is read only where it uses a meshed edge: its own domain is not
+// needed while those coedges give their steps, so a fault elsewhere in it does not matter.
+TEST(Tessellate, ReadsAnUnselectedFaceOnlyThroughTheMeshedEdges) {
+    topo::Model model;
+    const topo::Body box = make_box(model);
+    const std::vector<topo::Face> faces = *topo::faces(model, box);
+    const topo::record::Face& chosen = **model.face(faces[0].id);
+    std::set<EdgeId> chosen_edges;
+    for (const auto& loop : chosen.loops)
+        for (const auto& coedge : loop.coedges) chosen_edges.insert(coedge.edge);
+    // A neighbour whose coedges off the chosen face name a parameter-space curve that is gone.
+    std::optional<topo::record::Face> neighbour;
+    for (std::size_t f = 1; f < faces.size() && !neighbour; ++f) {
+        topo::record::Face copy = **model.face(faces[f].id);
+        bool shares = false;
+        for (auto& loop : copy.loops)
+            for (auto& coedge : loop.coedges) {
+                if (chosen_edges.contains(coedge.edge)) shares = true;
+                else coedge.pcurve = topo::Curve2Id{999, 0};
+            }
+        if (shares) neighbour = std::move(copy);
+    }
+    ASSERT_TRUE(neighbour);
+    const FaceId broken = model.push_face(*neighbour);
+    const topo::ShellId shell = model.push_shell(topo::record::Shell{{faces[0], {broken, topo::Orientation::Forward}}});
+    const topo::Body body{model.push_body(topo::record::Body{topo::record::BodyKind::Sheet, {{shell, topo::Orientation::Forward}}, {}, {}}),
+                          topo::Orientation::Forward};
+
+    const TriMesh one = mesh_of_faces(model, body, {faces[0].id}, 1e-3);
+    EXPECT_EQ(one.triangles().size(), 2u);
+    EXPECT_EQ(one.edges().size(), 4u);
+    // Meshing the broken face itself needs its domain, which names the missing curve.
+    math::Meter meter;
+    const auto whole = tessellate(model, body, 1e-3, meter);
+    ASSERT_FALSE(whole);
+    EXPECT_EQ(whole.error().message(), "p999 does not resolve in this model");
+}
+
 TEST(Tessellate, RefusesTheFirstFaceOfAnotherBody) {
     topo::Model model;
     const topo::Body body = make_box(model);
