@@ -138,7 +138,8 @@ std::pair<double, double> uv_scale(const geom::Surface& surface, const geom::Par
         }
     }
     const double mean_u = sum_u / 25.0, mean_v = sum_v / 25.0;
-    const double m = std::fmax(mean_u, mean_v);
+    // The larger mean; a NaN m_v gives way to m_u, but a NaN m_u makes m NaN (unit scale).
+    const double m = mean_v > mean_u ? mean_v : mean_u;
     if (!(std::isfinite(m) && m > 0.0)) return {1.0, 1.0};
     const auto factor = [m](double mean) { return std::isfinite(mean) && mean > 0.0 ? mean / m : 1.0; };
     double su = factor(mean_u), sv = factor(mean_v);

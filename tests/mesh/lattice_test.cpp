@@ -172,6 +172,12 @@ TEST(UvScale, SqueezesACylindersStraightDirectionToAnEighthOfAStep) {
     EXPECT_EQ(tv, 0.5);
 }
 
+TEST(UvScale, ANaNSpeedAroundMakesUnitScale) {
+    // Around an unbounded cylinder the mean speed is NaN: unit scale, not squeezed along the axis.
+    const geom::Surface cylinder(geom::Cylinder{math::Frame::world(), 2});
+    EXPECT_EQ(uv_scale(cylinder, ParamBox{{-kInf, kInf}, {0, 5}}, 0.1, kInf), std::make_pair(1.0, 1.0));
+}
+
 TEST(UvScale, SpheresTakeOnlyTheMeanSpeeds) {
     const geom::Surface sphere(geom::Sphere{math::Frame::world(), 3});
     const auto [su, sv] = uv_scale(sphere, ParamBox{{0, 2 * std::numbers::pi}, {-1, 1}}, 0.1, 0.1);
