@@ -25,6 +25,12 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 
 double length_squared(const Vec3& n) { return (n.x * n.x + n.y * n.y) + n.z * n.z; }
 
+bool is_finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+double largest(const Vec3& a, const Vec3& b) {
+    return std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), std::fabs(b.x), std::fabs(b.y), std::fabs(b.z)});
+}
+
 // A character that would break the name's line or does not print.
 bool control(std::uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
 
@@ -76,25 +82,40 @@ std::uint8_t* put_u32(std::uint8_t* o, std::uint32_t v) {
     return o;
 }
 
+// The nearest float: past the float range that is the largest finite float of the sign, never an
+// infinity, which would leave a file no reader can use. Negative zero stays negative.
+std::uint8_t* put_float(std::uint8_t* o, double v) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return put_u32(o, std::bit_cast<std::uint32_t>(static_cast<float>(std::clamp(v, -kMax, kMax))));
+}
+
 std::uint8_t* put_vector(std::uint8_t* o, const Vec3& v) {
-    o = put_u32(o, std::bit_cast<std::uint32_t>(static_cast<float>(v.x)));
-    o = put_u32(o, std::bit_cast<std::uint32_t>(static_cast<float>(v.y)));
-    return put_u32(o, std::bit_cast<std::uint32_t>(static_cast<float>(v.z)));
+    o = put_float(o, v.x);
+    o = put_float(o, v.y);
+    return put_float(o, v.z);
 }
 
 }  // namespace
 
 Vec3 facet_normal(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
-    Vec3 n = cross(p1 - p0, p2 - p0);
+    Vec3 a = p1 - p0, b = p2 - p0;
+    Vec3 n = cross(a, b);
     double l2 = length_squared(n);
-    if (!std::isfinite(l2)) {
-        // Long sides overflow the cross product or its square though the direction is finite:
-        // the same normal from the halved sides scaled by a power of two, so no NaN is written.
-        Vec3 a = p1 * 0.5 - p0 * 0.5, b = p2 * 0.5 - p0 * 0.5;
-        const double largest = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), std::fabs(b.x),
-                                         std::fabs(b.y), std::fabs(b.z)});
-        const double scale = std::ldexp(1.0, -std::ilogb(largest));
-        n = cross(a * scale, b * scale);
+    if (!(l2 >= std::numeric_limits<double>::min()) || !std::isfinite(l2)) {
+        // The sides or their cross product overflow, or the square underflows and loses digits (to
+        // zero, for a tiny triangle that is not degenerate): the same direction from the sides,
+        // then the cross product, brought near 1 by powers of two, which rescale exactly.
+        if (!is_finite(a) || !is_finite(b)) {
+            a = p1 * 0.5 - p0 * 0.5;
+            b = p2 * 0.5 - p0 * 0.5;
+        }
+        const double side = largest(a, b);
+        if (side == 0.0) return {0.0, 0.0, 0.0};
+        const double s = std::ldexp(1.0, -std::ilogb(side));
+        n = cross(a * s, b * s);
+        const double m = largest(n, n);
+        if (m == 0.0) return {0.0, 0.0, 0.0};
+        n = n * std::ldexp(1.0, -std::ilogb(m));
         l2 = length_squared(n);
     }
     if (l2 == 0.0) return {0.0, 0.0, 0.0};

@@ -14,7 +14,8 @@
 namespace norve::io::stl {
 
 // The unit normal of the triangle p0 p1 p2, (0, 0, 0) when the cross product of its sides is
-// exactly zero.
+// exactly zero. Sides whose cross product overflows or underflows are rescaled by powers of two
+// first, so a finite triangle that is not degenerate always gets a unit normal.
 platform::Vec3 facet_normal(const platform::Vec3& p0, const platform::Vec3& p1, const platform::Vec3& p2);
 
 // ASCII STL of every triangle of every mesh, one solid named `name`. A control character or line
@@ -23,7 +24,8 @@ platform::Vec3 facet_normal(const platform::Vec3& p0, const platform::Vec3& p1, 
 std::string write_ascii(std::span<const mesh::TriMesh> meshes, std::string_view name);
 
 // Binary STL: the name in the 80-byte header (cut at a character boundary), the u32 triangle
-// count, 50 little-endian bytes a triangle.
+// count, 50 little-endian bytes a triangle; a coordinate past the float range is written as the
+// largest finite float of its sign.
 std::expected<std::vector<std::uint8_t>, MeshWriteError> write_binary(std::span<const mesh::TriMesh> meshes,
                                                                        std::string_view name);
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "io/mesh_export_fixture.h"
 
@@ -47,6 +49,16 @@ TEST(Stl, FacetNormals) {
         // Sides whose cross product overflows still give the unit normal, never NaN.
         {{-big, 0, 0}, {big, 0, 0}, {0, big, 0}, {0, 0, 1}},
         {{0, 0, 0}, {big, 0, 0}, {0, 0, big}, {0, -1, 0}},
+        // Sides so short that the cross product or its square underflows still give the unit
+        // normal, not (0, 0, 0) or a vector of the wrong length.
+        {{0, 0, 0}, {1e-170, 0, 0}, {0, 1e-170, 0}, {0, 0, 1}},
+        {{0, 0, 0}, {0, 0, 1e-80}, {0, 1e-80, 0}, {-1, 0, 0}},
+        {{1, 1, 1}, {2, 1, 1}, {1, 1, 1 + 1e-15}, {0, -1, 0}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 1e-160, 0}, {0, 0, 1}},
+        {{0, 0, 0}, {0, 1e-200, 0}, {0, 0, -1e-200}, {-1, 0, 0}},
+        // Collinear or repeated tiny corners stay exactly degenerate.
+        {{0, 0, 0}, {1e-200, 1e-200, 0}, {2e-200, 2e-200, 0}, {0, 0, 0}},
+        {{1e-300, 0, 0}, {1e-300, 0, 0}, {1e-300, 0, 0}, {0, 0, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(stl::facet_normal(c.p0, c.p1, c.p2), c.normal);
     const Vec3 n = stl::facet_normal({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
@@ -146,7 +158,24 @@ TEST(Stl, BinaryKeepsMinusZeroAndRoundsToNearestFloat) {
     EXPECT_EQ(u32_at(b, 96), 0x80000000u);
     EXPECT_EQ(f32_at(b, 100), 0.1f);
     EXPECT_EQ(f32_at(b, 104), 1.0f);
-    EXPECT_EQ(f32_at(b, 108), std::numeric_limits<float>::infinity());
+    // Past the float range: the nearest float is the largest finite one, never an infinity.
+    EXPECT_EQ(f32_at(b, 108), std::numeric_limits<float>::max());
+}
+
+TEST(Stl, BinaryCoordinatesPastTheFloatRangeStayFinite) {
+    // Halfway between the largest float and 2^128: a plain conversion rounds it to infinity.
+    const double above = 3.4028235677973366e38;
+    const TriMesh m = *TriMesh::from_parts(
+        {{1e300, -1e300, std::nextafter(above, 1e300)}, {-1e39, 1e39, -0.0}, {1e-50, -1e-50, -above}}, {{0, 1, 2}}, {},
+        {}, {});
+    const std::vector<std::uint8_t> b = binary({m}, "");
+    ASSERT_EQ(b.size(), 134u);
+    const float max = std::numeric_limits<float>::max();
+    const float expected[] = {max, -max, max, -max, max, -0.0f, 0.0f, -0.0f, -max};
+    for (std::size_t i = 0; i < 9; ++i) {
+        const float f = f32_at(b, 96 + 4 * i);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(f), std::bit_cast<std::uint32_t>(expected[i])) << i;
+    }
 }
 
 TEST(Stl, BinaryNameIsCutAtACharacterBoundary) {
