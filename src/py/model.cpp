@@ -397,6 +397,30 @@ void def_walks(ModelClass& cls) {
         "the model goes stale. A stale or foreign body in `keep` frees nothing.");
 }
 
+// Moves the methods into the order of the class's method table, whichever order the files
+// above define them in; a method not built yet is skipped.
+void order_methods(ModelClass& cls) {
+    static constexpr const char* kTable[] = {
+        "contains", "retain", "primitive_box", "primitive_cylinder", "transform", "mirror",
+        "cut", "fuse", "cut_many", "fuse_many", "common", "split", "section", "extrude", "revolve",
+        "fillet", "chamfer", "offset_faces", "shell",
+        "mass_properties", "face_frame", "frame_at", "ray_fire", "distance", "interference",
+        "interference_many", "check", "tessellate", "tessellate_faces",
+        "shells", "faces", "edges", "vertices", "edges_of", "vertices_of", "faces_of", "edges_at",
+        "write_step", "read_step", "write_body", "write_body_json", "read_body", "read_body_json",
+        "to_native", "to_native_json", "from_native", "from_native_json",
+    };
+    PyObject* dict = reinterpret_cast<PyTypeObject*>(cls.ptr())->tp_dict;
+    for (const char* name : kTable) {
+        PyObject* method = PyDict_GetItemString(dict, name);
+        if (!method) continue;
+        pb::object keep = pb::reinterpret_borrow<pb::object>(method);
+        if (PyDict_DelItemString(dict, name) < 0 || PyDict_SetItemString(dict, name, keep.ptr()) < 0)
+            throw pb::error_already_set();
+    }
+    PyType_Modified(reinterpret_cast<PyTypeObject*>(cls.ptr()));
+}
+
 }  // namespace
 
 std::uint64_t draw_serial() { return g_serials.fetch_add(1, std::memory_order_relaxed); }
@@ -434,6 +458,7 @@ pb::handle model_type() {
     def_walks(cls);
     def_native(cls);
     def_tessellate(cls);
+    order_methods(cls);
     seal_class(cls);
     cls.release();
     return type;
