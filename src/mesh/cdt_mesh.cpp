@@ -55,9 +55,9 @@ std::optional<Mesh> Mesh::enclosing(std::vector<Vec2> input) {
     }
     double h = std::max(hi.x - lo.x, hi.y - lo.y) / 2.0;
     if (h < 1.0) h = 1.0;
-    // Halves first, so that the centre of a box far out does not overflow.
-    const double cx = lo.x / 2.0 + hi.x / 2.0;
-    const double cy = lo.y / 2.0 + hi.y / 2.0;
+    // A box whose ends sum past the largest double has no centre: the corners come out infinite.
+    const double cx = (lo.x + hi.x) / 2.0;
+    const double cy = (lo.y + hi.y) / 2.0;
     std::array<Vec2, 3> c = corners(cx, cy, h);
     // Far from the origin, cx ± 6h can round back onto cx and flatten the triangle; a larger h
     // restores a triangle that holds every point, or overflows.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -14,6 +15,8 @@ namespace {
 
 using math::orient2d;
 using math::Sign;
+
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
 
 // The state every completed operation leaves: alive triangles counter-clockwise with symmetric
 // links, the free list exactly the dead slots, each inserted point's triangle alive and holding
@@ -67,6 +70,9 @@ TEST(CdtMesh, BoundingTriangleAboutTheBox) {
         {{{0, 0}, {1, 0.5}}, {Vec2{-5.5, -2.75}, Vec2{6.5, -2.75}, Vec2{0.5, 6.25}}},
         // The y extent decides: h = 5 about (0.5, 5).
         {{{0, 0}, {0, 10}, {1, 3}}, {Vec2{-29.5, -10}, Vec2{30.5, -10}, Vec2{0.5, 35}}},
+        // The centre is (lo + hi) / 2: about the smallest subnormal it is that number itself,
+        // where halving each end first would round both halves to zero.
+        {{{kTiny, kTiny}}, {Vec2{-6, -3}, Vec2{6, -3}, Vec2{kTiny, 6}}},
     };
     for (const auto& c : cases) {
         const auto mesh = Mesh::enclosing(c.points);
@@ -83,6 +89,9 @@ TEST(CdtMesh, BoundingTriangleAboutTheBox) {
         EXPECT_TRUE(mesh->constraints.empty());
     }
     EXPECT_FALSE(Mesh::enclosing({{-1e308, 0}, {1e308, 0}}).has_value());
+    // A small box whose ends sum past the largest double has no centre.
+    EXPECT_FALSE(Mesh::enclosing({{1.7e308, 0}, {1.7e308, 1}}).has_value());
+    EXPECT_FALSE(Mesh::enclosing({{0, -1.7e308}, {1, -1.7e308}}).has_value());
 }
 
 TEST(CdtMesh, FreedSlotsAreReusedLastInFirstOut) {

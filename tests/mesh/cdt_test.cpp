@@ -233,6 +233,19 @@ TEST(Triangulate, PointsFarFromTheOriginWithNoExtent) {
     testing::expect_cdt(far, *triangle);
 }
 
+TEST(Triangulate, BoxCentreOverflowIsNotFinite) {
+    // Close together but near the largest double: lo + hi overflows, so the bounding triangle's
+    // centre is not finite and the first input point is named.
+    const double big = 1.7e308, next = std::nextafter(big, kInf);
+    const Region triangle{{loop({{big, 0}, {next, 0.5}, {big, 1}})}, {}, 0};
+    const Region loose{{}, {{big, 0}, {big, 1}}, 0};
+    const auto first = run(triangle), second = run(loose);
+    ASSERT_FALSE(first.has_value());
+    EXPECT_EQ(first.error(), CdtError(CdtError::NonFinite{VertexRef::Polygon{0, 0}}));
+    ASSERT_FALSE(second.has_value());
+    EXPECT_EQ(second.error().message(), "interior point 0 is not finite");
+}
+
 TEST(Triangulate, MeterTicksBeforeEveryPointAndSegment) {
     // A triangle with one interior point: 3 point ticks, 3 segment ticks, 1 interior tick.
     const Region region{{loop({{0, 0}, {4, 0}, {0, 4}})}, {{1, 1}}, 0};
