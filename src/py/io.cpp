@@ -40,7 +40,8 @@ void add_mesh_functions(pb::handle module) {
                    "stl_binary(meshes, name=\"norve\")\n--\n\n"
                    "The meshes as binary STL: an 80-byte header carrying `name`, a `u32` count and 50 "
                    "bytes a triangle, little-endian.\n\n"
-                   "Facet coordinates are `f32` because the format says so. A name longer than 80 bytes "
+                   "Facet coordinates are `f32` because the format says so; one past the `f32` range is "
+                   "written as the largest `f32` of its sign. A name longer than 80 bytes "
                    "is cut at the last whole character that fits. Raises `MeshTooManyTrianglesError` "
                    "when the meshes hold more triangles than the largest unsigned 32-bit count."));
     module_add(module, "stl_ascii",

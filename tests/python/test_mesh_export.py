@@ -1,4 +1,5 @@
 import re
+import struct
 
 import pytest
 
@@ -67,3 +68,18 @@ def test_functions_carry_their_signatures():
     assert norve.stl_binary.__text_signature__ == '(meshes, name="norve")'
     assert "MeshTooManyTrianglesError" in norve.stl_binary.__doc__
     assert norve._norve.__all__[-4:] == ["weld", "stl_binary", "stl_ascii", "obj"]
+
+
+def test_binary_stl_keeps_coordinates_past_the_float_range_finite():
+    model = norve.Model()
+    body, _ = model.primitive_box((-1e39, 0, 0), (1e39, 1, 1))
+    mesh = model.tessellate(body, 1e-3)
+    data = norve.stl_binary([mesh])
+    assert len(data) == 84 + 50 * 12
+    values = [struct.unpack_from("<12f", data, 84 + 50 * t) for t in range(12)]
+    largest = struct.unpack("<f", struct.pack("<I", 0x7F7FFFFF))[0]
+    xs = {abs(v[i]) for v in values for i in (3, 6, 9)}
+    assert xs == {largest}
+    # The normals are unit axis vectors, computed from the exact double coordinates.
+    assert all(sorted(map(abs, v[:3])) == [0.0, 0.0, 1.0] for v in values)
+    assert "1000000000000000000000000000000000000000." in norve.stl_ascii([mesh])
