@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "geom/curve.h"
+#include "geom/curve2.h"
+#include "geom/surface.h"
 #include "mesh/tessellate_fixture.h"
 #include "topo/walk.h"
 
@@ -184,6 +186,137 @@ TEST(Tessellate, ReadsAnUnselectedFaceOnlyThroughTheMeshedEdges) {
     const auto whole = tessellate(model, body, 1e-3, meter);
     ASSERT_FALSE(whole);
     EXPECT_EQ(whole.error().message(), "p999 does not resolve in this model");
+}
+
+// A solid cone standing on its apex: a cone wall from the apex (a degenerate edge) up to a unit
+// rim circle at z = 0, cut along a seam, and a flat cap on the rim.
+topo::Body make_apex_cone(topo::Model& model) {
+    using topo::Orientation;
+    using topo::record::EdgeGeometry;
+    const double pi = std::numbers::pi, alpha = pi / 6, apex_z = -std::sqrt(3.0);
+    const auto range = [](double lo, double hi) { return *math::Interval::make(lo, hi); };
+    const auto line2 = [&](platform::Vec2 o, platform::Vec2 d) { return model.add_curve2(geom::Curve2(*geom::Line2::make(o, d))); };
+    const topo::VertexId apex = model.push_vertex({{0, 0, apex_z}});
+    const topo::VertexId rim_point = model.push_vertex({{1, 0, 0}});
+    const topo::EdgeId tip = model.push_edge({EdgeGeometry::Degenerate{range(0, 2 * pi)}, apex, apex});
+    const topo::CurveId generator = model.add_curve(geom::Curve(*geom::Line::make({0, 0, apex_z}, {1, 0, -apex_z})));
+    const topo::EdgeId seam = model.push_edge({EdgeGeometry::Curve{generator, range(0, 2)}, apex, rim_point});
+    const topo::CurveId circle = model.add_curve(geom::Curve(geom::Circle{math::Frame::world(), 1}));
+    const topo::EdgeId rim = model.push_edge({EdgeGeometry::Curve{circle, range(0, 2 * pi)}, rim_point, rim_point});
+    // The wall's loop runs counter-clockwise round its parameter rectangle 0..2π by −2..0.
+    const topo::SurfaceId cone = model.add_surface(geom::Surface(geom::Cone{math::Frame::world(), 1, alpha}));
+    const topo::FaceId wall = model.push_face(
+        {cone, {{{{tip, Orientation::Forward, line2({0, -2}, {1, 0})},
+                  {seam, Orientation::Forward, line2({2 * pi, -2}, {0, 1})},
+                  {rim, Orientation::Reversed, line2({0, 0}, {1, 0})},
+                  {seam, Orientation::Reversed, line2({0, -2}, {0, 1})}}}}});
+    const topo::SurfaceId plane = model.add_surface(geom::Surface(geom::Plane{math::Frame::world()}));
+    const topo::Curve2Id unit = model.add_curve2(geom::Curve2(geom::Circle2{math::Frame2::identity(), 1}));
+    const topo::FaceId cap = model.push_face({plane, {{{{rim, Orientation::Forward, unit}}}}});
+    const topo::ShellId shell =
+        model.push_shell({{{wall, Orientation::Forward}, {cap, Orientation::Forward}}});
+    return {model.push_body({topo::record::BodyKind::Solid, {{shell, Orientation::Forward}}, {}, {}}),
+            Orientation::Forward};
+}
+
+// The apex edge holds the apex once; the wall's ring through it carries one parameter point per
+// sample on that one position, and the triangles that would join two of them are dropped.
+TEST(Tessellate, MeshesAConeThroughItsApexEdge) {
+    topo::Model model;
+    const topo::Body body = make_apex_cone(model);
+    const topo::Walk walk = *topo::walk(model, body);
+    for (const double chord : {1e-2, 1e-3}) {
+        const TriMesh mesh = mesh_of(model, body, chord);
+        ASSERT_EQ(mesh.edges().size(), 3u);
+        const EdgeRange& tip = mesh.edges()[0];
+        ASSERT_EQ(tip.edge, walk.edges[0].id);
+        ASSERT_EQ(tip.end - tip.start, 1u);
+        const std::uint32_t apex = mesh.edge_indices()[tip.start];
+        EXPECT_EQ(mesh.positions()[apex], (Vec3{0, 0, -std::sqrt(3.0)}));
+        std::size_t at_apex = 0;
+        for (const Triangle& t : mesh.triangles()) {
+            EXPECT_TRUE(t[0] != t[1] && t[1] != t[2] && t[2] != t[0]);
+            at_apex += (t[0] == apex) + (t[1] == apex) + (t[2] == apex);
+            // Counter-clockwise seen from outside: away from a point on the axis inside.
+            const Vec3 corner = mesh.positions()[t[0]];
+            EXPECT_GT(triangle_normal(mesh, t).dot(corner - Vec3{0, 0, -0.5}), 0.0);
+        }
+        // One triangle at the apex per rim segment.
+        const EdgeRange& rim = mesh.edges()[2];
+        EXPECT_EQ(at_apex, rim.end - rim.start - 1) << chord;
+        EXPECT_TRUE(mesh.is_closed()) << chord;
+        const double exact = std::numbers::pi * std::sqrt(3.0) / 3;
+        EXPECT_LT(*mesh.signed_volume(), exact);
+        EXPECT_GT(*mesh.signed_volume(), exact * (1 - 4 * chord)) << chord;
+        // Face by face, welded: the same closed mesh.
+        std::vector<TriMesh> parts;
+        for (const FaceId f : face_ids(model, body)) parts.push_back(mesh_of_faces(model, body, {f}, chord));
+        const TriMesh welded = ok(TriMesh::weld(parts));
+        EXPECT_TRUE(welded.is_closed());
+        EXPECT_EQ(welded.triangles().size(), mesh.triangles().size());
+        EXPECT_EQ(welded.signed_volume(), mesh.signed_volume());
+    }
+}
+
+// A cone cut off above its apex: radius 1 at z = 0 widening to 4 at v = 6 (half angle π/6), with
+// flat caps.
+topo::Body make_frustum(topo::Model& model) {
+    using topo::Orientation;
+    using topo::record::EdgeGeometry;
+    const double pi = std::numbers::pi, top_z = 6 * std::cos(pi / 6);
+    const auto range = [](double lo, double hi) { return *math::Interval::make(lo, hi); };
+    const auto line2 = [&](platform::Vec2 o, platform::Vec2 d) { return model.add_curve2(geom::Curve2(*geom::Line2::make(o, d))); };
+    const math::Frame up = *math::Frame::from_orthonormal({0, 0, top_z}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    const topo::VertexId low = model.push_vertex({{1, 0, 0}});
+    const topo::VertexId high = model.push_vertex({up.to_world({4, 0, 0})});
+    const topo::CurveId low_circle = model.add_curve(geom::Curve(geom::Circle{math::Frame::world(), 1}));
+    const topo::CurveId high_circle = model.add_curve(geom::Curve(geom::Circle{up, 4}));
+    const topo::EdgeId bottom = model.push_edge({EdgeGeometry::Curve{low_circle, range(0, 2 * pi)}, low, low});
+    const topo::EdgeId top = model.push_edge({EdgeGeometry::Curve{high_circle, range(0, 2 * pi)}, high, high});
+    const topo::CurveId generator = model.add_curve(geom::Curve(*geom::Line::make({1, 0, 0}, {0.5, 0, std::cos(pi / 6)})));
+    const topo::EdgeId seam = model.push_edge({EdgeGeometry::Curve{generator, range(0, 6)}, low, high});
+    const topo::SurfaceId cone = model.add_surface(geom::Surface(geom::Cone{math::Frame::world(), 1, pi / 6}));
+    const topo::FaceId wall = model.push_face(
+        {cone, {{{{bottom, Orientation::Forward, line2({0, 0}, {1, 0})},
+                  {seam, Orientation::Forward, line2({2 * pi, 0}, {0, 1})},
+                  {top, Orientation::Reversed, line2({0, 6}, {1, 0})},
+                  {seam, Orientation::Reversed, line2({0, 0}, {0, 1})}}}}});
+    // Caps on planes whose normals point out: down below, up on top.
+    const math::Frame down = *math::Frame::from_orthonormal({0, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1});
+    const topo::SurfaceId floor = model.add_surface(geom::Surface(geom::Plane{down}));
+    const topo::SurfaceId roof = model.add_surface(geom::Surface(geom::Plane{up}));
+    const topo::Curve2Id mirrored = model.add_curve2(geom::Curve2(geom::Circle2{*math::Frame2::from_orthonormal({0, 0}, {1, 0}, {0, -1}), 1}));
+    const topo::Curve2Id wide = model.add_curve2(geom::Curve2(geom::Circle2{math::Frame2::identity(), 4}));
+    const topo::FaceId base = model.push_face({floor, {{{{bottom, Orientation::Reversed, mirrored}}}}});
+    const topo::FaceId lid = model.push_face({roof, {{{{top, Orientation::Forward, wide}}}}});
+    const topo::ShellId shell = model.push_shell(
+        {{{wall, Orientation::Forward}, {base, Orientation::Forward}, {lid, Orientation::Forward}}});
+    return {model.push_body({topo::record::BodyKind::Solid, {{shell, Orientation::Forward}}, {}, {}}),
+            Orientation::Forward};
+}
+
+// The wall's only ring sits at half the larger radius (2, at v = 2): its points follow the
+// vertices and edge samples, and the ring at radius 1 is the bottom rim itself.
+TEST(Tessellate, RingsAConeCutOffAboveItsApex) {
+    topo::Model model;
+    const topo::Body body = make_frustum(model);
+    const TriMesh mesh = mesh_of(model, body, 1e-2);
+    std::size_t samples = 2;
+    for (const EdgeRange& r : mesh.edges()) samples += r.end - r.start - 2;
+    ASSERT_GT(mesh.positions().size(), samples);
+    for (std::size_t i = samples; i < mesh.positions().size(); ++i) {
+        const Vec3 p = mesh.positions()[i];
+        EXPECT_NEAR(std::hypot(p.x, p.y), 2.0, 1e-12) << i;
+        EXPECT_NEAR(p.z, 2 * std::cos(std::numbers::pi / 6), 1e-12) << i;
+    }
+    const double rho = 2 * std::cos(std::numbers::pi / 6);
+    const auto ring = static_cast<std::size_t>(std::ceil(2 * std::numbers::pi / std::sqrt(8 * 1e-2 / rho)));
+    EXPECT_EQ(mesh.positions().size() - samples, ring - 1);
+    EXPECT_TRUE(mesh.is_closed());
+    const double h = 6 * std::cos(std::numbers::pi / 6);
+    const double exact = std::numbers::pi * h / 3 * (1 + 4 + 16);
+    EXPECT_LT(*mesh.signed_volume(), exact);
+    EXPECT_GT(*mesh.signed_volume(), exact * 0.99);
 }
 
 TEST(Tessellate, RefusesTheFirstFaceOfAnotherBody) {
