@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <cmath>
+#include <optional>
 #include <span>
 
 namespace norve::platform {
@@ -130,7 +131,112 @@ bool first_order_safe(std::initializer_list<TwoTerm> differences, double floor) 
     return true;
 }
 
+// A signed 256-bit integer in two's complement, four 64-bit limbs from the lowest: wide enough
+// for the in-circle determinant of differences below 2^62 in integer units.
+struct Wide {
+    std::uint64_t limb[4] = {0, 0, 0, 0};
+
+    void add(const Wide& w) {
+        unsigned __int128 carry = 0;
+        for (int i = 0; i < 4; ++i) {
+            carry += static_cast<unsigned __int128>(limb[i]) + w.limb[i];
+            limb[i] = static_cast<std::uint64_t>(carry);
+            carry >>= 64;
+        }
+    }
+    int sign() const {
+        if (static_cast<std::int64_t>(limb[3]) < 0) return -1;
+        return (limb[0] | limb[1] | limb[2] | limb[3]) != 0 ? 1 : 0;
+    }
+};
+
+Wide negated(const Wide& v) {
+    Wide w;
+    unsigned __int128 carry = 1;
+    for (int i = 0; i < 4; ++i) {
+        carry += static_cast<std::uint64_t>(~v.limb[i]);
+        w.limb[i] = static_cast<std::uint64_t>(carry);
+        carry >>= 64;
+    }
+    return w;
+}
+
+// The product of two signed 128-bit integers whose magnitudes stay below 2^126.
+Wide wide_product(__int128 f, __int128 g) {
+    using U = unsigned __int128;
+    const bool negative = (f < 0) != (g < 0);
+    const U a = f < 0 ? -static_cast<U>(f) : static_cast<U>(f);
+    const U b = g < 0 ? -static_cast<U>(g) : static_cast<U>(g);
+    const U a0 = static_cast<std::uint64_t>(a), a1 = a >> 64, b0 = static_cast<std::uint64_t>(b), b1 = b >> 64;
+    const U p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    constexpr U kLow = ~std::uint64_t{0};
+    const U mid = (p00 >> 64) + (p01 & kLow) + (p10 & kLow);
+    const U high = (mid >> 64) + (p01 >> 64) + (p10 >> 64) + (p11 & kLow);
+    Wide w;
+    w.limb[0] = static_cast<std::uint64_t>(p00);
+    w.limb[1] = static_cast<std::uint64_t>(mid);
+    w.limb[2] = static_cast<std::uint64_t>(high);
+    w.limb[3] = static_cast<std::uint64_t>((high >> 64) + (p11 >> 64));
+    return negative ? negated(w) : w;
+}
+
+// The in-circle determinant of exact rows in fixed-width integers: value·2^(4·unit).
+struct WideDeterminant {
+    Wide value;
+    int unit = 0;
+
+    // Within 5ε of the value, plus half the smallest subnormal where it underflows: each limb
+    // converts with one rounding, and the sum of the non-negative limb terms adds one per step.
+    double estimate() const {
+        Wide magnitude = value;
+        const bool negative = value.sign() < 0;
+        if (negative) magnitude = negated(value);
+        double sum = static_cast<double>(magnitude.limb[0]);
+        sum += static_cast<double>(magnitude.limb[1]) * 0x1p64;
+        sum += static_cast<double>(magnitude.limb[2]) * 0x1p128;
+        sum += static_cast<double>(magnitude.limb[3]) * 0x1p192;
+        return std::ldexp(negative ? -sum : sum, 4 * unit);
+    }
+};
+
+// Every row coordinate as an integer over the lowest set bit among them: that fits the fixed
+// widths when the largest magnitude lies less than 62 bits above it. Empty otherwise, or when a
+// coordinate is not finite.
+std::optional<WideDeterminant> incircle_wide(Vec2 a, Vec2 b, Vec2 c) {
+    const double v[6] = {a.x, a.y, b.x, b.y, c.x, c.y};
+    int lowest = 1 << 20, largest = -(1 << 20);
+    for (double x : v) {
+        if (x == 0.0) continue;
+        if (!std::isfinite(x)) return std::nullopt;
+        lowest = std::min(lowest, lowest_bit(x));
+        largest = std::max(largest, std::ilogb(x));
+    }
+    if (lowest == 1 << 20) return WideDeterminant{};
+    if (largest - lowest > 61) return std::nullopt;
+    __int128 n[6];
+    for (int i = 0; i < 6; ++i) n[i] = static_cast<std::int64_t>(std::ldexp(v[i], -lowest));
+    // Lifts and cross products stay below 2^125, so the three terms below 2^250 and their sum
+    // below 2^252.
+    const __int128 alift = n[0] * n[0] + n[1] * n[1];
+    const __int128 blift = n[2] * n[2] + n[3] * n[3];
+    const __int128 clift = n[4] * n[4] + n[5] * n[5];
+    WideDeterminant det{wide_product(alift, n[2] * n[5] - n[4] * n[3]), lowest};
+    det.value.add(wide_product(blift, n[4] * n[1] - n[0] * n[5]));
+    det.value.add(wide_product(clift, n[0] * n[3] - n[2] * n[1]));
+    return det;
+}
+
 }  // namespace
+
+namespace detail {
+
+std::optional<int> incircle_of_differences(Vec2 a, Vec2 b, Vec2 c) {
+    const auto det = incircle_wide(a, b, c);
+    if (!det) return std::nullopt;
+    return det->value.sign();
+}
+
+}  // namespace detail
 
 // Both predicates run in stages. The determinant of the rounded differences is computed exactly;
 // when the differences were exact that is the answer. Otherwise the first-order effect of their
@@ -163,6 +269,16 @@ int exact_orient2d(Vec2 a, Vec2 b, Vec2 c) {
 }
 
 int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+    // Exact differences (points close together, or on a common grid) of moderate spread are
+    // settled in fixed-width integers, before any scaling: the common exactly cocircular case.
+    {
+        const TwoTerm adx = two_diff(a.x, d.x), ady = two_diff(a.y, d.y);
+        const TwoTerm bdx = two_diff(b.x, d.x), bdy = two_diff(b.y, d.y);
+        const TwoTerm cdx = two_diff(c.x, d.x), cdy = two_diff(c.y, d.y);
+        if (exact(adx) && exact(ady) && exact(bdx) && exact(bdy) && exact(cdx) && exact(cdy))
+            if (const auto sign = detail::incircle_of_differences({adx.hi, ady.hi}, {bdx.hi, bdy.hi}, {cdx.hi, cdy.hi}))
+                return *sign;
+    }
     std::array<Vec2, 4> p{a, b, c, d};
     const Spread s = spread(p);
     if (s.zero) return 0;
@@ -172,19 +288,28 @@ int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
     const TwoTerm adx = two_diff(pa.x, pd.x), ady = two_diff(pa.y, pd.y);
     const TwoTerm bdx = two_diff(pb.x, pd.x), bdy = two_diff(pb.y, pd.y);
     const TwoTerm cdx = two_diff(pc.x, pd.x), cdy = two_diff(pc.y, pd.y);
-    // alift·(b × c) + blift·(c × a) + clift·(a × b) relative to d, on the rounded differences.
-    double bc[4], ca[4], ab[4];
-    const std::size_t n_bc = product_difference(bdx.hi, cdy.hi, cdx.hi, bdy.hi, bc);
-    const std::size_t n_ca = product_difference(cdx.hi, ady.hi, adx.hi, cdy.hi, ca);
-    const std::size_t n_ab = product_difference(adx.hi, bdy.hi, bdx.hi, ady.hi, ab);
-    double la[32], lb[32], lc[32], lab[64], rounded[96];
-    const std::size_t n_la = lifted<4>(adx.hi, ady.hi, {bc, n_bc}, la);
-    const std::size_t n_lb = lifted<4>(bdx.hi, bdy.hi, {ca, n_ca}, lb);
-    const std::size_t n_lc = lifted<4>(cdx.hi, cdy.hi, {ab, n_ab}, lc);
-    const std::size_t n_lab = expansion_sum({la, n_la}, {lb, n_lb}, lab);
-    const std::size_t n_rounded = expansion_sum({lab, n_lab}, {lc, n_lc}, rounded);
-    if (exact(adx) && exact(ady) && exact(bdx) && exact(bdy) && exact(cdx) && exact(cdy))
-        return expansion_sign({rounded, n_rounded});
+    // alift·(b × c) + blift·(c × a) + clift·(a × b) relative to d, on the rounded differences:
+    // in fixed-width integers when they fit, else as an expansion. Its estimate is within a few ε
+    // of its value either way.
+    const bool differences_exact = exact(adx) && exact(ady) && exact(bdx) && exact(bdy) && exact(cdx) && exact(cdy);
+    double rounded_estimate = 0.0;
+    if (const auto wide = incircle_wide({adx.hi, ady.hi}, {bdx.hi, bdy.hi}, {cdx.hi, cdy.hi})) {
+        if (differences_exact) return wide->value.sign();
+        rounded_estimate = wide->estimate();
+    } else {
+        double bc[4], ca[4], ab[4];
+        const std::size_t n_bc = product_difference(bdx.hi, cdy.hi, cdx.hi, bdy.hi, bc);
+        const std::size_t n_ca = product_difference(cdx.hi, ady.hi, adx.hi, cdy.hi, ca);
+        const std::size_t n_ab = product_difference(adx.hi, bdy.hi, bdx.hi, ady.hi, ab);
+        double la[32], lb[32], lc[32], lab[64], rounded[96];
+        const std::size_t n_la = lifted<4>(adx.hi, ady.hi, {bc, n_bc}, la);
+        const std::size_t n_lb = lifted<4>(bdx.hi, bdy.hi, {ca, n_ca}, lb);
+        const std::size_t n_lc = lifted<4>(cdx.hi, cdy.hi, {ab, n_ab}, lc);
+        const std::size_t n_lab = expansion_sum({la, n_la}, {lb, n_lb}, lab);
+        const std::size_t n_rounded = expansion_sum({lab, n_lab}, {lc, n_lc}, rounded);
+        if (differences_exact) return expansion_sign({rounded, n_rounded});
+        rounded_estimate = estimate({rounded, n_rounded});
+    }
     if (first_order_safe({adx, ady, bdx, bdy, cdx, cdy}, 0x1p-255)) {
         // For each term lift_p·(q × r): its derivative along the rounding errors (px, py the
         // point's rounded differences, the .lo parts their errors).
@@ -202,7 +327,7 @@ int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
                              first_order(cdx, cdy, adx, ady, bdx, bdy);
         const double permanent = magnitude(adx, ady, bdx, bdy, cdx, cdy) + magnitude(bdx, bdy, cdx, cdy, adx, ady) +
                                  magnitude(cdx, cdy, adx, ady, bdx, bdy);
-        const double det = estimate({rounded, n_rounded}) + first;
+        const double det = rounded_estimate + first;
         // The neglected higher orders are at most 6.01ε²·permanent, the float errors of the first
         // order a few dozen ε²·permanent (plus subnormal roundings of its last products, covered
         // by the absolute term) and of the estimate a few ε|det|.

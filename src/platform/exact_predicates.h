@@ -2,10 +2,13 @@
 #pragma once
 #include "platform/vec.h"
 
+#include <optional>
+
 namespace norve::platform {
 
 // The exact signs (-1, 0 or 1) of the planar orientation and in-circle determinants, computed
-// with floating-point expansions; the slow stage behind the float filters of math/predicates.h.
+// with fixed-width integers where the differences allow, else floating-point expansions; the slow
+// stage behind the float filters of math/predicates.h.
 // Coordinates must be finite. The points are first scaled by a power of two so that no product
 // overflows. Coordinates of one call that spread over more than about 2^1000 (orientation) or
 // 2^500 (in-circle), where the smallest products would underflow, are evaluated in big integers
@@ -24,6 +27,11 @@ namespace detail {
 // that tests reach them without building inputs that defeat every earlier stage.
 int orient2d_from_coordinates(Vec2 a, Vec2 b, Vec2 c);
 int incircle_from_coordinates(Vec2 a, Vec2 b, Vec2 c, Vec2 d);
+
+// The in-circle determinant of the rows a, b, c (each with its squared length), which are exact
+// differences from the fourth point, in fixed-width integers: no expansion, no allocation. Empty
+// when a coordinate is not finite or the nonzero coordinates spread over more than 61 bits.
+std::optional<int> incircle_of_differences(Vec2 a, Vec2 b, Vec2 c);
 
 // The determinants in big integers, for any finite points: slow, and exact without conditions.
 int orient2d_by_integers(Vec2 a, Vec2 b, Vec2 c);
