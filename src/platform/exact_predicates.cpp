@@ -34,6 +34,17 @@ int lowest_bit(double v) {
     return field - 1075 + std::countr_zero(fraction | (std::uint64_t{1} << 52));
 }
 
+// The exponent of a non-zero finite double, as std::ilogb gives it, from its bits.
+int exponent(double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const int field = static_cast<int>((bits >> 52) & 0x7ff);
+    if (field != 0) return field - 1023;
+    return -1074 + 63 - std::countl_zero(bits & ((std::uint64_t{1} << 52) - 1));
+}
+
+// 2^k for k in [-1022, 1023].
+double power_of_two(int k) { return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52); }
+
 // How the coordinates of one call spread: the exponent of the largest and the lowest set bit.
 struct Spread {
     bool zero = true;
@@ -43,25 +54,26 @@ struct Spread {
 
 template <std::size_t N>
 Spread spread(const std::array<Vec2, N>& points) {
-    Spread s;
-    double largest = 0.0;
-    int lowest = 1 << 20;
+    int largest = -(1 << 20), lowest = 1 << 20;
     for (const Vec2& p : points)
         for (double v : {p.x, p.y}) {
             if (v == 0.0) continue;
-            largest = std::fmax(largest, std::fabs(v));
+            largest = std::max(largest, exponent(v));
             lowest = std::min(lowest, lowest_bit(v));
         }
-    if (largest == 0.0) return s;
-    return {false, std::ilogb(largest), lowest};
+    if (lowest == 1 << 20) return {};
+    return {false, largest, lowest};
 }
 
 // Scales all points by one power of two so that the largest coordinate magnitude lies in
 // [2^(top-1), 2^top); exact, since the caller has checked the lowest bit stays above its floor.
 template <std::size_t N>
 void normalise(std::array<Vec2, N>& points, const Spread& s, int top) {
+    // Two factors, each a normal power of two, since the shift may pass 1023; every product is
+    // exact, as no intermediate value loses a bit.
     const int shift = top - 1 - s.largest;
-    for (Vec2& p : points) p = {std::ldexp(p.x, shift), std::ldexp(p.y, shift)};
+    const double f = power_of_two(shift / 2), g = power_of_two(shift - shift / 2);
+    for (Vec2& p : points) p = {p.x * f * g, p.y * f * g};
 }
 
 // Coordinates as integers over the lowest set bit among them.
@@ -195,9 +207,30 @@ struct WideDeterminant {
         sum += static_cast<double>(magnitude.limb[1]) * 0x1p64;
         sum += static_cast<double>(magnitude.limb[2]) * 0x1p128;
         sum += static_cast<double>(magnitude.limb[3]) * 0x1p192;
-        return std::ldexp(negative ? -sum : sum, 4 * unit);
+        // 2^(4·unit) as two normal factors (4·unit may fall below -1022); only the last product
+        // can round, where it underflows.
+        const double half = power_of_two(2 * unit);
+        return (negative ? -sum : sum) * half * half;
     }
 };
+
+// v / 2^unit for a finite v (zero, or one whose lowest set bit is at least 2^unit) which stays below 2^62
+// after the division: from the bits, with no library call.
+std::int64_t integer_over(double v, int unit) {
+    if (v == 0.0) return 0;
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const int field = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    int e = -1074;  // the exponent of the significand's last bit
+    if (field != 0) {
+        m |= std::uint64_t{1} << 52;
+        e = field - 1075;
+    }
+    // m has its trailing zeros down to the unit when the unit lies above e.
+    const std::uint64_t magnitude = e >= unit ? m << (e - unit) : m >> (unit - e);
+    const auto n = static_cast<std::int64_t>(magnitude);
+    return (bits >> 63) != 0 ? -n : n;
+}
 
 // Every row coordinate as an integer over the lowest set bit among them: that fits the fixed
 // widths when the largest magnitude lies less than 62 bits above it. Empty otherwise, or when a
@@ -209,12 +242,12 @@ std::optional<WideDeterminant> incircle_wide(Vec2 a, Vec2 b, Vec2 c) {
         if (x == 0.0) continue;
         if (!std::isfinite(x)) return std::nullopt;
         lowest = std::min(lowest, lowest_bit(x));
-        largest = std::max(largest, std::ilogb(x));
+        largest = std::max(largest, exponent(x));
     }
     if (lowest == 1 << 20) return WideDeterminant{};
     if (largest - lowest > 61) return std::nullopt;
     __int128 n[6];
-    for (int i = 0; i < 6; ++i) n[i] = static_cast<std::int64_t>(std::ldexp(v[i], -lowest));
+    for (int i = 0; i < 6; ++i) n[i] = integer_over(v[i], lowest);
     // Lifts and cross products stay below 2^125, so the three terms below 2^250 and their sum
     // below 2^252.
     const __int128 alift = n[0] * n[0] + n[1] * n[1];
