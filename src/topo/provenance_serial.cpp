@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <set>
 #include <string_view>
 
 namespace norve::topo {
@@ -22,10 +23,14 @@ std::expected<Provenance::Map, std::string> deserialize(std::vector<std::pair<Or
             return std::unexpected("keys out of order at " + origin.text());
         out.emplace_hint(out.end(), std::move(origin), std::move(shapes));
     }
-    for (const auto& [origin, shapes] : out)
-        for (std::size_t i = 0; i < shapes.size(); ++i)
-            for (std::size_t j = 0; j < i; ++j)
-                if (shapes[j] == shapes[i]) return std::unexpected(origin.text() + " lists " + shapes[i].text() + " twice");
+    // The first shape equal to one before it, found through a set: a list read from a file may
+    // be long, and comparing each shape with every earlier one would be quadratic.
+    std::set<Shape> seen;
+    for (const auto& [origin, shapes] : out) {
+        seen.clear();
+        for (const Shape& shape : shapes)
+            if (!seen.insert(shape).second) return std::unexpected(origin.text() + " lists " + shape.text() + " twice");
+    }
     return out;
 }
 

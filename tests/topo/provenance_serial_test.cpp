@@ -185,5 +185,48 @@ TEST(ProvenanceSerial, BinaryRefusalsAndWideNumbers) {
         EXPECT_EQ(from_binary<Provenance>(std::span(worked.data(), n)), std::unexpected(BinaryError::End)) << n;
 }
 
+// One box:Body record whose output list holds the faces 0 … n-1 forward, then `extra`.
+Bytes long_list(std::uint32_t n, std::vector<Shape> extra) {
+    Bytes out;
+    platform::BinaryWriter w(out);
+    w.varint(1);
+    serial::write_binary(w, Origin(Role::box(BoxPart::Body{})));
+    w.varint(n + extra.size());
+    for (std::uint32_t i = 0; i < n; ++i) platform::write_binary(w, face(i));
+    for (const Shape& s : extra) platform::write_binary(w, s);
+    w.varint(0);
+    w.varint(0);
+    return out;
+}
+
+TEST(ProvenanceSerial, LongOutputListsAreCheckedInOnePass) {
+    constexpr std::uint32_t n = 50000;
+    struct Case {
+        std::vector<Shape> extra;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {{}, "read"},
+        {{face(0, Orientation::Reversed)}, "read"},
+        {{face(n)}, "read"},
+        {{face(0)}, "box:Body lists +f0 twice"},
+        {{face(n - 1), face(7)}, "box:Body lists +f49999 twice"},
+        {{face(n), face(n)}, "box:Body lists +f50000 twice"},
+    };
+    for (const Case& c : cases) {
+        const Bytes bytes = long_list(n, c.extra);
+        const auto read = from_binary<Provenance>(bytes);
+        std::vector<Shape> shapes;
+        for (std::uint32_t i = 0; i < n; ++i) shapes.push_back(face(i));
+        shapes.insert(shapes.end(), c.extra.begin(), c.extra.end());
+        std::vector<std::pair<Origin, std::vector<Shape>>> list;
+        list.emplace_back(Origin(Role::box(BoxPart::Body{})), std::move(shapes));
+        const auto checked = records::deserialize(std::move(list));
+        EXPECT_EQ(checked ? "read" : checked.error(), c.outcome);
+        EXPECT_EQ(read.has_value(), c.outcome == "read");
+        if (read) EXPECT_EQ(read->generated().begin()->second.size(), n + c.extra.size());
+    }
+}
+
 }  // namespace
 }  // namespace norve::topo
