@@ -28,6 +28,9 @@ test: build
 # libFuzzer targets, in $(SANITIZE_BUILD).
 instrumented:
 	@bash scripts/setup.sh fuzz
+	@# A folder configured by another compiler cannot be switched to clang in place.
+	@[ ! -f $(SANITIZE_BUILD)/CMakeCache.txt ] || grep -q 'CMAKE_CXX_COMPILER:[A-Z]*=.*clang++-16' \
+	  $(SANITIZE_BUILD)/CMakeCache.txt || rm -rf $(SANITIZE_BUILD)
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DNORVE_FUZZ=ON \
 	  -DNORVE_TESTS=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <vector>
 
 namespace norve::geom::region {
@@ -125,6 +126,30 @@ TEST(SideIndex, AgreesWithAScanOfEverySide) {
     }
     EXPECT_GT(insides, 1000);
     EXPECT_GT(boundaries, 1000);
+}
+
+// A comb whose teeth each run the whole height would put every side in every band: the index
+// keeps one band instead and still answers what a scan of every side answers.
+TEST(SideIndex, SidesReachingMostBandsKeepOneBand) {
+    std::vector<Vec2> comb;
+    for (int i = 0; i < 2001; ++i) comb.push_back({i * 1e-3, i % 2 == 0 ? 0.0 : 1.0});
+    comb.push_back({2.0, 2.0});
+    comb.push_back({0.0, 2.0});
+    const Polygon2 teeth = polygon(comb);
+    const SideIndex index = SideIndex::make(std::span(&teeth, 1));
+    EXPECT_EQ(index.bands().size(), 1u);
+    EXPECT_EQ(index.band_height(), 0.0);
+    const double tol = 1e-4;
+    for (const Vec2 p : {Vec2{0.0005, 0.5}, Vec2{1.0, 1.5}, Vec2{2.5, 1.0}, Vec2{1.0, -0.5}, Vec2{0.001, 1.0},
+                         Vec2{0.0015, 0.9999}}) {
+        bool near = false;
+        for (const Segment2 s : teeth.segments()) near = near || tol >= side_distance(p, s);
+        const RegionSide expected = near ? RegionSide::Boundary
+                                         : (teeth.winding_number(p) != 0 ? RegionSide::Inside : RegionSide::Outside);
+        EXPECT_EQ(index.side(p, tol), expected) << p.x << ", " << p.y;
+    }
+    EXPECT_EQ(index.side({1.0, 1.5}, tol), RegionSide::Inside);
+    EXPECT_EQ(index.side({2.5, 1.0}, tol), RegionSide::Outside);
 }
 
 TEST(SideIndex, SideDistance) {

@@ -15,6 +15,11 @@ double side_distance(Vec2 p, Segment2 s) {
     return (p - (s.start + t * d)).norm();
 }
 
+namespace {
+// On average a side may reach this many bands before the index falls back to one band.
+constexpr std::size_t kMaxBandsPerSide = 64;
+}  // namespace
+
 SideIndex SideIndex::make(std::span<const Polygon2> polygons) {
     SideIndex index;
     std::size_t total = 0;
@@ -38,6 +43,19 @@ SideIndex SideIndex::make(std::span<const Polygon2> polygons) {
     index.y_min_ = y_min;
     index.band_height_ = h;
     index.bands_.resize(h > 0.0 ? f : 1);
+    if (h > 0.0) {
+        // Sides that each reach most bands (chords of a curve run over thousands of turns, as a
+        // crafted file can give) would fill n·f entries: keep a single band then. Every answer
+        // stays the same; only the scan per query grows.
+        std::size_t entries = 0;
+        for (const Segment2& s : index.sides_)
+            entries += index.band_of(std::fmax(s.start.y, s.end.y)) -
+                       index.band_of(std::fmin(s.start.y, s.end.y)) + 1;
+        if (entries > kMaxBandsPerSide * n) {
+            index.band_height_ = 0.0;
+            index.bands_.assign(1, {});
+        }
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const Segment2& s = index.sides_[i];
         const std::size_t lo = index.band_of(std::fmin(s.start.y, s.end.y));
