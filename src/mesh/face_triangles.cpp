@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mesh/cdt.h"
+#include "mesh/skip_nan.h"
 
 namespace norve::mesh {
 
@@ -80,10 +81,10 @@ UvBox uv_bounds(std::span<const Vec2> uvs) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     UvBox box{inf, -inf, inf, -inf};
     for (const Vec2 p : uvs) {
-        box.u_low = std::fmin(box.u_low, p.x);
-        box.u_high = std::fmax(box.u_high, p.x);
-        box.v_low = std::fmin(box.v_low, p.y);
-        box.v_high = std::fmax(box.v_high, p.y);
+        box.u_low = skip_nan_min(box.u_low, p.x);
+        box.u_high = skip_nan_max(box.u_high, p.x);
+        box.v_low = skip_nan_min(box.v_low, p.y);
+        box.v_high = skip_nan_max(box.v_high, p.y);
     }
     return box;
 }

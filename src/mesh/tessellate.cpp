@@ -16,6 +16,7 @@
 #include "geom/surface.h"
 #include "mesh/face_triangles.h"
 #include "mesh/lattice.h"
+#include "mesh/skip_nan.h"
 #include "platform/try.h"
 #include "topo/walk.h"
 
@@ -62,11 +63,11 @@ std::optional<geom::ChordSteps> coedge_steps(const geom::Curve2& pcurve, const g
     for (int k = 0; k <= 64; ++k) {
         const double f = static_cast<double>(k) / 64.0;
         const Vec2 p = pcurve.point((1.0 - f) * t0 + f * t1);
-        // fmin/fmax pass over NaN.
-        box.u.lo = std::fmin(box.u.lo, p.x);
-        box.u.hi = std::fmax(box.u.hi, p.x);
-        box.v.lo = std::fmin(box.v.lo, p.y);
-        box.v.hi = std::fmax(box.v.hi, p.y);
+        // These pass over NaN, as fmin/fmax do.
+        box.u.lo = skip_nan_min(box.u.lo, p.x);
+        box.u.hi = skip_nan_max(box.u.hi, p.x);
+        box.v.lo = skip_nan_min(box.v.lo, p.y);
+        box.v.hi = skip_nan_max(box.v.hi, p.y);
     }
     if (box.u.lo <= box.u.hi && box.v.lo <= box.v.hi) return surface.chord_steps_along(box, chord);
     return std::nullopt;
