@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "geom/bernstein2.h"
+#include "geom/algebra/common_zeros.h"
 #include "geom/nurbs/fit.h"
 #include "math/control.h"
 

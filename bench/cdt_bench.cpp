@@ -1,7 +1,7 @@
 // Constrained Delaunay triangulation of a 10 000-point polygon with holes: a star-shaped outer
 // loop of 8000 points and 20 round holes of 100 points, smooth with and without a lattice of
 // interior points, and spiky; reports triangles per second.
-#include "mesh/cdt.h"
+#include "mesh/cdt/cdt.h"
 
 #include <benchmark/benchmark.h>
 

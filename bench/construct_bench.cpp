@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "ops/mirror.h"
-#include "ops/primitive_box.h"
+#include "ops/construct/mirror.h"
+#include "ops/construct/primitive_box.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <numbers>
 #include <vector>
 
-#include "io/obj.h"
-#include "io/stl.h"
+#include "io/mesh/obj.h"
+#include "io/mesh/stl.h"
 #include "mesh/trimesh.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "io/native/native.h"
-#include "ops/primitive_box.h"
+#include "ops/construct/primitive_box.h"
 
 namespace {
 

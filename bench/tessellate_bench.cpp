@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "math/axis.h"
-#include "ops/primitive_box.h"
-#include "ops/primitive_cylinder.h"
+#include "ops/construct/primitive_box.h"
+#include "ops/construct/primitive_cylinder.h"
 
 namespace {
 

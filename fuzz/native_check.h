@@ -7,8 +7,8 @@
 
 #include "fuzz/round_trip.h"
 #include "io/native/native.h"
-#include "topo/body_copy.h"
-#include "topo/remap.h"
+#include "topo/build/body_copy.h"
+#include "topo/build/remap.h"
 #include "topo/walk.h"
 
 // What must hold for a native file from outside: it loads or is refused with a message; a loaded

@@ -7,7 +7,7 @@
 
 #include "fuzz/round_trip.h"
 #include "io/native/native.h"
-#include "ops/primitive_box.h"
+#include "ops/construct/primitive_box.h"
 
 namespace fs = std::filesystem;
 using namespace norve::fuzz;

@@ -12,11 +12,11 @@
 #include "math/interval_serial.h"
 #include "math/precision.h"
 #include "math/precision_serial.h"
-#include "platform/serial.h"
-#include "topo/entity_serial.h"
-#include "topo/id_serial.h"
-#include "topo/idmap_serial.h"
-#include "topo/provenance_serial.h"
+#include "platform/serial/serial.h"
+#include "topo/serial/entity_serial.h"
+#include "topo/serial/id_serial.h"
+#include "topo/serial/idmap_serial.h"
+#include "topo/serial/provenance_serial.h"
 
 // The values whose serial forms are read from outside input. A fuzz input's first byte picks
 // one; a new serial type is added here once and every serial fuzz target covers it.

@@ -7,7 +7,7 @@
 
 #include "check/unchecked.h"
 #include "check/violation.h"
-#include "topo/euler.h"
+#include "topo/build/euler.h"
 
 namespace norve::check {
 

@@ -1,7 +1,7 @@
 // check/unchecked.cpp
 #include "check/unchecked.h"
 
-#include "geom/overload.h"
+#include "platform/overload.h"
 
 namespace norve::check {
 namespace {
@@ -17,7 +17,7 @@ std::string pair_text(const std::pair<topo::FaceId, topo::FaceId>& faces,
 std::string_view Unchecked::code() const { return std::holds_alternative<FacesMeet>(value_) ? "S5" : "B1"; }
 
 topo::EntityId Unchecked::entity() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](const FacesMeet& e) { return topo::EntityId(e.shell); },
                           [](const NoRay& e) { return topo::EntityId(e.body); },
                           [](const ShellsMeet& e) { return topo::EntityId(e.body); },
@@ -27,7 +27,7 @@ topo::EntityId Unchecked::entity() const {
 
 std::string Unchecked::text() const {
     std::string out = std::string(code()) + "? " + entity().text() + ": ";
-    std::visit(geom::Overload{
+    std::visit(platform::Overload{
                    [&](const FacesMeet& e) { out += pair_text(e.faces, e.kinds) + " is not decided"; },
                    [&](const NoRay& e) { out += "no ray from " + e.shell.text() + " could be classified"; },
                    [&](const ShellsMeet& e) { out += pair_text(e.faces, e.kinds) + ", of two shells, is not decided"; },

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "geom/overload.h"
 #include "platform/number_text.h"
+#include "platform/overload.h"
 
 namespace norve::check {
 namespace {
@@ -59,7 +59,7 @@ std::string list_text(const std::vector<std::size_t>& counts) {
 }
 
 std::string ToleranceBound::text() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](BelowMinimum) -> std::string { return "below Precision::min_tolerance"; },
                           [](AboveMaximum) -> std::string { return "above Precision::max_tolerance"; },
                           [](const Neighbour& n) {
@@ -70,7 +70,7 @@ std::string ToleranceBound::text() const {
 }
 
 std::string ToleranceBound::debug() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](BelowMinimum) -> std::string { return "BelowMinimum"; },
                           [](AboveMaximum) -> std::string { return "AboveMaximum"; },
                           [](const Neighbour& n) {
@@ -81,7 +81,7 @@ std::string ToleranceBound::debug() const {
 }
 
 std::string EndMismatch::text() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](const OpenWithOneVertex& o) {
                               return "open curve (ends " + exponent(o.gap) + " apart) but one vertex, " + o.vertex.text();
                           },
@@ -93,7 +93,7 @@ std::string EndMismatch::text() const {
 }
 
 std::string EndMismatch::debug() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](const OpenWithOneVertex& o) {
                               return Fields("OpenWithOneVertex").add("vertex", o.vertex.debug()).add("gap", dbg(o.gap)).done();
                           },
@@ -105,7 +105,7 @@ std::string EndMismatch::debug() const {
 }
 
 std::string DegenerateFault::text() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](TwoVertices) -> std::string { return "degenerate edge with two vertices"; },
                           [](const NotSingular& n) {
                               return n.face.text() + "'s surface is not singular along the pcurve (extent " +
@@ -116,7 +116,7 @@ std::string DegenerateFault::text() const {
 }
 
 std::string DegenerateFault::debug() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](TwoVertices) -> std::string { return "TwoVertices"; },
                           [](const NotSingular& n) {
                               return Fields("NotSingular").add("face", n.face.debug()).add("extent", dbg(n.extent)).done();
@@ -127,7 +127,7 @@ std::string DegenerateFault::debug() const {
 
 // The seam texts name the face, which the row holds, so they are written by the row itself.
 std::string SeamFault::text() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](SameOrientation) -> std::string { return "same orientation"; },
                           [](const PeriodMismatch& p) {
                               return "pcurves differ by " + plain(p.offset) + " where the period is " + plain(p.period);
@@ -137,7 +137,7 @@ std::string SeamFault::text() const {
 }
 
 std::string SeamFault::debug() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](SameOrientation) -> std::string { return "SameOrientation"; },
                           [](const PeriodMismatch& p) {
                               return Fields("PeriodMismatch").add("offset", dbg(p.offset)).add("period", dbg(p.period)).done();
@@ -148,7 +148,7 @@ std::string SeamFault::debug() const {
 
 // The loop-break texts need the loop index, which the row holds.
 std::string LoopBreak::text() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](Empty) -> std::string { return "empty"; },
                           [](Between b) { return "breaks after coedge " + count(b.coedge); },
                       },
@@ -156,7 +156,7 @@ std::string LoopBreak::text() const {
 }
 
 std::string LoopBreak::debug() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](Empty) -> std::string { return "Empty"; },
                           [](Between b) { return Fields("Between").add("coedge", count(b.coedge)).done(); },
                       },
@@ -164,7 +164,7 @@ std::string LoopBreak::debug() const {
 }
 
 std::string NestingFault::text() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](ZeroArea z) { return "loop " + count(z.loop_index) + " has zero signed area"; },
                           [](NoOuter) -> std::string { return "no outer loop"; },
                           [](const MultipleOuter& m) { return "several outer loops: " + list_text(m.loops); },
@@ -176,7 +176,7 @@ std::string NestingFault::text() const {
 }
 
 std::string NestingFault::debug() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](ZeroArea z) { return Fields("ZeroArea").add("loop_index", count(z.loop_index)).done(); },
                           [](NoOuter) -> std::string { return "NoOuter"; },
                           [](const MultipleOuter& m) { return Fields("MultipleOuter").add("loops", list_text(m.loops)).done(); },
@@ -186,7 +186,7 @@ std::string NestingFault::debug() const {
 }
 
 std::string FaceFault::text() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](NoLoops) -> std::string { return "no loops"; },
                           [](PcurveOutsideDomain p) {
                               return "loop " + count(p.loop_index) + " coedge " + count(p.coedge) +
@@ -197,7 +197,7 @@ std::string FaceFault::text() const {
 }
 
 std::string FaceFault::debug() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](NoLoops) -> std::string { return "NoLoops"; },
                           [](PcurveOutsideDomain p) {
                               return Fields("PcurveOutsideDomain").add("loop_index", count(p.loop_index)).add("coedge", count(p.coedge)).done();
@@ -208,7 +208,7 @@ std::string FaceFault::debug() const {
 
 // The edge-use texts name the edge, which the row holds.
 std::string EdgeUseFault::text() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](Count c) { return "is used by " + count(c.coedges) + " coedge(s)"; },
                           [](Orientation) -> std::string { return "'s uses do not pair with opposite orientation"; },
                       },
@@ -216,7 +216,7 @@ std::string EdgeUseFault::text() const {
 }
 
 std::string EdgeUseFault::debug() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](Count c) { return Fields("Count").add("coedges", count(c.coedges)).done(); },
                           [](Orientation) -> std::string { return "Orientation"; },
                       },
@@ -224,7 +224,7 @@ std::string EdgeUseFault::debug() const {
 }
 
 std::string ShellNestingFault::text() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](NoShells) -> std::string { return "solid with no shell"; },
                           [](NoOuter) -> std::string { return "no outer shell"; },
                           [](VoidOutside v) { return "void " + v.shell.text() + " is inside no shell"; },
@@ -244,7 +244,7 @@ std::string ShellNestingFault::text() const {
 }
 
 std::string ShellNestingFault::debug() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](NoShells) -> std::string { return "NoShells"; },
                           [](NoOuter) -> std::string { return "NoOuter"; },
                           [](VoidOutside v) { return Fields("VoidOutside").add("shell", v.shell.debug()).done(); },
@@ -265,7 +265,7 @@ std::string ShellNestingFault::debug() const {
 }
 
 std::string WireFault::text() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](HasShell h) { return "wire body lists shell " + h.shell.text(); },
                           [](VertexOverused v) {
                               return v.vertex.text() + " is used by " + count(v.edges) + " free edges";
@@ -275,7 +275,7 @@ std::string WireFault::text() const {
 }
 
 std::string WireFault::debug() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](HasShell h) { return Fields("HasShell").add("shell", h.shell.debug()).done(); },
                           [](VertexOverused v) {
                               return Fields("VertexOverused").add("vertex", v.vertex.debug()).add("edges", count(v.edges)).done();
@@ -313,7 +313,7 @@ std::string tolerance_text(double tolerance, const ToleranceBound& bound) {
 // The row's own text, after the "{code} {entity}: " prefix.
 std::string row_text(const V::Variant& value) {
     return std::visit(
-        geom::Overload{
+        platform::Overload{
             [](const V::Unresolved& r) { return "references " + r.to.text() + ", which does not resolve"; },
             [](const V::NotIndexed& r) {
                 return "referenced by " + r.referenced_by.text() + " but absent from the adjacency index";
@@ -379,7 +379,7 @@ std::string row_text(const V::Variant& value) {
 std::string row_debug(const V::Variant& value) {
     const std::string_view name = kRowInfo[value.index()].name;
     return std::visit(
-        geom::Overload{
+        platform::Overload{
             [&](const V::Unresolved& r) { return Fields(name).add("from", r.from.debug()).add("to", r.to.debug()).done(); },
             [&](const V::NotIndexed& r) {
                 return Fields(name).add("entity", r.entity.debug()).add("referenced_by", r.referenced_by.debug()).done();

@@ -5,9 +5,9 @@
 #include <limits>
 #include <span>
 
-#include "geom/active_points.h"
-#include "geom/overload.h"
+#include "geom/nurbs/active_points.h"
 #include "math/periodic.h"
+#include "platform/overload.h"
 
 namespace norve::geom {
 
@@ -81,7 +81,7 @@ double Line::parameter(Vec3 p) const {
 
 CurveEval Curve::eval(double t) const {
     return std::visit(
-        Overload{
+        platform::Overload{
             [t](const Line& l) { return CurveEval{l.origin + t * l.direction, l.direction, {}}; },
             [t](const Circle& c) {
                 const double cs = std::cos(t), sn = std::sin(t);
@@ -108,7 +108,7 @@ CurveEval Curve::eval(double t) const {
 
 ParamRange Curve::domain() const {
     return std::visit(
-        Overload{
+        platform::Overload{
             [](const Line&) { return ParamRange{-INFINITY, INFINITY}; },
             [](const Circle&) { return ParamRange{0.0, math::kTwoPi}; },
             [](const Ellipse&) { return ParamRange{0.0, math::kTwoPi}; },
@@ -123,7 +123,7 @@ ParamRange Curve::domain() const {
 
 Curve Curve::transformed(const math::Isometry& motion) const {
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Line& l) -> Curve {
                 return Line{motion.apply(l.origin), motion.apply_unit(l.direction)};
             },
@@ -138,7 +138,7 @@ Curve Curve::transformed(const math::Isometry& motion) const {
 
 Curve Curve::mirrored(const math::Reflection& mirror) const {
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Line& l) -> Curve {
                 return Line{mirror.apply(l.origin), mirror.apply_unit(l.direction)};
             },
@@ -164,7 +164,7 @@ math::Aabb conic_bounds(const math::Frame& frame, double a, double b, double t0,
 std::optional<math::Aabb> Curve::bounds(double t0, double t1) const {
     if (!std::isfinite(t0) || !std::isfinite(t1)) return std::nullopt;
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Line&) -> std::optional<math::Aabb> {
                 return point_box(point(t0)).united(point_box(point(t1)));
             },
@@ -213,7 +213,7 @@ std::expected<CurveProjection, GeomError> Curve::project(Vec3 p) const {
         return std::unexpected(GeomError::Ambiguous{p, geom_kind(), locus});
     };
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Line& l) -> Result {
                 const double t = l.parameter(p);
                 if (!(l.direction.is_finite() && l.direction.norm_squared() > 0.0))

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "geom/overload.h"
 #include "geom/param.h"
 #include "math/periodic.h"
 #include "platform/fault.h"
+#include "platform/overload.h"
 
 namespace norve::geom {
 
@@ -41,7 +41,7 @@ double Line2::parameter(Vec2 p) const {
 
 Curve2Eval Curve2::eval(double t) const {
     return std::visit(
-        Overload{
+        platform::Overload{
             [t](const Line2& l) { return Curve2Eval{l.origin + t * l.direction, l.direction, {}}; },
             [t](const Circle2& c) {
                 const double cs = std::cos(t), sn = std::sin(t);
@@ -72,7 +72,7 @@ std::expected<Curve2Projection, GeomError> Curve2::project(Vec2 p) const {
         return std::unexpected(GeomError::AmbiguousUv{p, geom_kind(), locus});
     };
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Line2& l) -> Result {
                 if (!(l.direction.is_finite() && l.direction.norm_squared() > 0.0))
                     return std::unexpected(GeomError::Degenerate{geom_kind(), "a non-finite or zero direction"});
@@ -106,7 +106,7 @@ std::expected<Curve2Projection, GeomError> Curve2::project(Vec2 p) const {
 
 Curve2 Curve2::translated(Vec2 w) const {
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Line2& l) -> Curve2 { return Line2{l.origin + w, l.direction}; },
             [&](const Circle2& c) -> Curve2 { return Circle2{c.frame.translated(w), c.radius}; },
             [&](const Ellipse2& e) -> Curve2 {
@@ -119,7 +119,7 @@ Curve2 Curve2::translated(Vec2 w) const {
 
 Curve2 Curve2::reflected() const {
     return std::visit(
-        Overload{
+        platform::Overload{
             [](const Line2& l) -> Curve2 {
                 return Line2{{math::kTwoPi - l.origin.x, l.origin.y}, {-l.direction.x, l.direction.y}};
             },
@@ -134,7 +134,7 @@ Curve2 Curve2::reflected() const {
 
 Vec2 Curve2::speed_bounds(double t0, double t1) const {
     return std::visit(
-        Overload{
+        platform::Overload{
             [](const Line2& l) { return Vec2{std::fabs(l.direction.x), std::fabs(l.direction.y)}; },
             [](const Circle2& c) { return Vec2{std::fabs(c.radius), std::fabs(c.radius)}; },
             [](const Ellipse2& e) { return Vec2{std::fabs(e.major_radius), std::fabs(e.major_radius)}; },

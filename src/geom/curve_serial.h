@@ -7,7 +7,7 @@
 #include "geom/kind_fields_serial.h"
 #include "geom/nurbs/nurbs_serial.h"
 #include "math/frame_serial.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 // The serial forms read `Curve` and `Curve2` as the variants they derive from.
 template <>

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "geom/nurbs/fit_error.h"
+#include "geom/fit_error.h"
 #include "math/control.h"
 #include "math/tolerance.h"
 #include "platform/vec.h"

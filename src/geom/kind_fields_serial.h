@@ -2,7 +2,7 @@
 #pragma once
 #include <tuple>
 
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 // The field lists several curve, pcurve and surface kinds share, so that each kind's serial form
 // adds only its own `expecting` text: an origin and a direction (lines), a frame and a radius

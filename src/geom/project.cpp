@@ -1,12 +1,12 @@
 // Nearest points: ellipse_nearest, ellipse_distance and Surface::project.
 #include <cmath>
 
-#include "geom/overload.h"
 #include "geom/projection.h"
 #include "geom/surface.h"
 #include "math/periodic.h"
 #include "math/roots.h"
 #include "platform/fault.h"
+#include "platform/overload.h"
 
 namespace norve::geom {
 
@@ -110,7 +110,7 @@ std::expected<SurfaceProjection, GeomError> Surface::project(Vec3 p) const {
         return SurfaceProjection{{u, v}, point(u, v), distance};
     };
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Plane&) -> Result { return foot(x, y, std::fabs(z)); },
             [&](const Cylinder& s) -> Result {
                 if (eps >= g) return ambiguous(AmbiguousLocus::Axis);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "geom/overload.h"
 #include "math/periodic.h"
+#include "platform/overload.h"
 
 namespace norve::geom {
 
@@ -29,7 +29,7 @@ double larger_magnitude(double a, double b) { return std::fmax(std::fabs(a), std
 
 SurfaceEval Surface::eval(double u, double v) const {
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Plane& s) {
                 const math::Frame& f = s.frame;
                 return SurfaceEval{f.origin() + u * f.x() + v * f.y(), f.x(), f.y(), {}, {}, {}};
@@ -83,7 +83,7 @@ SurfaceEval Surface::eval(double u, double v) const {
 
 std::optional<Vec3> Surface::normal(double u, double v) const {
     const bool singular = std::visit(
-        Overload{
+        platform::Overload{
             [](const Plane&) { return false; },
             [](const Cylinder& s) { return s.radius == 0.0; },
             [](const EllipticCylinder& s) { return s.major_radius == 0.0 || s.minor_radius == 0.0; },
@@ -119,7 +119,7 @@ std::optional<Vec3> Surface::normal(double u, double v) const {
 ParamBox Surface::domain() const {
     constexpr ParamRange whole{-INFINITY, INFINITY}, turn{0.0, math::kTwoPi};
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Plane&) { return ParamBox{whole, whole}; },
             [&](const Cylinder&) { return ParamBox{turn, whole}; },
             [&](const EllipticCylinder&) { return ParamBox{turn, whole}; },
@@ -164,7 +164,7 @@ std::optional<double> Surface::normal_curvature(Vec3 d, double u, double v,
 
 std::vector<Singularity> Surface::singularities() const {
     return std::visit(
-        Overload{
+        platform::Overload{
             [](const Cone& s) -> std::vector<Singularity> {
                 const math::Frame& f = s.frame;
                 const double apex = -s.radius / std::sin(s.half_angle);
@@ -226,7 +226,7 @@ std::optional<Surface> Surface::offset(double d) const {
         return moved;
     };
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Plane& s) -> std::optional<Surface> {
                 const math::Frame& f = s.frame;
                 auto frame = math::Frame::from_orthonormal(f.origin() + d * f.z(), f.x(), f.y(), f.z());

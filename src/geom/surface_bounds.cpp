@@ -1,11 +1,11 @@
 // Surface::bounds, Surface::chord_steps and Surface::chord_steps_along.
 #include <cmath>
 
-#include "geom/active_points.h"
+#include "geom/nurbs/active_points.h"
 #include "geom/sinusoid.h"
-#include "geom/overload.h"
-#include "math/periodic.h"
 #include "geom/surface.h"
+#include "math/periodic.h"
+#include "platform/overload.h"
 
 namespace norve::geom {
 
@@ -101,7 +101,7 @@ std::optional<math::Aabb> Surface::bounds(const ParamBox& box) const {
     if (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1))
         return std::nullopt;
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Plane&) -> std::optional<math::Aabb> {
                 return point_box(point(u0, v0))
                     .united(point_box(point(u0, v1)))
@@ -162,7 +162,7 @@ std::optional<math::Aabb> Surface::bounds(const ParamBox& box) const {
 ChordSteps Surface::chord_steps(const ParamBox& box, double chord) const {
     const double c = chord;
     return std::visit(
-        Overload{
+        platform::Overload{
             [](const Plane&) { return ChordSteps{INFINITY, INFINITY}; },
             [&](const Cylinder& s) { return ChordSteps{step(8.0 * c, s.radius), INFINITY}; },
             [&](const EllipticCylinder& s) { return ChordSteps{step(8.0 * c, s.major_radius), INFINITY}; },

@@ -6,7 +6,7 @@
 #include "geom/nurbs/nurbs_serial.h"
 #include "geom/surface.h"
 #include "math/frame_serial.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 // The serial forms read `Surface` as the variant it derives from.
 template <>

@@ -3,7 +3,7 @@
 #include <expected>
 
 #include "math/frame.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 namespace norve::math {
 

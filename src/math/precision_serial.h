@@ -1,7 +1,7 @@
 // math/precision_serial.h
 #pragma once
 #include "math/precision.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 // The serial form of `Precision`: its six fields in order, nothing checked on reading (the model
 // refuses an inconsistent precision). Binary: five doubles and the varint of `check_samples`,

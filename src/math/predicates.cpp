@@ -1,6 +1,6 @@
 #include "math/predicates.h"
 
-#include "platform/exact_predicates.h"
+#include "platform/exact/predicates.h"
 
 namespace norve::math {
 

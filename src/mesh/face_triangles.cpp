@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "mesh/cdt.h"
+#include "mesh/cdt/cdt.h"
 #include "mesh/skip_nan.h"
 
 namespace norve::mesh {

@@ -1,15 +1,15 @@
 // mesh/mesh_error.cpp
 #include "mesh/mesh_error.h"
 
-#include "geom/overload.h"
 #include "platform/number_text.h"
+#include "platform/overload.h"
 
 namespace norve::mesh {
 
 std::string MeshError::message() const {
     using std::to_string;
     return std::visit(
-        geom::Overload{
+        platform::Overload{
             [](const IndexOutOfRange& e) {
                 return "index " + to_string(e.index) + " is out of range for " + to_string(e.positions) +
                        " positions";
@@ -23,7 +23,7 @@ std::string MeshError::message() const {
             [](const NotInBody& e) { return e.face.text() + " is not a face of " + topo::text(e.body); },
             [](const WeldMismatch& e) { return e.edge.text() + " is meshed differently in the parts to weld"; },
             [](const InvalidInput& e) {
-                return topo::text(e.body) + " fails the checker:\n" + (e.report ? e.report->text() : std::string());
+                return topo::text(e.body) + " fails the checker:\n" + check::report_text(e.report);
             },
             [](const Chord& e) {
                 return "chord tolerance " + platform::plain(e.chord) + " is not finite and positive";

@@ -6,9 +6,9 @@
 #include <type_traits>
 #include <variant>
 
+#include "check/shared_report.h"
 #include "math/control.h"
-#include "mesh/cdt_error.h"
-#include "ops/op_error.h"
+#include "mesh/cdt/cdt_error.h"
 #include "topo/error.h"
 #include "topo/handle.h"
 #include "topo/id.h"
@@ -24,7 +24,7 @@ public:
     struct NonFinitePosition { std::uint64_t index = 0; };
     struct NotInBody { topo::FaceId face; topo::Body body; };
     struct WeldMismatch { topo::EdgeId edge; };
-    struct InvalidInput { topo::Body body; ops::SharedReport report; };
+    struct InvalidInput { topo::Body body; check::SharedReport report; };
     struct Chord { double chord = 0.0; };
     // A face's parameter domain could not be triangulated.
     struct Face { topo::FaceId face; cdt::CdtError error; };

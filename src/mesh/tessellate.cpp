@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "check/face_domain.h"
+#include "check/classify/face_domain.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/param.h"

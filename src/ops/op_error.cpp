@@ -1,22 +1,14 @@
 // ops/op_error.cpp
 #include "ops/op_error.h"
 
-#include "geom/overload.h"
 #include "platform/number_text.h"
+#include "platform/overload.h"
 
 namespace norve::ops {
 
-SharedReport share(check::Report report) { return std::make_shared<const check::Report>(std::move(report)); }
-
-namespace {
-
-std::string report_text(const SharedReport& report) { return report ? report->text() : std::string(); }
-
-}  // namespace
-
 std::string SplitFault::text() const {
     return std::visit(
-        geom::Overload{
+        platform::Overload{
             [](PaveAtEnd f) { return "a pave on " + f.edge.text() + " is at its end without being its vertex"; },
             [](DanglingSectionEdge f) {
                 return "a section edge of " + f.face.text() + " ends at a node nothing else reaches";
@@ -32,8 +24,8 @@ std::string SplitFault::text() const {
 
 std::string Fault::text() const {
     return std::visit(
-        geom::Overload{
-            [](const Checker& f) { return "the output fails the checker:\n" + report_text(f.report); },
+        platform::Overload{
+            [](const Checker& f) { return "the output fails the checker:\n" + check::report_text(f.report); },
             [](const Build& f) { return "the builder refused: " + f.error.message(); },
             [](const Frame& f) { return "a frame could not be placed: " + std::string(math::message(f.error)); },
             [](const Classify& f) { return "a point could not be classified: " + f.error.message(); },
@@ -57,7 +49,7 @@ std::string Fault::text() const {
 }
 
 std::string BuildSlot::text() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](Shell s) { return "shell " + std::to_string(s.index); },
                           [](auto ref) { return ref.text(); },
                       },
@@ -65,18 +57,18 @@ std::string BuildSlot::text() const {
 }
 
 std::string Rejection::text() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](const Build& r) { return "the builder refused it: " + r.error.message(); },
                           [](const AlreadyInModel& r) { return r.slot.text() + " is an entity already in the model"; },
-                          [](const Check& r) { return "it fails the checker:\n" + report_text(r.report); },
+                          [](const Check& r) { return "it fails the checker:\n" + check::report_text(r.report); },
                       },
                       value);
 }
 
 std::string OpError::message() const {
     return std::visit(
-        geom::Overload{
-            [](const InvalidInput& e) { return topo::text(e.body) + " fails the checker:\n" + report_text(e.report); },
+        platform::Overload{
+            [](const InvalidInput& e) { return topo::text(e.body) + " fails the checker:\n" + check::report_text(e.report); },
             [](const Unsupported& e) {
                 return "no closed form for " + e.a.text() + " (" + e.a_kind.text() + ") against " + e.b.text() + " (" +
                        e.b_kind.text() + ")";

@@ -7,24 +7,18 @@
 #include <variant>
 #include <vector>
 
-#include "check/classify_error.h"
-#include "check/lump_error.h"
-#include "check/report.h"
+#include "check/classify/classify_error.h"
+#include "check/classify/lump_error.h"
+#include "check/shared_report.h"
 #include "geom/error.h"
 #include "math/control.h"
 #include "math/frame.h"
 #include "ops/reason.h"
-#include "topo/build_error.h"
+#include "topo/build/build_error.h"
 #include "topo/error.h"
 #include "topo/handle.h"
 
 namespace norve::ops {
-
-// A checker report held on the heap, so that errors stay small; reports are never changed once
-// made, so copies share it.
-using SharedReport = std::shared_ptr<const check::Report>;
-
-SharedReport share(check::Report report);
 
 // Why a face's arrangement of pieces is not a subdivision. Variant order is the catalogue's.
 struct SplitFault {
@@ -41,7 +35,7 @@ struct SplitFault {
 
 // An internal inconsistency an operation's own checks caught; always inside `OpError::Internal`.
 struct Fault {
-    struct Checker { SharedReport report; };
+    struct Checker { check::SharedReport report; };
     struct Build { topo::BuildError error; };
     struct Frame { math::FrameError error; };
     struct Classify { check::ClassifyError error; };
@@ -77,7 +71,7 @@ struct BuildSlot {
 struct Rejection {
     struct Build { topo::BuildError error; };
     struct AlreadyInModel { BuildSlot slot; };
-    struct Check { SharedReport report; };
+    struct Check { check::SharedReport report; };
     using Variant = std::variant<Build, AlreadyInModel, Check>;
     Variant value;
 
@@ -89,7 +83,7 @@ struct Rejection {
 // `Interrupted`, a builder refusal or a frame failure an internal fault), then rise unchanged.
 class OpError {
 public:
-    struct InvalidInput { topo::Body body; SharedReport report; };
+    struct InvalidInput { topo::Body body; check::SharedReport report; };
     struct Unsupported { topo::Shape a; geom::GeomKind a_kind; topo::Shape b; geom::GeomKind b_kind; };
     struct Degenerate { Reason reason; std::vector<topo::Shape> entities; };
     // The profile error, held by its text until the sketch layer's error type is shared here.

@@ -1,14 +1,14 @@
 // ops/reason.cpp
 #include "ops/reason.h"
 
-#include "geom/overload.h"
 #include "platform/number_text.h"
+#include "platform/overload.h"
 
 namespace norve::ops {
 
 std::string InputReason::text() const {
     return std::visit(
-        geom::Overload{
+        platform::Overload{
             [](NotFinite r) { return std::string(r.name) + " is not finite"; },
             [](NotPositive r) { return std::string(r.name) + " must be positive, not " + platform::plain(r.value); },
             [](NoThickness) -> std::string { return "the result has no thickness"; },
@@ -22,7 +22,7 @@ std::string InputReason::text() const {
 
 std::string SweepReason::text() const {
     return std::visit(
-        geom::Overload{
+        platform::Overload{
             [](ProfileCrossesAxis) -> std::string { return "the profile crosses the revolve axis"; },
             [](AxisOffPlane) -> std::string { return "the revolve axis does not lie in the profile's plane"; },
             [](AngleAboveFullTurn) -> std::string { return "the revolve angle is above a full turn"; },
@@ -117,7 +117,7 @@ std::string_view text(SplitReason r) {
 }
 
 std::string Reason::text() const {
-    return std::visit(geom::Overload{
+    return std::visit(platform::Overload{
                           [](const InputReason& r) { return r.text(); },
                           [](const SweepReason& r) { return r.text(); },
                           [](auto r) { return std::string(ops::text(r)); },

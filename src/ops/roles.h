@@ -3,9 +3,9 @@
 #include <expected>
 
 #include "ops/op_error.h"
-#include "topo/builder.h"
-#include "topo/provenance.h"
-#include "topo/role.h"
+#include "topo/build/builder.h"
+#include "topo/provenance/provenance.h"
+#include "topo/provenance/role.h"
 
 namespace norve::ops {
 

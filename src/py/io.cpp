@@ -1,8 +1,8 @@
 // py/io.cpp
 #include "py/io.h"
 
-#include "io/obj.h"
-#include "io/stl.h"
+#include "io/mesh/obj.h"
+#include "io/mesh/stl.h"
 #include "py/argument.h"
 #include "py/mesh.h"
 #include "py/module.h"

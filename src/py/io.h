@@ -3,7 +3,7 @@
 #include <Python.h>
 #include <pybind11/pybind11.h>
 
-#include "io/mesh_write_error.h"
+#include "io/mesh/mesh_write_error.h"
 #include "py/kernel_error.h"
 
 namespace norve::py {

@@ -1,7 +1,7 @@
 // py/kernel_error.cpp
 #include "py/kernel_error.h"
 
-#include "geom/overload.h"
+#include "platform/overload.h"
 #include "py/control.h"
 #include "py/handle.h"
 #include "py/query.h"
@@ -48,8 +48,8 @@ Mapped& Mapped::entities(const char* name, std::vector<topo::Shape> value) {
     return *this;
 }
 
-Mapped& Mapped::report(const char* name, ops::SharedReport value) {
-    add(name).value.emplace<ops::SharedReport>(std::move(value));
+Mapped& Mapped::report(const char* name, check::SharedReport value) {
+    add(name).value.emplace<check::SharedReport>(std::move(value));
     return *this;
 }
 
@@ -85,7 +85,7 @@ pb::object to_python(const Attr& a, const SharedPtr& model) {
                                 py::entity(model, shapes[i]).release().ptr());
             return out;
         }
-        pb::object operator()(const ops::SharedReport& r) const { return report_object(r, model); }
+        pb::object operator()(const check::SharedReport& r) const { return report_object(r, model); }
     };
     return std::visit(Visit{model}, a.value);
 }
@@ -112,7 +112,7 @@ Mapped op_error(const ops::OpError& error) {
     using E = ops::OpError;
     std::string message = error.message();
     return std::visit(
-        geom::Overload{
+        platform::Overload{
             [&](const E::InvalidInput& e) {
                 Mapped m(Class::OpInvalidInputError, std::move(message));
                 m.entity("body", e.body);

@@ -26,7 +26,7 @@ namespace pb = pybind11;
 struct Attr {
     struct None {};
     using Value = std::variant<None, std::string, std::uint64_t, double, topo::Shape, topo::AnyId,
-                               std::vector<topo::Shape>, ops::SharedReport>;
+                               std::vector<topo::Shape>, check::SharedReport>;
     Value value;
 };
 
@@ -41,7 +41,7 @@ public:
     Mapped& entity(const char* name, topo::Shape value);
     Mapped& id(const char* name, topo::AnyId value);
     Mapped& entities(const char* name, std::vector<topo::Shape> value);
-    Mapped& report(const char* name, ops::SharedReport value);
+    Mapped& report(const char* name, check::SharedReport value);
 
     Class error_class() const { return class_; }
     const std::string& message() const { return message_; }

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "geom/overload.h"
+#include "platform/overload.h"
 #include "py/argument.h"
 #include "py/handle.h"
 #include "py/module.h"
@@ -185,7 +185,7 @@ Mapped mesh_error(const mesh::MeshError& error) {
     using E = mesh::MeshError;
     std::string message = error.message();
     return std::visit(
-        geom::Overload{
+        platform::Overload{
             [&](const E::IndexOutOfRange& e) {
                 Mapped m(Class::MeshIndexOutOfRangeError, std::move(message));
                 m.count("index", e.index);

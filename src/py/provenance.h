@@ -4,7 +4,7 @@
 #include <pybind11/pybind11.h>
 
 #include "py/model.h"
-#include "topo/provenance.h"
+#include "topo/provenance/provenance.h"
 
 namespace norve::py {
 

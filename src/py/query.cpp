@@ -13,7 +13,7 @@ namespace norve::py {
 namespace {
 
 struct PyReport {
-    ops::SharedReport report;
+    check::SharedReport report;
     SharedPtr model;  // null for a report raised by a call that has no model
 };
 
@@ -244,7 +244,7 @@ pb::handle euler_line_type() {
     return type;
 }
 
-pb::object report_object(ops::SharedReport report, SharedPtr model) {
+pb::object report_object(check::SharedReport report, SharedPtr model) {
     report_type();
     return pb::cast(PyReport{std::move(report), std::move(model)});
 }

@@ -10,7 +10,7 @@
 
 #include "ops/op_error.h"
 #include "py/model.h"
-#include "topo/euler.h"
+#include "topo/build/euler.h"
 #include "topo/id.h"
 
 namespace norve::py {
@@ -38,7 +38,7 @@ pb::handle unchecked_row_type();
 pb::handle euler_line_type();
 
 // A new `Report` holding the report and, when not null, the model it names entities of.
-pb::object report_object(ops::SharedReport report, SharedPtr model);
+pb::object report_object(check::SharedReport report, SharedPtr model);
 // A new `EulerLine` of the six counts.
 pb::object euler_line_object(const topo::EulerLine& line);
 

@@ -3,7 +3,7 @@
 #include <Python.h>
 #include <pybind11/pybind11.h>
 
-#include "topo/role.h"
+#include "topo/provenance/role.h"
 
 namespace norve::py {
 

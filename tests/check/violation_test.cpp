@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "check/classify_error.h"
-#include "check/lump_error.h"
+#include "check/classify/classify_error.h"
+#include "check/classify/lump_error.h"
 #include "check/report.h"
 
 namespace norve::check {

@@ -1,5 +1,5 @@
 #include "geom/curve2.h"
-#include "geom/expect_near.h"
+#include "support/expect_near.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "math/periodic.h"
-#include "geom/expect_near.h"
+#include "support/expect_near.h"
 
 namespace norve::geom {
 namespace {

@@ -7,7 +7,7 @@
 #include "geom/projection.h"
 #include "geom/surface.h"
 #include "math/periodic.h"
-#include "geom/expect_near.h"
+#include "support/expect_near.h"
 
 namespace norve::geom {
 namespace {

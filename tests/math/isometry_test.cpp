@@ -7,7 +7,7 @@
 #include "math/axis.h"
 #include "math/frame.h"
 
-#include "math/expect_vec.h"
+#include "support/expect_vec.h"
 
 namespace norve::math {
 namespace {

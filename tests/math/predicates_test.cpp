@@ -1,7 +1,7 @@
 #include "math/predicates.h"
 
-#include "platform/big_integer.h"
-#include "platform/exact_predicates.h"
+#include "platform/exact/big_integer.h"
+#include "platform/exact/predicates.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "math/expect_vec.h"
+#include "support/expect_vec.h"
 
 namespace norve::math {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <limits>
 
-#include "mesh/mesh_fixture.h"
 #include "mesh/trimesh.h"
+#include "support/mesh_fixture.h"
 
 namespace norve::mesh {
 namespace {

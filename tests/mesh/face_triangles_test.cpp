@@ -7,9 +7,9 @@
 #include <numbers>
 #include <vector>
 
-#include "mesh/cdt.h"
+#include "mesh/cdt/cdt.h"
 #include "mesh/tessellate.h"
-#include "mesh/tessellate_fixture.h"
+#include "support/tessellate_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::mesh {

@@ -28,7 +28,7 @@ TEST(MeshError, WritesEachVariantsText) {
         {topo::NotFound{FaceId{12, 0}}, 3, "f12 does not resolve in this model"},
         {MeshError::NotInBody{FaceId{7, 1}, b3.reversed()}, 4, "f7g1 is not a face of -b3"},
         {MeshError::WeldMismatch{EdgeId{4, 0}}, 5, "e4 is meshed differently in the parts to weld"},
-        {MeshError::InvalidInput{b3, ops::share(report)}, 6,
+        {MeshError::InvalidInput{b3, check::share(report)}, 6,
          "+b3 fails the checker:\nF2 f4: tolerance 1e-13 is below Precision::min_tolerance\n"},
         {MeshError::Chord{-1.0}, 7, "chord tolerance -1 is not finite and positive"},
         {MeshError::Chord{std::numeric_limits<double>::quiet_NaN()}, 7,

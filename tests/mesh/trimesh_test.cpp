@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "mesh/mesh_fixture.h"
+#include "support/mesh_fixture.h"
 
 namespace norve::mesh {
 namespace {

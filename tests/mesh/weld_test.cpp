@@ -3,8 +3,8 @@
 
 #include <bit>
 
-#include "mesh/mesh_fixture.h"
 #include "mesh/trimesh.h"
+#include "support/mesh_fixture.h"
 
 namespace norve::mesh {
 namespace {

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "check/face_domain.h"
+#include "check/classify/face_domain.h"
 #include "geom/region/interior_point.h"
-#include "ops/primitive_box.h"
-#include "ops/primitive_cylinder.h"
+#include "ops/construct/primitive_box.h"
+#include "ops/construct/primitive_cylinder.h"
 #include "topo/walk.h"
 
 namespace norve::ops {

@@ -9,9 +9,9 @@
 #include <numbers>
 #include <vector>
 
-#include "ops/flux_fixture.h"
-#include "ops/primitive_box.h"
-#include "ops/primitive_cylinder.h"
+#include "ops/construct/primitive_box.h"
+#include "ops/construct/primitive_cylinder.h"
+#include "support/flux_fixture.h"
 #include "topo/model.h"
 #include "topo/walk.h"
 

@@ -27,7 +27,7 @@ TEST(OpError, WritesEachVariantsText) {
         std::string text;
     };
     const Case cases[] = {
-        {OpError::InvalidInput{topo::Body{topo::BodyId{3, 0}}, share(one_row_report())}, 0,
+        {OpError::InvalidInput{topo::Body{topo::BodyId{3, 0}}, check::share(one_row_report())}, 0,
          "+b3 fails the checker:\nF2 f4: tolerance 1e-13 is below Precision::min_tolerance\n"},
         {OpError::Unsupported{f3, geom::GeomKind::surface(geom::SurfaceKind::Torus), e7,
                               geom::GeomKind::curve(geom::CurveKind::Nurbs)},
@@ -51,7 +51,7 @@ TEST(OpError, WritesEachVariantsText) {
          "kernel bug: a piece of e2 lies along the boundary of f9 but matches no piece of it"},
         {Fault{Fault::SegmentNotMade{7}}, 6, "kernel bug: segment 7 was not made"},
         {Fault{Fault::NoNormal{FaceId{2, 0}}}, 6, "kernel bug: f2 has no normal there"},
-        {Fault{Fault::Checker{share({})}}, 6, "kernel bug: the output fails the checker:\n"},
+        {Fault{Fault::Checker{check::share({})}}, 6, "kernel bug: the output fails the checker:\n"},
         {math::FrameError::ZeroAxis, 6,
          std::string("kernel bug: a frame could not be placed: ") + std::string(math::message(math::FrameError::ZeroAxis))},
         {Fault{Fault::Lumps{check::LumpError::NotSolid{topo::BodyId{2, 0}, topo::record::BodyKind::Sheet}}}, 6,
@@ -61,7 +61,7 @@ TEST(OpError, WritesEachVariantsText) {
         {OpError::Unkeyed{{topo::VertexRef{3}}}, 7, "v3 has no key"},
         {OpError::Rejected{{Rejection::AlreadyInModel{{BuildSlot::Shell{2}}}}}, 8,
          "the consumer's body is refused: shell 2 is an entity already in the model"},
-        {OpError::Rejected{{Rejection::Check{share(one_row_report())}}}, 8,
+        {OpError::Rejected{{Rejection::Check{check::share(one_row_report())}}}, 8,
          "the consumer's body is refused: it fails the checker:\nF2 f4: tolerance 1e-13 is below Precision::min_tolerance\n"},
         {math::Interrupted{3, math::StopCause::Budget}, 9, "interrupted: the budget of 3 steps is spent"},
     };

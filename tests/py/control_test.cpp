@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "probe.h"
 #include "py/kernel_error.h"
-#include "raised.h"
+#include "support/probe.h"
+#include "support/raised.h"
 
 namespace pb = pybind11;
 using norve::py::testing::raised;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "probe.h"
-#include "raised.h"
+#include "support/probe.h"
+#include "support/raised.h"
 
 namespace pb = pybind11;
 using norve::py::testing::run;

@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "check/report.h"
-#include "probe.h"
+#include "check/shared_report.h"
 #include "py/model.h"
+#include "support/probe.h"
 
 namespace pb = pybind11;
 using norve::py::testing::run;
 
 namespace {
 
+namespace check = norve::check;
 namespace ops = norve::ops;
 namespace topo = norve::topo;
 using norve::py::Mapped;
@@ -21,10 +22,10 @@ using norve::py::Mapped;
 const topo::Shape kFace{topo::FaceId{12, 0}, topo::Orientation::Reversed};
 const topo::Shape kEdge{topo::EdgeId{3, 1}, topo::Orientation::Forward};
 
-ops::SharedReport one_violation() {
+check::SharedReport one_violation() {
     norve::check::Report r;
     r.violations.push_back(norve::check::Violation::EdgeRange{topo::EdgeId{4, 0}});
-    return ops::share(std::move(r));
+    return check::share(std::move(r));
 }
 
 // The exception a mapped error raises, made with the model of `model` (or none when null).

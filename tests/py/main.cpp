@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "platform/fault.h"
-#include "probe.h"
 #include "py/argument.h"
 #include "py/handle.h"
-#include "py/model.h"
 #include "py/kernel_error.h"
+#include "py/model.h"
 #include "py/module.h"
+#include "support/probe.h"
 
 namespace pb = pybind11;
 using norve::py::testing::LockState;

@@ -7,8 +7,8 @@
 
 #include <pybind11/eval.h>
 
-#include "mesh/mesh_fixture.h"
-#include "probe.h"
+#include "support/mesh_fixture.h"
+#include "support/probe.h"
 
 namespace pb = pybind11;
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "probe.h"
 #include "platform/fault.h"
 #include "py/control.h"
 #include "py/handle.h"
+#include "support/probe.h"
 #include "topo/walk.h"
 
 namespace pb = pybind11;

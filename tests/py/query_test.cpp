@@ -4,8 +4,8 @@
 
 #include "check/report.h"
 #include "platform/siphash.h"
-#include "probe.h"
-#include "raised.h"
+#include "support/probe.h"
+#include "support/raised.h"
 
 namespace pb = pybind11;
 using norve::py::testing::raised;
@@ -40,7 +40,7 @@ pb::dict with_report(const char* code, bool with_model) {
     for (const auto& v : kernel.violations) lines.append(v.text());
     for (const auto& u : kernel.unchecked) lines.append(u.text());
     ns["lines"] = lines;
-    ns["r"] = norve::py::report_object(norve::ops::share(kernel), with_model ? shared : nullptr);
+    ns["r"] = norve::py::report_object(norve::check::share(kernel), with_model ? shared : nullptr);
     pb::exec(code, ns);
     return ns;
 }
@@ -97,8 +97,8 @@ TEST(Report, AnEmptyReportIsTruthyAndSilent) {
     pb::dict ns;
     check::Report empty;
     empty.unchecked.push_back(check::Unchecked::NoRay{topo::BodyId{1, 0}, topo::ShellId{0, 0}});
-    ns["empty"] = norve::py::report_object(norve::ops::share(check::Report{}), nullptr);
-    ns["open"] = norve::py::report_object(norve::ops::share(empty), nullptr);
+    ns["empty"] = norve::py::report_object(norve::check::share(check::Report{}), nullptr);
+    ns["open"] = norve::py::report_object(norve::check::share(empty), nullptr);
     pb::exec(
         "a = (empty.ok, bool(empty), len(empty), str(empty), repr(empty), empty.euler)\n"
         "b = (open.ok, bool(open), len(open), repr(open))\n",

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "math/precision.h"
+#include "topo/build/euler.h"
 #include "topo/error.h"
-#include "topo/euler.h"
 
 namespace norve::topo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "model_fixture.h"
+#include "support/model_fixture.h"
 
 namespace norve::topo {
 namespace {

@@ -2,7 +2,7 @@
 // imports and clones, and freed by retain.
 #include <gtest/gtest.h>
 
-#include "topo/euler.h"
+#include "topo/build/euler.h"
 #include "topo/model.h"
 
 namespace norve::topo {

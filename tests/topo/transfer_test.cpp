@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model_fixture.h"
+#include "support/model_fixture.h"
 #include "topo/idmap.h"
 #include "topo/model.h"
 

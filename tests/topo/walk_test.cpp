@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model_fixture.h"
-#include "topo/euler.h"
+#include "support/model_fixture.h"
+#include "topo/build/euler.h"
 
 namespace norve::topo {
 namespace {

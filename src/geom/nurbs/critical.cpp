@@ -4,6 +4,8 @@
 #include <cmath>
 #include <compare>
 
+#include "geom/algebra/common_zeros.h"
+
 namespace norve::geom::nurbs {
 
 using platform::Vec2;

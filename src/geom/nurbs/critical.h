@@ -4,7 +4,7 @@
 #include <variant>
 #include <vector>
 
-#include "geom/bernstein2.h"
+#include "geom/algebra/bernstein2.h"
 #include "geom/error.h"
 #include "geom/nurbs/surface.h"
 #include "math/control.h"

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "geom/nurbs/fit_error.h"
+#include "geom/fit_error.h"
 #include "geom/nurbs/spline.h"
 #include "math/control.h"
 

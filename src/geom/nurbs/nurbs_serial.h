@@ -7,7 +7,7 @@
 
 #include "geom/nurbs/curve.h"
 #include "geom/nurbs/surface.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 namespace norve::geom::nurbs {
 

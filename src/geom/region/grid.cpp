@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "geom/overload.h"
+#include "platform/overload.h"
 
 namespace norve::geom::region {
 namespace {
@@ -37,7 +37,7 @@ Grid nurbs_grid(const nurbs::NurbsSurface& s) {
 }  // namespace
 
 Grid surface_grid(const Surface& surface) {
-    return std::visit(Overload{
+    return std::visit(platform::Overload{
                           [](const Plane&) { return Grid{}; },
                           [](const Cylinder&) { return revolved(turns(4, 2)); },
                           [](const EllipticCylinder&) { return revolved(turns(16, 8)); },

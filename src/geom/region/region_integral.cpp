@@ -4,8 +4,8 @@
 #include <limits>
 #include <numbers>
 
-#include "geom/overload.h"
 #include "platform/fault.h"
+#include "platform/overload.h"
 
 namespace norve::geom::region {
 namespace {
@@ -72,7 +72,7 @@ std::array<GaussNode, 16> gauss_legendre() {
 }
 
 std::vector<double> breaks_of(const Piece& piece) {
-    return std::visit(Overload{
+    return std::visit(platform::Overload{
                           [](const Line2&) { return std::vector<double>{}; },
                           [&](const Circle2&) { return quarter_turns(piece.t0, piece.t1); },
                           [&](const Ellipse2&) { return quarter_turns(piece.t0, piece.t1); },

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "topo/model_serial.h"
+#include "topo/serial/model_serial.h"
 
 // The native model format: a whole model, every entity and every freed slot, in a versioned
 // envelope. Binary: the version as a varint (01), then the model's binary form. JSON:

@@ -1,14 +1,14 @@
 // io/step/step_error.cpp
 #include "io/step/step_error.h"
 
-#include "geom/overload.h"
+#include "platform/overload.h"
 
 namespace norve::io::step {
 
 std::string Unsupported::message() const {
     using std::to_string;
     return std::visit(
-        geom::Overload{
+        platform::Overload{
             [](const Kind& e) { return "a " + std::string(topo::record::text(e.kind)) + " body has no STEP form yet"; },
             [](const DegenerateLoop& e) {
                 return "loop " + to_string(e.loop) + " of " + e.face.text() +
@@ -23,7 +23,7 @@ std::string Unsupported::message() const {
 
 std::string StepError::message() const {
     return std::visit(
-        geom::Overload{
+        platform::Overload{
             [](const topo::NotFound& e) { return e.message(); },
             [](const Unsupported& e) { return topo::text(e.body) + ": " + e.reason.message(); },
             [](const Lump& e) { return topo::text(e.body) + ": " + e.error.message(); },

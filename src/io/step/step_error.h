@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "check/lump_error.h"
+#include "check/classify/lump_error.h"
 #include "io/step/tree_error.h"
 #include "math/control.h"
 #include "topo/entity.h"

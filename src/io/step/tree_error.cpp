@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "geom/overload.h"
+#include "platform/overload.h"
 #include "platform/utf8.h"
 
 namespace norve::io::step::assembly {
@@ -49,7 +49,7 @@ std::string quoted(std::string_view name) {
 std::string TreeError::message() const {
     using std::to_string;
     return std::visit(
-        geom::Overload{
+        platform::Overload{
             [](const MissingBody& e) {
                 return quoted(e.name) + " holds solid " + to_string(e.solid) + ", but only " + to_string(e.bodies) +
                        " bodies were given";

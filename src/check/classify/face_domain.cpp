@@ -1,0 +1,249 @@
+// check/classify/face_domain.cpp
+#include "check/classify/face_domain.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <set>
+
+#include "geom/curve.h"
+#include "geom/region/discretise.h"
+#include "math/precision.h"
+#include "topo/walk.h"
+
+namespace norve::check {
+
+namespace {
+
+using geom::region::Piece;
+using geom::region::Polygon2;
+using platform::Vec2;
+using platform::Vec3;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The probe shifts: (0, 0); (0, ±pv); then (+pu, 0), (+pu, ±pv), (−pu, 0), (−pu, ±pv).
+struct Shifts {
+    std::array<Vec2, 9> shift{};
+    std::size_t count = 0;
+};
+
+Shifts shifts_of(const geom::Surface& surface) {
+    const geom::SurfacePeriod period = surface.period();
+    const double pu = period.u.value_or(0.0), pv = period.v.value_or(0.0);
+    Shifts s;
+    const auto add = [&s](double du, double dv) { s.shift[s.count++] = {du, dv}; };
+    add(0.0, 0.0);
+    if (pv != 0.0) {
+        add(0.0, pv);
+        add(0.0, -pv);
+    }
+    if (pu != 0.0) {
+        for (const double du : {pu, -pu}) {
+            add(du, 0.0);
+            if (pv != 0.0) {
+                add(du, pv);
+                add(du, -pv);
+            }
+        }
+    }
+    return s;
+}
+
+// The pieces of a loop when every range is finite and strictly increasing.
+std::optional<std::vector<Piece>> usable(const std::vector<topo::LoopPiece<geom::Curve2>>& pieces) {
+    if (pieces.empty()) return std::nullopt;
+    std::vector<Piece> out;
+    out.reserve(pieces.size());
+    for (const auto& p : pieces) {
+        if (!(std::isfinite(p.start) && std::isfinite(p.end) && p.start < p.end)) return std::nullopt;
+        out.push_back({p.curve, p.start, p.end, p.orientation == topo::Orientation::Reversed});
+    }
+    return out;
+}
+
+// The curve's own period: 2π for conics, a periodic NURBS curve's period, else 0.
+double curve_period(const geom::Curve& curve) {
+    if (std::holds_alternative<geom::Circle>(curve) || std::holds_alternative<geom::Ellipse>(curve))
+        return 2.0 * std::numbers::pi;
+    if (const auto* n = std::get_if<geom::nurbs::NurbsCurve>(&curve)) return n->period().value_or(0.0);
+    return 0.0;
+}
+
+}  // namespace
+
+double ParamWidths::smaller() const { return std::fmin(u, v); }
+
+ParamWidths bands(const geom::Surface& surface, Vec2 uv, double length) {
+    const geom::SurfaceEval e = surface.eval(uv.x, uv.y);
+    const double su2 = e.du.norm_squared(), sv2 = e.dv.norm_squared();
+    const double su = std::sqrt(su2), sv = std::sqrt(sv2);
+    const double wu = su <= math::kRelativeZero * sv || su2 == 0.0 ? length : length / su;
+    const double wv = sv <= math::kRelativeZero * su || sv2 == 0.0 ? length : length / sv;
+    return {wu, wv};
+}
+
+double chord(const topo::Model& model, const topo::record::Face& face, const geom::Surface& surface, double length) {
+    Vec2 at{0.0, 0.0};
+    bool found = false;
+    for (const topo::record::Loop& loop : face.loops) {
+        for (const topo::record::Coedge& c : loop.coedges) {
+            if (auto pcurve = model.curve2(c.pcurve)) {
+                at = (*pcurve)->point(0.0);
+                found = true;
+                break;
+            }
+        }
+        if (found) break;
+    }
+    return bands(surface, at, length).smaller();
+}
+
+std::expected<std::optional<std::vector<Piece>>, topo::NotFound> bounded_pieces(const topo::Model& model,
+                                                                                const topo::record::Loop& loop) {
+    auto pieces = topo::loop_pieces(model, loop);
+    if (!pieces) return std::unexpected(pieces.error());
+    return usable(*pieces);
+}
+
+std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const topo::Model& model,
+                                                                          std::span<const topo::EdgeId> edges,
+                                                                          Vec3 point) {
+    using Result = std::expected<std::optional<topo::Shape>, topo::NotFound>;
+    const std::set<topo::EdgeId> ids(edges.begin(), edges.end());
+    std::set<topo::VertexId> vertices;
+    for (const topo::EdgeId id : ids) {
+        auto edge = model.edge(id);
+        if (!edge) return std::unexpected(edge.error());
+        vertices.insert((*edge)->start);
+        vertices.insert((*edge)->end);
+    }
+    for (const topo::VertexId id : vertices) {
+        auto vertex = model.vertex(id);
+        if (!vertex) return std::unexpected(vertex.error());
+        if ((point - (*vertex)->point).norm() <= (*vertex)->tolerance)
+            return Result(topo::Shape(topo::Vertex{id, topo::Orientation::Forward}));
+    }
+    for (const topo::EdgeId id : ids) {
+        const topo::record::Edge& edge = **model.edge(id);  // resolved above
+        const topo::CurveId* curve_id = edge.geometry.curve();
+        if (curve_id == nullptr) continue;  // a degenerate edge is never the answer
+        auto curve = model.curve(*curve_id);
+        if (!curve) return std::unexpected(curve.error());
+        const auto foot = (*curve)->project(point);
+        if (!foot) continue;
+        const math::Interval& range = edge.geometry.range();
+        const auto in_range = [&range](double t) { return range.lo() <= t && t <= range.hi(); };
+        const double t = foot->t, period = curve_period(**curve);
+        const bool on_range = in_range(t) || (period != 0.0 && (in_range(t + period) || in_range(t - period)));
+        if (on_range && foot->distance <= edge.tolerance)
+            return Result(topo::Shape(topo::Edge{id, topo::Orientation::Forward}));
+    }
+    return Result(std::nullopt);
+}
+
+std::expected<FaceDomain, topo::NotFound> FaceDomain::of(const topo::Model& model, topo::FaceId face_id,
+                                                         double tolerance) {
+    auto face_found = model.face(face_id);
+    if (!face_found) return std::unexpected(face_found.error());
+    const topo::record::Face& face = **face_found;
+    auto surface = model.surface(face.surface);
+    if (!surface) return std::unexpected(surface.error());
+
+    FaceDomain domain;
+    domain.surface_ = *surface;
+    domain.face_ = face_id;
+    domain.tolerance_ = tolerance;
+    const double c = chord(model, face, **surface, tolerance);
+    domain.polygons_.reserve(face.loops.size());
+    for (const topo::record::Loop& loop : face.loops) {
+        auto pieces = bounded_pieces(model, loop);
+        if (!pieces) return std::unexpected(pieces.error());
+        if (*pieces) domain.polygons_.push_back(geom::region::discretise(**pieces, c));
+    }
+
+    // Each point widened by its polygon's deviation bound; fmin/fmax pass over NaN.
+    geom::ParamBox box{{kInf, -kInf}, {kInf, -kInf}};
+    for (const Polygon2& polygon : domain.polygons_) {
+        const double sag = polygon.sag();
+        for (const Vec2 p : polygon.points()) {
+            box.u.lo = std::fmin(box.u.lo, p.x - sag);
+            box.u.hi = std::fmax(box.u.hi, p.x + sag);
+            box.v.lo = std::fmin(box.v.lo, p.y - sag);
+            box.v.hi = std::fmax(box.v.hi, p.y + sag);
+        }
+    }
+    if (box.u.lo <= box.u.hi && box.v.lo <= box.v.hi) domain.uv_box_ = box;
+
+    std::set<topo::EdgeId> seen;
+    std::optional<math::Aabb> edge_box;
+    bool fully_bounded = true;
+    for (const topo::record::Loop& loop : face.loops) {
+        for (const topo::record::Coedge& coedge : loop.coedges) {
+            auto edge = model.edge(coedge.edge);
+            if (!edge) return std::unexpected(edge.error());
+            if (!seen.insert(coedge.edge).second) continue;
+            domain.edges_.push_back(coedge.edge);
+            const topo::CurveId* curve_id = (*edge)->geometry.curve();
+            if (curve_id == nullptr) continue;
+            auto curve = model.curve(*curve_id);
+            if (!curve) return std::unexpected(curve.error());
+            const math::Interval& range = (*edge)->geometry.range();
+            const std::optional<math::Aabb> b = (*curve)->bounds(range.lo(), range.hi());
+            if (!b) {
+                fully_bounded = false;
+                continue;
+            }
+            const math::Aabb grown = b->inflated((*edge)->tolerance);
+            edge_box = edge_box ? edge_box->united(grown) : grown;
+        }
+    }
+
+    if (domain.uv_box_) {
+        std::optional<math::Aabb> b = (*surface)->bounds(*domain.uv_box_);
+        if (b && fully_bounded) {
+            if (edge_box) b = b->united(*edge_box);
+            domain.bounds_ = b->inflated(face.tolerance);
+        }
+    }
+    domain.index_ = geom::region::SideIndex::make(domain.polygons_);
+    const Shifts shifts = shifts_of(**surface);
+    domain.shifts_ = shifts.shift;
+    domain.shift_count_ = shifts.count;
+    return domain;
+}
+
+ShiftedSide FaceDomain::side(Vec2 uv) const {
+    const double band = bands(*surface_, uv, tolerance_).smaller();
+    std::optional<Vec2> on;
+    for (std::size_t i = 0; i < shift_count_; ++i) {
+        const geom::region::RegionSide r = index_.side(uv + shifts_[i], band);
+        if (r == geom::region::RegionSide::Inside) return {DomainSide::Inside, shifts_[i]};
+        if (r == geom::region::RegionSide::Boundary && !on) on = shifts_[i];
+    }
+    if (on) return {DomainSide::On, *on};
+    return {DomainSide::Outside, {0.0, 0.0}};
+}
+
+bool FaceDomain::winds_around(Vec2 uv) const {
+    // The index's band totals equal the sums of the polygons' winding numbers.
+    for (std::size_t i = 0; i < shift_count_; ++i)
+        if (index_.winding_number(uv + shifts_[i]) != 0) return true;
+    return false;
+}
+
+std::expected<std::optional<topo::Shape>, topo::NotFound> FaceDomain::boundary_entity(const topo::Model& model,
+                                                                                      Vec3 point) const {
+    return check::boundary_entity(model, edges_, point);
+}
+
+std::map<topo::FaceId, FaceDomain> discretise_faces(const topo::Model& model, std::span<const topo::FaceId> faces) {
+    std::map<topo::FaceId, FaceDomain> out;
+    const double tolerance = model.precision().parametric_tolerance;
+    for (const topo::FaceId face : faces)
+        if (auto domain = FaceDomain::of(model, face, tolerance)) out.emplace(face, std::move(*domain));
+    return out;
+}
+
+}  // namespace norve::check

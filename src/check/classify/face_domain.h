@@ -1,0 +1,116 @@
+// check/classify/face_domain.h
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "geom/param.h"
+#include "geom/region/piece.h"
+#include "geom/region/polygon2.h"
+#include "geom/region/side_index.h"
+#include "geom/surface.h"
+#include "math/aabb.h"
+#include "platform/vec.h"
+#include "topo/error.h"
+#include "topo/handle.h"
+#include "topo/model.h"
+
+// Classification: a face's parameter domain and where a point lies in it, and the errors of
+// classifying points (classify_error.h) and of finding a solid's lumps (lump_error.h).
+namespace norve::check {
+
+// Where a parameter point lies with respect to a face's domain.
+enum class DomainSide : std::uint8_t { Inside, Outside, On };
+
+// The answer of `FaceDomain::side`: the side and the multiple of the surface periods that was
+// added to the query point when it was found ((0, 0) for `Outside`).
+struct ShiftedSide {
+    DomainSide side = DomainSide::Outside;
+    platform::Vec2 shift;
+    friend bool operator==(const ShiftedSide&, const ShiftedSide&) = default;
+};
+
+// A model-space length as parameter widths at one surface point.
+struct ParamWidths {
+    double u = 0.0;
+    double v = 0.0;
+    friend bool operator==(const ParamWidths&, const ParamWidths&) = default;
+    // The smaller width; the other when one is not a number.
+    double smaller() const;
+};
+
+// At (u, v) a length spans length/|Su| in u and length/|Sv| in v, or the length itself in a
+// direction whose derivative is zero or at most 2^-49 times the other.
+ParamWidths bands(const geom::Surface& surface, platform::Vec2 uv, double length);
+
+// The parameter-space chord tolerance of a face: the smaller width of `length` at the point at
+// parameter 0 of the first coedge pcurve that resolves, or at (0, 0) when none does.
+double chord(const topo::Model& model, const topo::record::Face& face, const geom::Surface& surface, double length);
+
+// A loop's pieces (pcurve, its edge's range, reversed when the coedge is), or none when the loop
+// has none or a range is empty or not finite: only such loops can be integrated over. The
+// pieces borrow the model's pcurves, valid until the model is next written.
+std::expected<std::optional<std::vector<geom::region::Piece>>, topo::NotFound> bounded_pieces(
+    const topo::Model& model, const topo::record::Loop& loop);
+
+// The vertex, else the edge, among `edges` and their vertices that lies within its own tolerance
+// of `point` (a forward shape), the lowest id first; none when nothing does.
+std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const topo::Model& model,
+                                                                          std::span<const topo::EdgeId> edges,
+                                                                          platform::Vec3 point);
+
+// A face's domain in its surface's parameter plane: one polygon per loop with usable pieces, a
+// band index over their sides, the parameter and space boxes and the face's edges. It borrows the
+// model's surface: it lives no longer than the model stays unwritten.
+class FaceDomain {
+public:
+    // The domain at model-space tolerance `tolerance`, which fixes the chord tolerance of the
+    // loops and the boundary band of `side`. Fails with the first face, surface, loop piece, edge
+    // or curve that does not resolve.
+    static std::expected<FaceDomain, topo::NotFound> of(const topo::Model& model, topo::FaceId face,
+                                                        double tolerance);
+
+    const std::optional<geom::ParamBox>& uv_box() const { return uv_box_; }
+    const std::optional<math::Aabb>& bounds() const { return bounds_; }
+    const std::vector<geom::region::Polygon2>& polygons() const { return polygons_; }
+    const geom::region::SideIndex& index() const { return index_; }
+    const std::vector<topo::EdgeId>& edges() const { return edges_; }
+    const geom::Surface& surface() const { return *surface_; }
+    topo::FaceId face() const { return face_; }
+    double tolerance() const { return tolerance_; }
+
+    // The side of (u, v), probing it shifted by whole periods in a fixed order of up to nine
+    // shifts: the first probe inside wins, else the first on the boundary band, else outside.
+    ShiftedSide side(platform::Vec2 uv) const;
+    // Whether the loops wind around (u, v) or one of its period shifts, with no band.
+    bool winds_around(platform::Vec2 uv) const;
+    // `boundary_entity` over the face's edges.
+    std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const topo::Model& model,
+                                                                              platform::Vec3 point) const;
+
+private:
+    FaceDomain() = default;
+
+    std::optional<geom::ParamBox> uv_box_;
+    std::optional<math::Aabb> bounds_;
+    std::vector<geom::region::Polygon2> polygons_;
+    geom::region::SideIndex index_;
+    std::vector<topo::EdgeId> edges_;
+    const geom::Surface* surface_ = nullptr;
+    topo::FaceId face_;
+    double tolerance_ = 0.0;
+    // The period shifts every query probes, in their order, taken once from the surface.
+    std::array<platform::Vec2, 9> shifts_{};
+    std::size_t shift_count_ = 0;
+};
+
+// The domains of the full check: one per face, at the model's parametric tolerance; a face whose
+// domain cannot be built gets no entry.
+std::map<topo::FaceId, FaceDomain> discretise_faces(const topo::Model& model, std::span<const topo::FaceId> faces);
+
+}  // namespace norve::check

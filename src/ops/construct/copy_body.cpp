@@ -1,0 +1,127 @@
+// ops/construct/copy_body.cpp
+#include "ops/construct/copy_body.h"
+
+#include <algorithm>
+
+#include "platform/fault.h"
+#include "topo/build/body_copy.h"
+#include "topo/walk.h"
+
+namespace norve::ops {
+
+using topo::record::BodyKind;
+
+std::expected<BodyKind, OpError> before_copy(const topo::Model& model, topo::Body body, math::Meter& meter) {
+    const topo::record::Body* record = NORVE_TRY(model.body(body.id));
+    const BodyKind kind = record->kind;
+    // The builder finishes only solids and sheets; a wire or general body is the caller's input,
+    // not a kernel fault.
+    if (kind != BodyKind::Solid && kind != BodyKind::Sheet)
+        return std::unexpected(OpError(OpError::Degenerate{InputReason{InputReason::NotSolid{}}, {topo::Shape(body)}}));
+    const std::vector<topo::Face> faces = NORVE_TRY(topo::faces(model, body));
+    for (std::size_t i = 0; i < faces.size(); ++i) NORVE_TRY(meter.tick());
+    return kind;
+}
+
+namespace {
+
+template <class K, class V>
+const V& entry(const std::map<K, V>& map, const K& key) {
+    auto it = map.find(key);
+    if (it == map.end()) throw InternalFault("a copied entity has no made entity");
+    return it->second;
+}
+
+template <class T>
+const T& at(const std::vector<T>& list, std::uint64_t i) {
+    if (i >= list.size()) throw InternalFault("a copied entity's index is past its list");
+    return list[i];
+}
+
+bool finite(const math::Frame& f) {
+    return f.origin().is_finite() && f.x().is_finite() && f.y().is_finite() && f.z().is_finite();
+}
+
+// Whether the placement a move or mirror changes (origins, axes, control points) is finite.
+template <class Geometry>
+bool finite_placement(const Geometry& geometry) {
+    return std::visit(
+        [](const auto& g) {
+            if constexpr (requires { g.frame; }) return finite(g.frame);
+            else if constexpr (requires { g.direction; }) return g.origin.is_finite() && g.direction.is_finite();
+            else return std::ranges::all_of(g.control_points(), [](platform::Vec3 p) { return p.is_finite(); });
+        },
+        static_cast<const typename Geometry::variant&>(geometry));
+}
+
+// Passes everything to `inner` and notes whether any mapped point, curve or surface left the
+// finite doubles: a finite motion or mirror plane can still carry far geometry past them.
+template <class Remap>
+class Guarded {
+public:
+    explicit Guarded(Remap& inner) : inner_(inner) {}
+
+    geom::Curve curve(const geom::Curve& c) {
+        geom::Curve out = inner_.curve(c);
+        finite_ = finite_ && finite_placement(out);
+        return out;
+    }
+    platform::Vec3 point(platform::Vec3 p) {
+        const platform::Vec3 out = inner_.point(p);
+        finite_ = finite_ && out.is_finite();
+        return out;
+    }
+    topo::SurfaceId surface(topo::Model& model, topo::SurfaceId source) {
+        const topo::SurfaceId out = inner_.surface(model, source);
+        const auto made = model.surface(out);
+        finite_ = finite_ && made && finite_placement(**made);
+        return out;
+    }
+    topo::Curve2Id pcurve(topo::Model& model, topo::Curve2Id pcurve, topo::SurfaceId source) {
+        return inner_.pcurve(model, pcurve, source);
+    }
+    bool reverses_loops(topo::SurfaceId source) const { return inner_.reverses_loops(source); }
+    bool flips_face(topo::SurfaceId source) const { return inner_.flips_face(source); }
+
+    bool finite() const { return finite_; }
+
+private:
+    Remap& inner_;
+    bool finite_ = true;
+};
+
+}  // namespace
+
+template <class Remap>
+std::expected<Made, OpError> copy_body(topo::Model& model, topo::Body body, Remap& remap, double tolerance,
+                                       BodyKind kind) {
+    return model.transaction([&]() -> std::expected<Made, OpError> {
+        Guarded<Remap> guarded(remap);
+        auto [assembly, index] = NORVE_TRY(topo::Assembly::of_body(model, body, guarded));
+        if (!guarded.finite())
+            return std::unexpected(
+                OpError(OpError::Degenerate{InputReason{InputReason::NotFinite{"the copy"}}, {topo::Shape(body)}}));
+        auto [builder, slots] = kind == BodyKind::Sheet
+                                    ? NORVE_TRY(topo::Builder::assemble_sheet(model, std::move(assembly), tolerance))
+                                    : NORVE_TRY(topo::Builder::assemble(model, std::move(assembly), tolerance));
+        const topo::Built built = NORVE_TRY(std::move(builder).finish(model, kind));
+
+        topo::Provenance provenance;
+        for (const auto& [id, spec] : index.vertices)
+            provenance.add_modified(topo::Vertex{id}, topo::Vertex{entry(built.vertices, at(slots.vertices, spec))});
+        for (const auto& [id, spec] : index.edges)
+            provenance.add_modified(topo::Edge{id}, topo::Edge{entry(built.edges, at(slots.edges, spec))});
+        for (const auto& [id, place] : index.faces)
+            provenance.add_modified(topo::Face{id},
+                                    topo::Face{entry(built.faces, at(at(slots.faces, place.first), place.second))});
+        for (const auto& [id, shell] : index.shells)
+            provenance.add_modified(topo::Shell{id}, topo::Shell{at(built.shells, shell)});
+        provenance.add_modified(topo::Body{body.id}, built.body);
+        return Made{built.body, std::move(provenance)};
+    });
+}
+
+template std::expected<Made, OpError> copy_body(topo::Model&, topo::Body, topo::Move&, double, BodyKind);
+template std::expected<Made, OpError> copy_body(topo::Model&, topo::Body, topo::Reflect&, double, BodyKind);
+
+}  // namespace norve::ops

@@ -1,0 +1,125 @@
+// ops/construct/primitive_cylinder.cpp
+#include "ops/construct/primitive_cylinder.h"
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "geom/curve.h"
+#include "geom/curve2.h"
+#include "geom/surface.h"
+#include "math/interval.h"
+#include "math/periodic.h"
+#include "ops/construct/primitive_box.h"
+
+namespace norve::ops {
+
+using platform::Vec3;
+using topo::CylinderPart;
+using topo::Role;
+
+namespace {
+
+// Not finite, not positive, or positive but no thicker than the model's linear tolerance.
+std::expected<void, OpError> extent(std::string_view name, double value, double thinnest) {
+    if (!std::isfinite(value)) return std::unexpected(OpError::not_finite(name));
+    if (!(value > 0.0)) return std::unexpected(OpError::not_positive(name, value));
+    if (value <= thinnest) return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
+    return {};
+}
+
+std::expected<math::Interval, OpError> range(double hi) {
+    auto made = math::Interval::make(0.0, hi);
+    if (!made) return std::unexpected(OpError::not_found("a cylinder edge's range"));
+    return *made;
+}
+
+geom::Curve2 line2(platform::Vec2 origin, platform::Vec2 direction) {
+    return geom::Curve2(geom::Line2{origin, direction});
+}
+
+}  // namespace
+
+std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::Axis& axis, double radius,
+                                                double height, math::Meter& meter) {
+    NORVE_TRY(finite("axis origin", axis.origin()));
+    // A radius or height at or below the linear tolerance would make a body the checker rejects.
+    const double thinnest = model.precision().default_tolerance;
+    NORVE_TRY(extent("radius", radius, thinnest));
+    NORVE_TRY(extent("height", height, thinnest));
+    NORVE_TRY(meter.tick());
+
+    const math::Frame bottom = NORVE_TRY(math::Frame::from_z(axis.origin(), axis.direction()));
+    // Finite inputs far out can still overflow once added up: refused as bad input, not as a
+    // frame the kernel failed to place or a body with infinite points.
+    NORVE_TRY(finite("top centre", axis.at(height)));
+    const math::Frame top =
+        NORVE_TRY(math::Frame::from_orthonormal(axis.at(height), bottom.x(), bottom.y(), bottom.z()));
+    const Vec3 p0 = bottom.origin() + radius * bottom.x();
+    const Vec3 p1 = p0 + height * bottom.z();
+    NORVE_TRY(finite("bottom vertex", p0));
+    NORVE_TRY(finite("top vertex", p1));
+    constexpr double turn = math::kTwoPi;
+    const math::Interval around = NORVE_TRY(range(turn));
+    const math::Interval rise = NORVE_TRY(range(height));
+    using Along = topo::record::EdgeGeometry::Curve;
+
+    return model.transaction([&]() -> std::expected<Made, OpError> {
+        const topo::SurfaceId wall = model.add_surface(geom::Surface(geom::Cylinder{bottom, radius}));
+        const topo::SurfaceId bottom_plane = model.add_surface(geom::Surface(geom::Plane{bottom}));
+        const topo::SurfaceId top_plane = model.add_surface(geom::Surface(geom::Plane{top}));
+        const double tolerance = model.precision().default_tolerance;
+        topo::Builder builder(tolerance);
+
+        const auto [bottom_vertex, bottom_face] = NORVE_TRY(builder.mvfs(p0, bottom_plane, true));
+
+        const topo::CurveId bottom_circle = model.add_curve(geom::Curve(geom::Circle{bottom, radius}));
+        const topo::Curve2Id bottom_on_wall = model.add_curve2(line2({0, 0}, {1, 0}));
+        const topo::Curve2Id bottom_on_cap =
+            model.add_curve2(geom::Curve2(geom::Circle2{math::Frame2::identity(), radius}));
+        const topo::Position start = NORVE_TRY(builder.find_position(bottom_face, 0, bottom_vertex));
+        const auto [bottom_rim, wall_face] =
+            NORVE_TRY(builder.mef(start, start, Along{bottom_circle, around}, {bottom_on_wall, bottom_on_cap}, wall, false));
+
+        const topo::CurveId seam_line = model.add_curve(geom::Curve(geom::Line{p0, bottom.z()}));
+        const topo::Curve2Id seam_up = model.add_curve2(line2({turn, 0}, {0, 1}));
+        const topo::Curve2Id seam_down = model.add_curve2(line2({0, 0}, {0, 1}));
+        const topo::Position foot = NORVE_TRY(builder.find_position(wall_face, 0, bottom_vertex));
+        const auto [top_vertex, seam] =
+            NORVE_TRY(builder.mev(foot, Along{seam_line, rise}, {seam_up, seam_down}, p1));
+
+        const topo::CurveId top_circle = model.add_curve(geom::Curve(geom::Circle{top, radius}));
+        const topo::Curve2Id top_on_wall = model.add_curve2(line2({0, height}, {1, 0}));
+        const topo::Curve2Id top_on_cap =
+            model.add_curve2(geom::Curve2(geom::Circle2{math::Frame2::identity(), radius}));
+        const topo::Position head = NORVE_TRY(builder.find_position(wall_face, 0, top_vertex));
+        [[maybe_unused]] const auto [top_rim, top_face] =
+            NORVE_TRY(builder.mef(head, head, Along{top_circle, around}, {top_on_cap, top_on_wall}, top_plane, false));
+
+        const topo::Built built = NORVE_TRY(std::move(builder).finish(model, topo::record::BodyKind::Solid));
+
+        // Plain copies: the rules below capture them.
+        const topo::VertexRef bottom_ref = bottom_vertex;
+        const topo::EdgeRef bottom_rim_ref = bottom_rim, seam_ref = seam;
+        const topo::FaceRef bottom_face_ref = bottom_face, wall_ref = wall_face;
+        auto named = [](CylinderPart part) -> std::expected<Role, OpError> { return Role::cylinder(part); };
+        auto vertex_rule = [&](topo::VertexRef ref) {
+            return named(ref == bottom_ref ? CylinderPart::BottomVertex : CylinderPart::TopVertex);
+        };
+        auto edge_rule = [&](topo::EdgeRef ref) {
+            if (ref == bottom_rim_ref) return named(CylinderPart::BottomRim);
+            return named(ref == seam_ref ? CylinderPart::Seam : CylinderPart::TopRim);
+        };
+        auto face_rule = [&](topo::FaceRef ref) {
+            if (ref == bottom_face_ref) return named(CylinderPart::BottomCap);
+            return named(ref == wall_ref ? CylinderPart::Wall : CylinderPart::TopCap);
+        };
+        topo::Provenance provenance =
+            NORVE_TRY(roles(built, vertex_rule, edge_rule, face_rule, Role::cylinder(CylinderPart::Shell),
+                            Role::cylinder(CylinderPart::Body)));
+        return Made{built.body, std::move(provenance)};
+    });
+}
+
+}  // namespace norve::ops

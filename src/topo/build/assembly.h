@@ -1,0 +1,289 @@
+// topo/build/assembly.h
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <expected>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/try.h"
+#include "platform/vec.h"
+#include "topo/build/build_error.h"
+#include "topo/build/builder.h"
+#include "topo/entity.h"
+#include "topo/handle.h"
+
+// The declarative description of a body that operations hand to the builder: vertices, edges and
+// shells of faces whose loops name the edges they use, each entity new or kept from the model.
+namespace norve::topo {
+
+struct VertexSpec {
+    struct Kept {
+        VertexId id;
+        friend bool operator==(const Kept&, const Kept&) = default;
+    };
+    struct New {
+        platform::Vec3 point;
+        double tolerance = 0.0;
+        friend bool operator==(const New&, const New&) = default;
+    };
+    std::variant<Kept, New> value;
+
+    VertexSpec(Kept k) : value(k) {}
+    VertexSpec(New n) : value(n) {}
+    friend bool operator==(const VertexSpec&, const VertexSpec&) = default;
+};
+
+// A vertex named by a model id (kept on first mention, shared by later ones) or by the position
+// of its spec in `Assembly::vertices`.
+struct VertexKey {
+    struct Kept {
+        VertexId id;
+        friend bool operator==(const Kept&, const Kept&) = default;
+    };
+    struct Spec {
+        std::uint64_t index = 0;
+        friend bool operator==(const Spec&, const Spec&) = default;
+    };
+    std::variant<Kept, Spec> value;
+
+    VertexKey(Kept k) : value(k) {}
+    VertexKey(Spec s) : value(s) {}
+    friend bool operator==(const VertexKey&, const VertexKey&) = default;
+};
+
+struct EdgeKey {
+    struct Kept {
+        EdgeId id;
+        friend bool operator==(const Kept&, const Kept&) = default;
+    };
+    struct Spec {
+        std::uint64_t index = 0;
+        friend bool operator==(const Spec&, const Spec&) = default;
+    };
+    std::variant<Kept, Spec> value;
+
+    EdgeKey(Kept k) : value(k) {}
+    EdgeKey(Spec s) : value(s) {}
+    friend bool operator==(const EdgeKey&, const EdgeKey&) = default;
+};
+
+struct EdgeSpec {
+    struct Kept {
+        EdgeId id;
+        friend bool operator==(const Kept&, const Kept&) = default;
+    };
+    struct New {
+        record::EdgeGeometry geometry;
+        VertexKey start;
+        VertexKey end;
+        double tolerance = 0.0;
+        friend bool operator==(const New&, const New&) = default;
+    };
+    std::variant<Kept, New> value;
+
+    EdgeSpec(Kept k) : value(k) {}
+    EdgeSpec(New n) : value(std::move(n)) {}
+    friend bool operator==(const EdgeSpec&, const EdgeSpec&) = default;
+};
+
+// One use of a loop, written as the loop runs on the face as placed in its shell (effective form).
+struct UseSpec {
+    EdgeKey edge;
+    Curve2Id pcurve;
+    Orientation orientation = Orientation::Forward;
+    friend bool operator==(const UseSpec&, const UseSpec&) = default;
+};
+
+struct FaceSpec {
+    // A model face reused with its surface, tolerance and loops, placed with `orientation`.
+    struct Kept {
+        FaceId face;
+        Orientation orientation = Orientation::Forward;
+        friend bool operator==(const Kept&, const Kept&) = default;
+    };
+    struct New {
+        std::vector<std::vector<UseSpec>> loops;
+        SurfaceId surface;
+        double tolerance = 0.0;
+        Orientation orientation = Orientation::Forward;
+        friend bool operator==(const New&, const New&) = default;
+    };
+    std::variant<Kept, New> value;
+
+    FaceSpec(Kept k) : value(k) {}
+    FaceSpec(New n) : value(std::move(n)) {}
+    friend bool operator==(const FaceSpec&, const FaceSpec&) = default;
+
+    // The `New` spec of model face `face` seen with `orientation`: each stored loop through
+    // `effective_uses`, each edge named by `key(edge_id)` (which returns an `EdgeKey`).
+    template <class Model, class Key>
+    static std::expected<FaceSpec, NotFound> from_face(const Model& model, FaceId face, Orientation orientation,
+                                                       Key&& key);
+};
+
+struct BodyIndex;
+
+// A shell's position in `shells` is its shell number.
+struct Assembly {
+    std::vector<VertexSpec> vertices;
+    std::vector<EdgeSpec> edges;
+    std::vector<std::vector<FaceSpec>> shells;
+
+    // The copy of a model body through a geometry remap (defined in topo/build/body_copy.h).
+    template <class Model, class Remap>
+    static std::expected<std::pair<Assembly, BodyIndex>, NotFound> of_body(Model& model, Body body, Remap& remap);
+};
+
+// The staged ref of every spec, in spec order (faces per shell).
+struct AssemblySlots {
+    std::vector<VertexRef> vertices;
+    std::vector<EdgeRef> edges;
+    std::vector<std::vector<FaceRef>> faces;
+};
+
+// A loop's uses as they run on a face used with `orientation`: unchanged for Forward; for
+// Reversed in reverse order with every orientation flipped. Its own inverse. Works on any use
+// type with an `orientation` member (coedges, use specs, staged uses).
+template <class U>
+std::vector<U> effective_uses(Orientation orientation, std::vector<U> uses) {
+    if (orientation == Orientation::Reversed) {
+        std::reverse(uses.begin(), uses.end());
+        for (U& u : uses) u.orientation = reversed(u.orientation);
+    }
+    return uses;
+}
+
+// The checks after staging (loop closure, use counts, shells, connectivity, Euler test per
+// shell, vertex coverage); on success the builder's genus is set.
+std::expected<void, BuildError> check_assembled(Builder& builder, bool sheet);
+
+// Stages every spec of `assembly` in a new builder, then refuses every description that is not
+// a set of connected, properly oriented surfaces of whole genus, one per shell. `sheet` allows
+// edges used once (the sheet's boundary). Reads the model, never writes it.
+template <class Model>
+std::expected<std::pair<Builder, AssemblySlots>, BuildError> assemble_shells(const Model& model, Assembly assembly,
+                                                                             bool sheet, double tolerance) {
+    Builder builder(tolerance);
+    Assembled a;
+    for (const VertexSpec& spec : assembly.vertices) {
+        if (const auto* kept = std::get_if<VertexSpec::Kept>(&spec.value)) {
+            a.vertices.push_back(NORVE_TRY(builder.keep_vertex(model, a, kept->id, true)));
+        } else {
+            const auto& made = std::get<VertexSpec::New>(spec.value);
+            a.vertices.push_back(builder.insert_vertex({made.point, made.tolerance, std::nullopt}));
+        }
+    }
+    auto vertex_of = [&](const VertexKey& key) -> std::expected<VertexRef, BuildError> {
+        if (const auto* kept = std::get_if<VertexKey::Kept>(&key.value)) return builder.keep_vertex(model, a, kept->id, false);
+        const std::uint64_t i = std::get<VertexKey::Spec>(key.value).index;
+        if (i >= a.vertices.size()) return std::unexpected(BuildError::MissingSpec{EntityKind::Vertex, i});
+        return a.vertices[i];
+    };
+    for (const EdgeSpec& spec : assembly.edges) {
+        if (const auto* kept = std::get_if<EdgeSpec::Kept>(&spec.value)) {
+            a.edges.push_back(NORVE_TRY(builder.keep_edge(model, a, kept->id, true)));
+        } else {
+            const auto& made = std::get<EdgeSpec::New>(spec.value);
+            const VertexRef start = NORVE_TRY(vertex_of(made.start));
+            const VertexRef end = NORVE_TRY(vertex_of(made.end));
+            a.edges.push_back(builder.insert_edge({made.geometry, made.tolerance, std::nullopt, {start, end}}));
+        }
+    }
+    const std::uint64_t edge_specs = a.edges.size();
+    auto edge_of = [&](const EdgeKey& key) -> std::expected<EdgeRef, BuildError> {
+        if (const auto* kept = std::get_if<EdgeKey::Kept>(&key.value)) return builder.keep_edge(model, a, kept->id, false);
+        const std::uint64_t i = std::get<EdgeKey::Spec>(key.value).index;
+        if (i >= edge_specs) return std::unexpected(BuildError::MissingSpec{EntityKind::Edge, i});
+        return a.edges[i];
+    };
+    auto resolved = [&](Curve2Id p) -> std::expected<void, BuildError> {
+        if (!model.contains(p)) return std::unexpected(BuildError::Unresolved{p});
+        return {};
+    };
+
+    AssemblySlots slots;
+    for (std::uint64_t s = 0; s < assembly.shells.size(); ++s) {
+        std::vector<FaceSpec>& shell = assembly.shells[s];
+        if (shell.empty()) return std::unexpected(BuildError::EmptyShell{s});
+        std::vector<FaceRef>& refs = slots.faces.emplace_back();
+        for (FaceSpec& spec : shell) {
+            StagedFace staged{{}, SurfaceId{}, s, 0.0, std::nullopt, false};
+            if (const auto* kept = std::get_if<FaceSpec::Kept>(&spec.value)) {
+                if (a.kept_faces.contains(kept->face)) return std::unexpected(BuildError::KeptTwice{EntityId(kept->face)});
+                auto found = model.face(kept->face);
+                if (!found) return std::unexpected(BuildError::Unresolved{kept->face});
+                const record::Face& face = **found;
+                if (!model.contains(face.surface)) return std::unexpected(BuildError::Unresolved{face.surface});
+                for (std::size_t k = 0; k < face.loops.size(); ++k) {
+                    std::vector<Use> uses;
+                    for (const record::Coedge& c : effective_uses(kept->orientation, face.loops[k].coedges)) {
+                        NORVE_TRY(resolved(c.pcurve));
+                        const EdgeRef e = NORVE_TRY(builder.keep_edge(model, a, c.edge, false));
+                        uses.push_back({c.pcurve, e, c.orientation});
+                    }
+                    staged.loops.push_back(NORVE_TRY(builder.staged_loop(std::move(uses), static_cast<std::uint32_t>(k))));
+                }
+                staged.surface = face.surface;
+                staged.tolerance = face.tolerance;
+                staged.kept = kept->face;
+                staged.reversed = kept->orientation == Orientation::Reversed;
+                const FaceRef ref = builder.insert_face(std::move(staged));
+                a.kept_faces.emplace(kept->face, ref);
+                refs.push_back(ref);
+            } else {
+                auto& made = std::get<FaceSpec::New>(spec.value);
+                if (!model.contains(made.surface)) return std::unexpected(BuildError::Unresolved{made.surface});
+                for (std::size_t k = 0; k < made.loops.size(); ++k) {
+                    std::vector<Use> uses;
+                    uses.reserve(made.loops[k].size());
+                    for (const UseSpec& u : made.loops[k]) {
+                        NORVE_TRY(resolved(u.pcurve));
+                        const EdgeRef e = NORVE_TRY(edge_of(u.edge));
+                        uses.push_back({u.pcurve, e, u.orientation});
+                    }
+                    staged.loops.push_back(NORVE_TRY(builder.staged_loop(std::move(uses), static_cast<std::uint32_t>(k))));
+                }
+                staged.surface = made.surface;
+                staged.tolerance = made.tolerance;
+                staged.reversed = made.orientation == Orientation::Reversed;
+                refs.push_back(builder.insert_face(std::move(staged)));
+            }
+        }
+    }
+    NORVE_TRY(check_assembled(builder, sheet));
+    slots.vertices = std::move(a.vertices);
+    slots.edges = std::move(a.edges);
+    return std::pair{std::move(builder), std::move(slots)};
+}
+
+template <class Model>
+std::expected<std::pair<Builder, AssemblySlots>, BuildError> Builder::assemble(const Model& model, Assembly assembly,
+                                                                               double tolerance) {
+    return assemble_shells(model, std::move(assembly), false, tolerance);
+}
+
+template <class Model>
+std::expected<std::pair<Builder, AssemblySlots>, BuildError> Builder::assemble_sheet(const Model& model,
+                                                                                     Assembly assembly,
+                                                                                     double tolerance) {
+    return assemble_shells(model, std::move(assembly), true, tolerance);
+}
+
+template <class Model, class Key>
+std::expected<FaceSpec, NotFound> FaceSpec::from_face(const Model& model, FaceId face, Orientation orientation,
+                                                      Key&& key) {
+    const record::Face* f = NORVE_TRY(model.face(face));
+    New spec{{}, f->surface, f->tolerance, orientation};
+    spec.loops.reserve(f->loops.size());
+    for (const record::Loop& loop : f->loops) {
+        std::vector<UseSpec>& uses = spec.loops.emplace_back();
+        uses.reserve(loop.coedges.size());
+        for (const record::Coedge& c : effective_uses(orientation, loop.coedges))
+            uses.push_back({key(c.edge), c.pcurve, c.orientation});
+    }
+    return FaceSpec(std::move(spec));
+}
+
+}  // namespace norve::topo

@@ -1,7 +1,0 @@
-#include "topo/idmap_serial.h"
-
-namespace norve::topo::pairs {
-
-std::string out_of_order(std::string_view key_text) { return "keys out of order at " + std::string(key_text); }
-
-}  // namespace norve::topo::pairs

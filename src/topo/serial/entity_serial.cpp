@@ -1,0 +1,29 @@
+#include "topo/serial/entity_serial.h"
+
+namespace norve::topo::serial {
+
+EdgeRepr to_repr(const record::Edge& e) {
+    EdgeRepr r;
+    if (const auto* c = std::get_if<record::EdgeGeometry::Curve>(&e.geometry.value))
+        r.geometry = EdgeCurveRepr{c->curve, c->range};
+    else
+        r.geometry = EdgeDegenerateRepr{e.geometry.range()};
+    r.start = e.start;
+    r.end = e.end;
+    r.tolerance = e.tolerance;
+    return r;
+}
+
+record::Edge from_repr(const EdgeRepr& r) {
+    auto geometry = std::visit(
+        [](const auto& g) -> record::EdgeGeometry {
+            if constexpr (std::is_same_v<std::decay_t<decltype(g)>, EdgeCurveRepr>)
+                return record::EdgeGeometry::Curve{g.curve, g.range};
+            else
+                return record::EdgeGeometry::Degenerate{g.range};
+        },
+        r.geometry);
+    return record::Edge{std::move(geometry), r.start, r.end, r.tolerance};
+}
+
+}  // namespace norve::topo::serial

@@ -1,0 +1,430 @@
+#include "check/classify/face_domain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "geom/curve.h"
+#include "geom/curve2.h"
+
+namespace norve::check {
+namespace {
+
+using platform::Vec2;
+using platform::Vec3;
+using topo::record::Coedge;
+using topo::record::Edge;
+using topo::record::EdgeGeometry;
+using topo::record::Loop;
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+math::Interval range(double lo, double hi) { return math::Interval::make(lo, hi).value(); }
+
+// Hand-built faces whose loops are rectangles of the parameter plane: line pcurves, and 3D line
+// edges between the surface points of the corners.
+struct Faces {
+    topo::Model model;
+
+    topo::VertexId vertex(Vec3 p, double tolerance = 1e-7) { return model.push_vertex({p, tolerance}); }
+
+    topo::EdgeId line_edge(topo::VertexId a, topo::VertexId b, double tolerance = 1e-7) {
+        const Vec3 pa = (*model.vertex(a))->point, pb = (*model.vertex(b))->point;
+        const topo::CurveId c = model.add_curve(geom::Line::make(pa, pb - pa).value());
+        return model.push_edge({EdgeGeometry::Curve{c, range(0, (pb - pa).norm())}, a, b, tolerance});
+    }
+
+    // The rectangle [u0, u1] × [v0, v1] run counter-clockwise (clockwise when `hole`).
+    Loop rectangle(const geom::Surface& surface, double u0, double u1, double v0, double v1, bool hole = false) {
+        const std::vector<Vec2> uv{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+        std::vector<topo::VertexId> v;
+        for (const Vec2 p : uv) v.push_back(vertex(surface.point(p.x, p.y)));
+        Loop loop;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t i = hole ? (4 - k) % 4 : k, j = hole ? (3 - k) % 4 : (k + 1) % 4;
+            const topo::EdgeId e = line_edge(v[i], v[j]);
+            const double length = (*model.edge(e))->geometry.range().hi();
+            const topo::Curve2Id p = model.add_curve2(geom::Line2{uv[i], (uv[j] - uv[i]) / length});
+            loop.coedges.push_back({e, topo::Orientation::Forward, p});
+        }
+        return loop;
+    }
+
+    topo::FaceId face(const geom::Surface& surface, std::vector<Loop> loops, double tolerance = 1e-7) {
+        return model.push_face({model.add_surface(surface), std::move(loops), tolerance});
+    }
+};
+
+const geom::Surface kPlane = geom::Plane{};
+const geom::Surface kCylinder = geom::Cylinder{math::Frame::world(), 2.0};
+const geom::Surface kTorus = geom::Torus{math::Frame::world(), 3.0, 1.0};
+const geom::Surface kSphere = geom::Sphere{math::Frame::world(), 2.0};
+
+TEST(Bands, LengthOverTheDerivativeLengths) {
+    struct Case {
+        const char* name;
+        const geom::Surface* surface;
+        Vec2 uv;
+        ParamWidths widths;
+    };
+    const geom::Surface flat_cylinder = geom::Cylinder{math::Frame::world(), 0.0};
+    const geom::Surface point_sphere = geom::Sphere{math::Frame::world(), 0.0};
+    const Case cases[] = {
+        {"plane", &kPlane, {3, -4}, {0.1, 0.1}},
+        {"cylinder: u over the radius", &kCylinder, {1, 5}, {0.05, 0.1}},
+        {"torus outside", &kTorus, {0, 0}, {0.1 / 4, 0.1}},
+        {"torus inside", &kTorus, {0, kPi}, {0.1 / 2, 0.1}},
+        {"sphere equator", &kSphere, {0.3, 0}, {0.05, 0.05}},
+        {"sphere pole: |Su| vanishes against |Sv|", &kSphere, {0.3, kPi / 2}, {0.1, 0.05}},
+        {"zero radius: |Su| = 0", &flat_cylinder, {0, 0}, {0.1, 0.1}},
+        {"both derivatives zero", &point_sphere, {0, 0}, {0.1, 0.1}},
+    };
+    for (const Case& c : cases) {
+        const ParamWidths w = bands(*c.surface, c.uv, 0.1);
+        EXPECT_DOUBLE_EQ(w.u, c.widths.u) << c.name;
+        EXPECT_DOUBLE_EQ(w.v, c.widths.v) << c.name;
+    }
+    EXPECT_EQ((ParamWidths{0.5, std::nan("")}.smaller()), 0.5);
+    EXPECT_EQ((ParamWidths{0.5, 0.25}.smaller()), 0.25);
+}
+
+TEST(Chord, WidthAtTheFirstResolvingPcurve) {
+    Faces f;
+    // The torus at v = π (inner equator) has |Su| = 2; at (0, 0) |Su| = 4.
+    const Loop inner = f.rectangle(kTorus, 0, 1, kPi, kPi + 1);
+    Loop dead = inner;
+    for (Coedge& c : dead.coedges) c.pcurve = topo::Curve2Id{999, 0};
+    const topo::record::Face live{topo::SurfaceId{}, {inner}, 1e-7};
+    const topo::record::Face first_dead{topo::SurfaceId{}, {dead, inner}, 1e-7};
+    const topo::record::Face all_dead{topo::SurfaceId{}, {dead}, 1e-7};
+    const topo::record::Face no_loops{topo::SurfaceId{}, {}, 1e-7};
+    EXPECT_DOUBLE_EQ(chord(f.model, live, kTorus, 0.1), 0.05);
+    EXPECT_DOUBLE_EQ(chord(f.model, first_dead, kTorus, 0.1), 0.05);
+    EXPECT_DOUBLE_EQ(chord(f.model, all_dead, kTorus, 0.1), 0.025);
+    EXPECT_DOUBLE_EQ(chord(f.model, no_loops, kTorus, 0.1), 0.025);
+}
+
+TEST(FaceDomain, UnitSquareOnAPlane) {
+    Faces f;
+    const topo::FaceId id = f.face(kPlane, {f.rectangle(kPlane, 0, 1, 0, 1)}, 1e-6);
+    const double tol = 1e-3;
+    const FaceDomain d = FaceDomain::of(f.model, id, tol).value();
+    ASSERT_EQ(d.polygons().size(), 1u);
+    EXPECT_EQ(d.polygons()[0].points(), (std::vector<Vec2>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    EXPECT_EQ(d.uv_box(), (geom::ParamBox{{0, 1}, {0, 1}}));
+    ASSERT_TRUE(d.bounds());
+    // The plane's box over the uv box, with the edges' boxes (each grown by 1e-7), grown by 1e-6.
+    const double g = 1e-7 + 1e-6;
+    EXPECT_DOUBLE_EQ(d.bounds()->min.x, -g);
+    EXPECT_DOUBLE_EQ(d.bounds()->max.y, 1 + g);
+    EXPECT_DOUBLE_EQ(d.bounds()->min.z, -g);
+    EXPECT_EQ(d.edges().size(), 4u);
+    EXPECT_EQ(d.face(), id);
+    EXPECT_EQ(d.tolerance(), tol);
+    EXPECT_EQ(d.index().sides().size(), 4u);
+
+    struct Case {
+        Vec2 uv;
+        ShiftedSide side;
+        bool winds;
+    };
+    const Case cases[] = {
+        {{0.5, 0.5}, {DomainSide::Inside, {0, 0}}, true},
+        {{2, 2}, {DomainSide::Outside, {0, 0}}, false},
+        {{1, 0.5}, {DomainSide::On, {0, 0}}, false},  // exactly on the side: the half-open rule
+        {{0, 0.5}, {DomainSide::On, {0, 0}}, true},
+        {{1 + tol / 2, 0.5}, {DomainSide::On, {0, 0}}, false},
+        {{1 - tol / 2, 0.5}, {DomainSide::On, {0, 0}}, true},
+        {{1 + 2 * tol, 0.5}, {DomainSide::Outside, {0, 0}}, false},
+        {{1 - 2 * tol, 0.5}, {DomainSide::Inside, {0, 0}}, true},
+        {{0.5 + kTwoPi, 0.5}, {DomainSide::Outside, {0, 0}}, false},  // no periods on a plane
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(d.side(c.uv), c.side) << c.uv.x << ", " << c.uv.y;
+        EXPECT_EQ(d.winds_around(c.uv), c.winds) << c.uv.x << ", " << c.uv.y;
+    }
+}
+
+TEST(FaceDomain, HoleIsOutside) {
+    Faces f;
+    const topo::FaceId id =
+        f.face(kPlane, {f.rectangle(kPlane, 0, 4, 0, 4), f.rectangle(kPlane, 1, 3, 1, 3, true)});
+    const FaceDomain d = FaceDomain::of(f.model, id, 1e-3).value();
+    ASSERT_EQ(d.polygons().size(), 2u);
+    EXPECT_LT(d.polygons()[1].signed_area(), 0.0);
+    EXPECT_EQ(d.side({2, 2}).side, DomainSide::Outside);
+    EXPECT_EQ(d.side({0.5, 2}).side, DomainSide::Inside);
+    EXPECT_EQ(d.side({3, 2}).side, DomainSide::On);
+    EXPECT_EQ(d.edges().size(), 8u);
+    EXPECT_EQ(d.uv_box(), (geom::ParamBox{{0, 4}, {0, 4}}));
+}
+
+TEST(FaceDomain, PeriodShiftsInTheirFixedOrder) {
+    Faces f;
+    const FaceDomain cylinder =
+        FaceDomain::of(f.model, f.face(kCylinder, {f.rectangle(kCylinder, 1, 2, 0, 1)}), 1e-7).value();
+    const FaceDomain torus =
+        FaceDomain::of(f.model, f.face(kTorus, {f.rectangle(kTorus, 1, 2, 1, 2)}), 1e-7).value();
+    // Wider than a period in u, so a copy shifted by 2π lies well inside.
+    const FaceDomain wide =
+        FaceDomain::of(f.model, f.face(kCylinder, {f.rectangle(kCylinder, 0, 8, 0, 1)}), 1e-3).value();
+    struct Case {
+        const char* name;
+        const FaceDomain* domain;
+        Vec2 uv;
+        ShiftedSide side;
+    };
+    const Case cases[] = {
+        {"cylinder, one period beyond", &cylinder, {1.5 + kTwoPi, 0.5}, {DomainSide::Inside, {-kTwoPi, 0}}},
+        {"cylinder, one period below", &cylinder, {1.5 - kTwoPi, 0.5}, {DomainSide::Inside, {kTwoPi, 0}}},
+        {"cylinder, two periods beyond", &cylinder, {1.5 + 2 * kTwoPi, 0.5}, {DomainSide::Outside, {0, 0}}},
+        {"cylinder, no period in v", &cylinder, {1.5, 0.5 + kTwoPi}, {DomainSide::Outside, {0, 0}}},
+        {"cylinder, on a shifted copy", &cylinder, {2 + kTwoPi, 0.5}, {DomainSide::On, {-kTwoPi, 0}}},
+        {"torus, v beyond", &torus, {1.5, 1.5 + kTwoPi}, {DomainSide::Inside, {0, -kTwoPi}}},
+        {"torus, v below", &torus, {1.5, 1.5 - kTwoPi}, {DomainSide::Inside, {0, kTwoPi}}},
+        {"torus, u beyond", &torus, {1.5 + kTwoPi, 1.5}, {DomainSide::Inside, {-kTwoPi, 0}}},
+        {"torus, u below and v beyond", &torus, {1.5 - kTwoPi, 1.5 + kTwoPi}, {DomainSide::Inside, {kTwoPi, -kTwoPi}}},
+        {"torus, both beyond: the ninth probe", &torus, {1.5 + kTwoPi, 1.5 + kTwoPi},
+         {DomainSide::Inside, {-kTwoPi, -kTwoPi}}},
+        {"in the band of one copy, inside another", &wide, {8 + 1e-4, 0.5}, {DomainSide::Inside, {-kTwoPi, 0}}},
+        {"in the band of the first copy only", &wide, {8 + 1e-4, 1 + 1e-4}, {DomainSide::On, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.domain->side(c.uv), c.side) << c.name;
+        EXPECT_EQ(c.domain->winds_around(c.uv), c.side.side == DomainSide::Inside) << c.name;
+    }
+}
+
+TEST(FaceDomain, LoopsWithUnusablePiecesAreSkipped) {
+    Faces f;
+    Loop empty_range = f.rectangle(kPlane, 0, 1, 0, 1);
+    const topo::record::Edge first = **f.model.edge(empty_range.coedges[0].edge);
+    empty_range.coedges[0].edge = f.model.push_edge(
+        {EdgeGeometry::Curve{*first.geometry.curve(), range(0.5, 0.5)}, first.start, first.end, 1e-7});
+    Loop unbounded = f.rectangle(kPlane, 0, 1, 0, 1);
+    const topo::record::Edge second = **f.model.edge(unbounded.coedges[1].edge);
+    unbounded.coedges[1].edge = f.model.push_edge(
+        {EdgeGeometry::Curve{*second.geometry.curve(), range(0, kInf)}, second.start, second.end, 1e-7});
+    for (const auto& loops : {std::vector<Loop>{}, std::vector<Loop>{empty_range}, std::vector<Loop>{unbounded},
+                              std::vector<Loop>{Loop{}, empty_range}}) {
+        const FaceDomain d = FaceDomain::of(f.model, f.face(kCylinder, loops), 1e-3).value();
+        EXPECT_TRUE(d.polygons().empty());
+        EXPECT_FALSE(d.uv_box());
+        EXPECT_FALSE(d.bounds());
+        EXPECT_EQ(d.side({0.5, 0.5}), (ShiftedSide{DomainSide::Outside, {0, 0}}));
+        EXPECT_FALSE(d.winds_around({0.5, 0.5}));
+    }
+    // A usable loop beside an unusable one still gives its polygon.
+    const FaceDomain d = FaceDomain::of(f.model, f.face(kPlane, {empty_range, f.rectangle(kPlane, 0, 1, 0, 1)}), 1e-3).value();
+    EXPECT_EQ(d.polygons().size(), 1u);
+    EXPECT_EQ(d.edges().size(), 8u);
+}
+
+TEST(FaceDomain, CurvedPcurvesAndAnUnboundedEdge) {
+    Faces f;
+    // A disc of radius 1 on the plane bounded by one closed circular edge over [π, 3π].
+    const topo::VertexId v = f.vertex({-1, 0, 0});
+    const topo::CurveId circle = f.model.add_curve(geom::Circle{math::Frame::world(), 1.0});
+    const topo::EdgeId e = f.model.push_edge({EdgeGeometry::Curve{circle, range(kPi, 3 * kPi)}, v, v, 1e-7});
+    const topo::Curve2Id p = f.model.add_curve2(geom::Circle2{math::Frame2::identity(), 1.0});
+    const FaceDomain disc =
+        FaceDomain::of(f.model, f.face(kPlane, {Loop{{{e, topo::Orientation::Forward, p}}}}), 1e-3).value();
+    ASSERT_EQ(disc.polygons().size(), 1u);
+    const double sag = disc.polygons()[0].sag();
+    EXPECT_GT(sag, 0.0);
+    EXPECT_LE(sag, 1e-3);
+    EXPECT_EQ(disc.polygons()[0].points().size(), 71u);
+    // The samples start at the edge's own start, angle π.
+    EXPECT_EQ(disc.polygons()[0].points().front(), (Vec2{-1, std::sin(kPi)}));
+    geom::ParamBox box{{kInf, -kInf}, {kInf, -kInf}};
+    for (const Vec2 q : disc.polygons()[0].points()) {
+        box.u = {std::min(box.u.lo, q.x - sag), std::max(box.u.hi, q.x + sag)};
+        box.v = {std::min(box.v.lo, q.y - sag), std::max(box.v.hi, q.y + sag)};
+    }
+    EXPECT_EQ(disc.uv_box(), box);
+    EXPECT_EQ(box.u.lo, -1 - sag);
+    EXPECT_LT(box.u.hi, 1 + sag);
+    // The plane's box over the uv box, united with the circle's exact box grown by the edge's
+    // tolerance, grown by the face's.
+    ASSERT_TRUE(disc.bounds());
+    EXPECT_DOUBLE_EQ(disc.bounds()->max.x, std::max(box.u.hi, 1 + 1e-7) + 1e-7);
+    EXPECT_DOUBLE_EQ(disc.bounds()->min.x, box.u.lo - 1e-7);
+    EXPECT_DOUBLE_EQ(disc.bounds()->max.z, 2e-7);
+    EXPECT_EQ(disc.side({0, 0}).side, DomainSide::Inside);
+    EXPECT_EQ(disc.side({0.9, 0.9}).side, DomainSide::Outside);
+
+    // An infinite line edge in the face (with a usable pcurve range elsewhere) has no box, so the
+    // face has none either.
+    Loop square = f.rectangle(kPlane, 0, 1, 0, 1);
+    const topo::record::Edge first = **f.model.edge(square.coedges[0].edge);
+    Loop with_unbounded = square;
+    const topo::EdgeId line_edge = f.model.push_edge(
+        {EdgeGeometry::Curve{*first.geometry.curve(), range(-kInf, kInf)}, first.start, first.end, 1e-7});
+    with_unbounded.coedges.push_back({line_edge, topo::Orientation::Forward, square.coedges[0].pcurve});
+    const FaceDomain open = FaceDomain::of(f.model, f.face(kPlane, {square, Loop{{with_unbounded.coedges.back()}}}), 1e-3).value();
+    EXPECT_TRUE(open.uv_box());
+    EXPECT_FALSE(open.bounds());
+}
+
+TEST(FaceDomain, FailsWithTheFirstIdThatDoesNotResolve) {
+    Faces f;
+    const Loop good = f.rectangle(kPlane, 0, 1, 0, 1);
+    Loop dead_pcurve = good, dead_edge = good, dead_curve = good;
+    dead_pcurve.coedges[2].pcurve = topo::Curve2Id{900, 0};
+    dead_edge.coedges[1].edge = topo::EdgeId{901, 0};
+    const topo::record::Edge e0 = **f.model.edge(good.coedges[0].edge);
+    dead_curve.coedges[0].edge =
+        f.model.push_edge({EdgeGeometry::Curve{topo::CurveId{902, 0}, range(0, 1)}, e0.start, e0.end, 1e-7});
+    const topo::SurfaceId plane = f.model.add_surface(kPlane);
+    struct Case {
+        const char* name;
+        topo::FaceId face;
+        topo::AnyId id;
+    };
+    const Case cases[] = {
+        {"face", topo::FaceId{903, 0}, topo::FaceId{903, 0}},
+        {"surface", f.model.push_face({topo::SurfaceId{904, 0}, {good}, 1e-7}), topo::SurfaceId{904, 0}},
+        {"pcurve", f.model.push_face({plane, {good, dead_pcurve}, 1e-7}), topo::Curve2Id{900, 0}},
+        {"edge", f.model.push_face({plane, {dead_edge, dead_pcurve}, 1e-7}), topo::EdgeId{901, 0}},
+        {"curve", f.model.push_face({plane, {dead_curve}, 1e-7}), topo::CurveId{902, 0}},
+    };
+    for (const Case& c : cases) {
+        const auto d = FaceDomain::of(f.model, c.face, 1e-3);
+        ASSERT_FALSE(d) << c.name;
+        EXPECT_EQ(d.error(), topo::NotFound{c.id}) << c.name;
+    }
+}
+
+TEST(BoundedPieces, OnlyLoopsOfFiniteIncreasingRanges) {
+    Faces f;
+    const Loop square = f.rectangle(kPlane, 0, 1, 0, 1);
+    Loop reversed_use = square;
+    reversed_use.coedges[3].orientation = topo::Orientation::Reversed;
+    const topo::record::Edge e0 = **f.model.edge(square.coedges[0].edge);
+    const auto with_range = [&](double lo, double hi) {
+        Loop l = square;
+        l.coedges[0].edge = f.model.push_edge({EdgeGeometry::Curve{*e0.geometry.curve(), range(lo, hi)}, e0.start, e0.end, 1e-7});
+        return l;
+    };
+    Loop degenerate = square;
+    degenerate.coedges[0].edge = f.model.push_edge({EdgeGeometry::Degenerate{range(0, 1)}, e0.start, e0.start, 1e-7});
+    struct Case {
+        const char* name;
+        Loop loop;
+        bool some;
+    };
+    const Case cases[] = {
+        {"square", square, true},
+        {"reversed coedge", reversed_use, true},
+        {"degenerate edge with a range", degenerate, true},
+        {"empty range", with_range(0.5, 0.5), false},
+        {"infinite range", with_range(0, kInf), false},
+        {"infinite start", with_range(-kInf, 0), false},
+        {"no coedges", Loop{}, false},
+    };
+    for (const Case& c : cases) {
+        const auto pieces = bounded_pieces(f.model, c.loop).value();
+        ASSERT_EQ(pieces.has_value(), c.some) << c.name;
+        if (!pieces) continue;
+        ASSERT_EQ(pieces->size(), c.loop.coedges.size()) << c.name;
+        for (std::size_t i = 0; i < pieces->size(); ++i) {
+            const geom::region::Piece& p = (*pieces)[i];
+            EXPECT_EQ(p.curve, *f.model.curve2(c.loop.coedges[i].pcurve)) << c.name;
+            EXPECT_EQ(p.reversed, c.loop.coedges[i].orientation == topo::Orientation::Reversed) << c.name;
+            EXPECT_EQ(p.t0, (*f.model.edge(c.loop.coedges[i].edge))->geometry.range().lo()) << c.name;
+        }
+    }
+    Loop dead = square;
+    dead.coedges[1].pcurve = topo::Curve2Id{77, 0};
+    EXPECT_EQ(bounded_pieces(f.model, dead).error(), (topo::NotFound{topo::Curve2Id{77, 0}}));
+}
+
+TEST(BoundaryEntity, VerticesBeforeEdgesLowestIdFirst) {
+    Faces f;
+    const topo::VertexId a = f.vertex({0, 0, 0}, 0.01), b = f.vertex({1, 0, 0}, 0.01);
+    const topo::VertexId c = f.vertex({0.1, 0, 0}, 0.2), d = f.vertex({0.2, 0, 0}, 0.2);
+    const topo::EdgeId ab = f.line_edge(a, b, 0.05);
+    const topo::EdgeId cd = f.line_edge(c, d, 0.05);
+    const topo::EdgeId collapsed = f.model.push_edge({EdgeGeometry::Degenerate{range(0, 1)}, b, b, 1.0});
+    // A closed circle of radius 5 about the origin at z = 1, over [π, 3π], its vertex at (−5, 0, 1).
+    const topo::VertexId cv = f.vertex({-5, 0, 1}, 1e-7);
+    const topo::CurveId circle =
+        f.model.add_curve(geom::Circle{math::Frame::make({0, 0, 1}, {0, 0, 1}, {1, 0, 0}).value(), 5.0});
+    const topo::EdgeId ring = f.model.push_edge({EdgeGeometry::Curve{circle, range(kPi, 3 * kPi)}, cv, cv, 1e-6});
+    const auto vertex = [](topo::VertexId v) { return topo::Shape(topo::Vertex{v, topo::Orientation::Forward}); };
+    const auto edge = [](topo::EdgeId e) { return topo::Shape(topo::Edge{e, topo::Orientation::Forward}); };
+    using Answer = std::optional<topo::Shape>;
+    struct Case {
+        const char* name;
+        std::vector<topo::EdgeId> edges;
+        Vec3 point;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"on a vertex", {ab}, {1, 0, 0.005}, vertex(b)},
+        {"on an edge", {ab}, {0.5, 0.04, 0}, edge(ab)},
+        {"beyond the edge's tolerance", {ab}, {0.5, 0.06, 0}, std::nullopt},
+        {"past the edge's end", {ab}, {1.03, 0, 0}, std::nullopt},
+        {"vertex wins over its edge", {ab}, {0.995, 0.004, 0}, vertex(b)},
+        {"two vertices in tolerance: the lower id", {cd}, {0.15, 0, 0}, vertex(c)},
+        {"edges by id whatever the list order", {cd, ab}, {0.5, 0.01, 0}, edge(ab)},
+        {"repeated ids vanish", {ab, ab, ab}, {0.5, 0.01, 0}, edge(ab)},
+        {"a degenerate edge is never the answer", {collapsed}, {1.5, 0, 0}, std::nullopt},
+        {"but its vertex can be", {collapsed}, {1.001, 0, 0}, vertex(b)},
+        // The foot at t = 0.5 counts through t + 2π in [π, 3π].
+        {"circle over [pi, 3pi]", {ring}, {5 * std::cos(0.5), 5 * std::sin(0.5), 1}, edge(ring)},
+        {"circle vertex", {ring}, {-5, 0, 1}, vertex(cv)},
+        {"circle centre: no foot", {ring}, {0, 0, 1}, std::nullopt},
+        {"nothing listed", {}, {0, 0, 0}, std::nullopt},
+    };
+    for (const Case& k : cases) EXPECT_EQ(boundary_entity(f.model, k.edges, k.point).value(), k.answer) << k.name;
+
+    const topo::EdgeId dead_vertex =
+        f.model.push_edge({EdgeGeometry::Curve{circle, range(0, 1)}, a, topo::VertexId{500, 0}, 1e-7});
+    const topo::EdgeId dead_curve = f.model.push_edge({EdgeGeometry::Curve{topo::CurveId{501, 0}, range(0, 1)}, a, b, 1e-7});
+    struct Failure {
+        const char* name;
+        std::vector<topo::EdgeId> edges;
+        topo::AnyId id;
+    };
+    const Failure failures[] = {
+        {"edge", {ab, topo::EdgeId{502, 0}}, topo::EdgeId{502, 0}},
+        {"vertex", {dead_vertex}, topo::VertexId{500, 0}},
+        {"curve", {dead_curve}, topo::CurveId{501, 0}},
+    };
+    for (const Failure& k : failures)
+        EXPECT_EQ(boundary_entity(f.model, k.edges, {9, 9, 9}).error(), topo::NotFound{k.id}) << k.name;
+    // A vertex in tolerance answers before a dead curve is met.
+    EXPECT_EQ(boundary_entity(f.model, std::vector{dead_curve}, {0, 0, 0}).value(), vertex(a));
+}
+
+TEST(FaceDomain, BoundaryEntityOverTheFaceEdges) {
+    Faces f;
+    const Loop square = f.rectangle(kPlane, 0, 1, 0, 1);
+    const FaceDomain d = FaceDomain::of(f.model, f.face(kPlane, {square}), 1e-3).value();
+    const topo::VertexId corner = (*f.model.edge(square.coedges[1].edge))->start;
+    EXPECT_EQ(d.boundary_entity(f.model, {1, 0, 0}).value(), topo::Shape(topo::Vertex{corner, topo::Orientation::Forward}));
+    EXPECT_EQ(d.boundary_entity(f.model, {1, 0.5, 0}).value(),
+              topo::Shape(topo::Edge{square.coedges[1].edge, topo::Orientation::Forward}));
+    EXPECT_EQ(d.boundary_entity(f.model, {0.5, 0.5, 0}).value(), std::nullopt);
+}
+
+TEST(DiscretiseFaces, OneDomainPerBuildableFace) {
+    Faces f;
+    const topo::FaceId a = f.face(kPlane, {f.rectangle(kPlane, 0, 1, 0, 1)});
+    const topo::FaceId b = f.face(kCylinder, {f.rectangle(kCylinder, 1, 2, 0, 1)});
+    const std::vector<topo::FaceId> faces{b, topo::FaceId{99, 0}, a};
+    const std::map<topo::FaceId, FaceDomain> domains = discretise_faces(f.model, faces);
+    ASSERT_EQ(domains.size(), 2u);
+    EXPECT_EQ(domains.begin()->first, a);
+    EXPECT_EQ(domains.at(b).tolerance(), f.model.precision().parametric_tolerance);
+    EXPECT_EQ(domains.at(b).side({1.5, 0.5}).side, DomainSide::Inside);
+}
+
+}  // namespace
+}  // namespace norve::check
