@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <span>
 
-#include "geom/overload.h"
 #include "geom/projection.h"
 #include "platform/fault.h"
+#include "platform/overload.h"
 
 namespace norve::geom {
 
@@ -76,7 +76,7 @@ P along_with(SurfaceKind kind, const std::array<double, 3>& k, const P& X, const
 
 std::optional<Implicit> Implicit::of(const Surface& surface) {
     return std::visit(
-        Overload{
+        platform::Overload{
             [](const Plane& s) -> std::optional<Implicit> {
                 return Implicit(SurfaceKind::Plane, {0.0, 0.0, 0.0}, s.frame);
             },

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "geom/bernstein.h"
-#include "geom/bernstein2.h"
+#include "geom/algebra/bernstein.h"
+#include "geom/algebra/bernstein2.h"
 #include "geom/error.h"
 #include "geom/surface.h"
 #include "math/frame.h"

@@ -1,6 +1,6 @@
 #include "geom/implicit.h"
-#include "geom/expect_near.h"
-#include "geom/overload.h"
+#include "platform/overload.h"
+#include "support/expect_near.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ nurbs::NurbsSurface bilinear_patch() {
 double equation(const Surface& s, Vec3 q) {
     const double x = q.x, y = q.y, z = q.z;
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Plane&) { return z; },
             [&](const Cylinder& c) { return x * x + y * y - c.radius * c.radius; },
             [&](const EllipticCylinder& e) {
