@@ -6,7 +6,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/error.h"
-#include "geom/nurbs/fit_error.h"
+#include "geom/fit_error.h"
 #include "geom/surface.h"
 #include "math/control.h"
 #include "platform/vec.h"

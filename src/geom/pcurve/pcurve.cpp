@@ -6,11 +6,11 @@
 #include <string>
 
 #include "geom/nurbs/fit.h"
-#include "geom/overload.h"
 #include "geom/pcurve/fitted.h"
 #include "geom/projection.h"
 #include "math/periodic.h"
 #include "platform/number_text.h"
+#include "platform/overload.h"
 #include "platform/try.h"
 
 namespace norve::geom {
@@ -32,7 +32,7 @@ Vec2 first_two(Vec3 v) { return {v.x, v.y}; }
 // How far the curve point P lies from the surface, by the kind's own measure.
 std::expected<double, GeomError> off_surface(const Surface& surface, Vec3 p) {
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Plane& s) -> std::expected<double, GeomError> { return std::fabs(s.frame.to_local(p).z); },
             [&](const Cylinder& s) -> std::expected<double, GeomError> {
                 const Vec3 q = s.frame.to_local(p);
@@ -93,11 +93,11 @@ PcurveResult pcurve_on(const Curve& curve, double t0, double t1, const Surface& 
                                    platform::plain(t0) + ", " + platform::plain(t1) + "]"});
     NORVE_TRY(check_on_surface(curve, t0, t1, surface, tolerance.linear));
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Plane& s) -> PcurveResult {
                 const Vec3 n = s.frame.z();
                 const double tilt = std::visit(
-                    Overload{
+                    platform::Overload{
                         [&](const Line& l) { return kHalfPi - line_angle(l.direction, n); },
                         [&](const Circle& c) { return line_angle(c.frame.z(), n); },
                         [&](const Ellipse& e) { return line_angle(e.frame.z(), n); },
@@ -120,7 +120,7 @@ PcurveResult pcurve_on(const Curve& curve, double t0, double t1, const Surface& 
 PcurveResult in_plane_curve(const Curve& curve, const Plane& plane) {
     const math::Frame& f = plane.frame;
     return std::visit(
-        Overload{
+        platform::Overload{
             [&](const Line& l) -> PcurveResult {
                 const Vec3 d = f.vec_to_local(l.direction);
                 const Vec2 d2{d.x, d.y};

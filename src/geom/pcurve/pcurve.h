@@ -1,4 +1,6 @@
 // geom/pcurve/pcurve.h
+// The pcurves of space curves on surfaces: the curve of an edge in the (u, v) of each face it
+// bounds, exact where the curve has a standard position on the surface, fitted elsewhere.
 #pragma once
 #include <expected>
 #include <optional>

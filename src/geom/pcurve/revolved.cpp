@@ -2,7 +2,6 @@
 #include <cmath>
 #include <string>
 
-#include "geom/overload.h"
 #include "geom/pcurve/fitted.h"
 #include "geom/pcurve/pcurve.h"
 #include "geom/projection.h"

@@ -1,6 +1,7 @@
 #include "geom/pcurve/fitted.h"
-#include "geom/expect_near.h"
 #include "geom/pcurve/pcurve.h"
+#include "support/expect_near.h"
+#include "support/lands_on.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 namespace norve::geom {
 namespace {
 
+using testing::expect_lands_on;
 using testing::expect_near;
 using testing::frame;
 
@@ -24,19 +26,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const math::Frame kF = frame({1, 2, 3}, {0, 0, 1}, {1, 0, 0});
 
 Line line_through(Vec3 origin, Vec3 direction) { return Line::make(origin, direction).value(); }
-
-double off_by(const Curve2& pcurve, const Curve& curve, const Surface& surface, double t) {
-    const Vec2 uv = pcurve.point(t);
-    return (surface.point(uv.x, uv.y) - curve.point(t)).norm();
-}
-
-void expect_lands_on(const Curve2& pcurve, const Curve& curve, const Surface& surface, double t0, double t1,
-                     double tol, const std::string& what) {
-    for (int i = 0; i <= 64; ++i) {
-        const double t = t0 + (t1 - t0) * i / 64.0;
-        EXPECT_LE(off_by(pcurve, curve, surface, t), tol) << what << " at t = " << t;
-    }
-}
 
 // The cone r = 1, h = 0.5 about kF, its apex at v = −1/sin h, and its ruling at u = 1.
 const double kHalf = 0.5;

@@ -1,5 +1,6 @@
 #include "geom/pcurve/pcurve.h"
-#include "geom/expect_near.h"
+#include "support/expect_near.h"
+#include "support/lands_on.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 namespace norve::geom {
 namespace {
 
+using testing::expect_lands_on;
 using testing::expect_near;
 using testing::frame;
 
@@ -28,16 +30,6 @@ const math::Frame kF = frame({1, 2, 3}, {0, 0, 1}, {1, 0, 0});
 const math::Isometry kMotion({0.2 / 1.0, -0.3, 0.5, std::sqrt(1 - 0.04 - 0.09 - 0.25)}, {4, -1, 2.5});
 
 Line line_through(Vec3 origin, Vec3 direction) { return Line::make(origin, direction).value(); }
-
-// The surface evaluated at the pcurve is the curve, at every one of 65 parameters of the range.
-void expect_lands_on(const Curve2& pcurve, const Curve& curve, const Surface& surface, double t0, double t1,
-                     double tol, const std::string& what) {
-    for (int i = 0; i <= 64; ++i) {
-        const double t = t0 + (t1 - t0) * i / 64.0;
-        const Vec2 uv = pcurve.point(t);
-        EXPECT_LE((surface.point(uv.x, uv.y) - curve.point(t)).norm(), tol) << what << " at t = " << t;
-    }
-}
 
 void expect_same_line(const Curve2& got, const Line2& expected, const std::string& what) {
     const auto* line = std::get_if<Line2>(&got);
