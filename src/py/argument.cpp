@@ -23,7 +23,16 @@ void raise_argument_type(const char* param, const std::string& detail) {
 }
 
 void rethrow_named(const char* param) {
-    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw pb::error_already_set();
+    // A conversion's own TypeError, OverflowError or ValueError keeps its class and gains the
+    // parameter's name; anything else (MemoryError, an error raised by a user's __float__ that
+    // is of another class) passes unchanged.
+    PyObject* named = nullptr;
+    for (PyObject* c : {PyExc_TypeError, PyExc_OverflowError, PyExc_ValueError})
+        if (PyErr_ExceptionMatches(c)) {
+            named = c;
+            break;
+        }
+    if (!named) throw pb::error_already_set();
     PyObject *type, *value, *trace;
     PyErr_Fetch(&type, &value, &trace);
     PyErr_NormalizeException(&type, &value, &trace);
@@ -38,7 +47,9 @@ void rethrow_named(const char* param) {
     Py_XDECREF(type);
     Py_XDECREF(value);
     Py_XDECREF(trace);
-    raise_argument_type(param, detail);
+    const std::string text = std::string("argument '") + param + "': " + detail;
+    PyErr_SetString(named, text.c_str());
+    throw pb::error_already_set();
 }
 
 double to_float(pb::handle object, const char* param) {
@@ -91,12 +102,25 @@ std::optional<std::uint64_t> to_budget(pb::handle object, const char* param) {
     return to_u64(object, param);
 }
 
-std::uint64_t to_u64(pb::handle object, const char* param) {
+std::uint64_t to_u64(pb::handle object, const char* param) { return to_unsigned(object, param, UINT64_MAX); }
+
+std::uint64_t to_unsigned(pb::handle object, const char* param, std::uint64_t limit) {
     PyObject* index = PyNumber_Index(object.ptr());
     if (!index) rethrow_named(param);
+    pb::object owned = pb::reinterpret_steal<pb::object>(index);
     const unsigned long long v = PyLong_AsUnsignedLongLong(index);
-    Py_DECREF(index);
-    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) rethrow_named(param);
+    bool fits = true;
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError)) rethrow_named(param);
+        PyErr_Clear();  // negative, or past 64 bits
+        fits = false;
+    }
+    if (!fits || v > limit) {
+        const std::string text = std::string("argument '") + param + "': expected an integer from 0 to " +
+                                 std::to_string(limit) + ", not " + pb::str(owned).cast<std::string>();
+        PyErr_SetString(PyExc_OverflowError, text.c_str());
+        throw pb::error_already_set();
+    }
     return static_cast<std::uint64_t>(v);
 }
 

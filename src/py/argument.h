@@ -34,6 +34,9 @@ double to_float(pb::handle object, const char* param);
 // An integer 0 .. 2^64 - 1 by the index protocol (OverflowError outside; TypeError for a
 // non-integer, a float included).
 std::uint64_t to_u64(pb::handle object, const char* param);
+// An integer 0 .. limit: OverflowError "argument '{param}': expected an integer from 0 to
+// {limit}, not {value}" outside.
+std::uint64_t to_unsigned(pb::handle object, const char* param, std::uint64_t limit);
 // None, or what `to_u64` accepts.
 std::optional<std::uint64_t> to_budget(pb::handle object, const char* param);
 // None, or a `Cancel` token's flag.
@@ -51,7 +54,8 @@ std::vector<pb::object> to_instances(pb::handle object, pb::handle type, const c
 
 // Raises TypeError "argument '{param}': {detail}".
 [[noreturn]] void raise_argument_type(const char* param, const std::string& detail);
-// Replaces a pending TypeError by one naming the parameter, then throws; other errors unchanged.
+// Replaces a pending TypeError, OverflowError or ValueError by one of the same class naming the
+// parameter, then throws; other errors unchanged.
 [[noreturn]] void rethrow_named(const char* param);
 
 // The type name shown in argument errors, such as "int" or "norve.Face".

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "py/module.h"
+#include "py/class.h"
+#include "py/method.h"
 
 namespace norve::py {
 
@@ -37,18 +38,12 @@ pb::handle cancel_type() {
         if (!args.empty() || !kwargs.empty()) throw pb::type_error("Cancel() takes no arguments");
         return Cancel{};
     }), "__init__(self, /)\n--\n\nMakes a token that is not set.");
-    cls.def(
-        "set",
-        [](pb::handle self) { as_cancel(self).flag->store(true, std::memory_order_release); },
-        "set(self, /)\n--\n\nAsks every operation holding this token to stop.");
-    cls.def(
-        "reset",
-        [](pb::handle self) { as_cancel(self).flag->store(false, std::memory_order_release); },
-        "reset(self, /)\n--\n\nClears the token, so it can be used again.");
-    cls.def(
-        "is_set",
-        [](pb::handle self) { return as_cancel(self).flag->load(std::memory_order_acquire); },
-        "is_set(self, /)\n--\n\nWhether the token is set.");
+    def_method(cls, "set(self, /)\n--\n\nAsks every operation holding this token to stop.\n\nReturns `None`.",
+               [](pb::handle self) { as_cancel(self).flag->store(true, std::memory_order_release); });
+    def_method(cls, "reset(self, /)\n--\n\nClears the token, so it can be used again.\n\nReturns `None`.",
+               [](pb::handle self) { as_cancel(self).flag->store(false, std::memory_order_release); });
+    def_method(cls, "is_set(self, /)\n--\n\nWhether the token is set.\n\nReturns a `bool`.",
+               [](pb::handle self) { return as_cancel(self).flag->load(std::memory_order_acquire); });
     cls.def("__repr__", [](pb::handle self) {
         return std::string(as_cancel(self).flag->load(std::memory_order_acquire)
                                ? "Cancel(set=true)"

@@ -163,8 +163,12 @@ void register_exceptions(pb::handle module) {
         const auto c = static_cast<Class>(i);
         module_add(module, kRows[i].name, plain_type(c));
     }
-    module_add(module, "Interrupted", interrupted_type());
-    internal_fault_type();
+    // The composite replaces the plain class; `__all__` names it once.
+    if (PyObject_SetAttrString(module.ptr(), "Interrupted", interrupted_type()) < 0) throw pb::error_already_set();
+    // Reachable as `norve.InternalFault`, but not one of the module's names: no caller is meant
+    // to catch it.
+    if (PyObject_SetAttrString(module.ptr(), "InternalFault", internal_fault_type()) < 0)
+        throw pb::error_already_set();
 }
 
 pb::object new_err(Class c, std::string_view message) {

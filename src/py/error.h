@@ -38,9 +38,10 @@ inline constexpr std::size_t kClassCount = 61;
 // The class's short name, such as "OpDegenerateError".
 std::string_view class_name(Class c);
 
-// Makes every class (once per process), adds each to the module in index order, then adds the
-// composite `Interrupted` in place of the plain one. Also makes the internal-fault exception,
-// which is not added. Throws pb::error_already_set on the first failure.
+// Makes every class (once per process), adds each to the module in index order, then sets the
+// composite `Interrupted` in place of the plain one (listed once in `__all__`). The internal-fault
+// exception is set as `InternalFault` and left out of `__all__`. Throws pb::error_already_set on
+// the first failure.
 void register_exceptions(pb::handle module);
 
 // The type object of a class (borrowed), made on first use; index 4 gives the composite.
@@ -50,7 +51,7 @@ PyObject* type_of(Class c);
 PyObject* interrupted_type();
 
 // The binding layer's internal-fault exception: derives directly from BaseException, so
-// `except Exception` does not swallow it; it is not part of the module's names.
+// `except Exception` does not swallow it; it is reachable but not in the module's `__all__`.
 PyObject* internal_fault_type();
 
 // An exception instance of the class with the message as its only argument; not raised.

@@ -6,7 +6,7 @@
 
 #include "platform/siphash.h"
 #include "py/argument.h"
-#include "py/module.h"
+#include "py/class.h"
 
 namespace norve::py {
 
@@ -155,6 +155,10 @@ pb::list mint_list(const SharedPtr& shared, const std::vector<topo::Shape>& shap
         PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), h.release().ptr());
     }
     return out;
+}
+
+pb::handle checked(pb::handle object, HandleKind kind, const char* param) {
+    return to_instance(object, handle_type(kind), param);
 }
 
 std::optional<AnyHandle> AnyHandle::try_from(pb::handle object) {

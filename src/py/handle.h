@@ -65,6 +65,32 @@ std::expected<topo::Handle<IdT>, BindError> bind(pb::handle object, const Shared
                              d.reversed ? topo::Orientation::Reversed : topo::Orientation::Forward};
 }
 
+// An argument of IdT's handle class; TypeError naming the parameter for any other object.
+pb::handle checked(pb::handle object, HandleKind kind, const char* param);
+template <class IdT>
+pb::handle checked(pb::handle object, const char* param) {
+    return checked(object, kind_of<IdT>(), param);
+}
+
+// The kernel handle of a checked argument bound to this model; ForeignHandleError raised for a
+// handle of another model.
+template <class IdT>
+topo::Handle<IdT> bound(pb::handle object, const Shared& model) {
+    auto h = bind<IdT>(object, model);
+    if (!h) raise(h.error());
+    return *h;
+}
+
+// A list argument already checked with `to_instances`, each item bound to this model in order;
+// the first foreign handle is raised.
+template <class IdT>
+std::vector<topo::Handle<IdT>> bound(const std::vector<pb::object>& objects, const Shared& model) {
+    std::vector<topo::Handle<IdT>> out;
+    out.reserve(objects.size());
+    for (const pb::object& o : objects) out.push_back(bound<IdT>(o, model));
+    return out;
+}
+
 // A handle of any of the five classes.
 class AnyHandle {
 public:

@@ -180,7 +180,7 @@ Mapped topo_error(const topo::TopoError& error) {
     return m;
 }
 
-void raise_op_error(const ops::OpError& error, bool signalled, const SharedPtr& model) {
+void raise_failure(const ops::OpError& error, bool signalled, const SharedPtr& model) {
     if (const auto* stop = error.get_if<ops::OpError::Interrupted>();
         stop && stopped_by_signal(stop->record, signalled))
         raise_ctrl_c();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "math/control.h"
+#include "mesh/mesh_error.h"
 #include "ops/op_error.h"
 #include "py/error.h"
 #include "py/model.h"
@@ -72,6 +73,8 @@ Mapped topo_error(const topo::TopoError& error);
 
 // The outcome step of an operation's error after a limited run: KeyboardInterrupt when the poll
 // saw a signal and stopped the call, else the mapped exception with entities of `model`.
-[[noreturn]] void raise_op_error(const ops::OpError& error, bool signalled, const SharedPtr& model);
+[[noreturn]] void raise_failure(const ops::OpError& error, bool signalled, const SharedPtr& model);
+// The same for a tessellation's error (defined with the mesh mapper, py/mesh.cpp).
+[[noreturn]] void raise_failure(const mesh::MeshError& error, bool signalled, const SharedPtr& model);
 
 }  // namespace norve::py

@@ -6,8 +6,9 @@
 
 #include "platform/overload.h"
 #include "py/argument.h"
+#include "py/class.h"
 #include "py/handle.h"
-#include "py/module.h"
+#include "py/method.h"
 
 namespace norve::py {
 
@@ -116,43 +117,43 @@ pb::handle mesh_type() {
             return runs(m.model, m.mesh.edges());
         },
         "The polyline of each edge: `(edge, start, stop)`, where `start..stop` indexes `edge_indices`.");
-    cls.def(
-        "is_closed", [](pb::handle self) { return as_mesh(self).mesh.is_closed(); },
+    def_method(cls,
         "is_closed(self, /)\n--\n\n"
         "Whether every edge of the mesh is shared by two triangles running opposite ways: a "
-        "watertight mesh of a closed body.");
-    cls.def(
-        "signed_volume",
+        "watertight mesh of a closed body.\n\n"
+        "Returns a `bool`.",
+        [](pb::handle self) { return as_mesh(self).mesh.is_closed(); });
+    def_method(cls,
+        "signed_volume(self, /)\n--\n\n"
+        "The enclosed volume by the divergence theorem, positive for a mesh whose triangles face "
+        "outward.\n\n"
+        "Returns a `float`, or `None` when the mesh is not closed.",
         [](pb::handle self) -> pb::object {
             const auto v = as_mesh(self).mesh.signed_volume();
             if (!v) return pb::none();
             return pb::float_(*v);
-        },
-        "signed_volume(self, /)\n--\n\n"
-        "The enclosed volume by the divergence theorem, positive for a mesh whose triangles face "
-        "outward; `None` when the mesh is not closed.");
-    cls.def(
-        "area", [](pb::handle self) { return as_mesh(self).mesh.area(); },
-        "area(self, /)\n--\n\nThe total area of the triangles.");
-    cls.def(
-        "bounds",
+        });
+    def_method(cls, "area(self, /)\n--\n\nThe total area of the triangles.\n\nReturns a `float`.",
+               [](pb::handle self) { return as_mesh(self).mesh.area(); });
+    def_method(cls,
+        "bounds(self, /)\n--\n\n"
+        "The corners of the box around the points.\n\n"
+        "Returns a tuple `(min, max)` of points, or `None` for an empty mesh.",
         [](pb::handle self) -> pb::object {
             const auto box = as_mesh(self).mesh.aabb();
             if (!box) return pb::none();
             return pb::make_tuple(point(box->min), point(box->max));
-        },
-        "bounds(self, /)\n--\n\n"
-        "The corners of the box around the points, `(min, max)`, or `None` for an empty mesh.");
-    cls.def(
-        "to_numpy",
-        [](pb::handle self) {
-            pb::object convert = pb::module_::import("norve._numpy").attr("mesh_to_numpy");
-            return convert(self);
-        },
+        });
+    def_method(cls,
         "to_numpy(self, /)\n--\n\n"
         "`(positions, triangles)` as numpy arrays of shape `(n, 3)` and dtype `float64` and "
         "`uint32`, sharing nothing with the mesh.\n\n"
-        "Raises `ImportError` when numpy is not installed.");
+        "Raises `ImportError` when numpy is not installed.\n\n"
+        "Returns a tuple of two numpy arrays.",
+        [](pb::handle self) {
+            pb::object convert = pb::module_::import("norve._numpy").attr("mesh_to_numpy");
+            return convert(self);
+        });
     cls.def("__repr__", [](pb::handle self) {
         const mesh::TriMesh& m = as_mesh(self).mesh;
         return "Mesh(positions=" + std::to_string(m.positions().size()) +
@@ -258,9 +259,27 @@ Mapped mesh_error(const mesh::MeshError& error) {
         error.variant());
 }
 
+void raise_failure(const mesh::MeshError& error, bool signalled, const SharedPtr& model) {
+    if (const auto* stop = error.get_if<mesh::MeshError::Interrupted>();
+        stop && stopped_by_signal(stop->record, signalled))
+        raise_ctrl_c();
+    mesh_error(error).raise(model);
+}
+
+const char* const kWeldDoc =
+    "weld(meshes)\n--\n\n"
+    "The meshes of different faces of one body, made at one chord, joined into the mesh of "
+    "their union: the samples of an edge in two meshes become one position index, so the "
+    "result is closed when the faces close a body.\n\n"
+    "Faces, edges and positions keep the order in which they are first seen. Nothing is "
+    "snapped: positions are compared exactly. Raises `MeshWeldMismatchError` naming an edge "
+    "that the meshes discretise differently (another chord, or another state of the model), "
+    "and `ValueError` for no meshes or meshes of different models.\n\n"
+    "Returns a `Mesh`.";
+
 pb::object weld_function(pb::handle module) {
-    return pb::cpp_function(
-        [](pb::object meshes) {
+    return function(
+        module, kWeldDoc, [](pb::handle meshes) {
             const std::vector<pb::object> objects = to_instances(meshes, mesh_type(), "meshes");
             if (objects.empty()) {
                 PyErr_SetString(PyExc_ValueError, "weld needs at least one mesh");
@@ -279,16 +298,7 @@ pb::object weld_function(pb::handle module) {
             auto welded = mesh::TriMesh::weld(copies);
             if (!welded) mesh_error(welded.error()).raise(model);
             return mesh_object(std::move(*welded), model);
-        },
-        pb::name("weld"), pb::scope(module), pb::arg("meshes"),
-        "weld(meshes)\n--\n\n"
-        "The meshes of different faces of one body, made at one chord, joined into the mesh of "
-        "their union: the samples of an edge in two meshes become one position index, so the "
-        "result is closed when the faces close a body.\n\n"
-        "Faces, edges and positions keep the order in which they are first seen. Nothing is "
-        "snapped: positions are compared exactly. Raises `MeshWeldMismatchError` naming an edge "
-        "that the meshes discretise differently (another chord, or another state of the model), "
-        "and `ValueError` for no meshes or meshes of different models.");
+        });
 }
 
 }  // namespace norve::py

@@ -33,8 +33,9 @@ pb::handle model_type();
 // A new `Model` object holding this state.
 pb::object model_object(SharedPtr shared);
 
-// The state of a `Model` object; TypeError naming `param` for any other object.
-const SharedPtr& shared_of(pb::handle object, const char* param);
+// The state of a `Model` object; TypeError for any other object, naming `param` when given (a
+// method's own `self` is not named).
+const SharedPtr& shared_of(pb::handle object, const char* param = nullptr);
 
 // The system's hash of fields fed to SipHash-1-3 with zero keys: signed, -1 becoming -2.
 std::int64_t python_hash(std::uint64_t siphash);

@@ -5,9 +5,10 @@
 #include <utility>
 
 #include "py/argument.h"
+#include "py/class.h"
 #include "py/error.h"
 #include "py/handle.h"
-#include "py/module.h"
+#include "py/method.h"
 #include "py/role.h"
 
 namespace norve::py {
@@ -115,63 +116,58 @@ pb::handle provenance_type() {
             return out;
         },
         "The inputs with no image in the result, ascending.");
-    cls.def(
-        "generated_from",
-        [](pb::handle self, pb::handle origin) {
-            const PyProvenance& p = as_record(self);
-            return shapes_object(p.shared, p.record.generated_from(resolve_origin(p, origin, "origin")));
-        },
-        pb::arg("origin"),
+    def_method(cls,
         "generated_from(self, /, origin)\n--\n\n"
         "The outputs generated from `origin` (a handle or a `Role`), in split\n"
         "order; empty when there are none.\n\n"
-        "A handle of another model raises `ForeignHandleError`.");
-    cls.def(
-        "modified_from",
+        "A handle of another model raises `ForeignHandleError`.\n\n"
+        "Returns a list of handles.",
+        [](pb::handle self, pb::handle origin) {
+            const PyProvenance& p = as_record(self);
+            return shapes_object(p.shared, p.record.generated_from(resolve_origin(p, origin, "origin")));
+        });
+    def_method(cls,
+        "modified_from(self, /, origin)\n--\n\n"
+        "The pieces of `origin` (a handle or a `Role`), in split order.\n\n"
+        "Empty when there are none; a handle of another model raises `ForeignHandleError`.\n\n"
+        "Returns a list of handles.",
         [](pb::handle self, pb::handle origin) {
             const PyProvenance& p = as_record(self);
             return shapes_object(p.shared, p.record.modified_from(resolve_origin(p, origin, "origin")));
-        },
-        pb::arg("origin"),
-        "modified_from(self, /, origin)\n--\n\n"
-        "The pieces of `origin` (a handle or a `Role`), in split order.\n\n"
-        "Empty when there are none; a handle of another model raises `ForeignHandleError`.");
-    cls.def(
-        "is_deleted",
+        });
+    def_method(cls,
+        "is_deleted(self, /, entity)\n--\n\n"
+        "Whether `entity` was deleted: it has no image in the result.\n\n"
+        "Returns a `bool`.",
         [](pb::handle self, pb::handle entity) {
             const PyProvenance& p = as_record(self);
             return p.record.is_deleted(resolve_entity(p, entity, "entity"));
-        },
-        pb::arg("entity"),
-        "is_deleted(self, /, entity)\n--\n\n"
-        "Whether `entity` was deleted: it has no image in the result.");
-    cls.def(
-        "origins",
+        });
+    def_method(cls,
+        "origins(self, /, output)\n--\n\n"
+        "Every `(relation, origin)` that `output` came from, ascending by\n"
+        "origin.\n\n"
+        "`relation` is `\"generated\"` or `\"modified\"`.\n\n"
+        "Returns a list of `(relation, origin)` tuples.",
         [](pb::handle self, pb::handle output) {
             const PyProvenance& p = as_record(self);
             pb::list out;
             for (const auto& [relation, origin] : p.record.origins(resolve_entity(p, output, "output")))
                 out.append(pb::make_tuple(std::string(topo::text(relation)), origin_object(p.shared, origin)));
             return out;
-        },
-        pb::arg("output"),
-        "origins(self, /, output)\n--\n\n"
-        "Every `(relation, origin)` that `output` came from, ascending by\n"
-        "origin.\n\n"
-        "`relation` is `\"generated\"` or `\"modified\"`.");
-    cls.def(
-        "then",
+        });
+    def_method(cls,
+        "then(self, /, next)\n--\n\n"
+        "This record followed by `next`, reported against this record's\n"
+        "inputs: a chain of operations reads as one.\n\n"
+        "Records of different models raise `ForeignHandleError`.\n\n"
+        "Returns a `Provenance`.",
         [](pb::handle self, pb::handle next) {
             const PyProvenance& p = as_record(self);
             const PyProvenance& n = as_record(to_instance(next, provenance_type(), "next"));
             if (n.shared->serial != p.shared->serial) raise(BindError(ForeignRecord{n.shared->serial, p.shared->serial}));
             return provenance_object(p.shared, p.record.then(n.record));
-        },
-        pb::arg("next"),
-        "then(self, /, next)\n--\n\n"
-        "This record followed by `next`, reported against this record's\n"
-        "inputs: a chain of operations reads as one.\n\n"
-        "Records of different models raise `ForeignHandleError`.");
+        });
     cls.def("__eq__", [](pb::handle self, pb::handle other) -> pb::object {
         if (Py_TYPE(other.ptr()) != Py_TYPE(self.ptr())) return pb::reinterpret_borrow<pb::object>(Py_NotImplemented);
         const PyProvenance& a = as_record(self);

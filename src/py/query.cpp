@@ -5,8 +5,8 @@
 
 #include "check/report.h"
 #include "platform/siphash.h"
+#include "py/class.h"
 #include "py/handle.h"
-#include "py/module.h"
 
 namespace norve::py {
 

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "py/argument.h"
+#include "py/class.h"
+#include "py/method.h"
 #include "py/model.h"
-#include "py/module.h"
 
 namespace norve::py {
 
@@ -280,17 +281,6 @@ const topo::Role& as_role(pb::handle self) {
 
 // An int in 0 .. limit by the index protocol: TypeError for anything else, OverflowError
 // outside the range.
-std::uint64_t to_bounded(pb::handle object, const char* param, std::uint64_t limit) {
-    const std::uint64_t v = to_u64(object, param);
-    if (v > limit) {
-        const std::string text = std::string("argument '") + param + "': " + std::to_string(v) +
-                                 " is above " + std::to_string(limit);
-        PyErr_SetString(PyExc_OverflowError, text.c_str());
-        throw pb::error_already_set();
-    }
-    return v;
-}
-
 const char* kRoleDoc =
     "Role(kind, part, *fields)\n--\n\n"
     "What an entity is to the operation that made it from nothing: a box's\n"
@@ -323,23 +313,21 @@ pb::handle role_type() {
     static PyObject* type = nullptr;
     if (type) return type;
     pb::class_<PyRole> cls(class_scope(), "Role", kRoleDoc, pb::is_final());
-    cls.def(pb::init([](pb::object kind, pb::object part, const pb::args& fields) {
-                const std::string k = to_str(kind, "kind");
-                const std::string p = to_str(part, "part");
-                return PyRole{make_role(k, p, fields)};
-            }),
-            pb::arg("kind"), pb::arg("part"),
-            "__init__(self, /, kind, part, *fields)\n--\n\nMakes the role of `kind` and `part` with its payload.");
-    cls.def_static(
-        "consumer",
-        [](pb::object ns, pb::object key) {
-            const auto n = static_cast<std::uint32_t>(to_bounded(ns, "namespace", UINT32_MAX));
-            return role_object(topo::Role::consumer({n, to_u64(key, "key")}));
-        },
-        pb::arg("namespace"), pb::arg("key"),
-        "consumer(namespace, key)\n--\n\n"
-        "The consumer's own role: `key` in `namespace`.\n\n"
-        "The kernel never reads either number; it only carries the pair.");
+    def_init(cls, "__init__(self, /, kind, part, *fields)\n--\n\nMakes the role of `kind` and `part` with its payload.",
+             [](pb::handle kind, pb::handle part, pb::handle fields) {
+                 const std::string k = to_str(kind, "kind");
+                 const std::string p = to_str(part, "part");
+                 return PyRole{make_role(k, p, pb::reinterpret_borrow<pb::args>(fields))};
+             });
+    def_static(cls,
+               "consumer(namespace, key)\n--\n\n"
+               "The consumer's own role: `key` in `namespace`.\n\n"
+               "The kernel never reads either number; it only carries the pair.\n\n"
+               "Returns a `Role`.",
+               [](pb::handle ns, pb::handle key) {
+                   const auto n = static_cast<std::uint32_t>(to_unsigned(ns, "namespace", UINT32_MAX));
+                   return role_object(topo::Role::consumer({n, to_u64(key, "key")}));
+               });
     cls.def_property_readonly(
         "kind", [](pb::handle self) { return std::string(topo::Role::kind_word(as_role(self).kind())); },
         "The operation: `\"box\"`, `\"cylinder\"`, `\"extrude\"`, `\"revolve\"`,\n"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <expected>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "topo/entity.h"
@@ -131,6 +132,68 @@ std::expected<std::vector<Vertex>, NotFound> vertices(const Model& model, Body b
     auto w = walk(model, body);
     if (!w) return std::unexpected(w.error());
     return std::move(w->vertices);
+}
+
+// The live bodies of the model in index order, each forward.
+template <class Model>
+std::vector<Body> bodies(const Model& model) {
+    std::vector<Body> out;
+    model.template arena<IdKind::Body>().slots([&](std::uint32_t i, std::uint32_t g, const record::Body* b) {
+        if (b != nullptr) out.push_back({BodyId{i, g}, Orientation::Forward});
+    });
+    return out;
+}
+
+// The edges that bound a face, each once, in the order of its loops (the outer first) and their
+// coedges, each with the orientation of its first use composed with the face's.
+template <class Model>
+std::expected<std::vector<Edge>, NotFound> edges_of(const Model& model, Face face) {
+    auto found = model.face(face.id);
+    if (!found) return std::unexpected(found.error());
+    std::vector<Edge> out;
+    std::set<EdgeId> seen;
+    for (const record::Loop& loop : (*found)->loops)
+        for (const record::Coedge& c : loop.coedges)
+            if (seen.insert(c.edge).second) out.push_back({c.edge, compose(c.orientation, face.orientation)});
+    return out;
+}
+
+// The vertices at the two ends of an edge in the direction it is used: a reversed edge starts at
+// its curve's end. Both forward; a closed edge gives one vertex twice.
+template <class Model>
+std::expected<std::pair<Vertex, Vertex>, NotFound> vertices_of(const Model& model, Edge edge) {
+    auto found = model.edge(edge.id);
+    if (!found) return std::unexpected(found.error());
+    const record::Edge& e = **found;
+    const bool forward = edge.orientation == Orientation::Forward;
+    return std::pair{Vertex{forward ? e.start : e.end, Orientation::Forward},
+                     Vertex{forward ? e.end : e.start, Orientation::Forward}};
+}
+
+// The faces of a body that use an edge, in the body's face order (a seam's face once).
+template <class Model>
+std::expected<std::vector<Face>, NotFound> faces_of(const Model& model, Body body, Edge edge) {
+    auto uses = model.edge_uses(edge.id);
+    if (!uses) return std::unexpected(uses.error());
+    auto walked = faces(model, body);
+    if (!walked) return std::unexpected(walked.error());
+    std::vector<Face> out;
+    for (const Face& f : *walked)
+        if (std::any_of(uses->begin(), uses->end(), [&](const auto& u) { return u.face == f.id; })) out.push_back(f);
+    return out;
+}
+
+// The edges of a body that start or end at a vertex, in the body's edge order.
+template <class Model>
+std::expected<std::vector<Edge>, NotFound> edges_at(const Model& model, Body body, Vertex vertex) {
+    auto at = model.vertex_edges(vertex.id);
+    if (!at) return std::unexpected(at.error());
+    auto walked = edges(model, body);
+    if (!walked) return std::unexpected(walked.error());
+    std::vector<Edge> out;
+    for (const Edge& e : *walked)
+        if (std::find(at->begin(), at->end(), e.id) != at->end()) out.push_back(e);
+    return out;
 }
 
 // The sorted ids of a body's walk plus the geometry its live edges, faces and coedges name

@@ -51,7 +51,7 @@ TEST(Point3, RefusesOtherShapesNamingTheParameter) {
         {"5", "TypeError", "argument 'min': expected a sequence of 3 numbers, not int"},
         {"{1, 2, 3}", "TypeError", "argument 'min': expected a sequence of 3 numbers, not set"},
         {"(1, None, 3)", "TypeError", "argument 'min': must be real number, not NoneType"},
-        {"(1, 2, 10**400)", "OverflowError", "int too large to convert to float"},
+        {"(1, 2, 10**400)", "OverflowError", "argument 'min': int too large to convert to float"},
     };
     for (const auto& c : cases) {
         auto r = raised([&] { norve::py::to_point3(eval(c.expr), "min"); });
@@ -89,8 +89,9 @@ TEST(Budget, TakesUnsigned64BitIntegers) {
     EXPECT_EQ(norve::py::to_budget(eval("2**64 - 1"), "budget"), UINT64_MAX);
     EXPECT_EQ(norve::py::to_budget(eval("True"), "budget"), 1u);
     const Refusal cases[] = {
-        {"-1", "OverflowError", nullptr},
-        {"2**64", "OverflowError", nullptr},
+        {"-1", "OverflowError", "argument 'budget': expected an integer from 0 to 18446744073709551615, not -1"},
+        {"2**64", "OverflowError",
+         "argument 'budget': expected an integer from 0 to 18446744073709551615, not 18446744073709551616"},
         {"1.5", "TypeError", "argument 'budget': 'float' object cannot be interpreted as an integer"},
         {"'3'", "TypeError", "argument 'budget': 'str' object cannot be interpreted as an integer"},
     };
@@ -98,9 +99,7 @@ TEST(Budget, TakesUnsigned64BitIntegers) {
         auto r = raised([&] { norve::py::to_budget(eval(c.expr), "budget"); });
         ASSERT_TRUE(r) << c.expr;
         EXPECT_EQ(r->type, c.type) << c.expr;
-        if (c.message) {
-            EXPECT_EQ(r->message, c.message) << c.expr;
-        }
+        EXPECT_EQ(r->message, c.message) << c.expr;
     }
 }
 

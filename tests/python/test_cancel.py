@@ -59,7 +59,7 @@ def test_cancel_signatures_and_docstrings():
             "reset": "Clears the token, so it can be used again.",
             "is_set": "Whether the token is set."}
     for name, doc in docs.items():
-        assert getattr(norve.Cancel, name).__doc__ == doc
+        assert getattr(norve.Cancel, name).__doc__.startswith(doc + "\n\n")
 
 
 def test_cancel_is_seen_across_threads():

@@ -109,12 +109,13 @@ def test_all_lists_version_exceptions_then_classes_then_functions():
     assert isinstance(names, list)
     assert names[0] == "__version__"
     assert names[1:62] == [c[0] for c in CLASSES]
-    assert names[62] == "Interrupted"
-    # Classes and functions appear in table order as they are added; 97 names once all exist.
+    # The composite that replaces `Interrupted` is not listed a second time.
+    assert names.count("Interrupted") == 1
+    # Classes and functions appear in table order as they are added; 96 names once all exist.
     present = [n for n in MODULE_CLASSES + FUNCTIONS if hasattr(_norve, n)]
-    assert names[63:] == present
+    assert names[62:] == present
     if len(present) == len(MODULE_CLASSES + FUNCTIONS):
-        assert len(names) == 97 and names[-1] == "obj"
+        assert len(names) == 96 and names[-1] == "obj"
     for n in names:
         assert hasattr(_norve, n)
 

@@ -90,7 +90,7 @@ def _record():
     ("Model", lambda x: x == norve.Model(), None),
     ("Model", lambda x: x.primitive_box((0, 0, 0), (1, 1, 1)), None),
     ("Model", lambda x: x.retain([]), None),
-    ("Model", lambda x: x.to_native(), "self"),
+    ("Model", lambda x: x.to_native(), None),
     ("Cancel", repr, None),
     ("Cancel", lambda x: x.set(), None),
     ("Cancel", lambda x: x.is_set(), None),
@@ -112,21 +112,22 @@ def test_an_object_made_by_new_alone_is_refused(name, use, param):
     assert repr(made)  # the class itself is unharmed
 
 
-# The 47 methods of `Model` in the order of its method table.
+# The methods of `Model` in the order of its method table: the 47 of the design and `bodies`,
+# which lists what a loaded model holds.
 METHOD_TABLE = [
     "contains", "retain", "primitive_box", "primitive_cylinder", "transform", "mirror",
     "cut", "fuse", "cut_many", "fuse_many", "common", "split", "section", "extrude", "revolve",
     "fillet", "chamfer", "offset_faces", "shell",
     "mass_properties", "face_frame", "frame_at", "ray_fire", "distance", "interference",
     "interference_many", "check", "tessellate", "tessellate_faces",
-    "shells", "faces", "edges", "vertices", "edges_of", "vertices_of", "faces_of", "edges_at",
+    "bodies", "shells", "faces", "edges", "vertices", "edges_of", "vertices_of", "faces_of", "edges_at",
     "write_step", "read_step", "write_body", "write_body_json", "read_body", "read_body_json",
     "to_native", "to_native_json", "from_native", "from_native_json",
 ]
 
 
 def test_model_methods_follow_the_method_table():
-    assert len(METHOD_TABLE) == 47
+    assert len(METHOD_TABLE) == 48
     methods = [n for n in vars(norve.Model) if not n.startswith("__")]
     assert methods == [n for n in METHOD_TABLE if n in methods]
     assert set(methods) <= set(METHOD_TABLE)

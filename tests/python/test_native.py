@@ -157,3 +157,27 @@ def test_mutated_files_load_or_fail_to_decode(boxes):
         mutated = text[:at] + chr(ord(text[at]) ^ (1 << rng.randrange(7))) + text[at + 1:]
         judge(norve.Model.from_native_json, mutated, version_touched=at < 12)
     assert outcomes["loaded"] > 50 and outcomes["refused"] > 500
+
+
+@pytest.mark.parametrize("save, load", [
+    (norve.Model.to_native, norve.Model.from_native),
+    (norve.Model.to_native_json, norve.Model.from_native_json),
+])
+def test_a_loaded_model_lists_its_bodies_and_work_goes_on(boxes, save, load):
+    model, kept = boxes
+    written = model.bodies()
+    assert [(b.index, b.generation, b.reversed) for b in written] == [(0, 0, False), (1, 1, False)]
+    loaded = load(save(model))
+    bodies = loaded.bodies()
+    assert [(b.index, b.generation, b.reversed) for b in bodies] == [(0, 0, False), (1, 1, False)]
+    assert all(b.model == loaded for b in bodies) and bodies != written
+    for mine, theirs in zip(bodies, written):
+        assert len(loaded.faces(mine)) == len(model.faces(theirs)) == 6
+        assert loaded.tessellate(mine, 0.1).bounds() == model.tessellate(theirs, 0.1).bounds()
+    moved, record = loaded.transform(bodies[0], (10, 0, 0))
+    assert loaded.bodies() == bodies + [moved] and record.deleted == []
+    assert loaded.tessellate(moved, 0.1).bounds() == ((10, 0, 0), (11, 2, 3))
+    with pytest.raises(norve.ForeignHandleError):
+        loaded.faces(written[0])
+    assert model.bodies() == written  # the writing model is untouched
+    assert norve.Model().bodies() == []

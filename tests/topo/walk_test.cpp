@@ -115,6 +115,76 @@ TEST(Walk, NamedListsAreTheWalksLists) {
     EXPECT_EQ(*vertices(m, b), w.vertices);
 }
 
+template <class T>
+Texts shape_texts(const std::vector<T>& shapes) {
+    Texts out;
+    for (const auto& s : shapes) out.push_back(Shape(s).text());
+    return out;
+}
+
+TEST(Bodies, LiveBodiesInIndexOrderEachForward) {
+    TestModel m;
+    EXPECT_TRUE(bodies(m).empty());
+    push_square(m);
+    const Square freed = push_square(m, Reversed);
+    push_square(m);
+    ASSERT_TRUE(m.free_slot<IdKind::Body>(freed.body.index));
+    EXPECT_EQ(shape_texts(bodies(m)), (Texts{"+b0", "+b2"}));
+    push_square(m);  // takes the freed slot at its next generation
+    EXPECT_EQ(shape_texts(bodies(m)), (Texts{"+b0", "+b1g1", "+b2"}));
+}
+
+TEST(EdgesOf, EachEdgeOnceInLoopOrderAsTheFaceUsesIt) {
+    TestModel m;
+    const VertexId a = m.push_vertex(vertex_at(0)), b = m.push_vertex(vertex_at(1));
+    const CurveId c = m.add_curve({0});
+    const EdgeId seam = m.push_edge(line_edge(c, a, b));
+    const EdgeId ring = m.push_edge(line_edge(c, b, b));
+    const Curve2Id p = m.add_curve2({"p"});
+    record::Loop outer{{coedge(seam, Reversed, p), coedge(ring, Forward, p), coedge(seam, Forward, p)}};
+    record::Loop hole{{coedge(EdgeId{9, 0}, Forward, p), coedge(ring, Reversed, p)}};
+    const FaceId f = m.push_face({m.add_surface({0}), {outer, hole}, 1e-7});
+    struct Case { Orientation face; Texts out; };
+    const Case cases[] = {
+        {Forward, {"-e0", "+e1", "+e9"}},  // first use decides; a dead edge is listed as the loop names it
+        {Reversed, {"+e0", "-e1", "-e9"}},
+    };
+    for (const auto& k : cases) EXPECT_EQ(shape_texts(*edges_of(m, Face{f, k.face})), k.out);
+    EXPECT_EQ(edges_of(m, Face{FaceId{4, 0}, Forward}).error(), (NotFound{FaceId{4, 0}}));
+}
+
+TEST(VerticesOf, EndsInTheDirectionOfUseBothForward) {
+    TestModel m;
+    const VertexId a = m.push_vertex(vertex_at(0)), b = m.push_vertex(vertex_at(1));
+    const CurveId c = m.add_curve({0});
+    const EdgeId line = m.push_edge(line_edge(c, a, b));
+    const EdgeId ring = m.push_edge(line_edge(c, b, b));
+    struct Case { Edge edge; const char* start; const char* end; };
+    const Case cases[] = {
+        {{line, Forward}, "+v0", "+v1"}, {{line, Reversed}, "+v1", "+v0"}, {{ring, Reversed}, "+v1", "+v1"},
+    };
+    for (const auto& k : cases) {
+        const auto ends = *vertices_of(m, k.edge);
+        EXPECT_EQ(Shape(ends.first).text(), k.start);
+        EXPECT_EQ(Shape(ends.second).text(), k.end);
+    }
+    EXPECT_EQ(vertices_of(m, Edge{EdgeId{7, 0}, Forward}).error(), (NotFound{EdgeId{7, 0}}));
+}
+
+TEST(Incidence, FacesOfAnEdgeAndEdgesAtAVertexFollowTheBodyWalk) {
+    TestModel m;
+    const Square s = push_square(m, Reversed);
+    const Square other = push_square(m);
+    const Body body{s.body, Forward};
+    EXPECT_EQ(shape_texts(*faces_of(m, body, Edge{s.e[2], Forward})), (Texts{"-f0"}));
+    EXPECT_TRUE(faces_of(m, body, Edge{other.e[0], Forward})->empty());
+    // In the body walk's order, each as the walk reached it.
+    EXPECT_EQ(shape_texts(*edges_at(m, body, Vertex{s.v[0], Forward})), (Texts{"-e0", "-e3"}));
+    EXPECT_TRUE(edges_at(m, body, Vertex{other.v[0], Forward})->empty());
+    EXPECT_EQ(faces_of(m, body, Edge{EdgeId{20, 0}, Forward}).error(), (NotFound{EdgeId{20, 0}}));
+    EXPECT_EQ(edges_at(m, Body{BodyId{9, 0}, Forward}, Vertex{s.v[0], Forward}).error(), (NotFound{BodyId{9, 0}}));
+}
+
 TEST(Closure, SortedIdsWithTheGeometryInUse) {
     TestModel m;
     push_square(m);  // a first square fills the low indices

@@ -1,5 +1,6 @@
-// py/native.h: the native-format methods of `Model`: `to_native`, `to_native_json` and the
-// static `from_native`, `from_native_json`.
+// py/exchange.h: the tessellation and exchange methods of `Model`: `tessellate`,
+// `tessellate_faces`, `to_native`, `to_native_json` and the static `from_native`,
+// `from_native_json`.
 #pragma once
 #include <pybind11/pybind11.h>
 
@@ -11,7 +12,7 @@ namespace norve::py {
 // `NativeVersionError` (found, supported), `NativeEncodeError` or `NativeDecodeError` (detail).
 Mapped native_error(const io::native::NativeError& error);
 
-// Adds the four methods to the `Model` class while it is being made.
-void def_native(pybind11::handle model_class);
+// Adds the methods to the `Model` class while it is being made.
+void def_exchange(pybind11::handle model_class);
 
 }  // namespace norve::py

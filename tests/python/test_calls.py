@@ -1,0 +1,208 @@
+"""How every function and method of the package is called: signatures that accept their own
+defaults, docstrings that say what comes back, and argument errors that name the parameter."""
+import inspect
+import math
+import re
+import types
+
+import pytest
+
+import norve
+
+PAIR = "`(body, record)`: the new `Body` and the operation's `Provenance`"
+
+
+def made():
+    """A model with a box, its record, a face, an edge, a vertex and a mesh of it."""
+    m = norve.Model()
+    box, record = m.primitive_box((0, 0, 0), (1, 2, 3))
+    return types.SimpleNamespace(
+        model=m, box=box, record=record, face=m.faces(box)[0], edge=m.edges(box)[0],
+        vertex=m.vertices(box)[0], mesh=m.tessellate(box, 0.5), cancel=norve.Cancel(),
+        top=norve.Role("box", "Face", "Z", "Max"))
+
+
+def is_pair(v, f):
+    return type(v) is tuple and len(v) == 2 and type(v[0]) is norve.Body and type(v[1]) is norve.Provenance
+
+
+def handles_of(cls):
+    return lambda v, f: type(v) is list and v and all(type(h) is cls for h in v)
+
+
+# (owner, name, what the call is made on, required arguments, what the docstring says comes back,
+# what the value must be). Every function and method of the package has its row.
+CALLS = [
+    ("Model", "contains", lambda f: f.model, lambda f: (f.box,), "a `bool`", lambda v, f: v is True),
+    ("Model", "retain", lambda f: f.model, lambda f: ([f.box],), "an `int`: how many entities were freed",
+     lambda v, f: type(v) is int and v == 0),
+    ("Model", "primitive_box", lambda f: f.model, lambda f: ((0, 0, 0), (1, 1, 1)), PAIR, is_pair),
+    ("Model", "primitive_cylinder", lambda f: f.model, lambda f: ((0, 0, 0), (0, 0, 1), 1, 2), PAIR, is_pair),
+    ("Model", "transform", lambda f: f.model, lambda f: (f.box,), PAIR, is_pair),
+    ("Model", "mirror", lambda f: f.model, lambda f: (f.box, (0, 0, 0), (1, 0, 0)), PAIR, is_pair),
+    ("Model", "tessellate", lambda f: f.model, lambda f: (f.box, 0.5), "a `Mesh`",
+     lambda v, f: type(v) is norve.Mesh and v.n_triangles == 12),
+    ("Model", "tessellate_faces", lambda f: f.model, lambda f: (f.box, [f.face], 0.5), "a `Mesh`",
+     lambda v, f: type(v) is norve.Mesh and v.n_triangles == 2),
+    ("Model", "bodies", lambda f: f.model, lambda f: (), "a list of `Body` handles",
+     lambda v, f: v == [f.box]),
+    ("Model", "shells", lambda f: f.model, lambda f: (f.box,), "a list of `Shell` handles",
+     handles_of(norve.Shell)),
+    ("Model", "faces", lambda f: f.model, lambda f: (f.box,), "a list of `Face` handles", handles_of(norve.Face)),
+    ("Model", "edges", lambda f: f.model, lambda f: (f.box,), "a list of `Edge` handles", handles_of(norve.Edge)),
+    ("Model", "vertices", lambda f: f.model, lambda f: (f.box,), "a list of `Vertex` handles",
+     handles_of(norve.Vertex)),
+    ("Model", "edges_of", lambda f: f.model, lambda f: (f.face,), "a list of `Edge` handles",
+     lambda v, f: handles_of(norve.Edge)(v, f) and len(v) == 4),
+    ("Model", "vertices_of", lambda f: f.model, lambda f: (f.edge,), "a tuple of two `Vertex` handles",
+     lambda v, f: type(v) is tuple and len(v) == 2 and all(type(h) is norve.Vertex for h in v)),
+    ("Model", "faces_of", lambda f: f.model, lambda f: (f.box, f.edge), "a list of `Face` handles",
+     lambda v, f: handles_of(norve.Face)(v, f) and len(v) == 2),
+    ("Model", "edges_at", lambda f: f.model, lambda f: (f.box, f.vertex), "a list of `Edge` handles",
+     lambda v, f: handles_of(norve.Edge)(v, f) and len(v) == 3),
+    ("Model", "to_native", lambda f: f.model, lambda f: (), "`bytes`", lambda v, f: type(v) is bytes),
+    ("Model", "to_native_json", lambda f: f.model, lambda f: (), "a `str`",
+     lambda v, f: type(v) is str and v.startswith('{"version":1')),
+    ("Model", "from_native", lambda f: norve.Model, lambda f: (f.model.to_native(),), "a new `Model`",
+     lambda v, f: type(v) is norve.Model and v != f.model and len(v.bodies()) == 1),
+    ("Model", "from_native_json", lambda f: norve.Model, lambda f: (f.model.to_native_json(),), "a new `Model`",
+     lambda v, f: type(v) is norve.Model and v != f.model and len(v.bodies()) == 1),
+    ("Cancel", "set", lambda f: f.cancel, lambda f: (), "`None`", lambda v, f: v is None and f.cancel.is_set()),
+    ("Cancel", "reset", lambda f: f.cancel, lambda f: (), "`None`", lambda v, f: v is None and not f.cancel.is_set()),
+    ("Cancel", "is_set", lambda f: f.cancel, lambda f: (), "a `bool`", lambda v, f: v is False),
+    ("Role", "consumer", lambda f: norve.Role, lambda f: (3, 4), "a `Role`",
+     lambda v, f: type(v) is norve.Role and (v.namespace, v.key) == (3, 4)),
+    ("Provenance", "generated_from", lambda f: f.record, lambda f: (f.top,), "a list of handles",
+     lambda v, f: handles_of(norve.Face)(v, f) and len(v) == 1),
+    ("Provenance", "modified_from", lambda f: f.record, lambda f: (f.box,), "a list of handles",
+     lambda v, f: v == []),
+    ("Provenance", "is_deleted", lambda f: f.record, lambda f: (f.face,), "a `bool`", lambda v, f: v is False),
+    ("Provenance", "origins", lambda f: f.record, lambda f: (f.face,), "a list of `(relation, origin)` tuples",
+     lambda v, f: type(v) is list and v[0][0] == "generated" and type(v[0][1]) is norve.Role),
+    ("Provenance", "then", lambda f: f.record, lambda f: (f.record,), "a `Provenance`",
+     lambda v, f: type(v) is norve.Provenance),
+    ("Mesh", "is_closed", lambda f: f.mesh, lambda f: (), "a `bool`", lambda v, f: v is True),
+    ("Mesh", "signed_volume", lambda f: f.mesh, lambda f: (), "a `float`, or `None` when the mesh is not closed",
+     lambda v, f: type(v) is float and math.isclose(v, 6.0)),
+    ("Mesh", "area", lambda f: f.mesh, lambda f: (), "a `float`", lambda v, f: type(v) is float and math.isclose(v, 22.0)),
+    ("Mesh", "bounds", lambda f: f.mesh, lambda f: (), "a tuple `(min, max)` of points, or `None` for an empty mesh",
+     lambda v, f: v == ((0.0, 0.0, 0.0), (1.0, 2.0, 3.0))),
+    ("Mesh", "to_numpy", lambda f: f.mesh, lambda f: (), "a tuple of two numpy arrays",
+     lambda v, f: type(v) is tuple and [a.shape for a in v] == [(8, 3), (12, 3)]),
+    (None, "weld", lambda f: norve, lambda f: ([f.mesh],), "a `Mesh`", lambda v, f: type(v) is norve.Mesh),
+    (None, "stl_binary", lambda f: norve, lambda f: ([f.mesh],), "`bytes`",
+     lambda v, f: type(v) is bytes and v[:5] == b"norve"),
+    (None, "stl_ascii", lambda f: norve, lambda f: ([f.mesh],), "a `str`",
+     lambda v, f: type(v) is str and v.startswith("solid norve")),
+    (None, "obj", lambda f: norve, lambda f: ([f.mesh],), "a `str`", lambda v, f: type(v) is str and "\nf " in v),
+]
+
+ROWS = [pytest.param(*row, id=f"{row[0] or 'norve'}.{row[1]}") for row in CALLS]
+
+
+def public_callables():
+    """(owner, name) of every function of the package and every method of its classes."""
+    found = set()
+    for name in norve.__all__:
+        value = getattr(norve, name)
+        if isinstance(value, type):
+            if issubclass(value, BaseException):
+                continue
+            for attr, member in vars(value).items():
+                if not attr.startswith("__") and callable(getattr(value, attr)) and not isinstance(member, property):
+                    found.add((name, attr))
+        elif callable(value):
+            found.add((None, name))
+    return found
+
+
+def test_every_callable_has_its_row():
+    assert public_callables() == {(owner, name) for owner, name, *_ in CALLS}
+
+
+@pytest.mark.parametrize("owner, name, target, required, returns, check", ROWS)
+def test_a_call_made_from_the_signature_with_every_default_applied_works(owner, name, target, required, returns,
+                                                                          check):
+    f = made()
+    call = getattr(target(f), name)
+    bound = inspect.signature(call).bind(*required(f))
+    bound.apply_defaults()
+    assert check(call(*bound.args, **bound.kwargs), f)
+
+
+@pytest.mark.parametrize("owner, name, target, required, returns, check", ROWS)
+def test_the_docstring_ends_by_saying_what_comes_back(owner, name, target, required, returns, check):
+    doc = getattr(target(made()), name).__doc__
+    paragraphs = doc.split("\n\n")
+    assert paragraphs[-1] == f"Returns {returns}."
+    assert sum(p.startswith("Returns ") for p in paragraphs) == 1
+
+
+def test_transform_takes_ellipsis_as_its_default():
+    f = made()
+    m = f.model
+    left_out, _ = m.transform(f.box)
+    spelled, _ = m.transform(f.box, ..., axis=..., angle=0.0)
+    assert m.tessellate(left_out, 0.5).bounds() == m.tessellate(spelled, 0.5).bounds() == ((0, 0, 0), (1, 2, 3))
+    turned, _ = m.transform(f.box, ..., axis=(0, 0, 1), angle=math.pi)
+    (lo, hi) = m.tessellate(turned, 0.5).bounds()
+    assert lo == pytest.approx((-1, -2, 0)) and hi == pytest.approx((0, 0, 3), abs=1e-15)
+    assert str(inspect.signature(m.transform)) == \
+        "(body, translation=Ellipsis, *, axis=Ellipsis, angle=0.0, cancel=None, budget=None)"
+
+
+@pytest.mark.parametrize("call, error, message", [
+    # Missing, surplus, unknown and repeated arguments.
+    (lambda f: f.model.primitive_box((1, 1, 1)), TypeError, "primitive_box() missing required argument 'max'"),
+    (lambda f: f.model.tessellate(f.box), TypeError, "tessellate() missing required argument 'chord'"),
+    (lambda f: f.model.faces(), TypeError, "faces() missing required argument 'body'"),
+    (lambda f: norve.Model.from_native(), TypeError, "from_native() missing required argument 'data'"),
+    (lambda f: f.record.generated_from(), TypeError, "generated_from() missing required argument 'origin'"),
+    (lambda f: norve.stl_ascii(), TypeError, "stl_ascii() missing required argument 'meshes'"),
+    (lambda f: norve.Role("box"), TypeError, "Role() missing required argument 'part'"),
+    (lambda f: f.model.primitive_box((0, 0, 0), (1, 1, 1), (2, 2, 2)), TypeError,
+     "primitive_box() takes at most 3 positional arguments (4 given)"),
+    (lambda f: f.model.transform(f.box, (0, 0, 0), (0, 0, 1)), TypeError,
+     "transform() takes at most 3 positional arguments (4 given)"),
+    (lambda f: f.model.primitive_box((0, 0, 0), (1, 1, 1), colour=1), TypeError,
+     "primitive_box() got an unexpected keyword argument 'colour'"),
+    (lambda f: f.model.primitive_box((0, 0, 0), (1, 1, 1), self=1), TypeError,
+     "primitive_box() got an unexpected keyword argument 'self'"),
+    (lambda f: f.model.primitive_box((0, 0, 0), min=(1, 1, 1), max=(2, 2, 2)), TypeError,
+     "primitive_box() got multiple values for argument 'min'"),
+    (lambda f: norve.Role("box", "Face", "Z", part="Face"), TypeError, "Role() got multiple values for argument 'part'"),
+    # Conversions name the parameter and keep the class the conversion gives.
+    (lambda f: f.model.primitive_box((0, 0, 0), (1, 1, 1), budget=-1), OverflowError,
+     "argument 'budget': expected an integer from 0 to 18446744073709551615, not -1"),
+    (lambda f: f.model.primitive_box((0, 0, 0), (1, 1, 1), budget=2**64), OverflowError,
+     "argument 'budget': expected an integer from 0 to 18446744073709551615, not 18446744073709551616"),
+    (lambda f: f.model.primitive_cylinder((0, 0, 0), (0, 0, 1), 10**400, 1), OverflowError,
+     "argument 'radius': int too large to convert to float"),
+    (lambda f: f.model.primitive_box((0, 0, 0), (1, 1, 10**400)), OverflowError,
+     "argument 'max': int too large to convert to float"),
+    (lambda f: f.model.transform(f.box, angle=10**400), OverflowError,
+     "argument 'angle': int too large to convert to float"),
+    (lambda f: norve.Role.consumer(2**32, 1), OverflowError,
+     "argument 'namespace': expected an integer from 0 to 4294967295, not 4294967296"),
+    (lambda f: f.model.transform(f.box, None), TypeError, "argument 'translation': expected a sequence of 3 numbers, "
+     "not NoneType"),
+    (lambda f: f.model.transform(f.box, angle=None), TypeError, "argument 'angle': must be real number, not NoneType"),
+    (lambda f: f.model.transform(f.box, angle=...), TypeError, "argument 'angle': must be real number, not ellipsis"),
+    (lambda f: f.model.primitive_box((0, 0, 0), (1, 1, 1), budget=1.5), TypeError,
+     "argument 'budget': 'float' object cannot be interpreted as an integer"),
+])
+def test_argument_errors_name_the_parameter(call, error, message):
+    f = made()
+    before = f.model.to_native()
+    with pytest.raises(error) as info:
+        call(f)
+    assert type(info.value) is error and str(info.value) == message
+    assert f.model.to_native() == before
+
+
+def test_no_call_shows_the_binding_library_s_overload_listing():
+    f = made()
+    for owner, name, target, *_ in CALLS:
+        with pytest.raises(TypeError) as info:
+            getattr(target(f), name)(object(), object(), object(), object(), object(), object(), object())
+        assert re.fullmatch(rf"{name}\(\) takes at most \d+ positional arguments? \(\d+ given\)", str(info.value))
