@@ -8,6 +8,7 @@
 
 #include "mesh/cdt/cdt.h"
 #include "mesh/skip_nan.h"
+#include "platform/ieee.h"
 
 namespace norve::mesh {
 
@@ -78,7 +79,7 @@ std::expected<FaceTriangles, MeshError> mapped_triangles(const cdt::Triangulatio
 
 // The lowest and highest u and v of the points, NaN coordinates passed over.
 UvBox uv_bounds(std::span<const Vec2> uvs) {
-    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double inf = platform::kInf;
     UvBox box{inf, -inf, inf, -inf};
     for (const Vec2 p : uvs) {
         box.u_low = skip_nan_min(box.u_low, p.x);

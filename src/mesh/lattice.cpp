@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "math/predicates.h"
+#include "platform/ieee.h"
 
 namespace norve::mesh {
 
@@ -39,7 +40,7 @@ std::optional<std::uint64_t> divisions(double lo, double hi, double step) {
     const double width = hi - lo;
     if (!(std::isfinite(width) && width > 0.0) || !(step > 0.0)) return std::nullopt;
     const double q = std::ceil(width / step);
-    if (std::isnan(q) || q == std::numeric_limits<double>::infinity()) return std::nullopt;
+    if (std::isnan(q) || q == platform::kInf) return std::nullopt;
     return saturating_count(q);
 }
 

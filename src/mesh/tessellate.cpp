@@ -17,6 +17,7 @@
 #include "mesh/face_triangles.h"
 #include "mesh/lattice.h"
 #include "mesh/skip_nan.h"
+#include "platform/ieee.h"
 #include "platform/try.h"
 #include "topo/walk.h"
 
@@ -30,7 +31,7 @@ using topo::VertexId;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using platform::kInf;
 
 // A face's parameter box and its chord steps over it.
 struct FaceSteps {

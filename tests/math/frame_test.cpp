@@ -5,13 +5,14 @@
 #include <cmath>
 #include <limits>
 
-#include "support/expect_vec.h"
+#include "support/expect_near.h"
 
 namespace norve::math {
 namespace {
 
 using platform::Vec2;
 using platform::Vec3;
+using norve::testing::expect_near;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -59,9 +60,9 @@ TEST(FrameMake, BuildsFromAxisAndHint) {
         const auto f = Frame::make({1, 2, 3}, c.z, c.hint);
         ASSERT_TRUE(f.has_value());
         EXPECT_EQ(f->origin(), (Vec3{1, 2, 3}));
-        expect_near(f->x(), c.x);
-        expect_near(f->y(), c.y);
-        expect_near(f->z(), c.unit_z);
+        expect_near(f->x(), c.x, 1e-15);
+        expect_near(f->y(), c.y, 1e-15);
+        expect_near(f->z(), c.unit_z, 1e-15);
     }
     // The exact cases come out exact.
     const auto f = Frame::make({1, 2, 3}, {0, 0, 2}, {5, 0, 0});
@@ -110,8 +111,8 @@ TEST(FrameFromZ, TiesZeroTheYComponent) {
     const auto f = Frame::from_z({0, 0, 0}, {1, 1, 1});
     ASSERT_TRUE(f.has_value());
     const double r = std::sqrt(0.5);
-    expect_near(f->x(), {r, 0, -r});
-    expect_near(f->x().cross(f->y()), f->z());
+    expect_near(f->x(), {r, 0, -r}, 1e-15);
+    expect_near(f->x().cross(f->y()), f->z(), 1e-15);
 }
 
 TEST(FrameFromZ, Refusals) {
@@ -177,7 +178,7 @@ TEST(Frame, ToLocalAndBackRoundTrips) {
 TEST(Frame, OrthonormalisedKeepsZ) {
     const Frame f = Frame::orthonormalised({1, 1, 1}, {2, 0.5, 0.1}, {0, 0, 1});
     EXPECT_EQ(f.z(), (Vec3{0, 0, 1}));
-    expect_near(f.x(), Vec3{2, 0.5, 0} / Vec3{2, 0.5, 0}.norm());
+    expect_near(f.x(), Vec3{2, 0.5, 0} / Vec3{2, 0.5, 0}.norm(), 1e-15);
     EXPECT_EQ(f.origin(), (Vec3{1, 1, 1}));
 }
 

@@ -7,13 +7,14 @@
 #include "math/axis.h"
 #include "math/frame.h"
 
-#include "support/expect_vec.h"
+#include "support/expect_near.h"
 
 namespace norve::math {
 namespace {
 
 using platform::Quat;
 using platform::Vec3;
+using norve::testing::expect_near;
 
 const double kHalfRoot = std::sqrt(0.5);
 const Quat kQuarterZ{0, 0, kHalfRoot, kHalfRoot};
@@ -27,17 +28,17 @@ TEST(Isometry, IdentityAndFactories) {
     EXPECT_EQ(Isometry::from_translation({1, 2, 3}).apply_vec({1, 0, 0}), (Vec3{1, 0, 0}));
     const Isometry turn = Isometry::from_rotation(kQuarterZ);
     EXPECT_EQ(turn.rotation(), kQuarterZ);
-    expect_near(turn.apply({1, 0, 0}), {0, 1, 0});
-    expect_near(turn.apply_unit({3, 0, 0}), {0, 1, 0});
+    expect_near(turn.apply({1, 0, 0}), {0, 1, 0}, 1e-15);
+    expect_near(turn.apply_unit({3, 0, 0}), {0, 1, 0}, 1e-15);
 }
 
 TEST(Isometry, ThenAppliesSelfFirst) {
     const Isometry move = Isometry::from_translation({1, 2, 3});
     const Isometry turn = Isometry::from_rotation(kQuarterZ);
-    expect_near(move.then(turn).apply({1, 0, 0}), {-2, 2, 3});
-    expect_near(turn.then(move).apply({1, 0, 0}), {1, 3, 3});
+    expect_near(move.then(turn).apply({1, 0, 0}), {-2, 2, 3}, 1e-15);
+    expect_near(turn.then(move).apply({1, 0, 0}), {1, 3, 3}, 1e-15);
     // Two quarter turns compose into a half turn.
-    expect_near(turn.then(turn).apply({1, 0, 0}), {-1, 0, 0});
+    expect_near(turn.then(turn).apply({1, 0, 0}), {-1, 0, 0}, 1e-15);
 }
 
 TEST(Isometry, InverseUndoesTheMotion) {
@@ -61,15 +62,15 @@ TEST(Isometry, InverseUndoesTheMotion) {
 TEST(FrameTransformed, MovesAndKeepsRightHanded) {
     const Isometry m(kQuarterZ, {1, 2, 3});
     const Frame f = Frame::world().transformed(m);
-    expect_near(f.origin(), {1, 2, 3});
-    expect_near(f.x(), {0, 1, 0});
-    expect_near(f.y(), {-1, 0, 0});
-    expect_near(f.z(), {0, 0, 1});
+    expect_near(f.origin(), {1, 2, 3}, 1e-15);
+    expect_near(f.x(), {0, 1, 0}, 1e-15);
+    expect_near(f.y(), {-1, 0, 0}, 1e-15);
+    expect_near(f.z(), {0, 0, 1}, 1e-15);
     // A drifted rotation still gives an orthonormal frame.
     const Frame g = Frame::world().transformed(Isometry({0, 0, 0.7072, 0.7072}, {}));
     EXPECT_NEAR(g.x().norm(), 1.0, 1e-15);
     EXPECT_NEAR(g.x().dot(g.z()), 0.0, 1e-15);
-    expect_near(g.x().cross(g.y()), g.z());
+    expect_near(g.x().cross(g.y()), g.z(), 1e-15);
 }
 
 TEST(FrameAsIsometry, TheFourCases) {
@@ -132,7 +133,7 @@ TEST(AxisMake, NormalisesAndRefuses) {
 TEST(AxisMake, HugeDirectionIsScaledNotZeroed) {
     const auto a = Axis::make({0, 0, 0}, {1e200, 0, -1e200});
     ASSERT_TRUE(a.has_value());
-    expect_near(a->direction(), {kHalfRoot, 0, -kHalfRoot});
+    expect_near(a->direction(), {kHalfRoot, 0, -kHalfRoot}, 1e-15);
     const auto b = Axis::make({0, 0, 0}, {0, 1.7976931348623157e308, 0});
     ASSERT_TRUE(b.has_value());
     EXPECT_EQ(b->direction(), (Vec3{0, 1, 0}));
@@ -150,7 +151,7 @@ TEST(AxisMake, TinyDirectionWithASubnormalSquareIsUnit) {
     for (const Case& c : cases) {
         const auto a = Axis::make({0, 0, 0}, c.direction);
         ASSERT_TRUE(a.has_value());
-        expect_near(a->direction(), c.unit);
+        expect_near(a->direction(), c.unit, 1e-15);
     }
 }
 

@@ -5,12 +5,13 @@
 #include <cmath>
 #include <limits>
 
-#include "support/expect_vec.h"
+#include "support/expect_near.h"
 
 namespace norve::math {
 namespace {
 
 using platform::Vec3;
+using norve::testing::expect_near;
 
 TEST(ReflectionMake, ScalesTheNormal) {
     struct Case { Vec3 normal, unit; };
@@ -40,8 +41,8 @@ TEST(Reflection, MirrorsPointsAndVectors) {
     EXPECT_EQ(r->apply({1, 7, 7}), (Vec3{1, 7, 7}));
     EXPECT_EQ(r->apply_unit({2, 0, 0}), (Vec3{-1, 0, 0}));
     const auto diagonal = Reflection::make({0, 0, 0}, {1, 1, 0});
-    expect_near(diagonal->apply({1, 0, 0}), {0, -1, 0});
-    expect_near(diagonal->apply_unit({0, 3, 4}), {-0.6, 0, 0.8});
+    expect_near(diagonal->apply({1, 0, 0}), {0, -1, 0}, 1e-15);
+    expect_near(diagonal->apply_unit({0, 3, 4}), {-0.6, 0, 0.8}, 1e-15);
 }
 
 TEST(Reflection, MirroredFramesStayRightHanded) {
@@ -60,9 +61,9 @@ TEST(Reflection, MirroredFramesStayRightHanded) {
     const auto frame = Frame::make({3, -1, 2}, {0.2, 1, 3}, {1, 0, 0});
     ASSERT_TRUE(frame.has_value());
     for (const Frame& m : {oblique->apply_frame(*frame), oblique->apply_frame_reversed(*frame)}) {
-        expect_near(m.x().cross(m.y()), m.z());
+        expect_near(m.x().cross(m.y()), m.z(), 1e-15);
         expect_near(m.origin(), oblique->apply(frame->origin()), 1e-14);
-        expect_near(m.x(), oblique->apply_unit(frame->x()));
+        expect_near(m.x(), oblique->apply_unit(frame->x()), 1e-15);
     }
     // The reversed form keeps every parameter of x·cos t + y·sin t on the mirrored point.
     const Frame rev = oblique->apply_frame_reversed(*frame);
@@ -70,7 +71,7 @@ TEST(Reflection, MirroredFramesStayRightHanded) {
         const Vec3 local{std::cos(t), std::sin(t), 0};
         expect_near(rev.to_world(local), oblique->apply(frame->to_world(local)), 1e-14);
     }
-    expect_near(oblique->apply_frame(*frame).z(), oblique->apply_unit(frame->z()));
+    expect_near(oblique->apply_frame(*frame).z(), oblique->apply_unit(frame->z()), 1e-15);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "mesh/cdt/cdt.h"
 #include "mesh/tessellate.h"
+#include "support/expect_near.h"
 #include "support/tessellate_fixture.h"
 #include "topo/walk.h"
 
@@ -19,6 +20,7 @@ using geom::ParamBox;
 using geom::region::Polygon2;
 using platform::Vec2;
 using platform::Vec3;
+using norve::testing::expect_near;
 
 const topo::FaceId kFace{3, 0};
 
@@ -164,25 +166,19 @@ TEST(TriangulateFaces, InterruptionCarriesTheOperationsCount) {
               (math::Interrupted{10, math::StopCause::Poll}));
 }
 
-void expect_near(Vec3 a, Vec3 b) {
-    EXPECT_NEAR(a.x, b.x, 1e-12);
-    EXPECT_NEAR(a.y, b.y, 1e-12);
-    EXPECT_NEAR(a.z, b.z, 1e-12);
-}
-
 TEST(CornerNormal, SurfaceNormalOrItsLimitAtAPole) {
     const geom::Surface plane(geom::Plane{math::Frame::world()});
     const ParamBox box{{0, 1}, {0, 1}};
-    expect_near(*corner_normal(plane, {0.3, 0.4}, box, false), {0, 0, 1});
-    expect_near(*corner_normal(plane, {0.3, 0.4}, box, true), {0, 0, -1});
+    expect_near(*corner_normal(plane, {0.3, 0.4}, box, false), {0, 0, 1}, 1e-12);
+    expect_near(*corner_normal(plane, {0.3, 0.4}, box, true), {0, 0, -1}, 1e-12);
     // The north pole, from the lower half of the face's box: outward is +z.
     const geom::Surface sphere(geom::Sphere{math::Frame::world(), 2});
     const double half_pi = std::numbers::pi / 2;
     ASSERT_FALSE(sphere.normal(1.0, half_pi));
     expect_near(*corner_normal(sphere, {1.0, half_pi}, ParamBox{{0, 2 * std::numbers::pi}, {0, half_pi}}, false),
-                {0, 0, 1});
+                {0, 0, 1}, 1e-12);
     expect_near(*corner_normal(sphere, {1.0, -half_pi}, ParamBox{{0, 2 * std::numbers::pi}, {-half_pi, 0}}, true),
-                {0, 0, 1});
+                {0, 0, 1}, 1e-12);
 }
 
 TEST(CornerBlock, GathersFaceLocalVerticesWithNormals) {
@@ -241,7 +237,7 @@ TEST(CornerBlock, DriverAttachesOutwardCornerNormals) {
         if (std::abs(n.z) > 0.5) {
             EXPECT_NEAR(n.z, p.z > 2.5 ? 1.0 : -1.0, 1e-12) << i;
         } else {
-            expect_near(n, Vec3{p.x / 2, p.y / 2, 0});
+            expect_near(n, Vec3{p.x / 2, p.y / 2, 0}, 1e-12);
         }
     }
     EXPECT_EQ(mesh.triangles(), fixture::ok(tessellate_faces(model, body, faces, MeshOptions{1e-2, false}, meter)).triangles());

@@ -7,15 +7,18 @@
 #include "platform/fault.h"
 #include "py/control.h"
 #include "py/handle.h"
+#include "support/expect_near.h"
 #include "support/probe.h"
 #include "topo/walk.h"
 
 namespace pb = pybind11;
 using norve::py::testing::run;
+using norve::py::testing::text;
 
 namespace {
 
 using norve::platform::Vec3;
+using norve::testing::expect_near;
 
 // The mean of a body's vertices, read from the kernel model behind the Python objects; for a
 // box it is the centroid.
@@ -27,12 +30,6 @@ Vec3 vertex_mean(pb::handle model, pb::handle body) {
     Vec3 sum{};
     for (const auto& v : *vertices) sum = sum + (*shared->model.vertex(v.id))->point;
     return sum / static_cast<double>(vertices->size());
-}
-
-void expect_near(Vec3 a, Vec3 b) {
-    EXPECT_NEAR(a.x, b.x, 1e-12);
-    EXPECT_NEAR(a.y, b.y, 1e-12);
-    EXPECT_NEAR(a.z, b.z, 1e-12);
 }
 
 }  // namespace
@@ -52,20 +49,20 @@ TEST(Construction, MovedCopiesLandWhereTheArgumentsSay) {
         "mirrored, _ = m.mirror(box, (0, 0, 0), (1, 0, 0))\n"
         "tilted, _ = m.mirror(box, (0, 0, 5), (0, 0, 1e300))\n");
     pb::handle m = ns["m"];
-    expect_near(vertex_mean(m, ns["box"]), {0.5, 1, 1.5});
-    expect_near(vertex_mean(m, ns["same"]), {0.5, 1, 1.5});
-    expect_near(vertex_mean(m, ns["moved"]), {10.5, 1, 1.5});
+    expect_near(vertex_mean(m, ns["box"]), {0.5, 1, 1.5}, 1e-12);
+    expect_near(vertex_mean(m, ns["same"]), {0.5, 1, 1.5}, 1e-12);
+    expect_near(vertex_mean(m, ns["moved"]), {10.5, 1, 1.5}, 1e-12);
     // A positive angle turns x towards y.
-    expect_near(vertex_mean(m, ns["turned"]), {-1, 0.5, 1.5});
+    expect_near(vertex_mean(m, ns["turned"]), {-1, 0.5, 1.5}, 1e-12);
     // A huge or tiny axis normalises to the same direction instead of skipping the turn.
-    expect_near(vertex_mean(m, ns["huge"]), {-1, 0.5, 1.5});
-    expect_near(vertex_mean(m, ns["tiny"]), {-1, 0.5, 1.5});
+    expect_near(vertex_mean(m, ns["huge"]), {-1, 0.5, 1.5}, 1e-12);
+    expect_near(vertex_mean(m, ns["tiny"]), {-1, 0.5, 1.5}, 1e-12);
     // Even when the axis's squared length is subnormal, the turn neither scales nor skews.
-    expect_near(vertex_mean(m, ns["subnormal"]), {-1, 0.5, 1.5});
+    expect_near(vertex_mean(m, ns["subnormal"]), {-1, 0.5, 1.5}, 1e-12);
     // Turned first, then moved.
-    expect_near(vertex_mean(m, ns["both"]), {0.5, -1, -0.5});
-    expect_near(vertex_mean(m, ns["mirrored"]), {-0.5, 1, 1.5});
-    expect_near(vertex_mean(m, ns["tilted"]), {0.5, 1, 8.5});
+    expect_near(vertex_mean(m, ns["both"]), {0.5, -1, -0.5}, 1e-12);
+    expect_near(vertex_mean(m, ns["mirrored"]), {-0.5, 1, 1.5}, 1e-12);
+    expect_near(vertex_mean(m, ns["tilted"]), {0.5, 1, 8.5}, 1e-12);
 }
 
 TEST(Construction, CylinderStandsOnItsAxis) {
@@ -127,8 +124,6 @@ std::string with_signal_pending(pb::object target, const char* method, pb::tuple
     if (!type) return "returned";
     return pb::str(type.attr("__name__")).cast<std::string>() + ": " + pb::str(value).cast<std::string>();
 }
-
-std::string text(const pb::dict& ns, const char* name) { return pb::str(ns[name]).cast<std::string>(); }
 
 }  // namespace
 

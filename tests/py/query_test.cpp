@@ -9,6 +9,7 @@
 
 namespace pb = pybind11;
 using norve::py::testing::raised;
+using norve::py::testing::text;
 
 namespace {
 
@@ -45,8 +46,6 @@ pb::dict with_report(const char* code, bool with_model) {
     return ns;
 }
 
-std::string str(const pb::dict& ns, const char* name) { return pb::str(ns[name]).cast<std::string>(); }
-
 }  // namespace
 
 TEST(Report, CountsTruthTextAndRows) {
@@ -59,17 +58,17 @@ TEST(Report, CountsTruthTextAndRows) {
         "unchecked = [(u.code, repr(u.entity)) for u in r.unchecked]\n"
         "fresh = (r.violations is not v, r.euler is not r.euler, r.euler == r.euler)\n",
         true);
-    EXPECT_EQ(str(ns, "basics"), "(False, False, 3, 'Report(violations=3, unchecked=2)', True)");
-    EXPECT_EQ(str(ns, "rows"),
+    EXPECT_EQ(text(ns, "basics"), "(False, False, 3, 'Report(violations=3, unchecked=2)', True)");
+    EXPECT_EQ(text(ns, "rows"),
               "[('M1', 'fast', 'Face(model=424242, index=4, generation=0)'), "
               "('E8', 'full', 'Edge(model=424242, index=3, generation=1)'), "
               "('B3', 'fast', 'Body(model=424242, index=0, generation=0)')]");
-    EXPECT_EQ(str(ns, "texts"), "True");
-    EXPECT_EQ(str(ns, "reprs"), "True");
-    EXPECT_EQ(str(ns, "unchecked"),
+    EXPECT_EQ(text(ns, "texts"), "True");
+    EXPECT_EQ(text(ns, "reprs"), "True");
+    EXPECT_EQ(text(ns, "unchecked"),
               "[('S5', 'Shell(model=424242, index=2, generation=0)'), "
               "('B1', 'Body(model=424242, index=7, generation=0)')]");
-    EXPECT_EQ(str(ns, "fresh"), "(True, True, True)");
+    EXPECT_EQ(text(ns, "fresh"), "(True, True, True)");
 }
 
 TEST(Report, WithoutAModelEntitiesAreTexts) {
@@ -77,7 +76,7 @@ TEST(Report, WithoutAModelEntitiesAreTexts) {
         "ents = [x.entity for x in r.violations] + [u.entity for u in r.unchecked]\n"
         "handle = r.violations[0].entity == 'f4'\n",
         false);
-    EXPECT_EQ(str(ns, "ents"), "['f4', 'e3g1', 'b0', 's2', 'b7']");
+    EXPECT_EQ(text(ns, "ents"), "['f4', 'e3g1', 'b0', 's2', 'b7']");
 }
 
 TEST(Report, IsNeitherIterableNorSubscriptableNorComparable) {
@@ -89,8 +88,8 @@ TEST(Report, IsNeitherIterableNorSubscriptableNorComparable) {
         "    except TypeError:\n        out.append('TypeError')\n"
         "same = (r == r, hash(r) == hash(r), r.violations[0] == r.violations[0])\n",
         true);
-    EXPECT_EQ(str(ns, "out"), "['TypeError', 'TypeError', 'TypeError', 'TypeError', 'TypeError', 'TypeError']");
-    EXPECT_EQ(str(ns, "same"), "(True, True, False)");
+    EXPECT_EQ(text(ns, "out"), "['TypeError', 'TypeError', 'TypeError', 'TypeError', 'TypeError', 'TypeError']");
+    EXPECT_EQ(text(ns, "same"), "(True, True, False)");
 }
 
 TEST(Report, AnEmptyReportIsTruthyAndSilent) {
@@ -103,8 +102,8 @@ TEST(Report, AnEmptyReportIsTruthyAndSilent) {
         "a = (empty.ok, bool(empty), len(empty), str(empty), repr(empty), empty.euler)\n"
         "b = (open.ok, bool(open), len(open), repr(open))\n",
         ns);
-    EXPECT_EQ(str(ns, "a"), "(True, True, 0, '', 'Report(violations=0, unchecked=0)', None)");
-    EXPECT_EQ(str(ns, "b"), "(True, True, 0, 'Report(violations=0, unchecked=1)')");
+    EXPECT_EQ(text(ns, "a"), "(True, True, 0, '', 'Report(violations=0, unchecked=0)', None)");
+    EXPECT_EQ(text(ns, "b"), "(True, True, 0, 'Report(violations=0, unchecked=1)')");
 }
 
 TEST(EulerLine, ReprEqualityAndHash) {
@@ -121,11 +120,11 @@ TEST(EulerLine, ReprEqualityAndHash) {
         "h = hash(t)\n"
         "try:\n    a < b; ordered = True\nexcept TypeError:\n    ordered = False\n",
         ns);
-    EXPECT_EQ(str(ns, "r"),
+    EXPECT_EQ(text(ns, "r"),
               "('EulerLine(vertices=8, edges=12, faces=6, loops=6, shells=1, genus=0)', "
               "'EulerLine(vertices=16, edges=32, faces=16, loops=16, shells=1, genus=-1)')");
-    EXPECT_EQ(str(ns, "eq"), "(True, False, True, False, True, False, (8, 12, 6, 6, 1, -1))");
-    EXPECT_EQ(str(ns, "ordered"), "False");
+    EXPECT_EQ(text(ns, "eq"), "(True, False, True, False, True, False, (8, 12, 6, 6, 1, -1))");
+    EXPECT_EQ(text(ns, "ordered"), "False");
     // The 48 bytes of the six numbers, little-endian, genus as two's complement.
     unsigned char bytes[48] = {};
     const std::uint64_t words[6] = {16, 32, 16, 16, 1, ~std::uint64_t{0}};

@@ -10,6 +10,7 @@
 #include "geom/curve.h"
 #include "geom/region/discretise.h"
 #include "math/precision.h"
+#include "platform/ieee.h"
 #include "topo/walk.h"
 
 namespace norve::check {
@@ -21,7 +22,7 @@ using geom::region::Polygon2;
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using platform::kInf;
 
 // The probe shifts: (0, 0); (0, ±pv); then (+pu, 0), (+pu, ±pv), (−pu, 0), (−pu, ±pv).
 struct Shifts {

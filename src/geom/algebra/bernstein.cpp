@@ -8,6 +8,7 @@
 
 #include "math/roots.h"
 #include "platform/fault.h"
+#include "platform/ieee.h"
 
 namespace norve::geom {
 
@@ -164,7 +165,7 @@ std::vector<double> sign_change_candidates(std::span<const double> c, double tol
         stack.push_back({std::move(right), mid, piece.hi, piece.depth + 1});
         stack.push_back({std::move(left), piece.lo, mid, piece.depth + 1});
     }
-    std::stable_sort(out.begin(), out.end(), [](double a, double b) { return std::strong_order(a, b) < 0; });
+    std::stable_sort(out.begin(), out.end(), [](double a, double b) { return platform::total_less(a, b); });
     out.erase(std::unique(out.begin(), out.end(), [](double a, double b) { return a == b; }), out.end());
     return out;
 }

@@ -20,7 +20,7 @@ using platform::Vec2;
 constexpr unsigned kMaxDepth = 48;
 constexpr std::size_t kMaxGeneration = 1024;
 constexpr int kNewtonSteps = 12;
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using platform::kInf;
 
 // Smallest and largest coefficient, NaN coefficients ignored.
 Range coefficient_range(const Poly2& p) {

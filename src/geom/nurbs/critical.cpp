@@ -5,6 +5,7 @@
 #include <compare>
 
 #include "geom/algebra/common_zeros.h"
+#include "platform/ieee.h"
 
 namespace norve::geom::nurbs {
 
@@ -67,7 +68,7 @@ Vec2 polish(const NurbsSurface& surface, const Field& field, const ParamBox& dom
     return x;
 }
 
-bool total_less(double a, double b) { return std::strong_order(a, b) < 0; }
+using platform::total_less;
 
 Poly2 combined(std::initializer_list<Term<Poly2>> terms) {
     return Poly2::combine(std::span<const Term<Poly2>>(terms.begin(), terms.size()));

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/ieee.h"
 #include "platform/number_text.h"
 
 namespace norve::geom::nurbs {
@@ -28,15 +29,7 @@ Homogeneous lerp(double alpha, const Homogeneous& a, const Homogeneous& b) {
 
 Homogeneous homogeneous(Vec3 p, double w) { return {p.x * w, p.y * w, p.z * w, w}; }
 
-// IEEE 754 total order, so that sorts are defined for every double.
-bool total_less(double a, double b) {
-    auto key = [](double v) {
-        std::int64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
-    };
-    return key(a) < key(b);
-}
+using platform::total_less;
 
 std::string range_text(double a, double b) { return "[" + plain(a) + ", " + plain(b) + "]"; }
 

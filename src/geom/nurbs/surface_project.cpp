@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "geom/nurbs/surface.h"
+#include "platform/ieee.h"
 
 namespace norve::geom::nurbs {
 
@@ -16,7 +17,7 @@ using platform::Vec3;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using platform::kInf;
 // 2^-24.5: spreads below this share of the scale are one foot.
 constexpr double kSpread = 4.2146848510894035e-8;
 constexpr double kSnap = 8.0 * math::kRelativeZero;
@@ -26,7 +27,7 @@ constexpr int kTries = 40;
 
 Vec3 cartesian(const Homogeneous& h) { return {h[0] / h[3], h[1] / h[3], h[2] / h[3]}; }
 
-bool total_less(double a, double b) { return std::strong_order(a, b) < 0; }
+using platform::total_less;
 
 // Clamps without hiding a NaN.
 double clamp(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }

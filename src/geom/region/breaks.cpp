@@ -5,6 +5,8 @@
 #include <compare>
 #include <cstddef>
 
+#include "platform/ieee.h"
+
 namespace norve::geom::region {
 namespace {
 
@@ -18,7 +20,7 @@ constexpr double kExactCounter = 9007199254740992.0;  // 2^53
 }  // namespace
 
 void sort_distinct(std::vector<double>& values) {
-    const auto less = [](double a, double b) { return std::strong_order(a, b) < 0; };
+    const auto less = [](double a, double b) { return platform::total_less(a, b); };
     // Lists are mostly built in order already; a stable sort would allocate on every call.
     if (!std::is_sorted(values.begin(), values.end(), less)) std::stable_sort(values.begin(), values.end(), less);
     values.erase(std::unique(values.begin(), values.end(), [](double a, double b) { return a == b; }),

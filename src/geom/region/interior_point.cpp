@@ -2,6 +2,7 @@
 #include "geom/region/interior_point.h"
 
 #include "geom/region/side_index.h"
+#include "platform/ieee.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@ namespace norve::geom::region {
 
 namespace {
 
-bool total_less(double a, double b) { return std::strong_order(a, b) < 0; }
+using platform::total_less;
 
 struct Gap {
     Vec2 middle;

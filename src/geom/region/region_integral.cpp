@@ -5,13 +5,14 @@
 #include <numbers>
 
 #include "platform/fault.h"
+#include "platform/ieee.h"
 #include "platform/overload.h"
 
 namespace norve::geom::region {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using platform::kInf;
 
 // A circle or ellipse piece running over more quarter turns than this is not split.
 constexpr double kMaxQuarterTurns = 4096;
@@ -124,7 +125,7 @@ std::vector<double> crossings(const Piece& piece, std::vector<double> breaks, co
 }
 
 double reference_abscissa(std::span<const Piece> pieces) {
-    double u0 = std::numeric_limits<double>::infinity();
+    double u0 = kInf;
     for (const Piece& piece : pieces) {
         if (piece.curve == nullptr) throw InternalFault("region boundary piece without a curve");
         for (int k = 0; k <= 8; ++k) {

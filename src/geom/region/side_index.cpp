@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ieee.h"
+
 namespace norve::geom::region {
 
 double side_distance(Vec2 p, Segment2 s) {
@@ -30,8 +32,8 @@ SideIndex SideIndex::make(std::span<const Polygon2> polygons) {
     const std::size_t n = index.sides_.size();
 
     // fmin/fmax pass over a NaN coordinate.
-    double y_min = std::numeric_limits<double>::infinity();
-    double y_max = -std::numeric_limits<double>::infinity();
+    double y_min = platform::kInf;
+    double y_max = -platform::kInf;
     for (const Segment2& s : index.sides_) {
         y_min = std::fmin(y_min, std::fmin(s.start.y, s.end.y));
         y_max = std::fmax(y_max, std::fmax(s.start.y, s.end.y));

@@ -1,6 +1,7 @@
 // geom/region/side_index.h
 #pragma once
 #include "geom/region/polygon2.h"
+#include "platform/ieee.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +59,7 @@ private:
     // A default index is the index of no polygons: one empty band.
     std::vector<Segment2> sides_;
     std::vector<std::vector<std::size_t>> bands_ = std::vector<std::vector<std::size_t>>(1);
-    double y_min_ = std::numeric_limits<double>::infinity();
+    double y_min_ = platform::kInf;
     double band_height_ = 0.0;
 };
 

@@ -172,13 +172,9 @@ JsonRead<BoxPart> read_box(const JsonValue& v) {
     }
 }
 
-JsonRead<SweepPart> read_sweep(const JsonValue& v) {
-    auto has_payload = [](std::size_t i) { return i == 2 || i >= 5; };
-    const auto [index, content] = NORVE_TRY(variant_of(v, kSweepNames, [&](std::size_t i) {
-        return has_payload(i) ? Content::Struct : Content::Unit;
-    }));
+// The sweep part of a kind without fields; none for the kinds that carry a loop index.
+std::optional<SweepPart> unit_sweep_part(SweepPart::Kind kind) {
     using K = SweepPart::Kind;
-    const K kind = static_cast<K>(index);
     switch (kind) {
         case K::Body: return SweepPart::body();
         case K::Shell: return SweepPart::shell();
@@ -186,6 +182,31 @@ JsonRead<SweepPart> read_sweep(const JsonValue& v) {
         case K::EndCap: return SweepPart::end_cap();
         default: break;
     }
+    return std::nullopt;
+}
+
+// The sweep part of a kind with a loop index and a segment or vertex index.
+SweepPart sweep_part(SweepPart::Kind kind, std::uint64_t loop, std::uint64_t second) {
+    using K = SweepPart::Kind;
+    switch (kind) {
+        case K::Cavity: return SweepPart::cavity(loop, second);
+        case K::Side: return SweepPart::side(loop, second);
+        case K::StartEdge: return SweepPart::start_edge(loop, second);
+        case K::EndEdge: return SweepPart::end_edge(loop, second);
+        case K::Rise: return SweepPart::rise(loop, second);
+        case K::StartVertex: return SweepPart::start_vertex(loop, second);
+        default: return SweepPart::end_vertex(loop, second);
+    }
+}
+
+JsonRead<SweepPart> read_sweep(const JsonValue& v) {
+    auto has_payload = [](std::size_t i) { return i == 2 || i >= 5; };
+    const auto [index, content] = NORVE_TRY(variant_of(v, kSweepNames, [&](std::size_t i) {
+        return has_payload(i) ? Content::Struct : Content::Unit;
+    }));
+    using K = SweepPart::Kind;
+    const K kind = static_cast<K>(index);
+    if (auto part = unit_sweep_part(kind)) return *part;
     const bool vertices = kind == K::Rise || kind == K::StartVertex || kind == K::EndVertex;
     const std::array<std::string_view, 2> keys{"loop_index", vertices ? "vertex" : "segment"};
     // Values in ascending key order, then the missing fields in declaration order.
@@ -197,15 +218,7 @@ JsonRead<SweepPart> read_sweep(const JsonValue& v) {
     }
     if (!has_loop) return std::unexpected(error(platform::missing_field(keys[0])));
     if (!has_second) return std::unexpected(error(platform::missing_field(keys[1])));
-    switch (kind) {
-        case K::Cavity: return SweepPart::cavity(loop, second);
-        case K::Side: return SweepPart::side(loop, second);
-        case K::StartEdge: return SweepPart::start_edge(loop, second);
-        case K::EndEdge: return SweepPart::end_edge(loop, second);
-        case K::Rise: return SweepPart::rise(loop, second);
-        case K::StartVertex: return SweepPart::start_vertex(loop, second);
-        default: return SweepPart::end_vertex(loop, second);
-    }
+    return sweep_part(kind, loop, second);
 }
 
 JsonRead<Role> read_role(const JsonValue& v) {
@@ -351,24 +364,10 @@ std::expected<std::uint32_t, BinaryError> index_below(BinaryReader& r, std::uint
 std::expected<SweepPart, BinaryError> read_sweep(BinaryReader& r) {
     using K = SweepPart::Kind;
     const auto kind = static_cast<K>(NORVE_TRY(index_below(r, 11)));
-    switch (kind) {
-        case K::Body: return SweepPart::body();
-        case K::Shell: return SweepPart::shell();
-        case K::StartCap: return SweepPart::start_cap();
-        case K::EndCap: return SweepPart::end_cap();
-        default: break;
-    }
+    if (auto part = unit_sweep_part(kind)) return *part;
     const std::uint64_t loop = NORVE_TRY(r.varint64());
     const std::uint64_t second = NORVE_TRY(r.varint64());
-    switch (kind) {
-        case K::Cavity: return SweepPart::cavity(loop, second);
-        case K::Side: return SweepPart::side(loop, second);
-        case K::StartEdge: return SweepPart::start_edge(loop, second);
-        case K::EndEdge: return SweepPart::end_edge(loop, second);
-        case K::Rise: return SweepPart::rise(loop, second);
-        case K::StartVertex: return SweepPart::start_vertex(loop, second);
-        default: return SweepPart::end_vertex(loop, second);
-    }
+    return sweep_part(kind, loop, second);
 }
 
 std::expected<Role, BinaryError> read_role(BinaryReader& r) {

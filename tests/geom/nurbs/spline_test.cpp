@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "platform/fault.h"
+#include "support/expect_near.h"
 
 namespace norve::geom::nurbs {
 namespace {
 
 using platform::Vec2;
 using platform::Vec3;
+using norve::testing::expect_near;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -44,12 +46,6 @@ Spline<3> wavy() {
 // Degree 2 periodic: knots 0..6, points P0, P1, P0, P1; domain [2, 4], period 2.
 Spline<3> periodic_quadratic() {
     return spline3(2, {0, 1, 2, 3, 4, 5, 6}, {{1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}});
-}
-
-void expect_near(Vec3 a, Vec3 b, double tol, const std::string& what = "") {
-    EXPECT_NEAR(a.x, b.x, tol) << what;
-    EXPECT_NEAR(a.y, b.y, tol) << what;
-    EXPECT_NEAR(a.z, b.z, tol) << what;
 }
 
 TEST(SplineMake, RefusesInOrder) {
