@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "math/periodic.h"
+#include "platform/ieee.h"
 #include "support/expect_near.h"
 
 namespace norve::geom {
@@ -17,7 +18,7 @@ using testing::frame;
 using platform::Vec3;
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const math::Frame kTilted = frame({1, -2, 0.5}, {1, 1, 1}, {1, -1, 0});

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/ieee.h"
+
 namespace norve::geom {
 namespace {
 
@@ -17,7 +19,7 @@ using platform::Vec3;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const math::Frame kTilted = frame({1, -2, 0.5}, {1, 2, 2}, {0, 1, -1});

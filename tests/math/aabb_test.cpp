@@ -5,11 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ieee.h"
+
 namespace norve::math {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 const Aabb kUnit{{0, 0, 0}, {1, 1, 1}};
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ieee.h"
 #include "support/expect_near.h"
 
 namespace norve::math {
@@ -15,7 +16,7 @@ using platform::Vec3;
 using norve::testing::expect_near;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 TEST(FrameError, TextsAndNames) {
     struct Case { FrameError e; const char* text; const char* name; };

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ieee.h"
+
 namespace norve::math {
 namespace {
 
@@ -16,7 +18,7 @@ using platform::read_json;
 using platform::to_binary;
 using platform::to_json;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 TEST(IntervalSerial, Forms) {
     const Interval i = Interval::make(-0.5, 2).value();

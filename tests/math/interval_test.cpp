@@ -5,11 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ieee.h"
+
 namespace norve::math {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 TEST(Interval, MakeKeepsValidEnds) {
     struct Case { double lo, hi; };

@@ -2,6 +2,7 @@
 
 #include "platform/exact/big_integer.h"
 #include "platform/exact/predicates.h"
+#include "platform/ieee.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 using platform::Vec2;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "math/roots.h"
 
 #include "platform/fault.h"
+#include "platform/ieee.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace norve::math {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<Root> list(const Roots& roots) { return {roots.begin(), roots.end()}; }

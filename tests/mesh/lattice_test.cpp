@@ -8,6 +8,8 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/ieee.h"
+
 namespace norve::mesh {
 namespace {
 
@@ -15,7 +17,7 @@ using geom::ParamBox;
 using geom::region::Polygon2;
 using platform::Vec2;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 const topo::FaceId kFace{3, 0};
 
 Polygon2 rectangle(double u0, double v0, double u1, double v1, bool clockwise = false) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ieee.h"
 #include "support/mesh_fixture.h"
 
 namespace norve::mesh {
@@ -15,7 +16,7 @@ using platform::Vec3;
 using topo::EdgeId;
 using topo::FaceId;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TriMesh with_positions(std::size_t n) {

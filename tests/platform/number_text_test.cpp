@@ -5,10 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ieee.h"
+
 namespace norve::platform {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Case {

@@ -9,6 +9,7 @@
 
 #include "geom/curve.h"
 #include "geom/curve2.h"
+#include "platform/ieee.h"
 
 namespace norve::check {
 namespace {
@@ -22,7 +23,7 @@ using topo::record::Loop;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 math::Interval range(double lo, double hi) { return math::Interval::make(lo, hi).value(); }
 

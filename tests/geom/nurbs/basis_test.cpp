@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "platform/fault.h"
+#include "platform/ieee.h"
 
 namespace norve::geom::nurbs::basis {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 std::vector<double> clamped(std::size_t degree, std::size_t count) {
     // Clamped uniform knots 0..count − degree.

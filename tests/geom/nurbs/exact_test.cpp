@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ieee.h"
+
 namespace norve::geom::nurbs {
 namespace {
 
@@ -16,7 +18,7 @@ using platform::Vec3;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 math::Frame tilted() { return *math::Frame::make({1, -2, 0.5}, {0, 1, 1}, {1, 0, 0}); }
 

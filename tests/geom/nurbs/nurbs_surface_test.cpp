@@ -7,6 +7,7 @@
 #include <string>
 
 #include "geom/surface.h"
+#include "platform/ieee.h"
 #include "support/expect_near.h"
 
 namespace norve::geom {
@@ -18,7 +19,7 @@ using testing::frame;
 using nurbs::NurbsSurface;
 using platform::Vec3;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // z = u·v over the unit square.

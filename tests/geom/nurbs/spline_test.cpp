@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fault.h"
+#include "platform/ieee.h"
 #include "support/expect_near.h"
 
 namespace norve::geom::nurbs {
@@ -18,7 +19,7 @@ using platform::Vec3;
 using norve::testing::expect_near;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 Spline<3> spline3(std::size_t degree, std::vector<double> knots, std::vector<Vec3> points,
                   std::vector<double> weights = {}) {

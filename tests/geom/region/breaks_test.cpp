@@ -8,12 +8,14 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ieee.h"
+
 namespace norve::geom::region {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 Breaks periodic(std::vector<double> values, double period) { return Breaks{period, std::move(values)}; }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ieee.h"
 #include "support/expect_near.h"
 
 namespace norve::geom::region {
@@ -16,7 +17,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 Curve2 line(Vec2 origin, Vec2 direction) { return Line2::make(origin, direction).value(); }
 Curve2 circle(double radius) { return Circle2{math::Frame2::identity(), radius}; }

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/ieee.h"
+
 namespace norve::geom::region {
 namespace {
 
@@ -15,7 +17,7 @@ using platform::Vec2;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 // The straight pcurve from a to b with arc-length parameter 0 .. |b − a|.
 struct Segment {

@@ -8,10 +8,12 @@
 #include <span>
 #include <vector>
 
+#include "platform/ieee.h"
+
 namespace norve::geom::region {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 Polygon2 polygon(std::vector<Vec2> points) { return Polygon2(std::move(points), {}, 0.0); }
 

@@ -5,12 +5,14 @@
 
 #include <limits>
 
+#include "platform/ieee.h"
+
 namespace norve::io::step {
 namespace {
 
 using topo::VertexId;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 TEST(StepValue, RealsArePositionalWithAPoint) {
     struct Case {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ieee.h"
 #include "support/cdt_inputs.h"
 
 namespace norve::mesh::cdt {
@@ -18,7 +19,7 @@ using testing::Region;
 using Triangles = std::vector<std::array<std::size_t, 3>>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::platform::kInf;
 
 std::expected<Triangulation2, CdtError> run(const Region& region) {
     math::Meter meter;
