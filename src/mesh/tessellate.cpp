@@ -42,8 +42,8 @@ struct FaceSteps {
 // The steps of a face over its domain's box (the whole plane when the domain has none).
 std::expected<FaceSteps, MeshError> face_steps(const topo::Model& model, FaceId face, const geom::Surface& surface,
                                                double chord) {
-    const check::FaceDomain domain = NORVE_TRY(check::FaceDomain::of(model, face, chord));
-    const geom::ParamBox box = domain.uv_box().value_or(geom::ParamBox{{-kInf, kInf}, {-kInf, kInf}});
+    const std::optional<geom::ParamBox> uv_box = NORVE_TRY(check::FaceDomain::uv_box_of(model, face, chord));
+    const geom::ParamBox box = uv_box.value_or(geom::ParamBox{{-kInf, kInf}, {-kInf, kInf}});
     return FaceSteps{box, surface.chord_steps(box, chord)};
 }
 
@@ -173,14 +173,17 @@ std::expected<TriMesh, MeshError> tessellate_faces(const topo::Model& model, top
     return tessellate_under(model, body, faces, options.corner_normals, options.chord, meter);
 }
 
-std::expected<TriMesh, MeshError> tessellate_under(const topo::Model& model, topo::Body body,
-                                                   std::optional<std::span<const FaceId>> faces,
-                                                   bool corner_normals, double chord, math::Meter& meter) {
-    // 1. The chord, before anything else.
-    if (!(std::isfinite(chord) && chord > 0.0)) return std::unexpected(MeshError::Chord{chord});
+namespace {
 
-    // 2-4. The body's faces and those selected.
-    const topo::Walk walk = NORVE_TRY(topo::walk(model, body));
+// The faces a call meshes, in walk order, and which of the walk's faces they are: every face, or
+// those listed (each of which must belong to the body).
+struct Selection {
+    std::vector<bool> is_selected;
+    std::vector<topo::Face> faces;
+};
+
+std::expected<Selection, MeshError> select_faces(const topo::Walk& walk, topo::Body body,
+                                                 std::optional<std::span<const FaceId>> faces) {
     std::set<FaceId> requested;
     if (faces) {
         std::set<FaceId> of_body;
@@ -189,41 +192,61 @@ std::expected<TriMesh, MeshError> tessellate_under(const topo::Model& model, top
             if (!of_body.contains(f)) return std::unexpected(MeshError::NotInBody{f, body});
         requested.insert(faces->begin(), faces->end());
     }
-    std::vector<bool> is_selected(walk.faces.size());
-    std::vector<topo::Face> selected;
+    Selection out;
+    out.is_selected.resize(walk.faces.size());
     for (std::size_t f = 0; f < walk.faces.size(); ++f) {
-        is_selected[f] = !faces || requested.contains(walk.faces[f].id);
-        if (is_selected[f]) selected.push_back(walk.faces[f]);
+        out.is_selected[f] = !faces || requested.contains(walk.faces[f].id);
+        if (out.is_selected[f]) out.faces.push_back(walk.faces[f]);
     }
+    return out;
+}
 
-    // 5-7. The edges the selected faces use, and the edges and vertices to mesh.
-    std::set<EdgeId> edge_set;
+// The edges the selected faces use, and the edges and vertices to mesh in walk order: all of the
+// body's when every face is meshed, else only those the selected faces reach.
+struct Meshed {
+    std::set<EdgeId> used_edges;
+    std::vector<EdgeId> edges;
+    std::vector<VertexId> vertices;
+};
+
+std::expected<Meshed, MeshError> meshed_entities(const topo::Model& model, const topo::Walk& walk,
+                                                 const std::vector<topo::Face>& selected, bool every_face) {
+    Meshed out;
     for (const topo::Face& f : selected) {
         const topo::record::Face* face = NORVE_TRY(model.face(f.id));
         for (const topo::record::Loop& loop : face->loops)
-            for (const topo::record::Coedge& coedge : loop.coedges) edge_set.insert(coedge.edge);
+            for (const topo::record::Coedge& coedge : loop.coedges) out.used_edges.insert(coedge.edge);
     }
-    std::vector<EdgeId> edges;
     for (const topo::Edge& e : walk.edges)
-        if (!faces || edge_set.contains(e.id)) edges.push_back(e.id);
-    std::vector<VertexId> vertices;
-    if (faces) {
-        std::set<VertexId> used;
-        for (const EdgeId e : edges) {
-            const topo::record::Edge* edge = NORVE_TRY(model.edge(e));
-            used.insert(edge->start);
-            used.insert(edge->end);
-        }
-        for (const topo::Vertex& v : walk.vertices)
-            if (used.contains(v.id)) vertices.push_back(v.id);
-    } else {
-        for (const topo::Vertex& v : walk.vertices) vertices.push_back(v.id);
+        if (every_face || out.used_edges.contains(e.id)) out.edges.push_back(e.id);
+    if (every_face) {
+        for (const topo::Vertex& v : walk.vertices) out.vertices.push_back(v.id);
+        return out;
     }
+    std::set<VertexId> used;
+    for (const EdgeId e : out.edges) {
+        const topo::record::Edge* edge = NORVE_TRY(model.edge(e));
+        used.insert(edge->start);
+        used.insert(edge->end);
+    }
+    for (const topo::Vertex& v : walk.vertices)
+        if (used.contains(v.id)) out.vertices.push_back(v.id);
+    return out;
+}
 
-    // 8. Sample counts from every face of the body, selected or not.
+// The segments every face of the body asks of the meshed edges (the most any coedge asks), and
+// the steps of each selected face in order. A face is read only through its coedges' own steps
+// unless it is selected or a coedge cannot serve; then its domain's box gives the face's steps.
+struct EdgeCounts {
     std::map<EdgeId, std::uint64_t> counts;
-    std::vector<FaceSteps> face_step_list;
-    face_step_list.reserve(selected.size());
+    std::vector<FaceSteps> selected_steps;
+};
+
+std::expected<EdgeCounts, MeshError> edge_counts(const topo::Model& model, const topo::Walk& walk,
+                                                 const Selection& selection, const std::set<EdgeId>& used_edges,
+                                                 double chord, math::Meter& meter) {
+    EdgeCounts out;
+    out.selected_steps.reserve(selection.faces.size());
     for (std::size_t f = 0; f < walk.faces.size(); ++f) {
         NORVE_TRY(meter.tick());
         const FaceId id = walk.faces[f].id;
@@ -234,36 +257,45 @@ std::expected<TriMesh, MeshError> tessellate_under(const topo::Model& model, top
             if (!steps) steps = NORVE_TRY(face_steps(model, id, *surface, chord));
             return *steps;
         };
-        if (is_selected[f]) face_step_list.push_back(NORVE_TRY(own_steps()));
+        if (selection.is_selected[f]) out.selected_steps.push_back(NORVE_TRY(own_steps()));
         for (const topo::record::Loop& loop : face->loops) {
             for (const topo::record::Coedge& coedge : loop.coedges) {
-                if (!edge_set.contains(coedge.edge)) continue;
+                if (!used_edges.contains(coedge.edge)) continue;
                 const topo::record::Edge* edge = NORVE_TRY(model.edge(coedge.edge));
                 const double t0 = edge->geometry.range().lo(), t1 = edge->geometry.range().hi();
                 const geom::Curve2* pcurve = NORVE_TRY(model.curve2(coedge.pcurve));
                 const Vec2 speed = pcurve->speed_bounds(t0, t1);
-                // The face's own steps (its domain) only where the coedge's cannot serve.
                 std::optional<geom::ChordSteps> along;
                 if (!edge->geometry.is_degenerate()) along = coedge_steps(*pcurve, *surface, t0, t1, chord);
                 if (!along) along = NORVE_TRY(own_steps()).steps;
                 const double dt = t1 - t0;
                 const std::uint64_t asked = std::max(segments_along(speed.x * dt, along->du).value_or(0),
                                                      segments_along(speed.y * dt, along->dv).value_or(0));
-                std::uint64_t& entry = counts[coedge.edge];
+                std::uint64_t& entry = out.counts[coedge.edge];
                 entry = std::max(entry, asked);
             }
         }
     }
+    return out;
+}
 
-    // 9. The vertices' positions.
-    TriMesh mesh;
-    std::map<VertexId, std::uint32_t> vertex_index;
+// Each meshed vertex's position, pushed in order; the map gives its position number.
+std::expected<std::map<VertexId, std::uint32_t>, MeshError> push_vertices(const topo::Model& model,
+                                                                          const std::vector<VertexId>& vertices,
+                                                                          TriMesh& mesh) {
+    std::map<VertexId, std::uint32_t> index;
     for (const VertexId v : vertices) {
         const topo::record::Vertex* vertex = NORVE_TRY(model.vertex(v));
-        vertex_index.emplace(v, NORVE_TRY(mesh.push_position(vertex->point)));
+        index.emplace(v, NORVE_TRY(mesh.push_position(vertex->point)));
     }
+    return index;
+}
 
-    // 10. Each edge sampled once.
+// Each meshed edge sampled once, its inner points pushed as positions and its run recorded; a
+// degenerate edge is its start vertex repeated.
+std::expected<std::map<EdgeId, EdgeSamples>, MeshError> sample_edges(
+    const topo::Model& model, const std::vector<EdgeId>& edges, const std::map<VertexId, std::uint32_t>& vertex_index,
+    const std::map<EdgeId, std::uint64_t>& counts, double chord, TriMesh& mesh, math::Meter& meter) {
     std::map<EdgeId, EdgeSamples> samples;
     for (const EdgeId e : edges) {
         NORVE_TRY(meter.tick());
@@ -292,73 +324,123 @@ std::expected<TriMesh, MeshError> tessellate_under(const topo::Model& model, top
         }
         samples.emplace(e, std::move(s));
     }
+    return samples;
+}
 
-    // 11. Each selected face's rings, interior points and scaled plane.
+// A face's loops as polygons through the shared edge samples, with their position numbers.
+struct FaceRings {
+    std::vector<Polygon2> polygons;
+    std::vector<std::vector<std::uint32_t>> rings;
+};
+
+std::expected<FaceRings, MeshError> face_rings(const topo::Model& model, const topo::record::Face& face,
+                                               const std::map<EdgeId, EdgeSamples>& samples) {
+    FaceRings out;
+    out.polygons.reserve(face.loops.size());
+    out.rings.reserve(face.loops.size());
+    for (const topo::record::Loop& loop : face.loops) {
+        Ring ring = NORVE_TRY(ring_of(model, loop, samples));
+        Polygon2 polygon = Polygon2::from_points(ring.points);
+        if (polygon.points().size() != ring.indices.size())
+            return std::unexpected(MeshError::Internal{"a loop's ring and its index ring differ in length"});
+        out.polygons.push_back(std::move(polygon));
+        out.rings.push_back(std::move(ring.indices));
+    }
+    return out;
+}
+
+// The interior points of a face: its lattice, then the rings about a cone's apex unless an apex
+// edge already bounds the face there.
+std::expected<std::vector<Vec2>, MeshError> interior_points(const topo::Model& model, FaceId id,
+                                                            const topo::record::Face& face,
+                                                            const geom::Surface& surface,
+                                                            const std::vector<Polygon2>& polygons,
+                                                            const FaceSteps& steps, double chord) {
+    std::vector<Vec2> interior = NORVE_TRY(interior_grid(id, polygons, steps.box, steps.steps.du, steps.steps.dv));
+    bool apex_edge = false;
+    for (const topo::record::Loop& loop : face.loops)
+        for (const topo::record::Coedge& coedge : loop.coedges)
+            apex_edge = NORVE_TRY(model.edge(coedge.edge))->geometry.is_degenerate() || apex_edge;
+    if (!apex_edge) {
+        const std::vector<Vec2> cone = NORVE_TRY(cone_rings(id, surface, polygons, chord, steps.box, interior.size()));
+        interior.insert(interior.end(), cone.begin(), cone.end());
+    }
+    return interior;
+}
+
+// One selected face ready to triangulate: its rings and interior points in the plane scaled so
+// that chords are alike along u and v, its interior points pushed as positions, and its corner
+// block entry when corner normals are asked.
+std::expected<FaceWork, MeshError> face_work(const topo::Model& model, const topo::Face& selected,
+                                             const FaceSteps& steps, const std::map<EdgeId, EdgeSamples>& samples,
+                                             double chord, std::optional<CornerBlock>& block, TriMesh& mesh,
+                                             math::Meter& meter) {
+    const FaceId id = selected.id;
+    const topo::record::Face* face = NORVE_TRY(model.face(id));
+    FaceRings loops = NORVE_TRY(face_rings(model, *face, samples));
+    std::vector<Polygon2>& polygons = loops.polygons;
+    std::vector<std::vector<std::uint32_t>>& rings = loops.rings;
+    const geom::Surface* surface = NORVE_TRY(model.surface(face->surface));
+    const std::vector<Vec2> interior = NORVE_TRY(interior_points(model, id, *face, *surface, polygons, steps, chord));
+    std::vector<std::uint32_t> interior_indices;
+    interior_indices.reserve(interior.size());
+    for (const Vec2 p : interior) {
+        NORVE_TRY(meter.tick());
+        interior_indices.push_back(NORVE_TRY(mesh.push_position(surface->point(p.x, p.y))));
+    }
+
+    const auto [su, sv] = uv_scale(*surface, steps.box, steps.steps.du, steps.steps.dv);
+    const bool reversed = selected.orientation == topo::Orientation::Reversed;
+    FaceWork work;
+    work.polygons.reserve(polygons.size());
+    for (std::size_t e = 0; e < polygons.size(); ++e) {
+        ScaledLoop loop = NORVE_TRY(scaled_loop(polygons[e], std::move(rings[e]), su, sv));
+        work.polygons.push_back(std::move(loop.scaled));
+        polygons[e] = std::move(loop.unscaled);
+        rings[e] = std::move(loop.indices);
+    }
+    work.interior.reserve(interior.size());
+    for (const Vec2 p : interior) work.interior.push_back({p.x * su, p.y * sv});
+    if (block)
+        work.corner = NORVE_TRY(
+            block->push_face(id, *surface, steps.box, reversed, polygons, rings, interior, interior_indices));
+    work.rings = std::move(rings);
+    work.interior_indices = std::move(interior_indices);
+    work.face = id;
+    work.reversed = reversed;
+    return work;
+}
+
+}  // namespace
+
+// The chord first; then the faces and the entities they reach; the edge sample counts, which
+// every face of the body sets so that a face meshed alone meets its neighbours' edges; the
+// vertices and edge samples, shared by every face; each face's work; and last the triangles.
+std::expected<TriMesh, MeshError> tessellate_under(const topo::Model& model, topo::Body body,
+                                                   std::optional<std::span<const FaceId>> faces,
+                                                   bool corner_normals, double chord, math::Meter& meter) {
+    if (!(std::isfinite(chord) && chord > 0.0)) return std::unexpected(MeshError::Chord{chord});
+    const topo::Walk walk = NORVE_TRY(topo::walk(model, body));
+    const Selection selection = NORVE_TRY(select_faces(walk, body, faces));
+    const Meshed meshed = NORVE_TRY(meshed_entities(model, walk, selection.faces, !faces));
+    const EdgeCounts counts = NORVE_TRY(edge_counts(model, walk, selection, meshed.used_edges, chord, meter));
+
+    TriMesh mesh;
+    const std::map<VertexId, std::uint32_t> vertex_index = NORVE_TRY(push_vertices(model, meshed.vertices, mesh));
+    const std::map<EdgeId, EdgeSamples> samples =
+        NORVE_TRY(sample_edges(model, meshed.edges, vertex_index, counts.counts, chord, mesh, meter));
+
     std::optional<CornerBlock> block;
     if (corner_normals) block.emplace();
     std::vector<FaceWork> works;
-    works.reserve(selected.size());
-    for (std::size_t i = 0; i < selected.size(); ++i) {
+    works.reserve(selection.faces.size());
+    for (std::size_t i = 0; i < selection.faces.size(); ++i) {
         NORVE_TRY(meter.tick());
-        const FaceId id = selected[i].id;
-        const topo::record::Face* face = NORVE_TRY(model.face(id));
-        std::vector<Polygon2> polygons;
-        std::vector<std::vector<std::uint32_t>> rings;
-        polygons.reserve(face->loops.size());
-        rings.reserve(face->loops.size());
-        for (const topo::record::Loop& loop : face->loops) {
-            Ring ring = NORVE_TRY(ring_of(model, loop, samples));
-            Polygon2 polygon = Polygon2::from_points(ring.points);
-            if (polygon.points().size() != ring.indices.size())
-                return std::unexpected(MeshError::Internal{"a loop's ring and its index ring differ in length"});
-            polygons.push_back(std::move(polygon));
-            rings.push_back(std::move(ring.indices));
-        }
-        if (i >= face_step_list.size()) return std::unexpected(topo::NotFound{id});
-        const FaceSteps& steps = face_step_list[i];
-        const geom::Surface* surface = NORVE_TRY(model.surface(face->surface));
-
-        std::vector<Vec2> interior =
-            NORVE_TRY(interior_grid(id, polygons, steps.box, steps.steps.du, steps.steps.dv));
-        bool apex_edge = false;
-        for (const topo::record::Loop& loop : face->loops)
-            for (const topo::record::Coedge& coedge : loop.coedges)
-                apex_edge = NORVE_TRY(model.edge(coedge.edge))->geometry.is_degenerate() || apex_edge;
-        if (!apex_edge) {
-            const std::vector<Vec2> cone =
-                NORVE_TRY(cone_rings(id, *surface, polygons, chord, steps.box, interior.size()));
-            interior.insert(interior.end(), cone.begin(), cone.end());
-        }
-        std::vector<std::uint32_t> interior_indices;
-        interior_indices.reserve(interior.size());
-        for (const Vec2 p : interior) {
-            NORVE_TRY(meter.tick());
-            interior_indices.push_back(NORVE_TRY(mesh.push_position(surface->point(p.x, p.y))));
-        }
-
-        const auto [su, sv] = uv_scale(*surface, steps.box, steps.steps.du, steps.steps.dv);
-        FaceWork work;
-        work.polygons.reserve(polygons.size());
-        for (std::size_t e = 0; e < polygons.size(); ++e) {
-            ScaledLoop loop = NORVE_TRY(scaled_loop(polygons[e], std::move(rings[e]), su, sv));
-            work.polygons.push_back(std::move(loop.scaled));
-            polygons[e] = std::move(loop.unscaled);
-            rings[e] = std::move(loop.indices);
-        }
-        work.interior.reserve(interior.size());
-        for (const Vec2 p : interior) work.interior.push_back({p.x * su, p.y * sv});
-        if (block)
-            work.corner = NORVE_TRY(block->push_face(id, *surface, steps.box, selected[i].orientation ==
-                                                                                  topo::Orientation::Reversed,
-                                                     polygons, rings, interior, interior_indices));
-        work.rings = std::move(rings);
-        work.interior_indices = std::move(interior_indices);
-        work.face = id;
-        work.reversed = selected[i].orientation == topo::Orientation::Reversed;
-        works.push_back(std::move(work));
+        if (i >= counts.selected_steps.size()) return std::unexpected(topo::NotFound{selection.faces[i].id});
+        works.push_back(NORVE_TRY(
+            face_work(model, selection.faces[i], counts.selected_steps[i], samples, chord, block, mesh, meter)));
     }
 
-    // 12-14. Triangles, face runs and corners.
     std::vector<FaceTriangles> triangles = NORVE_TRY(triangulate_faces(works, meter));
     for (std::size_t i = 0; i < works.size(); ++i) {
         if (block) block->push_triangles(triangles[i].corner_triangles);

@@ -144,6 +144,79 @@ std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const 
     return Result(std::nullopt);
 }
 
+namespace {
+
+// A face's loops with usable pieces, discretised at the chord its tolerance gives.
+std::expected<std::vector<Polygon2>, topo::NotFound> loop_polygons(const topo::Model& model,
+                                                                   const topo::record::Face& face,
+                                                                   const geom::Surface& surface, double tolerance) {
+    const double c = chord(model, face, surface, tolerance);
+    std::vector<Polygon2> polygons;
+    polygons.reserve(face.loops.size());
+    for (const topo::record::Loop& loop : face.loops) {
+        auto pieces = bounded_pieces(model, loop);
+        if (!pieces) return std::unexpected(pieces.error());
+        if (*pieces) polygons.push_back(geom::region::discretise(**pieces, c));
+    }
+    return polygons;
+}
+
+// The box of the polygons, each point widened by its polygon's deviation bound; fmin/fmax pass
+// over NaN. None when no point is a number.
+std::optional<geom::ParamBox> widened_box(const std::vector<Polygon2>& polygons) {
+    geom::ParamBox box{{kInf, -kInf}, {kInf, -kInf}};
+    for (const Polygon2& polygon : polygons) {
+        const double sag = polygon.sag();
+        for (const Vec2 p : polygon.points()) {
+            box.u.lo = std::fmin(box.u.lo, p.x - sag);
+            box.u.hi = std::fmax(box.u.hi, p.x + sag);
+            box.v.lo = std::fmin(box.v.lo, p.y - sag);
+            box.v.hi = std::fmax(box.v.hi, p.y + sag);
+        }
+    }
+    if (box.u.lo <= box.u.hi && box.v.lo <= box.v.hi) return box;
+    return std::nullopt;
+}
+
+// The face's edges in first-use order and, when asked, the union of their curves' boxes, each
+// grown by the edge's tolerance (`fully_bounded` false when a curve has no box).
+struct FaceEdges {
+    std::vector<topo::EdgeId> edges;
+    std::optional<math::Aabb> box;
+    bool fully_bounded = true;
+};
+
+// Fails with the first edge or curve that does not resolve, boxes asked or not.
+std::expected<FaceEdges, topo::NotFound> face_edges(const topo::Model& model, const topo::record::Face& face,
+                                                    bool with_boxes) {
+    FaceEdges out;
+    std::set<topo::EdgeId> seen;
+    for (const topo::record::Loop& loop : face.loops) {
+        for (const topo::record::Coedge& coedge : loop.coedges) {
+            auto edge = model.edge(coedge.edge);
+            if (!edge) return std::unexpected(edge.error());
+            if (!seen.insert(coedge.edge).second) continue;
+            out.edges.push_back(coedge.edge);
+            const topo::CurveId* curve_id = (*edge)->geometry.curve();
+            if (curve_id == nullptr) continue;
+            auto curve = model.curve(*curve_id);
+            if (!curve) return std::unexpected(curve.error());
+            if (!with_boxes) continue;
+            const math::Interval& range = (*edge)->geometry.range();
+            const std::optional<math::Aabb> b = (*curve)->bounds(range.lo(), range.hi());
+            if (!b) {
+                out.fully_bounded = false;
+                continue;
+            }
+            const math::Aabb grown = b->inflated((*edge)->tolerance);
+            out.box = out.box ? out.box->united(grown) : grown;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::expected<FaceDomain, topo::NotFound> FaceDomain::of(const topo::Model& model, topo::FaceId face_id,
                                                          double tolerance) {
     auto face_found = model.face(face_id);
@@ -156,55 +229,19 @@ std::expected<FaceDomain, topo::NotFound> FaceDomain::of(const topo::Model& mode
     domain.surface_ = *surface;
     domain.face_ = face_id;
     domain.tolerance_ = tolerance;
-    const double c = chord(model, face, **surface, tolerance);
-    domain.polygons_.reserve(face.loops.size());
-    for (const topo::record::Loop& loop : face.loops) {
-        auto pieces = bounded_pieces(model, loop);
-        if (!pieces) return std::unexpected(pieces.error());
-        if (*pieces) domain.polygons_.push_back(geom::region::discretise(**pieces, c));
-    }
+    auto polygons = loop_polygons(model, face, **surface, tolerance);
+    if (!polygons) return std::unexpected(polygons.error());
+    domain.polygons_ = std::move(*polygons);
+    domain.uv_box_ = widened_box(domain.polygons_);
+    auto edges = face_edges(model, face, true);
+    if (!edges) return std::unexpected(edges.error());
+    domain.edges_ = std::move(edges->edges);
 
-    // Each point widened by its polygon's deviation bound; fmin/fmax pass over NaN.
-    geom::ParamBox box{{kInf, -kInf}, {kInf, -kInf}};
-    for (const Polygon2& polygon : domain.polygons_) {
-        const double sag = polygon.sag();
-        for (const Vec2 p : polygon.points()) {
-            box.u.lo = std::fmin(box.u.lo, p.x - sag);
-            box.u.hi = std::fmax(box.u.hi, p.x + sag);
-            box.v.lo = std::fmin(box.v.lo, p.y - sag);
-            box.v.hi = std::fmax(box.v.hi, p.y + sag);
-        }
-    }
-    if (box.u.lo <= box.u.hi && box.v.lo <= box.v.hi) domain.uv_box_ = box;
-
-    std::set<topo::EdgeId> seen;
-    std::optional<math::Aabb> edge_box;
-    bool fully_bounded = true;
-    for (const topo::record::Loop& loop : face.loops) {
-        for (const topo::record::Coedge& coedge : loop.coedges) {
-            auto edge = model.edge(coedge.edge);
-            if (!edge) return std::unexpected(edge.error());
-            if (!seen.insert(coedge.edge).second) continue;
-            domain.edges_.push_back(coedge.edge);
-            const topo::CurveId* curve_id = (*edge)->geometry.curve();
-            if (curve_id == nullptr) continue;
-            auto curve = model.curve(*curve_id);
-            if (!curve) return std::unexpected(curve.error());
-            const math::Interval& range = (*edge)->geometry.range();
-            const std::optional<math::Aabb> b = (*curve)->bounds(range.lo(), range.hi());
-            if (!b) {
-                fully_bounded = false;
-                continue;
-            }
-            const math::Aabb grown = b->inflated((*edge)->tolerance);
-            edge_box = edge_box ? edge_box->united(grown) : grown;
-        }
-    }
-
+    // The space box: the surface's over the parameter box, with the edges' when every edge has one.
     if (domain.uv_box_) {
         std::optional<math::Aabb> b = (*surface)->bounds(*domain.uv_box_);
-        if (b && fully_bounded) {
-            if (edge_box) b = b->united(*edge_box);
+        if (b && edges->fully_bounded) {
+            if (edges->box) b = b->united(*edges->box);
             domain.bounds_ = b->inflated(face.tolerance);
         }
     }
@@ -213,6 +250,23 @@ std::expected<FaceDomain, topo::NotFound> FaceDomain::of(const topo::Model& mode
     domain.shifts_ = shifts.shift;
     domain.shift_count_ = shifts.count;
     return domain;
+}
+
+std::expected<std::optional<geom::ParamBox>, topo::NotFound> FaceDomain::uv_box_of(const topo::Model& model,
+                                                                                  topo::FaceId face_id,
+                                                                                  double tolerance) {
+    auto face_found = model.face(face_id);
+    if (!face_found) return std::unexpected(face_found.error());
+    const topo::record::Face& face = **face_found;
+    auto surface = model.surface(face.surface);
+    if (!surface) return std::unexpected(surface.error());
+    auto polygons = loop_polygons(model, face, **surface, tolerance);
+    if (!polygons) return std::unexpected(polygons.error());
+    const std::optional<geom::ParamBox> box = widened_box(*polygons);
+    // The same lookups as `of`, so that a face fails here exactly when its domain would.
+    auto edges = face_edges(model, face, false);
+    if (!edges) return std::unexpected(edges.error());
+    return box;
 }
 
 ShiftedSide FaceDomain::side(Vec2 uv) const {

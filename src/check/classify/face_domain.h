@@ -74,6 +74,10 @@ public:
     // or curve that does not resolve.
     static std::expected<FaceDomain, topo::NotFound> of(const topo::Model& model, topo::FaceId face,
                                                         double tolerance);
+    // `of(model, face, tolerance).uv_box()`, failing alike, without the index and the space box.
+    static std::expected<std::optional<geom::ParamBox>, topo::NotFound> uv_box_of(const topo::Model& model,
+                                                                                  topo::FaceId face,
+                                                                                  double tolerance);
 
     const std::optional<geom::ParamBox>& uv_box() const { return uv_box_; }
     const std::optional<math::Aabb>& bounds() const { return bounds_; }
