@@ -36,15 +36,11 @@ private:
     std::map<VertexRef, VertexRef> parent_;
 };
 
-}  // namespace
-
-std::expected<void, BuildError> check_assembled(Builder& builder, bool sheet) {
+// Every use of each edge, in visiting order, after checking that each loop is non-empty and
+// closes: a use's start is the previous use's end.
+std::expected<std::vector<Recorded>, BuildError> closed_loop_uses(const Builder& builder) {
     const auto faces = builder.faces();
-    const auto edges = builder.edges();
-    const auto vertices = builder.vertices();
-
-    // Loop closure; each use recorded once under its edge, in visiting order.
-    std::vector<Recorded> uses(edges.size());
+    std::vector<Recorded> uses(builder.edges().size());
     for (std::size_t f = 0; f < faces.size(); ++f) {
         const FaceRef face{static_cast<std::uint32_t>(f)};
         for (std::size_t k = 0; k < faces[f].loops.size(); ++k) {
@@ -63,7 +59,12 @@ std::expected<void, BuildError> check_assembled(Builder& builder, bool sheet) {
             }
         }
     }
+    return uses;
+}
 
+// Two uses in opposite directions per edge; one for a degenerate edge, or a sheet's boundary edge.
+std::expected<void, BuildError> check_use_counts(std::span<const StagedEdge> edges,
+                                                 const std::vector<Recorded>& uses, bool sheet) {
     for (std::size_t i = 0; i < edges.size(); ++i) {
         const EdgeRef edge{static_cast<std::uint32_t>(i)};
         const std::uint64_t n = uses[i].size();
@@ -71,11 +72,21 @@ std::expected<void, BuildError> check_assembled(Builder& builder, bool sheet) {
         if (!fits) return std::unexpected(BuildError::UseCount{edge, n});
         if (n == 2 && uses[i][0].first == uses[i][1].first) return std::unexpected(BuildError::SameDirection{edge});
     }
+    return {};
+}
 
-    if (faces.empty()) return std::unexpected(BuildError::NoFace{});
+// The shell of each used edge and of each vertex of one, and how many vertices were placed.
+struct ShellOf {
+    std::vector<std::optional<std::uint64_t>> edge;
+    std::vector<std::optional<std::uint64_t>> vertex;
+    std::uint64_t placed = 0;
+};
 
-    // Shell assignment: an edge belongs to the shell of its first use, a vertex to its edges'.
-    std::vector<std::optional<std::uint64_t>> edge_shell(edges.size());
+// An edge belongs to the shell of its first use, a vertex to its edges'; a second shell is refused.
+std::expected<ShellOf, BuildError> assign_shells(std::span<const StagedFace> faces, std::span<const StagedEdge> edges,
+                                                 std::size_t vertex_count, const std::vector<Recorded>& uses) {
+    ShellOf out;
+    out.edge.resize(edges.size());
     for (std::size_t i = 0; i < edges.size(); ++i) {
         if (uses[i].empty()) continue;
         const std::uint64_t first = faces[uses[i].front().second.index].shell;
@@ -86,83 +97,108 @@ std::expected<void, BuildError> check_assembled(Builder& builder, bool sheet) {
                     BuildError::EdgeInShells{EdgeRef{static_cast<std::uint32_t>(i)}, std::min(first, other),
                                              std::max(first, other)});
         }
-        edge_shell[i] = first;
+        out.edge[i] = first;
     }
-    std::vector<std::optional<std::uint64_t>> vertex_shell(vertices.size());
-    std::uint64_t placed = 0;
+    out.vertex.resize(vertex_count);
     for (std::size_t i = 0; i < edges.size(); ++i) {
-        if (!edge_shell[i]) continue;
-        const std::uint64_t s = *edge_shell[i];
+        if (!out.edge[i]) continue;
+        const std::uint64_t s = *out.edge[i];
         for (VertexRef v : edges[i].vertices) {
-            if (v.index >= vertex_shell.size()) return std::unexpected(BuildError::NotAVertex{v});
-            std::optional<std::uint64_t>& at = vertex_shell[v.index];
+            if (v.index >= out.vertex.size()) return std::unexpected(BuildError::NotAVertex{v});
+            std::optional<std::uint64_t>& at = out.vertex[v.index];
             if (at && *at != s)
                 return std::unexpected(BuildError::VertexInShells{v, std::min(*at, s), std::max(*at, s)});
-            if (!at) ++placed;
+            if (!at) ++out.placed;
             at = s;
         }
     }
+    return out;
+}
 
-    // The faces of each shell number, ascending.
+// A shell's faces are reached from its first face by a flood fill over shared edges. An edge's
+// uses all lie in its shell, so one fill mark serves every shell.
+std::expected<void, BuildError> check_connected(std::span<const StagedFace> faces, const std::vector<Recorded>& uses,
+                                                const std::vector<FaceRef>& members, std::vector<bool>& reached) {
+    std::vector<FaceRef> stack{members.front()};
+    reached[members.front().index] = true;
+    while (!stack.empty()) {
+        const FaceRef f = stack.back();
+        stack.pop_back();
+        for (const StagedLoop& loop : faces[f.index].loops)
+            for (const Use& u : loop.uses)
+                for (const auto& [orientation, g] : uses[u.edge.index])
+                    if (!reached[g.index]) {
+                        reached[g.index] = true;
+                        stack.push_back(g);
+                    }
+    }
+    for (FaceRef f : members)
+        if (!reached[f.index]) return std::unexpected(BuildError::Disconnected{f, members.front()});
+    return {};
+}
+
+// The genus of one shell from its counts; a sheet's boundary counts as B faces and B loops more,
+// B the number of boundary vertex groups. Refused when the counts give no whole genus.
+std::expected<std::uint64_t, BuildError> shell_genus(std::span<const StagedFace> faces,
+                                                     std::span<const StagedEdge> edges,
+                                                     const std::vector<Recorded>& uses,
+                                                     const std::vector<FaceRef>& members, std::uint64_t v,
+                                                     const std::vector<std::size_t>& shell_edges, bool sheet) {
+    std::uint64_t e = 0, l = 0, b = 0;
+    BoundaryGroups groups;
+    for (std::size_t i : shell_edges) {
+        if (edges[i].geometry.is_degenerate()) continue;
+        ++e;
+        if (sheet && uses[i].size() == 1) {
+            groups.add(edges[i].vertices[0]);
+            groups.add(edges[i].vertices[1]);
+            groups.join(edges[i].vertices[0], edges[i].vertices[1]);
+        }
+    }
+    if (sheet) b = groups.count();
+    const std::uint64_t face_count = members.size();
+    for (FaceRef f : members) l += faces[f.index].loops.size();
+
+    const auto V = static_cast<std::int64_t>(v), E = static_cast<std::int64_t>(e);
+    const auto F = static_cast<std::int64_t>(face_count), L = static_cast<std::int64_t>(l);
+    const auto B = static_cast<std::int64_t>(b);
+    const std::int64_t parity = V - E - L - B;
+    const std::int64_t twice_c = V - E + 2 * (F + B) - (L + B);
+    if ((parity & 1) != 0 || twice_c / 2 > 1)
+        return std::unexpected(BuildError::NotWholeGenus{Counts{v, e, face_count + b, l + b, 1, 0}});
+    return static_cast<std::uint64_t>(1 - twice_c / 2);
+}
+
+}  // namespace
+
+std::expected<void, BuildError> check_assembled(Builder& builder, bool sheet) {
+    const auto faces = builder.faces();
+    const auto edges = builder.edges();
+    const auto vertices = builder.vertices();
+
+    const std::vector<Recorded> uses = NORVE_TRY(closed_loop_uses(builder));
+    NORVE_TRY(check_use_counts(edges, uses, sheet));
+    if (faces.empty()) return std::unexpected(BuildError::NoFace{});
+    const ShellOf shell_of = NORVE_TRY(assign_shells(faces, edges, vertices.size(), uses));
+
+    // The faces of each shell number, ascending; per shell its vertex count and its edges.
     std::map<std::uint64_t, std::vector<FaceRef>> shells;
     for (std::size_t f = 0; f < faces.size(); ++f) shells[faces[f].shell].push_back(FaceRef{static_cast<std::uint32_t>(f)});
-
-    // Per shell: its vertex count and its edges, gathered once. An edge's uses all lie in its
-    // shell, so one fill mark serves every shell.
     std::map<std::uint64_t, std::uint64_t> shell_vertices;
-    for (const auto& at : vertex_shell)
+    for (const auto& at : shell_of.vertex)
         if (at) ++shell_vertices[*at];
     std::map<std::uint64_t, std::vector<std::size_t>> shell_edges;
     for (std::size_t i = 0; i < edges.size(); ++i)
-        if (edge_shell[i]) shell_edges[*edge_shell[i]].push_back(i);
+        if (shell_of.edge[i]) shell_edges[*shell_of.edge[i]].push_back(i);
 
     std::uint64_t genus = 0;
     std::vector<bool> reached(faces.size(), false);
     for (const auto& [s, members] : shells) {
-        // Connectivity: a flood fill over shared edges from the shell's first face.
-        std::vector<FaceRef> stack{members.front()};
-        reached[members.front().index] = true;
-        while (!stack.empty()) {
-            const FaceRef f = stack.back();
-            stack.pop_back();
-            for (const StagedLoop& loop : faces[f.index].loops)
-                for (const Use& u : loop.uses)
-                    for (const auto& [orientation, g] : uses[u.edge.index])
-                        if (!reached[g.index]) {
-                            reached[g.index] = true;
-                            stack.push_back(g);
-                        }
-        }
-        for (FaceRef f : members)
-            if (!reached[f.index]) return std::unexpected(BuildError::Disconnected{f, members.front()});
-
-        const std::uint64_t v = shell_vertices[s];
-        std::uint64_t e = 0, l = 0, b = 0;
-        BoundaryGroups groups;
-        for (std::size_t i : shell_edges[s]) {
-            if (edges[i].geometry.is_degenerate()) continue;
-            ++e;
-            if (sheet && uses[i].size() == 1) {
-                groups.add(edges[i].vertices[0]);
-                groups.add(edges[i].vertices[1]);
-                groups.join(edges[i].vertices[0], edges[i].vertices[1]);
-            }
-        }
-        if (sheet) b = groups.count();
-        const std::uint64_t face_count = members.size();
-        for (FaceRef f : members) l += faces[f.index].loops.size();
-
-        const auto V = static_cast<std::int64_t>(v), E = static_cast<std::int64_t>(e);
-        const auto F = static_cast<std::int64_t>(face_count), L = static_cast<std::int64_t>(l);
-        const auto B = static_cast<std::int64_t>(b);
-        const std::int64_t parity = V - E - L - B;
-        const std::int64_t twice_c = V - E + 2 * (F + B) - (L + B);
-        if ((parity & 1) != 0 || twice_c / 2 > 1)
-            return std::unexpected(BuildError::NotWholeGenus{Counts{v, e, face_count + b, l + b, 1, 0}});
-        genus += static_cast<std::uint64_t>(1 - twice_c / 2);
+        NORVE_TRY(check_connected(faces, uses, members, reached));
+        genus += NORVE_TRY(shell_genus(faces, edges, uses, members, shell_vertices[s], shell_edges[s], sheet));
     }
 
-    if (placed != vertices.size()) return std::unexpected(BuildError::NotWholeGenus{builder.counts()});
+    if (shell_of.placed != vertices.size()) return std::unexpected(BuildError::NotWholeGenus{builder.counts()});
     builder.set_genus(genus);
     return {};
 }
