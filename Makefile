@@ -16,7 +16,10 @@ build: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DPython3_EXECUTABLE=$(PYTHON) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The demo needs only the extension module and the layers it links, not the tests and benchmarks.
+demo: setup
+	@cmake -S . -B $(BUILD) -G Ninja -DPython3_EXECUTABLE=$(PYTHON) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target _norve
 	PYTHONPATH=python $(PYTHON) examples/quickstart.py
 
 test: build

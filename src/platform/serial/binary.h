@@ -27,14 +27,11 @@ public:
     void byte(std::uint8_t b) { out_.push_back(b); }
     // Unsigned LEB128: seven bits a byte, lowest group first, high bit on every byte but the last.
     void varint(std::uint64_t v) {
-        std::uint8_t buf[10];
-        int n = 0;
         while (v >= 0x80) {
-            buf[n++] = static_cast<std::uint8_t>(v | 0x80);
+            out_.push_back(static_cast<std::uint8_t>(v | 0x80));
             v >>= 7;
         }
-        buf[n++] = static_cast<std::uint8_t>(v);
-        out_.insert(out_.end(), buf, buf + n);
+        out_.push_back(static_cast<std::uint8_t>(v));
     }
     // Signed integers are zigzag-mapped (0, -1, 1, -2 -> 0, 1, 2, 3), then written as unsigned.
     void zigzag(std::int64_t v) {

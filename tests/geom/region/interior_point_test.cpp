@@ -53,7 +53,9 @@ TEST(InteriorPoint, KeepsClearOfTheSides) {
     for (const Case& c : cases) {
         const std::optional<Vec2> got = interior_point(c.polygons, c.tol);
         ASSERT_EQ(got.has_value(), c.point.has_value()) << c.name;
-        if (got) EXPECT_EQ(*got, *c.point) << c.name;
+        if (got) {
+            EXPECT_EQ(*got, *c.point) << c.name;
+        }
     }
 }
 
@@ -83,7 +85,9 @@ TEST(SpanMiddle, WidestWindingGapClearOfTheSides) {
     for (const Case& c : cases) {
         const std::optional<Vec2> got = span_middle(ring, sides, c.y, c.tol);
         ASSERT_EQ(got.has_value(), c.point.has_value()) << c.name;
-        if (got) EXPECT_EQ(*got, *c.point) << c.name;
+        if (got) {
+            EXPECT_EQ(*got, *c.point) << c.name;
+        }
     }
 }
 

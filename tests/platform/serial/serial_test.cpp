@@ -510,13 +510,17 @@ TEST(SerialRobustness, MutatedInputReadsOrFailsCleanly) {
         }
         if (const auto doc = parse_json(t)) {
             const auto d = read_json<std::vector<Body>>(*doc);
-            if (d) EXPECT_EQ(read_json<std::vector<Body>>(parse_json(to_json(*d).value()).value()), *d) << t;
+            if (d) {
+                EXPECT_EQ(read_json<std::vector<Body>>(parse_json(to_json(*d).value()).value()), *d) << t;
+            }
         }
         auto b = binary;
         const std::size_t bat = rng() % b.size();
         b[bat] = static_cast<std::uint8_t>(rng());
         if (rng() % 2) b.resize(bat);
-        if (const auto bv = from_binary<std::vector<Body>>(b)) EXPECT_EQ(from_binary<std::vector<Body>>(to_binary(*bv)), *bv);
+        if (const auto bv = from_binary<std::vector<Body>>(b)) {
+            EXPECT_EQ(from_binary<std::vector<Body>>(to_binary(*bv)), *bv);
+        }
     }
 }
 

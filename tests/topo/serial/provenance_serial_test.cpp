@@ -224,7 +224,9 @@ TEST(ProvenanceSerial, LongOutputListsAreCheckedInOnePass) {
         const auto checked = records::deserialize(std::move(list));
         EXPECT_EQ(checked ? "read" : checked.error(), c.outcome);
         EXPECT_EQ(read.has_value(), c.outcome == "read");
-        if (read) EXPECT_EQ(read->generated().begin()->second.size(), n + c.extra.size());
+        if (read) {
+            EXPECT_EQ(read->generated().begin()->second.size(), n + c.extra.size());
+        }
     }
 }
 
