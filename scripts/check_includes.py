@@ -4,7 +4,8 @@
 The layers form a graph: platform < math < geom < topo < check < {ops, mesh} < io < py. A file under src/L/
 may include headers of L and of the layers below it; ops and mesh never include each other, and ops never
 includes io. A test under tests/L/ may include what L may, and the layers its suite also links (mesh's suite
-builds its bodies with ops); a shared test header under tests/support/ counts for everything it includes.
+builds its bodies with ops, check's loads its bodies through io); a shared test header under tests/support/
+counts for everything it includes.
 The link-time guard of the CMake targets misses header-only templates; this does not.
 
 Usage: check_includes.py [ROOT]   (ROOT defaults to the checkout holding this script). Exit status 1 lists
@@ -26,7 +27,7 @@ BELOW = {
     "py": ["io"],
 }
 # Layers a layer's test suite links beside its own (cmake: TESTS_ALSO).
-TESTS_ALSO = {"mesh": ["ops"]}
+TESTS_ALSO = {"mesh": ["ops"], "check": ["io"]}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 

@@ -70,7 +70,7 @@ struct TouchedSlots {
 };
 
 // Whether a precision may be a model's: five finite positive tolerances, min ≤ default ≤ max,
-// and at least one check sample.
+// and 1 to 10,000 check samples (the bound keeps every check short).
 bool is_consistent(const math::Precision& p);
 
 // The kernel's store of one model: the topology records and the geometry values they name, each

@@ -42,6 +42,9 @@ TEST(Model, MakeRefusesInconsistentPrecisions) {
         {with([](auto& p) { p.min_tolerance = nan; }), false},
         {with([](auto& p) { p.check_samples = 0; }), false},
         {with([](auto& p) { p.check_samples = 1; }), true},
+        {with([](auto& p) { p.check_samples = 10'000; }), true},
+        {with([](auto& p) { p.check_samples = 10'001; }), false},
+        {with([](auto& p) { p.check_samples = UINT64_MAX; }), false},
     };
     for (const auto& c : cases) {
         auto m = TestModel::make(c.p);

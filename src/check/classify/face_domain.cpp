@@ -64,15 +64,14 @@ std::optional<std::vector<Piece>> usable(const std::vector<topo::LoopPiece<geom:
     return out;
 }
 
-// The curve's own period: 2π for conics, a periodic NURBS curve's period, else 0.
+}  // namespace
+
 double curve_period(const geom::Curve& curve) {
     if (std::holds_alternative<geom::Circle>(curve) || std::holds_alternative<geom::Ellipse>(curve))
         return 2.0 * std::numbers::pi;
     if (const auto* n = std::get_if<geom::nurbs::NurbsCurve>(&curve)) return n->period().value_or(0.0);
     return 0.0;
 }
-
-}  // namespace
 
 double ParamWidths::smaller() const { return std::fmin(u, v); }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "geom/curve.h"
 #include "geom/param.h"
 #include "geom/region/piece.h"
 #include "geom/region/polygon2.h"
@@ -57,6 +58,9 @@ double chord(const topo::Model& model, const topo::record::Face& face, const geo
 // pieces borrow the model's pcurves, valid until the model is next written.
 std::expected<std::optional<std::vector<geom::region::Piece>>, topo::NotFound> bounded_pieces(
     const topo::Model& model, const topo::record::Loop& loop);
+
+// A curve's own period: 2π for circles and ellipses, a periodic NURBS curve's period, else 0.
+double curve_period(const geom::Curve& curve);
 
 // The vertex, else the edge, among `edges` and their vertices that lies within its own tolerance
 // of `point` (a forward shape), the lowest id first; none when nothing does.

@@ -1,0 +1,97 @@
+// check/checker.h
+#pragma once
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <vector>
+
+#include "check/classify/face_domain.h"
+#include "check/unchecked.h"
+#include "check/violation.h"
+#include "math/precision.h"
+#include "topo/entity.h"
+#include "topo/error.h"
+#include "topo/handle.h"
+#include "topo/model.h"
+#include "topo/walk.h"
+
+namespace norve::check {
+
+// One use of an edge as the checker indexes it: where it is (face, loop, coedge) and a copy of
+// the coedge record.
+struct EdgeUse {
+    topo::CoedgeRef at;
+    topo::record::Coedge coedge;
+};
+
+// The checker's state for one body and one call: the body's closure, the edge-to-uses and
+// vertex-to-edges indexes built once so that no pass scans the whole body per entity, a copy of
+// the model's precision, and the lists every row pass appends to. It borrows the model for its
+// whole life and is dropped when the check returns; only the report survives.
+class Checker {
+public:
+    // The checker of `body`, or the body's `NotFound`; ids below the body that do not resolve are
+    // skipped here and reported by row M1.
+    static std::expected<Checker, topo::NotFound> make(const topo::Model& model, topo::Body body);
+
+    topo::Closure closure;
+    std::vector<Violation> violations;
+    std::vector<Unchecked> unchecked;
+    const topo::Model* model = nullptr;
+    math::Precision precision;
+    std::map<topo::EdgeId, std::vector<EdgeUse>> uses;
+    std::map<topo::VertexId, std::vector<topo::EdgeId>> vertex_edges;
+    std::map<topo::FaceId, FaceDomain> domains;
+    topo::Body body;
+
+    // The row passes, in the order the fast check runs them. Each appends to `violations`, never
+    // removes or reorders what another appended, and skips what depends on an id that does not
+    // resolve.
+    void unresolved_rows();  // M1
+    void index_rows();       // M2
+    void non_finite_rows();  // M3
+    void vertex_rows();      // V1-V3
+    void edge_rows();        // E1-E7
+    // L1-L4 of one face, then F1 and F2 of the same face.
+    void loop_rows(topo::FaceId id, const topo::record::Face& face);
+    void face_rows(topo::FaceId id, const topo::record::Face& face);
+    void shell_rows();  // S1-S4
+    void wire_rows();   // B3
+
+    // The full level's face domains, one per face of the closure that can be built.
+    void discretise_faces();
+
+    // The number of samples an edge range is cut into, and the i-th of them: with n samples the
+    // ends are exact, with fewer than two the single sample is the middle.
+    std::uint64_t sample_count() const { return precision.check_samples >= 2 ? precision.check_samples : 1; }
+    double sample(double lo, double hi, std::uint64_t i) const {
+        const std::uint64_t n = precision.check_samples;
+        if (n < 2) return 0.5 * lo + 0.5 * hi;
+        const double s = static_cast<double>(i) / static_cast<double>(n - 1);
+        return (1.0 - s) * lo + s * hi;
+    }
+
+private:
+    void loop_breaks(topo::FaceId id, const topo::record::Face& face);     // L1
+    void pcurve_gaps(topo::FaceId id, const topo::record::Face& face);     // L2
+    void l3_reuse(topo::FaceId id, const topo::record::Face& face);        // L3
+    void l4_nesting(topo::FaceId id, const topo::record::Face& face);      // L4
+    void e6_degenerate(topo::EdgeId id, const topo::record::Edge& edge);   // E6 singularity
+};
+
+// Each coedge of each loop of `face`, loops in order and coedges in loop order, with its loop
+// index and its coedge index: visit(loop_index, coedge_index, coedge). Empty loops yield nothing.
+template <class Visit>
+void coedges(const topo::record::Face& face, Visit&& visit) {
+    for (std::size_t k = 0; k < face.loops.size(); ++k) {
+        const auto& loop = face.loops[k].coedges;
+        for (std::size_t i = 0; i < loop.size(); ++i) visit(k, i, loop[i]);
+    }
+}
+
+// Finite: neither NaN nor infinite.
+inline bool finite(double x) { return std::isfinite(x); }
+
+}  // namespace norve::check

@@ -1,0 +1,195 @@
+// check/rows/edge_rows.cpp: rows E1 (range), E2 (ends against vertices), E3 (unused), E4 (pcurve
+// off the curve), E5 (tolerance order), E6 (degenerate edges) and E7 (seams).
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "check/checker.h"
+#include "geom/curve.h"
+#include "geom/curve2.h"
+#include "geom/surface.h"
+
+namespace norve::check {
+namespace {
+
+namespace record = topo::record;
+using platform::Vec2;
+using platform::Vec3;
+
+// The largest E4 deviation of one edge on one face: its sample parameter and distance.
+struct Deviation {
+    double parameter = 0.0;
+    double distance = 0.0;
+};
+
+// The largest distance between two of the points (0 for fewer than two); NaN distances are
+// passed over.
+double extent(std::span<const Vec3> points) {
+    double max = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t j = i + 1; j < points.size(); ++j)
+            if (const double d = (points[j] - points[i]).norm(); d > max) max = d;
+    return max;
+}
+
+// Whether the difference δ of two pcurve points is one period of the surface within the bands.
+bool one_period_apart(Vec2 delta, ParamWidths bands, const geom::SurfacePeriod& period) {
+    const double du = std::fabs(delta.x), dv = std::fabs(delta.y);
+    if (period.u && std::fabs(du - *period.u) <= bands.u && dv <= bands.v) return true;
+    if (period.v && du <= bands.u && std::fabs(dv - *period.v) <= bands.v) return true;
+    return false;
+}
+
+}  // namespace
+
+void Checker::e6_degenerate(topo::EdgeId id, const record::Edge& edge) {
+    const math::Interval& range = edge.geometry.range();
+    auto start = model->vertex(edge.start);
+    if (!start || !finite(range.lo()) || !finite(range.hi())) return;
+    const auto listed = uses.find(id);
+    if (listed == uses.end()) return;
+    std::set<topo::FaceId> met;
+    std::vector<Vec3> points;
+    for (const EdgeUse& use : listed->second) {
+        if (!met.insert(use.at.face).second) continue;
+        auto face = model->face(use.at.face);
+        if (!face) continue;
+        auto pcurve = model->curve2(use.coedge.pcurve);
+        auto surface = model->surface((*face)->surface);
+        if (!pcurve || !surface) continue;
+        points.clear();
+        for (std::uint64_t i = 0, n = sample_count(); i < n; ++i) {
+            const Vec2 uv = (*pcurve)->point(sample(range.lo(), range.hi(), i));
+            points.push_back((*surface)->point(uv.x, uv.y));
+        }
+        const double e = extent(points);
+        if (e > (*start)->tolerance)
+            violations.push_back(Violation::DegenerateEdge{id, {DegenerateFault::NotSingular{use.at.face, e}}});
+    }
+}
+
+void Checker::edge_rows() {
+    auto b = model->body(body.id);
+    const bool wire = b && ((*b)->kind == record::BodyKind::Wire || (*b)->kind == record::BodyKind::General);
+    std::set<topo::EdgeId> free_edges;
+    if (b)
+        for (const topo::Edge& e : (*b)->free_edges) free_edges.insert(e.id);
+    std::map<std::pair<topo::EdgeId, topo::FaceId>, Deviation> deviations;
+    std::vector<Violation> seams;
+    static const std::vector<EdgeUse> kNoUses;
+
+    for (const topo::EdgeId id : closure.edges) {
+        auto found = model->edge(id);
+        if (!found) continue;
+        const record::Edge& edge = **found;
+        const auto listed = uses.find(id);
+        const std::vector<EdgeUse>& edge_uses = listed == uses.end() ? kNoUses : listed->second;
+        const double lo = edge.geometry.range().lo(), hi = edge.geometry.range().hi();
+        const bool range_finite = finite(lo) && finite(hi);
+        const double tau = edge.tolerance;
+
+        // E1, E2 and E6 (degenerate), by the kind of geometry.
+        const geom::Curve* curve = nullptr;
+        if (const topo::CurveId* curve_id = edge.geometry.curve()) {
+            auto c = model->curve(*curve_id);
+            if (!c) continue;
+            curve = *c;
+            if (range_finite) {
+                // A periodic curve limits only the length of the range, any other its place.
+                const double period = curve_period(*curve);
+                const geom::ParamRange domain = curve->domain();
+                const bool bad_range = !(hi > lo) || (period != 0.0 ? hi - lo > period : lo < domain.lo || hi > domain.hi);
+                if (bad_range) violations.push_back(Violation::EdgeRange{id});
+                const double gap = (curve->point(hi) - curve->point(lo)).norm();
+                const bool closed = gap <= tau;
+                if (closed && edge.start != edge.end)
+                    violations.push_back(
+                        Violation::EdgeEnds{id, {EndMismatch::ClosedWithTwoVertices{edge.start, edge.end}}});
+                else if (!closed && edge.start == edge.end)
+                    violations.push_back(Violation::EdgeEnds{id, {EndMismatch::OpenWithOneVertex{edge.start, gap}}});
+            }
+        } else {
+            if (edge.start != edge.end) violations.push_back(Violation::DegenerateEdge{id, {DegenerateFault::TwoVertices{}}});
+            e6_degenerate(id, edge);
+        }
+
+        // E3, E5 against faces and E4.
+        if (edge_uses.empty()) {
+            if (!(wire && free_edges.contains(id))) violations.push_back(Violation::EdgeUnused{id});
+        }
+        std::set<topo::FaceId> met;
+        for (const EdgeUse& use : edge_uses) {
+            auto face = model->face(use.at.face);
+            if (!face) continue;
+            if (met.insert(use.at.face).second && (*face)->tolerance > tau)
+                violations.push_back(Violation::EdgeTolerance{
+                    id, tau, {ToleranceBound::Neighbour{use.at.face, (*face)->tolerance}}});
+            if (curve == nullptr || !range_finite) continue;
+            auto surface = model->surface((*face)->surface);
+            auto pcurve = model->curve2(use.coedge.pcurve);
+            if (!surface || !pcurve) continue;
+            std::optional<Deviation> worst;
+            for (std::uint64_t i = 0, n = sample_count(); i < n; ++i) {
+                const double p = sample(lo, hi, i);
+                const Vec2 uv = (*pcurve)->point(p);
+                const Vec3 s = (*surface)->point(uv.x, uv.y), c = curve->point(p);
+                const double d = (s - c).norm();
+                const double threshold = tau + math::kRelativeZero * std::max(s.norm(), c.norm());
+                if (d > threshold && (!worst || d > worst->distance)) worst = Deviation{p, d};
+            }
+            if (!worst) continue;
+            auto [at, fresh] = deviations.try_emplace({id, use.at.face}, *worst);
+            if (!fresh && worst->distance > at->second.distance) at->second = *worst;
+        }
+
+        // E5 against the vertices, each distinct vertex once.
+        const auto vertex_bound = [&](topo::VertexId v) {
+            auto vertex = model->vertex(v);
+            if (vertex && tau > (*vertex)->tolerance)
+                violations.push_back(
+                    Violation::EdgeTolerance{id, tau, {ToleranceBound::Neighbour{v, (*vertex)->tolerance}}});
+        };
+        vertex_bound(edge.start);
+        if (edge.end != edge.start) vertex_bound(edge.end);
+
+        // E7: the uses grouped by (face, loop); only pairs are seams.
+        std::map<std::pair<topo::FaceId, std::uint32_t>, std::vector<const EdgeUse*>> groups;
+        for (const EdgeUse& use : edge_uses) groups[{use.at.face, use.at.loop_index}].push_back(&use);
+        for (const auto& [key, group] : groups) {
+            if (group.size() != 2) continue;
+            const topo::FaceId f = key.first;
+            if (group[0]->coedge.orientation == group[1]->coedge.orientation) {
+                seams.push_back(Violation::Seam{id, f, {SeamFault::SameOrientation{}}});
+                continue;
+            }
+            auto face = model->face(f);
+            if (!face) continue;
+            auto surface = model->surface((*face)->surface);
+            if (!surface) continue;
+            const geom::SurfacePeriod period = (*surface)->period();
+            if (!period.u && !period.v) continue;
+            const bool first_forward = group[0]->coedge.orientation == topo::Orientation::Forward;
+            auto pf = model->curve2((first_forward ? group[0] : group[1])->coedge.pcurve);
+            auto pr = model->curve2((first_forward ? group[1] : group[0])->coedge.pcurve);
+            if (!pf || !pr || !range_finite) continue;
+            for (const double p : {lo, 0.5 * lo + 0.5 * hi, hi}) {
+                const Vec2 at_f = (*pf)->point(p);
+                const Vec2 delta = (*pr)->point(p) - at_f;
+                if (one_period_apart(delta, bands(**surface, at_f, precision.parametric_tolerance), period)) continue;
+                const SeamFault::PeriodMismatch mismatch =
+                    period.u ? SeamFault::PeriodMismatch{delta.x, *period.u} : SeamFault::PeriodMismatch{delta.y, *period.v};
+                seams.push_back(Violation::Seam{id, f, {mismatch}});
+                break;
+            }
+        }
+    }
+    for (const auto& [key, d] : deviations)
+        violations.push_back(Violation::PcurveOffCurve{key.first, key.second, d.parameter, d.distance});
+    for (Violation& row : seams) violations.push_back(std::move(row));
+}
+
+}  // namespace norve::check

@@ -1,0 +1,164 @@
+// check/rows/loop_rows.cpp: rows L1 (loops close through their vertices), L2 (and through their
+// pcurves), L3 (an edge used once per face, seams apart) and L4 (loop nesting in (u, v)).
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "check/checker.h"
+#include "geom/curve2.h"
+#include "geom/region/discretise.h"
+#include "geom/surface.h"
+
+namespace norve::check {
+namespace {
+
+namespace record = topo::record;
+using geom::region::Polygon2;
+using platform::Vec2;
+
+bool forward(const record::Coedge& c) { return c.orientation == topo::Orientation::Forward; }
+
+// Where a coedge ends (head) and starts (tail) in the loop direction.
+topo::VertexId head(const record::Coedge& c, const record::Edge& e) { return forward(c) ? e.end : e.start; }
+topo::VertexId tail(const record::Coedge& c, const record::Edge& e) { return forward(c) ? e.start : e.end; }
+
+// The sum of the polygon's side lengths, the closing side included.
+double perimeter(const Polygon2& polygon) {
+    const std::vector<Vec2>& p = polygon.points();
+    double sum = 0.0;
+    for (std::size_t i = 0; i < p.size(); ++i) sum += (p[i + 1 == p.size() ? 0 : i + 1] - p[i]).norm();
+    return sum;
+}
+
+// A loop kept for the nesting test.
+struct Kept {
+    std::size_t loop_index = 0;
+    Polygon2 polygon;
+    double area = 0.0;
+};
+
+bool winds_about_first_point(const Polygon2& around, const Polygon2& of) {
+    return !of.points().empty() && around.winding_number(of.points().front()) != 0;
+}
+
+}  // namespace
+
+void Checker::loop_rows(topo::FaceId id, const record::Face& face) {
+    loop_breaks(id, face);
+    if (model->contains(face.surface)) pcurve_gaps(id, face);
+    l3_reuse(id, face);
+    if (model->contains(face.surface)) l4_nesting(id, face);
+}
+
+void Checker::loop_breaks(topo::FaceId id, const record::Face& face) {
+    for (std::size_t k = 0; k < face.loops.size(); ++k) {
+        const std::vector<record::Coedge>& loop = face.loops[k].coedges;
+        if (loop.empty()) {
+            violations.push_back(Violation::LoopOpen{id, k, {LoopBreak::Empty{}}});
+            continue;
+        }
+        for (std::size_t i = 0; i < loop.size(); ++i) {
+            const record::Coedge &ci = loop[i], &cj = loop[i + 1 == loop.size() ? 0 : i + 1];
+            auto ei = model->edge(ci.edge), ej = model->edge(cj.edge);
+            if (ei && ej && head(ci, **ei) != tail(cj, **ej))
+                violations.push_back(Violation::LoopOpen{id, k, {LoopBreak::Between{i}}});
+        }
+    }
+}
+
+void Checker::pcurve_gaps(topo::FaceId id, const record::Face& face) {
+    const geom::Surface& surface = **model->surface(face.surface);
+    const geom::SurfacePeriod period = surface.period();
+    const double ptol = precision.parametric_tolerance;
+    for (std::size_t k = 0; k < face.loops.size(); ++k) {
+        const std::vector<record::Coedge>& loop = face.loops[k].coedges;
+        for (std::size_t i = 0; i < loop.size(); ++i) {
+            const record::Coedge &ci = loop[i], &cj = loop[i + 1 == loop.size() ? 0 : i + 1];
+            auto pi = model->curve2(ci.pcurve), pj = model->curve2(cj.pcurve);
+            auto ei = model->edge(ci.edge), ej = model->edge(cj.edge);
+            if (!pi || !pj || !ei || !ej) continue;
+            const math::Interval &ri = (*ei)->geometry.range(), &rj = (*ej)->geometry.range();
+            if (!finite(ri.lo()) || !finite(ri.hi()) || !finite(rj.lo()) || !finite(rj.hi())) continue;
+            const Vec2 h = (*pi)->point(forward(ci) ? ri.hi() : ri.lo());
+            const Vec2 t = (*pj)->point(forward(cj) ? rj.lo() : rj.hi());
+            const Vec2 delta = t - h;
+            const ParamWidths b = bands(surface, h, ptol);
+            const double du = std::fabs(delta.x), dv = std::fabs(delta.y);
+            const bool joins = (du <= b.u && dv <= b.v) ||
+                               (period.u && std::fabs(du - *period.u) <= b.u && dv <= b.v) ||
+                               (period.v && du <= b.u && std::fabs(dv - *period.v) <= b.v);
+            if (!joins)
+                violations.push_back(Violation::PcurveGap{id, k, i, std::sqrt(delta.x * delta.x + delta.y * delta.y)});
+        }
+    }
+}
+
+void Checker::l3_reuse(topo::FaceId id, const record::Face& face) {
+    bool periodic = false;
+    if (auto surface = model->surface(face.surface)) {
+        const geom::SurfacePeriod period = (*surface)->period();
+        periodic = period.u.has_value() || period.v.has_value();
+    }
+    std::map<topo::EdgeId, std::size_t> count;
+    std::map<topo::EdgeId, std::set<std::size_t>> loops;
+    coedges(face, [&](std::size_t k, std::size_t, const record::Coedge& c) {
+        ++count[c.edge];
+        loops[c.edge].insert(k);
+    });
+    for (const auto& [edge, n] : count) {
+        const bool seam = n == 2 && loops[edge].size() == 1 && periodic;
+        if (n > 1 && !seam) violations.push_back(Violation::EdgeReusedInFace{id, edge});
+    }
+}
+
+void Checker::l4_nesting(topo::FaceId id, const record::Face& face) {
+    const geom::Surface& surface = **model->surface(face.surface);
+    const double ptol = precision.parametric_tolerance;
+    const double c = chord(*model, face, surface, ptol);
+    std::vector<NestingFault> faults;
+    std::vector<Kept> kept;
+    const auto report = [&] {
+        for (NestingFault& f : faults) violations.push_back(Violation::LoopNesting{id, std::move(f)});
+    };
+    for (std::size_t k = 0; k < face.loops.size(); ++k) {
+        auto pieces = bounded_pieces(*model, face.loops[k]);
+        if (!pieces || !*pieces) continue;
+        Polygon2 polygon = geom::region::discretise(**pieces, c);
+        // A loop with pieces always has a point; should one not, the faults found so far stand.
+        if (polygon.points().empty()) return report();
+        const double area = polygon.signed_area();
+        const double m = bands(surface, polygon.points().front(), ptol).smaller();
+        if (!finite(area) || 0.5 * perimeter(polygon) * m >= std::fabs(area))
+            faults.push_back({NestingFault::ZeroArea{k}});
+        else
+            kept.push_back({k, std::move(polygon), area});
+    }
+    std::vector<const Kept*> outer, holes;
+    for (const Kept& loop : kept) {
+        if (loop.area > 0) outer.push_back(&loop);
+        else if (loop.area < 0) holes.push_back(&loop);
+    }
+    if (outer.empty()) {
+        if (!kept.empty()) faults.push_back({NestingFault::NoOuter{}});
+        return report();
+    }
+    std::set<std::size_t> marked;
+    for (std::size_t a = 0; a < outer.size(); ++a)
+        for (std::size_t b = a + 1; b < outer.size(); ++b)
+            if (winds_about_first_point(outer[b]->polygon, outer[a]->polygon) ||
+                winds_about_first_point(outer[a]->polygon, outer[b]->polygon)) {
+                marked.insert(outer[a]->loop_index);
+                marked.insert(outer[b]->loop_index);
+            }
+    if (!marked.empty()) faults.push_back({NestingFault::MultipleOuter{{marked.begin(), marked.end()}}});
+    for (const Kept* hole : holes) {
+        bool inside = false;
+        for (const Kept* o : outer) inside = inside || winds_about_first_point(o->polygon, hole->polygon);
+        if (!inside) faults.push_back({NestingFault::HoleOutside{hole->loop_index}});
+    }
+    report();
+}
+
+}  // namespace norve::check
