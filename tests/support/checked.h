@@ -21,4 +21,16 @@ inline std::string report_text(const NativeModel& model, check::Level level = ch
     return report_text(*loaded, level);
 }
 
+// The lines of a report text that begin with `prefix` ("M3 ", "V"), for tests of one family of
+// rows on a body that other rows also judge.
+inline std::string rows_of(const std::string& text, const std::string& prefix) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at) + 1;
+        if (text.compare(at, prefix.size(), prefix) == 0) out += text.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
 }  // namespace norve::testing

@@ -9,7 +9,7 @@
 
 #include "io/native/native.h"
 #include "topo/model.h"
-#include "topo/serial/model_serial.h"
+#include "support/model_slots.h"
 
 namespace norve::testing {
 
@@ -182,49 +182,13 @@ inline NativeModel hemisphere() {
     return m;
 }
 
-// Every arena of a model as slot lists, to be bent where JSON cannot say it (numbers that are not
-// finite) and pushed into a new model.
-struct Slots {
-    math::Precision precision;
-    std::vector<topo::SlotRepr<topo::record::Vertex>> vertices;
-    std::vector<topo::SlotRepr<topo::record::Edge>> edges;
-    std::vector<topo::SlotRepr<topo::record::Face>> faces;
-    std::vector<topo::SlotRepr<topo::record::Shell>> shells;
-    std::vector<topo::SlotRepr<topo::record::Body>> bodies;
-    std::vector<topo::SlotRepr<geom::Curve>> curves;
-    std::vector<topo::SlotRepr<geom::Surface>> surfaces;
-    std::vector<topo::SlotRepr<geom::Curve2>> curve2s;
-};
-
-// The model `source` describes after `bend` changed its slots; the indices are rebuilt.
+// The model `source` describes after `bend` changed its slots (numbers that are not finite,
+// which JSON cannot carry); the indices are rebuilt.
 template <class Bend>
 topo::Model bent(const NativeModel& source, Bend&& bend) {
-    using topo::IdKind;
-    const topo::Model m = source.load().value();
-    Slots s{m.precision(),
-            topo::slots_of(m.arena<IdKind::Vertex>()),
-            topo::slots_of(m.arena<IdKind::Edge>()),
-            topo::slots_of(m.arena<IdKind::Face>()),
-            topo::slots_of(m.arena<IdKind::Shell>()),
-            topo::slots_of(m.arena<IdKind::Body>()),
-            topo::slots_of(m.arena<IdKind::Curve>()),
-            topo::slots_of(m.arena<IdKind::Surface>()),
-            topo::slots_of(m.arena<IdKind::Curve2>())};
+    Slots s = slots(source.load().value());
     bend(s);
-    topo::Model out = topo::Model::make(s.precision).value();
-    const auto push = [&]<IdKind K>(auto& list) {
-        for (auto& slot : list) out.push_slot<K>(slot.generation, std::move(slot.value));
-    };
-    push.template operator()<IdKind::Vertex>(s.vertices);
-    push.template operator()<IdKind::Edge>(s.edges);
-    push.template operator()<IdKind::Face>(s.faces);
-    push.template operator()<IdKind::Shell>(s.shells);
-    push.template operator()<IdKind::Body>(s.bodies);
-    push.template operator()<IdKind::Curve>(s.curves);
-    push.template operator()<IdKind::Surface>(s.surfaces);
-    push.template operator()<IdKind::Curve2>(s.curve2s);
-    out.rebuild_indices();
-    return out;
+    return pushed(std::move(s));
 }
 
 }  // namespace norve::testing

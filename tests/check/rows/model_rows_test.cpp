@@ -157,13 +157,7 @@ TEST(NonFiniteRows, EachEntityOncePerQuantity) {
         const topo::Model m = testing::bent(testing::square_sheet(), c.bend);
         const std::string text = report_text(m);
         // Only the M3 rows are this test's: other rows see the broken numbers too.
-        std::string m3;
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t end = text.find('\n', at) + 1;
-            if (text.compare(at, 3, "M3 ") == 0) m3 += text.substr(at, end - at);
-            at = end;
-        }
-        EXPECT_EQ(m3, c.text) << c.name << "\nwhole report:\n" << text;
+        EXPECT_EQ(testing::rows_of(text, "M3 "), c.text) << c.name << "\nwhole report:\n" << text;
     }
 }
 

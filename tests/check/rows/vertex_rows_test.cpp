@@ -123,13 +123,7 @@ TEST(VertexRows, InfiniteRangeEndAndNaNToleranceContributeNothing) {
     };
     for (const Case& c : cases) {
         const std::string text = report_text(testing::bent(testing::square_sheet(), c.bend));
-        std::string v_rows;
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t end = text.find('\n', at) + 1;
-            if (text[at] == 'V') v_rows += text.substr(at, end - at);
-            at = end;
-        }
-        EXPECT_EQ(v_rows, c.rows) << c.name << "\nwhole report:\n" << text;
+        EXPECT_EQ(testing::rows_of(text, "V"), c.rows) << c.name << "\nwhole report:\n" << text;
     }
 }
 

@@ -23,57 +23,20 @@
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/construct/transform.h"
 #include "topo/walk.h"
+#include "support/model_slots.h"
 
 namespace norve::io::native {
 namespace {
 
 using topo::IdKind;
 using topo::Model;
-using topo::SlotRepr;
 namespace record = topo::record;
 
-// Every arena of a model as slot lists, to be bent and loaded again.
-struct Slots {
-    math::Precision precision;
-    std::vector<SlotRepr<record::Vertex>> vertices;
-    std::vector<SlotRepr<record::Edge>> edges;
-    std::vector<SlotRepr<record::Face>> faces;
-    std::vector<SlotRepr<record::Shell>> shells;
-    std::vector<SlotRepr<record::Body>> bodies;
-    std::vector<SlotRepr<geom::Curve>> curves;
-    std::vector<SlotRepr<geom::Surface>> surfaces;
-    std::vector<SlotRepr<geom::Curve2>> curve2s;
-};
-
-Slots slots(const Model& m) {
-    return {m.precision(),
-            topo::slots_of(m.arena<IdKind::Vertex>()),
-            topo::slots_of(m.arena<IdKind::Edge>()),
-            topo::slots_of(m.arena<IdKind::Face>()),
-            topo::slots_of(m.arena<IdKind::Shell>()),
-            topo::slots_of(m.arena<IdKind::Body>()),
-            topo::slots_of(m.arena<IdKind::Curve>()),
-            topo::slots_of(m.arena<IdKind::Surface>()),
-            topo::slots_of(m.arena<IdKind::Curve2>())};
-}
+using testing::Slots;
+using testing::slots;
 
 // The model the slots describe, written and read back through the native binary form.
-Model loaded(Slots s) {
-    Model m = Model::make(s.precision).value();
-    auto push = [&]<IdKind K>(auto& list) {
-        for (auto& slot : list) m.push_slot<K>(slot.generation, std::move(slot.value));
-    };
-    push.operator()<IdKind::Vertex>(s.vertices);
-    push.operator()<IdKind::Edge>(s.edges);
-    push.operator()<IdKind::Face>(s.faces);
-    push.operator()<IdKind::Shell>(s.shells);
-    push.operator()<IdKind::Body>(s.bodies);
-    push.operator()<IdKind::Curve>(s.curves);
-    push.operator()<IdKind::Surface>(s.surfaces);
-    push.operator()<IdKind::Curve2>(s.curve2s);
-    m.rebuild_indices();
-    return from_bytes(to_bytes(m).value()).value();
-}
+Model loaded(Slots s) { return from_bytes(to_bytes(testing::pushed(std::move(s))).value()).value(); }
 
 // A box and a cylinder, the source of every bent model.
 Model sources() {
