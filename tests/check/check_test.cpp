@@ -9,6 +9,7 @@
 #include "math/axis.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
+#include "platform/ieee.h"
 #include "support/checked.h"
 
 namespace norve::check {
@@ -19,7 +20,7 @@ using testing::NativeModel;
 using testing::report_text;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using platform::kInf;
 constexpr Level kLevels[] = {Level::Fast, Level::Full};
 
 TEST(Check, BodyThatDoesNotResolveGivesOneRowAndNoEulerLine) {

@@ -9,6 +9,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
+#include "platform/ieee.h"
 #include "support/checked.h"
 
 namespace norve::check {
@@ -21,7 +22,7 @@ using testing::NativeModel;
 using testing::report_text;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using platform::kInf;
 
 TEST(UnresolvedRows, OneRowPerReferrerAndMissingId) {
     struct Case {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/ieee.h"
 #include "support/checked.h"
 
 namespace norve::check {
@@ -110,7 +111,7 @@ TEST(VertexRows, InfiniteRangeEndAndNaNToleranceContributeNothing) {
          [](testing::Slots& s) {
              s.vertices[0].value->point = {0, 5, 0};
              s.edges[0].value->geometry =
-                 topo::record::EdgeGeometry::Curve{{0, 0}, math::Interval::make(-HUGE_VAL, 1).value()};
+                 topo::record::EdgeGeometry::Curve{{0, 0}, math::Interval::make(-platform::kInf, 1).value()};
          },
          "V2 v0: e3's curve ends 5e0 away\n"
          "V3 v0: f0's surface at the pcurve end is 5e0 away\n"},
