@@ -25,7 +25,9 @@ std::size_t find(std::vector<std::size_t>& parent, std::size_t i) {
 
 void Checker::shell_rows() {
     auto b = model->body(body.id);
-    const std::optional<record::BodyKind> kind = b ? std::optional((*b)->kind) : std::nullopt;
+    // S2 and S4 need the body's kind: a wire body and a body that does not resolve skip them.
+    const bool judge_uses = b && (*b)->kind != record::BodyKind::Wire;
+    const record::BodyKind kind = b ? (*b)->kind : record::BodyKind::Wire;
     for (const topo::ShellId s : closure.shells) {
         auto shell = model->shell(s);
         if (!shell) continue;
@@ -38,7 +40,7 @@ void Checker::shell_rows() {
         for (const topo::FaceId f : repeated) violations.push_back(Violation::FaceUsedTwice{s, f});
 
         // S2 and S4: the orientations of every use of each edge, the face use's sense composed in.
-        if (kind && *kind != record::BodyKind::Wire) {
+        if (judge_uses) {
             std::map<topo::EdgeId, std::vector<topo::Orientation>> senses;
             for (const topo::Face& use : uses_of) {
                 auto face = model->face(use.id);
@@ -54,8 +56,8 @@ void Checker::shell_rows() {
                 std::size_t f = 0;
                 for (const topo::Orientation o : list) f += o == topo::Orientation::Forward;
                 const std::size_t r = n - f;
-                const bool solid = *kind == record::BodyKind::Solid;
-                if ((solid && n != 2) || (*kind == record::BodyKind::Sheet && n != 1 && n != 2))
+                const bool solid = kind == record::BodyKind::Solid;
+                if ((solid && n != 2) || (kind == record::BodyKind::Sheet && n != 1 && n != 2))
                     violations.push_back(Violation::EdgeUses{s, e, {EdgeUseFault::Count{n}}});
                 if ((f > r ? f - r : r - f) > n % 2)
                     violations.push_back(Violation::EdgeUses{s, e, {EdgeUseFault::Orientation{}}});
