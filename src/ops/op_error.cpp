@@ -85,7 +85,7 @@ std::string OpError::message() const {
                 }
                 return out;
             },
-            [](const Profile& e) { return "the profile is not valid: " + e.detail; },
+            [](const Profile& e) { return "the profile is not valid: " + e.error.message(); },
             [](const Tolerance& e) {
                 return e.entity.text() + " would need tolerance " + platform::plain(e.wanted) +
                        ", above the model's maximum";

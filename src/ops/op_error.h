@@ -11,6 +11,7 @@
 #include "check/classify/lump_error.h"
 #include "check/shared_report.h"
 #include "geom/error.h"
+#include "geom/region/profile_error.h"
 #include "math/control.h"
 #include "math/frame.h"
 #include "ops/reason.h"
@@ -80,14 +81,14 @@ struct Rejection {
 
 // The one error of every modelling operation and query. Lower layers' errors enter through the
 // converting constructors (a lookup's `NotFound` becomes `Unresolved`, a meter stop
-// `Interrupted`, a builder refusal or a frame failure an internal fault), then rise unchanged.
+// `Interrupted`, a refused sketch `Profile`, a builder refusal or a frame failure an internal
+// fault), then rise unchanged.
 class OpError {
 public:
     struct InvalidInput { topo::Body body; check::SharedReport report; };
     struct Unsupported { topo::Shape a; geom::GeomKind a_kind; topo::Shape b; geom::GeomKind b_kind; };
     struct Degenerate { Reason reason; std::vector<topo::Shape> entities; };
-    // The profile error, held by its text until the sketch layer's error type is shared here.
-    struct Profile { std::string detail; };
+    struct Profile { geom::region::ProfileError error; };
     struct Tolerance { topo::Shape entity; double wanted = 0.0; };
     struct Unresolved { topo::AnyId id; };
     struct Internal { Fault fault; };
@@ -105,6 +106,7 @@ public:
     OpError(math::Interrupted e) : value_(Interrupted{e}) {}                // NOLINT
     OpError(topo::BuildError e) : value_(Internal{{Fault::Build{std::move(e)}}}) {}  // NOLINT
     OpError(math::FrameError e) : value_(Internal{{Fault::Frame{e}}}) {}    // NOLINT
+    OpError(geom::region::ProfileError e) : value_(Profile{std::move(e)}) {}  // NOLINT
     OpError(Fault f) : value_(Internal{std::move(f)}) {}                    // NOLINT
     // A degenerate result naming no entities.
     OpError(Reason r) : value_(Degenerate{r, {}}) {}                        // NOLINT

@@ -135,7 +135,7 @@ Mapped op_error(const ops::OpError& error) {
             },
             [&](const E::Profile& e) {
                 Mapped m(Class::OpProfileError, std::move(message));
-                m.text("detail", e.detail);
+                m.text("detail", e.error.message());
                 return m;
             },
             [&](const E::Tolerance& e) {

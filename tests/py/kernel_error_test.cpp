@@ -85,7 +85,7 @@ TEST(OpErrorMapping, EveryVariantHasItsClassMessageAndAttributes) {
          "([Face(model=S, index=12, generation=0), Edge(model=S, index=3, generation=1)], "
          "'a body is an operand of the boolean twice')",
          "(['-f12', '+e3g1'], 'a body is an operand of the boolean twice')"},
-        {ops::OpError::Profile{"loop 0 encloses no area"}, "OpProfileError",
+        {ops::OpError(norve::geom::region::ProfileError::NoArea{0}), "OpProfileError",
          "the profile is not valid: loop 0 encloses no area", "detail", "('loop 0 encloses no area',)",
          "('loop 0 encloses no area',)"},
         {ops::OpError::Tolerance{kEdge, 0.25}, "OpToleranceError",

@@ -1,0 +1,44 @@
+// geom/region/profile_error.h
+#pragma once
+#include <cstddef>
+#include <string>
+#include <variant>
+
+#include "geom/error.h"
+
+namespace norve::geom::region {
+
+// Why a sketch is refused. Loops are numbered 0 (the outer loop), 1, 2, ... (the holes in list
+// order); segments by their place in their path (a full circle or ellipse is segment 0).
+// Variant order is the catalogue's.
+struct ProfileError {
+    struct NotClosed { std::size_t loop_index = 0; double gap = 0.0; };
+    struct TooFewSegments { std::size_t loop_index = 0; };
+    struct ShortSegment { std::size_t loop_index = 0, segment = 0; };
+    struct ViaOnChord { std::size_t loop_index = 0, segment = 0; };
+    struct DegenerateEllipse { std::size_t loop_index = 0, segment = 0; };
+    struct OffEllipse { std::size_t loop_index = 0, segment = 0; double distance = 0.0; };
+    struct NoArea { std::size_t loop_index = 0; };
+    struct SelfCrossing { std::size_t loop_index = 0, first = 0, second = 0; };
+    struct LoopsCross { std::size_t first = 0, second = 0; };
+    struct HoleNotInside { std::size_t loop_index = 0; };
+    // `first` contains `second`.
+    struct NestedHoles { std::size_t first = 0, second = 0; };
+    struct Geometry { GeomError error; };
+    using Variant = std::variant<NotClosed, TooFewSegments, ShortSegment, ViaOnChord, DegenerateEllipse, OffEllipse,
+                                 NoArea, SelfCrossing, LoopsCross, HoleNotInside, NestedHoles, Geometry>;
+    Variant value;
+
+    template <class T>
+        requires std::is_constructible_v<Variant, T>
+    ProfileError(T v) : value(std::move(v)) {}  // NOLINT: every variant converts
+    ProfileError(GeomError e) : value(Geometry{std::move(e)}) {}  // NOLINT
+
+    template <class T>
+    const T* get_if() const { return std::get_if<T>(&value); }
+
+    // The fixed sentence, e.g. "loop 0 is not closed: its last segment ends 0.01 from its start".
+    std::string message() const;
+};
+
+}  // namespace norve::geom::region
