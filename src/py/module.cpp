@@ -11,6 +11,7 @@
 #include "py/io.h"
 #include "py/mesh.h"
 #include "py/model.h"
+#include "py/profile.h"
 #include "py/provenance.h"
 #include "py/query.h"
 #include "py/role.h"
@@ -80,6 +81,7 @@ void init_module(pb::handle module) {
     module_add(module, "Vertex", handle_type(HandleKind::Vertex));
     module_add(module, "Cancel", cancel_type());
     module_add(module, "Role", role_type());
+    add_profile_classes(module);
     module_add(module, "Provenance", provenance_type());
     module_add(module, "Mesh", mesh_type());
     module_add(module, "EulerLine", euler_line_type());
