@@ -13,6 +13,7 @@
 #include "geom/region/profile.h"
 #include "geom/region/region_integral.h"
 #include "math/precision.h"
+#include "platform/ieee.h"
 #include "platform/try.h"
 
 namespace norve::geom::region {
@@ -130,7 +131,8 @@ std::expected<std::pair<double, Vec2>, E> Profile::area_and_centroid(const math:
     const Grid grid;
     const double area = region_integral(pieces, grid, [](double, double) { return 1.0; });
     // The outer loop bounds every hole, so its polygon gives the profile's extent.
-    double lo_x = INFINITY, hi_x = -INFINITY, lo_y = INFINITY, hi_y = -INFINITY;
+    using platform::kInf;
+    double lo_x = kInf, hi_x = -kInf, lo_y = kInf, hi_y = -kInf;
     for (const Vec2 p : v.polygons.front().polygon.points()) {
         lo_x = std::fmin(lo_x, p.x), hi_x = std::fmax(hi_x, p.x);
         lo_y = std::fmin(lo_y, p.y), hi_y = std::fmax(hi_y, p.y);
