@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/try.h"
 
@@ -42,6 +43,71 @@ std::expected<void, MeshError> check_runs(std::span<const Range> runs, std::size
 Vec3 corner_cross(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
     const Vec3 a = p1 - p0, b = p2 - p0;
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// A double with an exponent of its own, m·2^e (m = 0 or 0.5 ≤ |m| < 1), for the few products
+// whose doubles would overflow or underflow.
+struct Wide {
+    double m = 0.0;
+    long e = 0;
+};
+
+Wide wide(double v) {
+    int e = 0;
+    const double m = std::frexp(v, &e);
+    return {m, e};
+}
+
+Wide times(Wide a, Wide b) {
+    Wide r = wide(a.m * b.m);
+    r.e += a.e + b.e;
+    return r;
+}
+
+Wide plus(Wide a, Wide b) {
+    if (a.m == 0.0) return b;
+    if (b.m == 0.0) return a;
+    const long e = std::max(a.e, b.e);
+    const auto shift = [e](Wide w) { return std::ldexp(w.m, static_cast<int>(std::max(w.e - e, -2000L))); };
+    Wide r = wide(shift(a) + shift(b));
+    r.e += e;
+    return r;
+}
+
+Wide minus(Wide a, Wide b) { return plus(a, {-b.m, b.e}); }
+
+double to_double(Wide w) {
+    if (w.m == 0.0) return w.m;
+    return std::ldexp(w.m, static_cast<int>(std::clamp(w.e, -2200L, 2200L)));
+}
+
+// The square root of a non-negative value.
+Wide root(Wide w) {
+    if (w.m == 0.0) return w;
+    if (w.e % 2 != 0) w = {w.m * 2.0, w.e - 1};
+    Wide r = wide(std::sqrt(w.m));
+    r.e += w.e / 2;
+    return r;
+}
+
+// A triangle's area where the direct form overflows or meets ∞ − ∞: the same formula with
+// exponents of their own, so it is infinite only where the true area overflows. A side is taken
+// as twice the difference of halves, which cannot overflow.
+double wide_triangle_area(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
+    const auto side = [&p0](double Vec3::*axis, const Vec3& p) {
+        Wide w = wide(p.*axis * 0.5 - p0.*axis * 0.5);
+        w.e += 1;
+        return w;
+    };
+    const Wide ax = side(&Vec3::x, p1), ay = side(&Vec3::y, p1), az = side(&Vec3::z, p1);
+    const Wide bx = side(&Vec3::x, p2), by = side(&Vec3::y, p2), bz = side(&Vec3::z, p2);
+    const Wide cx = minus(times(ay, bz), times(az, by));
+    const Wide cy = minus(times(az, bx), times(ax, bz));
+    const Wide cz = minus(times(ax, by), times(ay, bx));
+    const Wide squared = plus(plus(times(cx, cx), times(cy, cy)), times(cz, cz));
+    Wide half = root(squared);
+    half.e -= 1;
+    return to_double(half);
 }
 
 }  // namespace
@@ -95,8 +161,10 @@ std::expected<EdgeRange, MeshError> TriMesh::push_edge(topo::EdgeId edge, std::s
 double TriMesh::area() const {
     double sum = -0.0;
     for (const Triangle& t : triangles_) {
-        const Vec3 c = corner_cross(positions_[t[0]], positions_[t[1]], positions_[t[2]]);
-        sum += 0.5 * std::sqrt((c.x * c.x + c.y * c.y) + c.z * c.z);
+        const Vec3 &p0 = positions_[t[0]], &p1 = positions_[t[1]], &p2 = positions_[t[2]];
+        const Vec3 c = corner_cross(p0, p1, p2);
+        const double term = 0.5 * std::sqrt((c.x * c.x + c.y * c.y) + c.z * c.z);
+        sum += std::isfinite(term) ? term : wide_triangle_area(p0, p1, p2);
     }
     return sum;
 }
@@ -147,7 +215,34 @@ std::optional<double> TriMesh::signed_volume() const {
         const Vec3 w{r1.y * r2.z - r1.z * r2.y, r1.z * r2.x - r1.x * r2.z, r1.x * r2.y - r1.y * r2.x};
         sum += r0.z * w.z + (r0.y * w.y + r0.x * w.x);
     }
-    return sum / 6.0;
+    if (std::isfinite(sum) || !box) return sum / 6.0;
+    return scaled_volume(*box);
+}
+
+// The volume where the direct sum overflows (or meets ∞ − ∞, as when the box's centre or a
+// corner's offset from it overflows): offsets from the centre taken in halves, which cannot
+// overflow, and each axis scaled by its own power of two. Every term is a product of one x,
+// one y and one z offset, so the sum scales back exactly; it is infinite only where the true
+// volume overflows.
+double TriMesh::scaled_volume(const math::Aabb& box) const {
+    const Vec3 half_centre = box.min * 0.25 + box.max * 0.25;
+    const Vec3 extent = box.max * 0.5 - box.min * 0.5;
+    int ex = 0, ey = 0, ez = 0;
+    for (const auto& [m, e] : {std::pair{extent.x, &ex}, std::pair{extent.y, &ey}, std::pair{extent.z, &ez}}) {
+        if (m == 0.0) return 0.0;  // flat along an axis: every term has a factor of zero
+        *e = std::ilogb(m);
+    }
+    const auto offset = [&](const Vec3& p) {
+        const Vec3 r = p * 0.5 - half_centre;
+        return Vec3{std::ldexp(r.x, -ex), std::ldexp(r.y, -ey), std::ldexp(r.z, -ez)};
+    };
+    double sum = -0.0;
+    for (const Triangle& t : triangles_) {
+        const Vec3 r0 = offset(positions_[t[0]]), r1 = offset(positions_[t[1]]), r2 = offset(positions_[t[2]]);
+        const Vec3 w{r1.y * r2.z - r1.z * r2.y, r1.z * r2.x - r1.x * r2.z, r1.x * r2.y - r1.y * r2.x};
+        sum += r0.z * w.z + (r0.y * w.y + r0.x * w.x);
+    }
+    return std::ldexp(sum / 6.0, ex + ey + ez + 3);
 }
 
 }  // namespace norve::mesh

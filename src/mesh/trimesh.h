@@ -66,19 +66,24 @@ public:
     const std::vector<EdgeRange>& edges() const { return edges_; }
     const std::optional<Corners>& corners() const { return corners_; }
 
-    // The sum of the triangles' areas in triangle order, from -0.0.
+    // The sum of the triangles' areas in triangle order, from -0.0. A triangle whose direct area
+    // overflows is measured again with exponents of its own, so the area is finite for finite
+    // positions unless the true area overflows.
     double area() const;
     // The box around the positions; none without positions.
     std::optional<math::Aabb> aabb() const;
     // Whether every undirected edge is used exactly twice, once each way, and no triangle repeats
     // a corner.
     bool is_closed() const;
-    // The enclosed volume (positive for outward triangles); none unless `is_closed`.
+    // The enclosed volume (positive for outward triangles); none unless `is_closed`. A direct sum
+    // that overflows is made again with each axis scaled by its own power of two.
     std::optional<double> signed_volume() const;
 
     friend bool operator==(const TriMesh&, const TriMesh&) = default;
 
 private:
+    double scaled_volume(const math::Aabb& box) const;
+
     std::vector<platform::Vec3> positions_;
     std::vector<Triangle> triangles_;
     std::vector<FaceRange> faces_;

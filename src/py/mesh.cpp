@@ -3,6 +3,8 @@
 
 #include <bit>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/overload.h"
 #include "py/argument.h"
@@ -271,8 +273,8 @@ const char* const kWeldDoc =
     "The meshes of different faces of one body, made at one chord, joined into the mesh of "
     "their union: the samples of an edge in two meshes become one position index, so the "
     "result is closed when the faces close a body.\n\n"
-    "Faces, edges and positions keep the order in which they are first seen. Nothing is "
-    "snapped: positions are compared exactly. Raises `MeshWeldMismatchError` naming an edge "
+    "Faces, edges and positions keep the order in which they are first seen; a mesh listed "
+    "more than once is counted once. Nothing is snapped: positions are compared exactly. Raises `MeshWeldMismatchError` naming an edge "
     "that the meshes discretise differently (another chord, or another state of the model), "
     "and `ValueError` for no meshes or meshes of different models.\n\n"
     "Returns a `Mesh`.";
@@ -280,7 +282,11 @@ const char* const kWeldDoc =
 pb::object weld_function(pb::handle module) {
     return function(
         module, kWeldDoc, [](pb::handle meshes) {
-            const std::vector<pb::object> objects = to_instances(meshes, mesh_type(), "meshes");
+            std::vector<pb::object> objects = to_instances(meshes, mesh_type(), "meshes");
+            // A mesh listed again (the same object: meshes compare by identity) is counted once,
+            // so its faces are not doubled.
+            std::unordered_set<PyObject*> seen;
+            std::erase_if(objects, [&](const pb::object& m) { return !seen.insert(m.ptr()).second; });
             if (objects.empty()) {
                 PyErr_SetString(PyExc_ValueError, "weld needs at least one mesh");
                 throw pb::error_already_set();

@@ -31,13 +31,16 @@ struct SlotRef {
 // The container behind every store of a model. Slots live in chunks of 256 held by shared
 // pointers, so copying an arena costs one reference per chunk; every write first makes the
 // chunk it touches private to this arena (copy before write). Freed slots are reused smallest
-// index first under a raised generation, so stale ids stop resolving; a mark and `rollback`
-// undo pushes exactly. One arena is written by one thread at a time; a chunk whose count drops
+// index first under a raised generation, so stale ids stop resolving; a slot whose generation
+// has reached u32::MAX cannot be raised again, so once empty it is retired (never reused, never
+// in the free set) rather than wrapped to a generation an old id may carry. A mark and
+// `rollback` undo pushes exactly. One arena is written by one thread at a time; a chunk whose count drops
 // concurrently only costs an extra copy.
 template <class T>
 class Arena {
 public:
     static constexpr std::uint32_t kChunkSlots = 256;
+    static constexpr std::uint32_t kLastGeneration = std::numeric_limits<std::uint32_t>::max();
 
     struct Slot {
         std::optional<T> value;
@@ -57,22 +60,25 @@ public:
         return {i, 0};
     }
 
-    // Appends one slot exactly as given (loading a stored model); an empty one joins the free set.
+    // Appends one slot exactly as given (loading a stored model); an empty one joins the free set
+    // unless it is retired (its generation is the last).
     std::uint32_t push_slot(std::uint32_t generation, std::optional<T> value) {
-        const bool empty = !value.has_value();
+        const bool reusable = !value.has_value() && generation != kLastGeneration;
         const std::uint32_t i = append(std::move(value), generation);
-        if (empty) free_.insert(i);
+        if (reusable) free_.insert(i);
         return i;
     }
 
-    // Empties a live slot and raises its generation (wrapping); false, changing nothing, when
-    // the index is past the end or the slot is already empty.
+    // Empties a live slot and raises its generation; a slot at the last generation is emptied
+    // and retired instead. False, changing nothing, when the index is past the end or the slot
+    // is already empty.
     bool free_slot(std::uint32_t index) {
         const Slot* s = slot(index);
         if (s == nullptr || !s->value.has_value()) return false;
         Slot& slot = writable_slot(index);
         slot.value.reset();
-        slot.generation += 1;  // u32 wraps from 4294967295 to 0
+        if (slot.generation == kLastGeneration) return true;
+        slot.generation += 1;
         free_.insert(index);
         return true;
     }

@@ -192,6 +192,48 @@ TEST(TriMesh, ClosedTetrahedronAwayFromTheOrigin) {
     EXPECT_EQ(m.signed_volume(), 1.0 / 6.0);
 }
 
+// The box's twelve triangles on corners taken from `lo` and `hi` by the fixture's corner bits.
+TriMesh box_between(Vec3 lo, Vec3 hi) {
+    std::vector<Vec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+    return *TriMesh::from_parts(corners, box_triangles(), {}, {}, {});
+}
+
+TEST(TriMesh, MeasuresOfHugeFiniteMeshesAreNotNaN) {
+    // Sides, cross products, the box centre or offsets from it overflow in the direct forms;
+    // the measures are exact where powers of two make them so and infinite only where the true
+    // value overflows.
+    const double p300 = std::ldexp(1.0, 300), p600 = std::ldexp(1.0, 600), p1023 = std::ldexp(1.0, 1023);
+    struct Case {
+        const char* name;
+        Vec3 lo, hi;
+        double area, volume;
+    };
+    const Case cases[] = {
+        {"cube of side 2^300", {0, 0, 0}, {p300, p300, p300}, 6 * std::ldexp(1.0, 600), std::ldexp(1.0, 900)},
+        {"slab 2^600 x 2^600 x 2^-300", {0, 0, 0}, {p600, p600, 1 / p300}, kInf, std::ldexp(1.0, 900)},
+        {"unit cube moved by 1e308 in x", {1e308, 0, 0}, {1e308 + 1, 1, 1}, 2.0, 0.0},
+        {"unit cube moved by 1e308", {1e308, 1e308, 1e308}, {1e308 + 1, 1e308 + 1, 1e308 + 1}, 0.0, 0.0},
+        {"box across the whole range", {-1.5e308, -1.5e308, -1.5e308}, {1.5e308, 1.5e308, 1.5e308}, kInf, kInf},
+    };
+    for (const Case& c : cases) {
+        const TriMesh m = box_between(c.lo, c.hi);
+        ASSERT_TRUE(m.is_closed()) << c.name;
+        EXPECT_EQ(m.area(), c.area) << c.name;
+        EXPECT_EQ(m.signed_volume(), c.volume) << c.name;
+    }
+    // A needle 2^1024 long and 2^-600 thick: sides overflow while their products with the
+    // thickness do not.
+    EXPECT_EQ(box_between({-p1023, 0, 0}, {p1023, 1 / p600, 1 / p600}).area(), std::ldexp(1.0, 426));
+    // Wound the other way the volume keeps its magnitude and changes sign.
+    std::vector<Triangle> clockwise = box_triangles();
+    for (Triangle& t : clockwise) std::swap(t[1], t[2]);
+    const auto slab = *TriMesh::from_parts(box_between({0, 0, 0}, {p600, p600, 1 / p300}).positions(), clockwise,
+                                           {}, {}, {});
+    EXPECT_EQ(slab.signed_volume(), -std::ldexp(1.0, 900));
+}
+
 TEST(TriMesh, CopiesAreDeep) {
     TriMesh a = fixture::box_face_mesh(0, true);
     const TriMesh b = a;

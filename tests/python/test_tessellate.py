@@ -41,6 +41,20 @@ def test_faces_of_a_box_weld_into_the_whole(model):
     assert model.tessellate_faces(body, [], 1e-3).n_triangles == 0
 
 
+def test_weld_counts_a_mesh_listed_again_once(model):
+    body, _ = model.primitive_box(*BOX)
+    whole = model.tessellate(body, 1e-3)
+    front, back = (model.tessellate_faces(body, faces, 1e-3) for faces in (model.faces(body)[:3], model.faces(body)[3:]))
+    halves = norve.weld([front, back])
+    for meshes, expected in [([whole, whole], whole), ([whole] * 3, whole),
+                             ([front, back, front], halves), ([front, front, back, back], halves)]:
+        welded = norve.weld(meshes)
+        assert (welded.positions, welded.triangles, welded.edge_indices) == \
+            (expected.positions, expected.triangles, expected.edge_indices)
+        assert len(welded.faces) == 6 and welded.is_closed()
+        assert welded.signed_volume() == pytest.approx(6, abs=1e-9)
+
+
 def test_a_cylinder_meshes_closed(model):
     body, _ = model.primitive_cylinder((0, 0, 0), (0, 0, 1), 2, 5)
     volumes = []

@@ -61,13 +61,46 @@ TEST(Arena, FreeSlotRefusesMissingAndEmptySlotsWithoutChange) {
     EXPECT_EQ(a.len(), 3u);
 }
 
-TEST(Arena, GenerationWrapsToZero) {
+TEST(Arena, SlotAtTheLastGenerationIsRetiredWhenFreed) {
+    // Slot 0 live at the last generation, slot 1 one below it: freeing 0 retires it, freeing 1
+    // raises it to the last generation, and the next pushes fill 1 and then grow.
     IntArena a;
     a.push_slot(4294967295u, 5);
+    a.push_slot(4294967294u, 6);
     EXPECT_NE(a.get(0, 4294967295u), nullptr);
     EXPECT_TRUE(a.free_slot(0));
-    EXPECT_EQ(a.slot(0)->generation, 0u);
-    EXPECT_EQ(a.push(6), (SlotRef{0, 0}));
+    EXPECT_FALSE(a.free_slot(0));
+    EXPECT_EQ(a.slot(0)->generation, 4294967295u);
+    EXPECT_TRUE(a.free_slot(1));
+    EXPECT_EQ(a.free(), (std::set<std::uint32_t>{1}));
+    EXPECT_EQ(a.push(7), (SlotRef{1, 4294967295u}));
+    EXPECT_EQ(a.push(8), (SlotRef{2, 0}));
+    for (const std::uint32_t g : {0u, 4294967295u}) EXPECT_EQ(a.get(0, g), nullptr) << "generation " << g;
+    // Freed again at the last generation, slot 1 is retired too.
+    EXPECT_TRUE(a.free_slot(1));
+    EXPECT_TRUE(a.free().empty());
+    EXPECT_EQ(a.push(9), (SlotRef{3, 0}));
+}
+
+TEST(Arena, LoadedEmptySlotAtTheLastGenerationStaysRetired) {
+    IntArena a;
+    a.push_slot(4294967295u, std::nullopt);
+    a.push_slot(4294967294u, std::nullopt);
+    EXPECT_EQ(a.free(), (std::set<std::uint32_t>{1}));
+    EXPECT_EQ(a.push(1), (SlotRef{1, 4294967294u}));
+    EXPECT_EQ(a.push(2), (SlotRef{2, 0}));
+    EXPECT_EQ(a.get(0, 4294967295u), nullptr);
+}
+
+TEST(Arena, RollbackLeavesARetiredSlotRetired) {
+    IntArena a;
+    a.push_slot(4294967295u, 5);
+    a.free_slot(0);
+    const ArenaMark mark = a.mark();
+    EXPECT_EQ(a.push(1), (SlotRef{1, 0}));
+    a.rollback(mark);
+    EXPECT_EQ(a.mark(), mark);
+    EXPECT_EQ(a.push(2), (SlotRef{1, 0}));
 }
 
 TEST(Arena, PushSlotKeepsGenerationAndFreesEmptySlots) {
