@@ -6,15 +6,18 @@
 #include <variant>
 
 #include "geom/error.h"
+#include "geom/extrema/records.h"
 #include "geom/nurbs/curve.h"
 #include "geom/param.h"
 #include "geom/projection.h"
 #include "geom/sinusoid.h"
 #include "math/aabb.h"
+#include "math/control.h"
 #include "math/frame.h"
 #include "math/isometry.h"
 #include "math/precision.h"
 #include "math/reflection.h"
+#include "math/tolerance.h"
 #include "platform/vec.h"
 
 namespace norve::geom {
@@ -89,6 +92,14 @@ public:
 
     // The nearest point of the curve to p, or `GeomError::Ambiguous` where it is not unique.
     std::expected<CurveProjection, GeomError> project(platform::Vec3 p) const;
+
+    // Every foot of p over the whole domain: each parameter where the distance is stationary
+    // (isolated, ascending, feet within the linear tolerance of a kept one dropped), and one entry
+    // per family of feet at a common distance (continua, ascending by distance). Lines and circles
+    // are closed forms; ellipses and NURBS curves go piece by piece, ticking the meter once per
+    // piece. Refuses an unusable tolerance; a meter stop returns nothing partial.
+    std::expected<Feet<CurveProjection>, GeomError> feet(platform::Vec3 p, math::Meter& meter,
+                                                         const math::Tolerance& tolerance) const;
 };
 
 // The exact box of the arc o + a·cos t·x + b·sin t·y for t in t0..t1.

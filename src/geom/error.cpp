@@ -1,5 +1,7 @@
 #include "geom/error.h"
 
+#include <cmath>
+
 #include "platform/number_text.h"
 
 namespace norve::geom {
@@ -123,6 +125,12 @@ std::string GeomError::message() const {
         std::string operator()(const Interrupted& e) const { return e.record.message(); }
     };
     return std::visit(Text{}, value);
+}
+
+std::expected<void, GeomError> check_tolerance(const math::Tolerance& tolerance) {
+    const auto usable = [](double x) { return std::isfinite(x) && x > 0.0; };
+    if (usable(tolerance.linear) && usable(tolerance.angular)) return {};
+    return std::unexpected(GeomError::InvalidTolerance{tolerance});
 }
 
 }  // namespace norve::geom

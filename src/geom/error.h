@@ -1,6 +1,7 @@
 // geom/error.h
 #pragma once
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -151,5 +152,10 @@ struct GeomError {
 
     friend bool operator==(const GeomError&, const GeomError&) = default;
 };
+
+// Refuses a tolerance whose linear or angular part is not finite and greater than zero with
+// `InvalidTolerance` carrying it as given (positive subnormals pass): the first check of every
+// distance query.
+std::expected<void, GeomError> check_tolerance(const math::Tolerance& tolerance);
 
 }  // namespace norve::geom

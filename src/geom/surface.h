@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "geom/error.h"
+#include "geom/extrema/records.h"
 #include "geom/nurbs/surface.h"
 #include "geom/param.h"
 #include "geom/projection.h"
 #include "math/aabb.h"
+#include "math/control.h"
 #include "math/frame.h"
 #include "math/isometry.h"
 #include "math/precision.h"
@@ -147,6 +149,18 @@ public:
 
     // The nearest point of the surface to p, or `GeomError::Ambiguous` where it is not unique.
     std::expected<SurfaceProjection, GeomError> project(platform::Vec3 p) const;
+
+    // Every foot of p over the whole domain: isolated feet ascending in (u, v) (not searched for
+    // duplicates), and one entry per family of feet at a common distance (continua, ascending by
+    // distance, thinned within the linear tolerance). Analytic kinds are closed forms in the
+    // surface's frame; an elliptic cylinder takes the feet on its base ellipse, a NURBS surface its
+    // critical points. Refuses an unusable tolerance; searches' errors rise unchanged.
+    std::expected<Feet<SurfaceProjection>, GeomError> feet(platform::Vec3 p, math::Meter& meter,
+                                                           const math::Tolerance& tolerance) const;
 };
+
+// The (u, v) of a unit vector given in a sphere's frame: u = 0 within 2^-46 of the axis, else its
+// wrapped longitude; v its latitude.
+platform::Vec2 sphere_uv(platform::Vec3 local);
 
 }  // namespace norve::geom

@@ -1,0 +1,95 @@
+// Feet of a point on every curve and surface kind; the "queries" counter is queries per second.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "geom/curve.h"
+#include "geom/nurbs/curve.h"
+#include "geom/nurbs/surface.h"
+#include "geom/surface.h"
+
+namespace {
+
+using namespace norve::geom;
+using norve::math::Frame;
+using norve::math::Meter;
+using norve::math::Tolerance;
+using norve::platform::Vec3;
+
+const Tolerance kTol{1e-7, 1e-12};
+
+// 64 query points spread around the origin, off every axis and plane.
+std::vector<Vec3> queries() {
+    std::vector<Vec3> out;
+    for (int i = 0; i < 64; ++i) {
+        const double a = 0.7 * i, r = 0.5 + 0.08 * i;
+        out.push_back({r * std::cos(a) + 0.1, r * std::sin(a) - 0.2, 0.3 * std::sin(1.3 * i)});
+    }
+    return out;
+}
+
+Frame tilted() { return *Frame::make({0.1, 0.2, -0.1}, {0.2, 0.1, 1.0}, {1, 0, 0}); }
+
+// A rational cubic of eight spans.
+Curve nurbs_curve() {
+    std::vector<double> knots(4, 0.0);
+    for (int i = 1; i < 8; ++i) knots.push_back(i);
+    knots.insert(knots.end(), 4, 8.0);
+    std::vector<Vec3> points;
+    std::vector<double> weights;
+    for (int i = 0; i < 11; ++i) {
+        points.push_back({0.5 * i - 2.5, std::sin(0.9 * i), 0.4 * std::cos(0.5 * i)});
+        weights.push_back(1.0 + 0.25 * (i % 3));
+    }
+    return *nurbs::NurbsCurve::make(3, std::move(knots), std::move(points), std::move(weights));
+}
+
+// A bicubic patch net of 3 × 3 spans over [−2, 2]², gently waved.
+Surface nurbs_surface() {
+    const std::vector<double> knots{0, 0, 0, 0, 1, 2, 3, 3, 3, 3};
+    std::vector<Vec3> points;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) points.push_back({0.8 * i - 2, 0.8 * j - 2, 0.3 * std::sin(i + 0.5 * j)});
+    return *nurbs::NurbsSurface::make({3, 3}, {knots, knots}, points, std::vector<double>(36, 1.0));
+}
+
+template <class G>
+void run(benchmark::State& state, const G& geometry) {
+    const std::vector<Vec3> points = queries();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Meter meter;
+        auto feet = geometry.feet(points[i++ % points.size()], meter, kTol);
+        if (!feet) state.SkipWithError("feet failed");
+        benchmark::DoNotOptimize(feet);
+    }
+    state.counters["queries"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FeetLine(benchmark::State& s) { run(s, Curve(Line{{0, 0, 0}, {0.6, 0.8, 0}})); }
+void BM_FeetCircle(benchmark::State& s) { run(s, Curve(Circle{tilted(), 1.5})); }
+void BM_FeetEllipse(benchmark::State& s) { run(s, Curve(Ellipse{tilted(), 2.0, 0.7})); }
+void BM_FeetNurbsCurve(benchmark::State& s) { run(s, nurbs_curve()); }
+void BM_FeetPlane(benchmark::State& s) { run(s, Surface(Plane{tilted()})); }
+void BM_FeetCylinder(benchmark::State& s) { run(s, Surface(Cylinder{tilted(), 1.5})); }
+void BM_FeetEllipticCylinder(benchmark::State& s) { run(s, Surface(EllipticCylinder{tilted(), 2.0, 0.7})); }
+void BM_FeetCone(benchmark::State& s) { run(s, Surface(Cone{tilted(), 1.0, 0.4})); }
+void BM_FeetSphere(benchmark::State& s) { run(s, Surface(Sphere{tilted(), 1.5})); }
+void BM_FeetTorus(benchmark::State& s) { run(s, Surface(Torus{tilted(), 2.0, 0.5})); }
+void BM_FeetNurbsSurface(benchmark::State& s) { run(s, nurbs_surface()); }
+
+BENCHMARK(BM_FeetLine);
+BENCHMARK(BM_FeetCircle);
+BENCHMARK(BM_FeetEllipse);
+BENCHMARK(BM_FeetNurbsCurve);
+BENCHMARK(BM_FeetPlane);
+BENCHMARK(BM_FeetCylinder);
+BENCHMARK(BM_FeetEllipticCylinder);
+BENCHMARK(BM_FeetCone);
+BENCHMARK(BM_FeetSphere);
+BENCHMARK(BM_FeetTorus);
+BENCHMARK(BM_FeetNurbsSurface);
+
+}  // namespace

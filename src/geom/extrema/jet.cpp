@@ -1,0 +1,51 @@
+#include "geom/extrema/jet.h"
+
+#include <cmath>
+
+namespace norve::geom::extrema {
+
+T1 T1::of(std::vector<double> coefficients) {
+    std::vector<double> bound(coefficients.size());
+    for (std::size_t i = 0; i < coefficients.size(); ++i) bound[i] = std::abs(coefficients[i]);
+    return {std::move(coefficients), std::move(bound)};
+}
+
+T1 T1::sum(std::span<const Term<T1>> terms) {
+    if (terms.empty()) return {};
+    const std::size_t n = terms.front().poly.value.size();
+    T1 out{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
+    for (std::size_t i = 0; i < n; ++i) {
+        double value = 0.0, bound = 0.0;
+        for (const Term<T1>& term : terms) {
+            value += term.weight * term.poly.value[i];
+            bound += std::abs(term.weight) * term.poly.bound[i];
+        }
+        out.value[i] = value;
+        out.bound[i] = bound;
+    }
+    return out;
+}
+
+T1 T1::derivative(const T1& jet) {
+    std::vector<double> bound{0.0};
+    if (jet.bound.size() >= 2) {
+        const std::size_t m = jet.bound.size() - 1;
+        const double scale = static_cast<double>(m);
+        bound.assign(m, 0.0);
+        for (std::size_t i = 0; i < m; ++i) bound[i] = scale * (jet.bound[i] + jet.bound[i + 1]);
+    }
+    return {geom::derivative(jet.value), std::move(bound)};
+}
+
+T1 T1::product(const T1& a, const T1& b, const Binomials& binomials) {
+    return {mul(a.value, b.value, binomials), mul(a.bound, b.bound, binomials)};
+}
+
+double T1::largest_bound() const {
+    double largest = 0.0;
+    for (double b : bound)
+        if (b > largest) largest = b;
+    return largest;
+}
+
+}  // namespace norve::geom::extrema

@@ -1,0 +1,115 @@
+#include "geom/extrema/piece.h"
+
+#include <cmath>
+#include <limits>
+
+#include "geom/nurbs/exact.h"
+#include "math/periodic.h"
+#include "platform/try.h"
+
+namespace norve::geom::extrema {
+
+using platform::Vec3;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The exact rational form of a conic or NURBS curve; none for a line.
+std::expected<std::optional<nurbs::NurbsCurve>, GeomError> nurbs_form(const Curve& curve) {
+    using Result = std::expected<std::optional<nurbs::NurbsCurve>, GeomError>;
+    return std::visit(
+        [](const auto& c) -> Result {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, Line>) {
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<C, Circle>) {
+                return NORVE_TRY(nurbs::NurbsCurve::circle(c.frame, c.radius, 0.0, math::kTwoPi));
+            } else if constexpr (std::is_same_v<C, Ellipse>) {
+                return NORVE_TRY(
+                    nurbs::NurbsCurve::ellipse(c.frame, c.major_radius, c.minor_radius, 0.0, math::kTwoPi));
+            } else {
+                return c;
+            }
+        },
+        static_cast<const Curve::variant&>(curve));
+}
+
+// The centre of the box of the control points, NaN coordinates skipped.
+Vec3 box_centre(const std::vector<Vec3>& points) {
+    double lo[3] = {kInf, kInf, kInf}, hi[3] = {-kInf, -kInf, -kInf};
+    for (const Vec3& p : points)
+        for (int i = 0; i < 3; ++i) {
+            if (p[i] < lo[i]) lo[i] = p[i];
+            if (p[i] > hi[i]) hi[i] = p[i];
+        }
+    if (points.empty()) return {kNaN, kNaN, kNaN};
+    return {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+}
+
+}  // namespace
+
+std::expected<std::vector<Piece>, GeomError> pieces(const Curve& curve, std::optional<Vec3> anchor) {
+    const std::optional<nurbs::NurbsCurve> form = NORVE_TRY(nurbs_form(curve));
+    std::vector<Piece> out;
+    if (!form) return out;
+    const Vec3 a = anchor ? *anchor : box_centre(form->control_points());
+    const std::vector<nurbs::BezierSpan> spans = form->bezier_spans();
+    out.reserve(spans.size());
+    for (const nurbs::BezierSpan& span : spans) out.push_back(piece_of(curve, span, a));
+    return out;
+}
+
+Piece piece_of(const Curve& curve, const nurbs::BezierSpan& span, Vec3 anchor) {
+    std::vector<double> x, y, z, w;
+    x.reserve(span.points.size());
+    y.reserve(span.points.size());
+    z.reserve(span.points.size());
+    w.reserve(span.points.size());
+    for (const auto& [X, Y, Z, W] : span.points) {
+        x.push_back(X - W * anchor.x);
+        y.push_back(Y - W * anchor.y);
+        z.push_back(Z - W * anchor.z);
+        w.push_back(W);
+    }
+    Piece piece;
+    piece.degree = span.points.empty() ? 0 : span.points.size() - 1;
+    piece.numerators = {T1::of(std::move(x)), T1::of(std::move(y)), T1::of(std::move(z))};
+    piece.weight = T1::of(std::move(w));
+    piece.curve = &curve;
+    piece.t0 = span.range[0];
+    piece.t1 = span.range[1];
+    piece.anchor = anchor;
+    return piece;
+}
+
+Vec3 Piece::point(double s) const {
+    const double w = eval(weight.value, s);
+    return {eval(numerators[0].value, s) / w, eval(numerators[1].value, s) / w, eval(numerators[2].value, s) / w};
+}
+
+double Piece::param(double s) const {
+    if (const auto* circle = std::get_if<Circle>(curve)) {
+        const Vec3 local = circle->frame.to_local(anchor + point(s));
+        return math::wrap_angle(std::atan2(local.y, local.x));
+    }
+    if (const auto* ellipse = std::get_if<Ellipse>(curve)) {
+        const Vec3 local = ellipse->frame.to_local(anchor + point(s));
+        return math::wrap_angle(std::atan2(local.y / ellipse->minor_radius, local.x / ellipse->major_radius));
+    }
+    return t0 + s * (t1 - t0);
+}
+
+std::array<T1, 3> Piece::tangent(const Binomials& binomials) const {
+    const T1 dw = T1::derivative(weight);
+    std::array<T1, 3> out;
+    for (int i = 0; i < 3; ++i) {
+        const T1& n = numerators[i];
+        out[i] = T1::sum({{1.0, T1::product(T1::derivative(n), weight, binomials)},
+                          {-1.0, T1::product(n, dw, binomials)}});
+    }
+    return out;
+}
+
+}  // namespace norve::geom::extrema

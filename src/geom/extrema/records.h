@@ -1,0 +1,98 @@
+// geom/extrema/records.h
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <vector>
+
+#include "geom/projection.h"
+#include "platform/vec.h"
+
+namespace norve::geom {
+
+// One distance extremum between a first and a second curve: the parameters of the two feet, the
+// feet themselves (p on the first curve at s, q on the second at t) and their distance.
+struct ExtremumPair {
+    double s = 0.0;
+    double t = 0.0;
+    platform::Vec3 p;
+    platform::Vec3 q;
+    double distance = 0.0;
+};
+
+// The distance extrema between two curves: isolated pairs, and one representative pair for each
+// family of pairs at one common distance (never expanded).
+struct Extrema {
+    std::vector<ExtremumPair> isolated;
+    std::vector<ExtremumPair> continua;
+
+    // Both lists sorted stably in the IEEE total order: `isolated` by s, then t; `continua` by
+    // distance, then s, then t.
+    static Extrema sorted(Extrema extrema);
+};
+
+// The feet of a point on a curve (T = CurveProjection) or a surface (T = SurfaceProjection):
+// isolated feet, and one representative foot for each family of feet at one common distance.
+template <class T>
+struct Feet {
+    std::vector<T> isolated;
+    std::vector<T> continua;
+};
+
+// `Extrema::sorted`, then near-duplicates removed: an isolated pair is dropped when both its feet
+// lie within `tolerance` of those of a pair already kept (the first of a cluster in sorted order
+// stays); a continuum entry is dropped when its distance lies within `tolerance` of the last kept
+// entry's. A NaN never compares close, so such entries always stay.
+Extrema finish(Extrema extrema, double tolerance);
+
+// Strict "a before b" in the IEEE 754 total order of doubles (-NaN < -inf < ... < -0 < +0 < ... <
+// +inf < +NaN), the one order of every list here.
+inline bool total_less(double a, double b) { return std::strong_order(a, b) < 0; }
+
+// Lexicographic total order over a list of keys.
+template <class... D>
+bool total_less_by(double a, double b, D... rest) {
+    const auto order = std::strong_order(a, b);
+    if (order != 0) return order < 0;
+    if constexpr (sizeof...(rest) == 0) {
+        return false;
+    } else {
+        return total_less_by(rest...);
+    }
+}
+
+// The items in their given order, each dropped when `same(item, kept)` holds for some item
+// already kept; every kept item is tried, and the first of a cluster stays. Nothing is sorted.
+template <class T, class Same>
+std::vector<T> dedup(std::vector<T> items, Same&& same) {
+    std::vector<T> kept;
+    kept.reserve(items.size());
+    for (T& item : items) {
+        const bool repeated =
+            std::any_of(kept.begin(), kept.end(), [&](const T& k) { return same(item, k); });
+        if (!repeated) kept.push_back(std::move(item));
+    }
+    return kept;
+}
+
+// Continua already sorted by distance, thinned: the first stays, and each later entry is dropped
+// when |distance − the last kept entry's distance| <= tolerance.
+template <class T>
+std::vector<T> thin_continua(std::vector<T> sorted, double tolerance) {
+    std::vector<T> kept;
+    kept.reserve(sorted.size());
+    for (T& entry : sorted) {
+        if (!kept.empty() && std::abs(entry.distance - kept.back().distance) <= tolerance) continue;
+        kept.push_back(std::move(entry));
+    }
+    return kept;
+}
+
+// Feet of a point on a curve counted the same when their foot points lie within `tolerance`.
+inline auto same_curve_foot(double tolerance) {
+    return [tolerance](const CurveProjection& a, const CurveProjection& b) {
+        return (a.point - b.point).norm() <= tolerance;
+    };
+}
+
+}  // namespace norve::geom
