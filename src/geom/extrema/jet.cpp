@@ -1,6 +1,9 @@
 #include "geom/extrema/jet.h"
 
 #include <cmath>
+#include <string>
+
+#include "platform/fault.h"
 
 namespace norve::geom::extrema {
 
@@ -13,6 +16,10 @@ T1 T1::of(std::vector<double> coefficients) {
 T1 T1::sum(std::span<const Term<T1>> terms) {
     if (terms.empty()) return {};
     const std::size_t n = terms.front().poly.value.size();
+    for (const Term<T1>& term : terms)
+        if (term.poly.value.size() != n || term.poly.bound.size() != n)
+            throw InternalFault("jet sum of terms of lengths " + std::to_string(n) + " and " +
+                                std::to_string(term.poly.value.size()));
     T1 out{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
     for (std::size_t i = 0; i < n; ++i) {
         double value = 0.0, bound = 0.0;

@@ -17,8 +17,8 @@ struct T1 {
 
     // The coefficients with their own magnitudes as bounds.
     static T1 of(std::vector<double> coefficients);
-    // Σ w_k·jet_k, bounds Σ |w_k|·bound_k, over the first term's length (the terms must be
-    // equally long); no terms give empty lists.
+    // Σ w_k·jet_k, bounds Σ |w_k|·bound_k; terms of unequal lengths are a broken invariant
+    // (`InternalFault`); no terms give empty lists.
     static T1 sum(std::span<const Term<T1>> terms);
     static T1 sum(std::initializer_list<Term<T1>> terms) { return sum(std::span(terms.begin(), terms.size())); }
     // The derivative; a jet of length 0 or 1 gives [0.0] with bound [0.0].

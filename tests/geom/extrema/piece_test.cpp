@@ -9,6 +9,7 @@
 
 #include "geom/expect_near.h"
 #include "geom/nurbs/exact.h"
+#include "platform/fault.h"
 
 namespace norve::geom::extrema {
 namespace {
@@ -41,6 +42,8 @@ TEST(T1, SumWeighsValuesAndBoundsByMagnitude) {
     EXPECT_EQ(z.value, (std::vector<double>{0.0, 0.0}));
     EXPECT_EQ(z.bound, (std::vector<double>{2.0, 2.0}));
     EXPECT_TRUE(T1::sum(std::span<const Term<T1>>{}).value.empty());
+    // A shorter later term would be read past its end.
+    EXPECT_THROW(T1::sum({{1.0, a}, {1.0, T1::of({1.0})}}), InternalFault);
 }
 
 TEST(T1, DerivativeOfValuesAndBounds) {
