@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "geom/bernstein.h"
+#include "geom/algebra/bernstein.h"
 
 namespace norve::geom::extrema {
 

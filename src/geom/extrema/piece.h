@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "geom/bernstein.h"
+#include "geom/algebra/bernstein.h"
 #include "geom/curve.h"
 #include "geom/error.h"
 #include "geom/extrema/jet.h"

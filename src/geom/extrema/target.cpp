@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "geom/overload.h"
 #include "math/periodic.h"
+#include "platform/overload.h"
 
 namespace norve::geom::extrema {
 
@@ -27,7 +27,7 @@ T1 stationarity(const Piece& piece, const Target& target, const std::array<T1, 3
         const Vec3 n = plane->normal;
         return T1::sum({{n.x, tangent[0]}, {n.y, tangent[1]}, {n.z, tangent[2]}});
     }
-    const Vec3 through = std::visit(Overload{[](const Target::Point& p) { return p.point; },
+    const Vec3 through = std::visit(platform::Overload{[](const Target::Point& p) { return p.point; },
                                              [](const Target::Line& l) { return l.origin; },
                                              [](const Target::Plane& p) { return p.origin; }},
                                     target.value);
@@ -81,7 +81,7 @@ double into_period(const Curve& curve, double t) {
 }  // namespace
 
 Vec3 Target::foot(Vec3 c) const {
-    return std::visit(Overload{[&](const Point& p) { return p.point; },
+    return std::visit(platform::Overload{[&](const Point& p) { return p.point; },
                                [&](const Line& l) { return l.origin + l.direction * (c - l.origin).dot(l.direction); },
                                [&](const Plane& p) { return c - p.normal * (c - p.origin).dot(p.normal); }},
                       value);
@@ -89,7 +89,7 @@ Vec3 Target::foot(Vec3 c) const {
 
 Residual Target::residual(const Curve& curve, double t) const {
     const CurveEval e = curve.eval(t);
-    return std::visit(Overload{[&](const Point& p) {
+    return std::visit(platform::Overload{[&](const Point& p) {
                                    const Vec3 d = e.point - p.point;
                                    return Residual{d.dot(e.d1), d.dot(e.d2) + e.d1.norm_squared()};
                                },

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "geom/curve.h"
-#include "geom/expect_near.h"
+#include "support/expect_near.h"
 #include "geom/nurbs/exact.h"
 #include "geom/projection.h"
 

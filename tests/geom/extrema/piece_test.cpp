@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "geom/expect_near.h"
+#include "support/expect_near.h"
 #include "geom/nurbs/exact.h"
 #include "platform/fault.h"
 

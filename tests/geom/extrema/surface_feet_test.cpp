@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "geom/expect_near.h"
+#include "support/expect_near.h"
 #include "geom/surface.h"
 #include "math/periodic.h"
 
