@@ -5,6 +5,7 @@
 
 #include "geom/nurbs/exact.h"
 #include "math/periodic.h"
+#include "platform/ieee.h"
 #include "platform/try.h"
 
 namespace norve::geom::extrema {
@@ -13,7 +14,7 @@ using platform::Vec3;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using platform::kInf;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The exact rational form of a conic or NURBS curve; none for a line.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geom/projection.h"
+#include "platform/ieee.h"
 #include "platform/vec.h"
 
 namespace norve::geom {
@@ -45,11 +46,10 @@ struct Feet {
 // entry's. A NaN never compares close, so such entries always stay.
 Extrema finish(Extrema extrema, double tolerance);
 
-// Strict "a before b" in the IEEE 754 total order of doubles (-NaN < -inf < ... < -0 < +0 < ... <
-// +inf < +NaN), the one order of every list here.
-inline bool total_less(double a, double b) { return std::strong_order(a, b) < 0; }
+using platform::total_less;
 
-// Lexicographic total order over a list of keys.
+// The IEEE total order of doubles (`platform::total_less`) made lexicographic over pairs of keys
+// (a, b, a2, b2, ...): the one order of every list here.
 template <class... D>
 bool total_less_by(double a, double b, D... rest) {
     const auto order = std::strong_order(a, b);

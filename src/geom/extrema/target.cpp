@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "math/periodic.h"
+#include "platform/ieee.h"
 #include "platform/overload.h"
 
 namespace norve::geom::extrema {
@@ -51,8 +52,8 @@ T1 stationarity(const Piece& piece, const Target& target, const std::array<T1, 3
 // Whether the distance to the target is constant along the piece within the tolerance, judged on
 // 65 samples whose offsets must all be perpendicular to the curve within the tolerance.
 bool constant_distance(const Piece& piece, const Target& target, double tolerance) {
-    double largest = -std::numeric_limits<double>::infinity();
-    double smallest = std::numeric_limits<double>::infinity();
+    double largest = -platform::kInf;
+    double smallest = platform::kInf;
     for (int k = 0; k <= kContinuumSamples; ++k) {
         const CurveEval e = piece.curve->eval(piece.param(k * kSampleStep));
         const Vec3 v = e.point - target.foot(e.point);

@@ -9,6 +9,7 @@
 #include "support/expect_near.h"
 #include "geom/nurbs/exact.h"
 #include "geom/projection.h"
+#include "platform/ieee.h"
 
 namespace norve::geom {
 namespace {
@@ -37,7 +38,7 @@ void expect_consistent(const Curve& curve, Vec3 p, const Feet<CurveProjection>& 
 TEST(CurveFeet, RefusesUnusableTolerancesForEveryKind) {
     const Curve curves[] = {Line{{0, 0, 0}, {1, 0, 0}}, Circle{math::Frame::world(), 1.0},
                             Ellipse{math::Frame::world(), 2.0, 1.0}};
-    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan(""), inf = platform::kInf;
     const math::Tolerance bad[] = {{0.0, 1e-12}, {1e-7, nan}, {-1.0, 1.0}, {inf, 1.0}, {1e-7, 0.0}};
     for (const Curve& curve : curves)
         for (const auto& tol : bad) {
@@ -120,7 +121,7 @@ TEST(CurveFeet, EllipseFeetAreStationaryAndIncludeTheNearest) {
         math::Meter meter;
         const auto feet = *ellipse.feet(p, meter, kTol);
         ASSERT_GE(feet.isolated.size(), 2u);
-        double nearest = std::numeric_limits<double>::infinity();
+        double nearest = platform::kInf;
         for (std::size_t i = 0; i < feet.isolated.size(); ++i) {
             const auto& f = feet.isolated[i];
             nearest = std::min(nearest, f.distance);

@@ -1,4 +1,5 @@
 #include "geom/extrema/records.h"
+#include "platform/ieee.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,11 @@ TEST(ExtremaSorted, UsesTheTotalOrderOfDoubles) {
     // -NaN first, then -0.0 before +0.0, then the finite values, +NaN last.
     Extrema e;
     e.isolated = {pair(kNaN, 0), pair(0.0, 0), pair(-0.0, 0), pair(2.0, 0), pair(-kNaN, 0),
-                  pair(-std::numeric_limits<double>::infinity(), 0)};
+                  pair(-platform::kInf, 0)};
     const Extrema s = Extrema::sorted(e);
     ASSERT_EQ(s.isolated.size(), 6u);
     EXPECT_TRUE(std::isnan(s.isolated[0].s) && std::signbit(s.isolated[0].s));
-    EXPECT_EQ(s.isolated[1].s, -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(s.isolated[1].s, -platform::kInf);
     EXPECT_TRUE(s.isolated[2].s == 0.0 && std::signbit(s.isolated[2].s));
     EXPECT_TRUE(s.isolated[3].s == 0.0 && !std::signbit(s.isolated[3].s));
     EXPECT_EQ(s.isolated[4].s, 2.0);

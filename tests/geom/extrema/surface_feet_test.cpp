@@ -8,6 +8,7 @@
 #include "support/expect_near.h"
 #include "geom/surface.h"
 #include "math/periodic.h"
+#include "platform/ieee.h"
 
 namespace norve::geom {
 namespace {
@@ -58,7 +59,7 @@ Feet<SurfaceProjection> feet_of(const Surface& surface, Vec3 local) {
 
 TEST(SurfaceFeet, RefusesUnusableTolerances) {
     const Surface plane = Plane{kFrame};
-    const math::Tolerance bad[] = {{0.0, 1e-12}, {1e-7, -1.0}, {std::numeric_limits<double>::infinity(), 1.0}};
+    const math::Tolerance bad[] = {{0.0, 1e-12}, {1e-7, -1.0}, {platform::kInf, 1.0}};
     for (const auto& tol : bad) {
         math::Meter meter;
         const auto result = plane.feet({0, 0, 0}, meter, tol);
