@@ -7,6 +7,28 @@ endif()
 
 set(NORVE_LAYERS "" CACHE INTERNAL "")
 
+# The standard headers most sources include, parsed once per build instead of once per source.
+# Every library shares one precompiled header and every test binary another (with GoogleTest), so
+# each is compiled once; a source still includes what it uses, the header only saves the parse.
+set(NORVE_PCH_HEADERS <algorithm> <array> <cmath> <cstddef> <cstdint> <expected> <limits> <map>
+    <optional> <set> <span> <string> <string_view> <utility> <variant> <vector>)
+set(NORVE_PCH_LIBRARY "" CACHE INTERNAL "")
+set(NORVE_PCH_TESTS "" CACHE INTERNAL "")
+
+# Gives `target` the shared precompiled header named by the cache variable `slot`: the first
+# target to ask compiles it, later ones reuse it.
+function(norve_precompile target slot)
+  if(NOT NORVE_PCH)
+    return()
+  endif()
+  if(${slot})
+    target_precompile_headers(${target} REUSE_FROM ${${slot}})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    set(${slot} ${target} CACHE INTERNAL "")
+  endif()
+endfunction()
+
 # norve_layer(name dep... [TESTS_ALSO layer...]): the layers after TESTS_ALSO are linked into the
 # layer's tests only (a suite may build its inputs with a layer beside its own).
 function(norve_layer name)
@@ -24,6 +46,7 @@ function(norve_layer name)
     target_include_directories(norve_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(norve_${name} PUBLIC ${linked})
     set(NORVE_LAYERS ${NORVE_LAYERS} norve_${name} CACHE INTERNAL "")
+    norve_precompile(norve_${name} NORVE_PCH_LIBRARY ${NORVE_PCH_HEADERS})
     set(under norve_${name})
   else()
     set(under ${linked})
@@ -39,6 +62,7 @@ function(norve_layer name)
       endif()
     endforeach()
     target_link_libraries(norve_${name}_tests PRIVATE ${under} ${also} GTest::gtest GTest::gtest_main)
+    norve_precompile(norve_${name}_tests NORVE_PCH_TESTS ${NORVE_PCH_HEADERS} <gtest/gtest.h>)
     gtest_discover_tests(norve_${name}_tests DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

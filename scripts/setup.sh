@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build ccache pybind11-dev python3-dev python3-pytest python3-numpy
-          libgtest-dev libbenchmark-dev)
+          libgtest-dev libbenchmark-dev lld)
 # `setup.sh fuzz` adds the clang that builds the libFuzzer targets (clang 16: the first Debian
 # clang whose C++23 support covers libstdc++'s std::expected).
 [ "${1:-}" = fuzz ] && packages+=(clang-16 libclang-rt-16-dev)
