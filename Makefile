@@ -3,6 +3,8 @@
 BUILD ?= build
 PYTHON := /usr/bin/python3
 JOBS ?= $(shell nproc)
+# CI's builds fail on a warning in our own sources.
+WERROR ?= $(if $(CI),ON,OFF)
 
 .PHONY: setup build demo test instrumented test-sanitize fuzz fuzz-ci bench clean
 SANITIZE_BUILD ?= build-sanitize
@@ -13,29 +15,30 @@ setup:
 	@bash scripts/setup.sh
 
 build: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DPython3_EXECUTABLE=$(PYTHON) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DPython3_EXECUTABLE=$(PYTHON) -DNORVE_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The demo needs only the extension module and the layers it links, not the tests and benchmarks.
 demo: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DPython3_EXECUTABLE=$(PYTHON) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DPython3_EXECUTABLE=$(PYTHON) -DNORVE_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target _norve
 	PYTHONPATH=python $(PYTHON) examples/quickstart.py
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	PYTHONPATH=python $(PYTHON) -m pytest -q tests/python; rc=$$?; [ $$rc -eq 0 ] || [ $$rc -eq 5 ]
+	PYTHONPATH=python NORVE_BUILD_DIR=$(abspath $(BUILD)) $(PYTHON) -m pytest -q tests/python; rc=$$?; \
+	  [ $$rc -eq 0 ] || [ $$rc -eq 5 ]
 
 # One instrumented build serves the sanitizer tests and the fuzzers: clang 16 with AddressSanitizer,
-# UndefinedBehaviorSanitizer and libFuzzer's coverage, the kernel, its GoogleTest suites and the
-# libFuzzer targets, in $(SANITIZE_BUILD).
+# UndefinedBehaviorSanitizer and libFuzzer's coverage, the kernel, its GoogleTest suites, the
+# libFuzzer targets and the binding's library (compiled for clang's warnings), in $(SANITIZE_BUILD).
 instrumented:
 	@bash scripts/setup.sh fuzz
 	@# A folder configured by another compiler cannot be switched to clang in place.
 	@[ ! -f $(SANITIZE_BUILD)/CMakeCache.txt ] || grep -q 'CMAKE_CXX_COMPILER:[A-Z]*=.*clang++-16' \
 	  $(SANITIZE_BUILD)/CMakeCache.txt || rm -rf $(SANITIZE_BUILD)
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DNORVE_FUZZ=ON \
-	  -DNORVE_TESTS=ON >/dev/null
+	  -DNORVE_TESTS=ON -DPython3_EXECUTABLE=$(PYTHON) -DNORVE_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
 # The kernel's GoogleTest suites under the sanitizers.
