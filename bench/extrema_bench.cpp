@@ -1,4 +1,5 @@
-// Feet of a point on every curve and surface kind; the "queries" counter is queries per second.
+// Feet of a point on every curve and surface kind, and curve/curve extrema for a line against a
+// circle, two circles and two cubic splines; the "queries" counter is queries per second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -6,9 +7,11 @@
 #include <vector>
 
 #include "geom/curve.h"
+#include "geom/extrema/curve_curve.h"
 #include "geom/nurbs/curve.h"
 #include "geom/nurbs/surface.h"
 #include "geom/surface.h"
+#include "math/isometry.h"
 
 namespace {
 
@@ -68,6 +71,39 @@ void run(benchmark::State& state, const G& geometry) {
     state.counters["queries"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// 64 placements of a curve: turned about a tilted axis and moved, so that every query differs.
+std::vector<Curve> placements(const Curve& curve) {
+    std::vector<Curve> out;
+    for (int i = 0; i < 64; ++i) {
+        const double angle = 0.1 * i;
+        const Vec3 axis = Vec3{0.3, 0.5, 1.0} / Vec3{0.3, 0.5, 1.0}.norm();
+        const double h = std::sin(angle / 2);
+        const norve::math::Isometry motion{{h * axis.x, h * axis.y, h * axis.z, std::cos(angle / 2)},
+                                           {0.05 * i - 1.6, 0.3 * std::sin(0.7 * i), 0.2 + 0.01 * i}};
+        out.push_back(curve.transformed(motion));
+    }
+    return out;
+}
+
+// A non-rational cubic of four spans, a different shape from `nurbs_curve`.
+Curve cubic_spline() {
+    return *nurbs::NurbsCurve::make(3, {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4},
+                                    {{-2, 0, 0}, {-1, 1.5, 0.5}, {0, -1, 0}, {1, 1, -0.5}, {2, -0.5, 0.3}, {3, 0.5, 0}, {4, 0, 0.2}},
+                                    std::vector<double>(7, 1.0));
+}
+
+void run_pairs(benchmark::State& state, const Curve& fixed, const Curve& moving) {
+    const std::vector<Curve> others = placements(moving);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Meter meter;
+        auto extrema = extrema_curve_curve(fixed, others[i++ % others.size()], meter, kTol);
+        if (!extrema) state.SkipWithError("extrema failed");
+        benchmark::DoNotOptimize(extrema);
+    }
+    state.counters["queries"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_FeetLine(benchmark::State& s) { run(s, Curve(Line{{0, 0, 0}, {0.6, 0.8, 0}})); }
 void BM_FeetCircle(benchmark::State& s) { run(s, Curve(Circle{tilted(), 1.5})); }
 void BM_FeetEllipse(benchmark::State& s) { run(s, Curve(Ellipse{tilted(), 2.0, 0.7})); }
@@ -80,6 +116,10 @@ void BM_FeetSphere(benchmark::State& s) { run(s, Surface(Sphere{tilted(), 1.5}))
 void BM_FeetTorus(benchmark::State& s) { run(s, Surface(Torus{tilted(), 2.0, 0.5})); }
 void BM_FeetNurbsSurface(benchmark::State& s) { run(s, nurbs_surface()); }
 
+void BM_ExtremaLineCircle(benchmark::State& s) { run_pairs(s, Curve(Line{{0, 0, 0}, {0.6, 0.8, 0}}), Curve(Circle{tilted(), 1.5})); }
+void BM_ExtremaCircleCircle(benchmark::State& s) { run_pairs(s, Curve(Circle{tilted(), 1.5}), Curve(Circle{Frame::world(), 1.0})); }
+void BM_ExtremaCubicCubic(benchmark::State& s) { run_pairs(s, cubic_spline(), cubic_spline()); }
+
 BENCHMARK(BM_FeetLine);
 BENCHMARK(BM_FeetCircle);
 BENCHMARK(BM_FeetEllipse);
@@ -91,5 +131,8 @@ BENCHMARK(BM_FeetCone);
 BENCHMARK(BM_FeetSphere);
 BENCHMARK(BM_FeetTorus);
 BENCHMARK(BM_FeetNurbsSurface);
+BENCHMARK(BM_ExtremaLineCircle);
+BENCHMARK(BM_ExtremaCircleCircle);
+BENCHMARK(BM_ExtremaCubicCubic);
 
 }  // namespace

@@ -48,11 +48,13 @@ T1 T1::product(const T1& a, const T1& b, const Binomials& binomials) {
     return {mul(a.value, b.value, binomials), mul(a.bound, b.bound, binomials)};
 }
 
-double T1::largest_bound() const {
+double largest_bound(std::span<const double> bounds) {
     double largest = 0.0;
-    for (double b : bound)
+    for (double b : bounds)
         if (b > largest) largest = b;
     return largest;
 }
+
+double T1::largest_bound() const { return extrema::largest_bound(bound); }
 
 }  // namespace norve::geom::extrema

@@ -8,6 +8,9 @@
 
 namespace norve::geom::extrema {
 
+// The largest of the values and 0, NaN entries passed over: the scale of a jet's bounds.
+double largest_bound(std::span<const double> bounds);
+
 // A one-variable Bernstein polynomial on [0, 1] carried with a bound on the magnitude of the terms
 // summed into each coefficient, so that a caller can tell a polynomial that vanishes up to
 // rounding from a genuine one. Built by the operations below, the two lists are equally long.

@@ -37,8 +37,9 @@ std::expected<std::optional<nurbs::NurbsCurve>, GeomError> nurbs_form(const Curv
         static_cast<const Curve::variant&>(curve));
 }
 
-// The centre of the box of the control points, NaN coordinates skipped.
-Vec3 box_centre(const std::vector<Vec3>& points) {
+}  // namespace
+
+Vec3 middle(std::span<const Vec3> points) {
     double lo[3] = {kInf, kInf, kInf}, hi[3] = {-kInf, -kInf, -kInf};
     for (const Vec3& p : points)
         for (int i = 0; i < 3; ++i) {
@@ -49,13 +50,11 @@ Vec3 box_centre(const std::vector<Vec3>& points) {
     return {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
 }
 
-}  // namespace
-
 std::expected<std::vector<Piece>, GeomError> pieces(const Curve& curve, std::optional<Vec3> anchor) {
     const std::optional<nurbs::NurbsCurve> form = NORVE_TRY(nurbs_form(curve));
     std::vector<Piece> out;
     if (!form) return out;
-    const Vec3 a = anchor ? *anchor : box_centre(form->control_points());
+    const Vec3 a = anchor ? *anchor : middle(form->control_points());
     const std::vector<nurbs::BezierSpan> spans = form->bezier_spans();
     out.reserve(spans.size());
     for (const nurbs::BezierSpan& span : spans) out.push_back(piece_of(curve, span, a));

@@ -60,6 +60,10 @@ struct Piece {
 // circle or ellipse whose NURBS form cannot be built fails with that error.
 std::expected<std::vector<Piece>, GeomError> pieces(const Curve& curve, std::optional<platform::Vec3> anchor);
 
+// The centre of the points' axis-aligned box, coordinate by coordinate with NaN coordinates passed
+// over; NaN for no points, or in a coordinate that is NaN in every point.
+platform::Vec3 middle(std::span<const platform::Vec3> points);
+
 // One span as a piece relative to `anchor`.
 Piece piece_of(const Curve& curve, const nurbs::BezierSpan& span, platform::Vec3 anchor);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace norve::geom {
 
@@ -12,6 +13,15 @@ Extrema Extrema::sorted(Extrema extrema) {
         return total_less_by(a.distance, b.distance, a.s, b.s, a.t, b.t);
     });
     return extrema;
+}
+
+Extrema swapped(Extrema extrema) {
+    for (auto* list : {&extrema.isolated, &extrema.continua})
+        for (ExtremumPair& pair : *list) {
+            std::swap(pair.s, pair.t);
+            std::swap(pair.p, pair.q);
+        }
+    return Extrema::sorted(std::move(extrema));
 }
 
 Extrema finish(Extrema extrema, double tolerance) {

@@ -32,6 +32,10 @@ struct Extrema {
     static Extrema sorted(Extrema extrema);
 };
 
+// The extrema with the two curves' roles exchanged (`s` with `t`, `p` with `q` in every pair of
+// both lists), then `Extrema::sorted`.
+Extrema swapped(Extrema extrema);
+
 // The feet of a point on a curve (T = CurveProjection) or a surface (T = SurfaceProjection):
 // isolated feet, and one representative foot for each family of feet at one common distance.
 template <class T>

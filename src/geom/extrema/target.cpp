@@ -73,13 +73,13 @@ bool windowed(const Curve& curve) {
     return nurbs && !nurbs->spline().periodic();
 }
 
-double into_period(const Curve& curve, double t) {
+}  // namespace
+
+double canonical(const Curve& curve, double t) {
     if (std::holds_alternative<Circle>(curve) || std::holds_alternative<Ellipse>(curve)) return math::wrap_angle(t);
     if (const auto* nurbs = std::get_if<nurbs::NurbsCurve>(&curve)) return nurbs->spline().wrap(t);
     return t;
 }
-
-}  // namespace
 
 Vec3 Target::foot(Vec3 c) const {
     return std::visit(platform::Overload{[&](const Point& p) { return p.point; },
@@ -151,7 +151,7 @@ double polish1(const Curve& curve, const Target& target, double t, double lo, do
         e = e_next;
         r = r_next;
     }
-    return into_period(curve, t);
+    return canonical(curve, t);
 }
 
 bool is_critical1(const Curve& curve, const Target& target, double t, double tolerance) {

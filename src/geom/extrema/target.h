@@ -59,6 +59,10 @@ std::vector<double> sampled_roots(G&& g) {
     return roots;
 }
 
+// A parameter brought into the curve's period: `wrap_angle` for circles and ellipses, the spline's
+// own wrap into [start, start + period) for a periodic NURBS curve, unchanged otherwise.
+double canonical(const Curve& curve, double t);
+
 // Newton's method on the target's residual from t, at most 16 steps, each accepted only when it
 // strictly lowers |f|; lines and non-periodic NURBS curves keep within [lo, hi] widened by its
 // length on both sides. The result is brought into the period of a circle, ellipse or periodic

@@ -1,0 +1,51 @@
+// geom/extrema/curve_curve.h
+#pragma once
+#include <compare>
+#include <cstdint>
+#include <expected>
+#include <vector>
+
+#include "geom/curve.h"
+#include "geom/error.h"
+#include "geom/extrema/records.h"
+#include "math/control.h"
+#include "math/tolerance.h"
+
+namespace norve::geom {
+
+// The distance extrema between two curves: every pair of parameters at which their distance is
+// stationary, and one representative pair per family of pairs at one distance. The answer does
+// not depend on the order in which the curves are named: the search runs with the curves in the
+// order of their keys and is swapped back, so `s` and `p` always belong to `a`. Refuses a
+// tolerance that is not finite and positive; a meter stop returns nothing partial.
+std::expected<Extrema, GeomError> extrema_curve_curve(const Curve& a, const Curve& b, math::Meter& meter,
+                                                      const math::Tolerance& tolerance);
+
+}  // namespace norve::geom
+
+namespace norve::geom::extrema {
+
+// The extrema between a line and a curve that is not a line: `s` and `p` belong to the line. A
+// line along a circle's axis sees the whole circle at one distance (one continuum pair);
+// otherwise the curve's pieces are searched against the line, ticking the meter once per piece.
+std::expected<Extrema, GeomError> line_bounded(const Line& line, const Curve& curve, math::Meter& meter,
+                                               double tolerance);
+
+}  // namespace norve::geom::extrema
+
+namespace norve::geom::extrema::order {
+
+// The canonical order of a curve: its kind byte (line, circle, ellipse, NURBS), then its defining
+// numbers (lines: origin, direction; conics: centre, frame z, frame x, radii; NURBS: degree,
+// knots, control points, weights) in the IEEE total order, a prefix first.
+struct Key {
+    std::uint8_t kind = 0;
+    std::vector<double> values;
+
+    friend std::strong_ordering operator<=>(const Key& a, const Key& b);
+    friend bool operator==(const Key& a, const Key& b) { return (a <=> b) == 0; }
+};
+
+Key key(const Curve& curve);
+
+}  // namespace norve::geom::extrema::order

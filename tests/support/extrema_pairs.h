@@ -1,0 +1,29 @@
+// tests/support/extrema_pairs.h
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "geom/curve.h"
+#include "geom/extrema/records.h"
+#include "geom/nurbs/curve.h"
+#include "support/expect_near.h"
+
+namespace norve::geom::testing {
+
+// The straight NURBS segment from a to b over [0, 1].
+inline Curve segment(platform::Vec3 a, platform::Vec3 b) {
+    return *nurbs::NurbsCurve::make(1, {0, 0, 1, 1}, {a, b}, {1, 1});
+}
+
+// Every pair's feet are the curves' points at its parameters, at its distance.
+inline void expect_consistent(const Curve& a, const Curve& b, const Extrema& e, const std::string& what = "") {
+    for (const auto* list : {&e.isolated, &e.continua})
+        for (const ExtremumPair& pair : *list) {
+            expect_near(pair.p, a.point(pair.s), 1e-12, what + ": p");
+            expect_near(pair.q, b.point(pair.t), 1e-12, what + ": q");
+            EXPECT_NEAR(pair.distance, (pair.p - pair.q).norm(), 1e-12) << what;
+        }
+}
+
+}  // namespace norve::geom::testing
