@@ -1,5 +1,6 @@
 // Feet of a point on every curve and surface kind, and curve/curve extrema for a line against a
-// circle, two circles and two cubic splines; the "queries" counter is queries per second.
+// circle, two circles and two cubic splines, and a circle against each analytic surface by its
+// case (meetings not included); the "queries" counter is queries per second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +9,9 @@
 
 #include "geom/curve.h"
 #include "geom/extrema/curve_curve.h"
+#include "geom/extrema/surface/elliptic.h"
+#include "geom/extrema/surface/locus.h"
+#include "geom/extrema/surface/plane.h"
 #include "geom/nurbs/curve.h"
 #include "geom/nurbs/surface.h"
 #include "geom/surface.h"
@@ -104,6 +108,21 @@ void run_pairs(benchmark::State& state, const Curve& fixed, const Curve& moving)
     state.counters["queries"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+using SurfaceCase = std::expected<CurveSurfaceExtrema, GeomError> (*)(const Curve&, const Surface&, Meter&,
+                                                                      const Tolerance&);
+
+void run_surface(benchmark::State& state, SurfaceCase search, const Surface& surface) {
+    const std::vector<Curve> circles = placements(Curve(Circle{Frame::world(), 0.8}));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Meter meter;
+        auto extrema = search(circles[i++ % circles.size()], surface, meter, kTol);
+        if (!extrema) state.SkipWithError("extrema failed");
+        benchmark::DoNotOptimize(extrema);
+    }
+    state.counters["queries"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_FeetLine(benchmark::State& s) { run(s, Curve(Line{{0, 0, 0}, {0.6, 0.8, 0}})); }
 void BM_FeetCircle(benchmark::State& s) { run(s, Curve(Circle{tilted(), 1.5})); }
 void BM_FeetEllipse(benchmark::State& s) { run(s, Curve(Ellipse{tilted(), 2.0, 0.7})); }
@@ -120,6 +139,14 @@ void BM_ExtremaLineCircle(benchmark::State& s) { run_pairs(s, Curve(Line{{0, 0, 
 void BM_ExtremaCircleCircle(benchmark::State& s) { run_pairs(s, Curve(Circle{tilted(), 1.5}), Curve(Circle{Frame::world(), 1.0})); }
 void BM_ExtremaCubicCubic(benchmark::State& s) { run_pairs(s, cubic_spline(), cubic_spline()); }
 
+void BM_CirclePlane(benchmark::State& s) { run_surface(s, extrema::against_plane, Surface(Plane{tilted()})); }
+void BM_CircleCylinder(benchmark::State& s) { run_surface(s, extrema::against_cylinder, Surface(Cylinder{tilted(), 1.5})); }
+void BM_CircleEllipticCylinder(benchmark::State& s) {
+    run_surface(s, extrema::elliptic, Surface(EllipticCylinder{tilted(), 2.0, 0.7}));
+}
+void BM_CircleSphere(benchmark::State& s) { run_surface(s, extrema::against_sphere, Surface(Sphere{tilted(), 1.5})); }
+void BM_CircleTorus(benchmark::State& s) { run_surface(s, extrema::against_torus, Surface(Torus{tilted(), 2.0, 0.5})); }
+
 BENCHMARK(BM_FeetLine);
 BENCHMARK(BM_FeetCircle);
 BENCHMARK(BM_FeetEllipse);
@@ -134,5 +161,10 @@ BENCHMARK(BM_FeetNurbsSurface);
 BENCHMARK(BM_ExtremaLineCircle);
 BENCHMARK(BM_ExtremaCircleCircle);
 BENCHMARK(BM_ExtremaCubicCubic);
+BENCHMARK(BM_CirclePlane);
+BENCHMARK(BM_CircleCylinder);
+BENCHMARK(BM_CircleEllipticCylinder);
+BENCHMARK(BM_CircleSphere);
+BENCHMARK(BM_CircleTorus);
 
 }  // namespace

@@ -1,0 +1,44 @@
+#include "geom/extrema/surface/records.h"
+
+#include <algorithm>
+
+#include "geom/extrema/records.h"
+
+namespace norve::geom {
+
+bool CurveSurfacePair::order(const CurveSurfacePair& a, const CurveSurfacePair& b) {
+    return total_less_by(a.t, b.t, a.uv.x, b.uv.x, a.uv.y, b.uv.y);
+}
+
+CurveSurfaceExtrema CurveSurfaceExtrema::finish(CurveSurfaceExtrema extrema, double tolerance) {
+    std::stable_sort(extrema.isolated.begin(), extrema.isolated.end(), CurveSurfacePair::order);
+    std::stable_sort(extrema.continua.begin(), extrema.continua.end(),
+                     [](const CurveSurfacePair& a, const CurveSurfacePair& b) {
+                         if (std::strong_order(a.distance, b.distance) != 0) return total_less(a.distance, b.distance);
+                         return CurveSurfacePair::order(a, b);
+                     });
+    CurveSurfaceExtrema out;
+    out.isolated = dedup(std::move(extrema.isolated), [tolerance](const CurveSurfacePair& a, const CurveSurfacePair& b) {
+        return (a.curve_point - b.curve_point).norm() <= tolerance &&
+               (a.surface_point - b.surface_point).norm() <= tolerance;
+    });
+    out.continua = thin_continua(std::move(extrema.continua), tolerance);
+    return out;
+}
+
+void CurveSurfaceExtrema::append(CurveSurfaceExtrema more) {
+    isolated.insert(isolated.end(), more.isolated.begin(), more.isolated.end());
+    continua.insert(continua.end(), more.continua.begin(), more.continua.end());
+}
+
+}  // namespace norve::geom
+
+namespace norve::geom::extrema {
+
+CurveSurfacePair curve_surface_pair(const Curve& curve, const Surface& surface, double t, platform::Vec2 uv) {
+    const platform::Vec3 c = curve.eval(t).point;
+    const platform::Vec3 s = surface.eval(uv.x, uv.y).point;
+    return {uv, t, c, s, (c - s).norm()};
+}
+
+}  // namespace norve::geom::extrema
