@@ -9,6 +9,7 @@
 
 #include "geom/curve.h"
 #include "geom/extrema/curve_curve.h"
+#include "geom/extrema/surface/cone.h"
 #include "geom/extrema/surface/elliptic.h"
 #include "geom/extrema/surface/locus.h"
 #include "geom/extrema/surface/plane.h"
@@ -144,6 +145,7 @@ void BM_CircleCylinder(benchmark::State& s) { run_surface(s, extrema::against_cy
 void BM_CircleEllipticCylinder(benchmark::State& s) {
     run_surface(s, extrema::elliptic, Surface(EllipticCylinder{tilted(), 2.0, 0.7}));
 }
+void BM_CircleCone(benchmark::State& s) { run_surface(s, extrema::cone, Surface(Cone{tilted(), 1.0, 0.4})); }
 void BM_CircleSphere(benchmark::State& s) { run_surface(s, extrema::against_sphere, Surface(Sphere{tilted(), 1.5})); }
 void BM_CircleTorus(benchmark::State& s) { run_surface(s, extrema::against_torus, Surface(Torus{tilted(), 2.0, 0.5})); }
 
@@ -164,6 +166,7 @@ BENCHMARK(BM_ExtremaCubicCubic);
 BENCHMARK(BM_CirclePlane);
 BENCHMARK(BM_CircleCylinder);
 BENCHMARK(BM_CircleEllipticCylinder);
+BENCHMARK(BM_CircleCone);
 BENCHMARK(BM_CircleSphere);
 BENCHMARK(BM_CircleTorus);
 

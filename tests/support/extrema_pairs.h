@@ -6,6 +6,7 @@
 
 #include "geom/curve.h"
 #include "geom/extrema/records.h"
+#include "geom/extrema/surface/records.h"
 #include "geom/nurbs/curve.h"
 #include "support/expect_near.h"
 
@@ -23,6 +24,17 @@ inline void expect_consistent(const Curve& a, const Curve& b, const Extrema& e, 
             expect_near(pair.p, a.point(pair.s), 1e-12, what + ": p");
             expect_near(pair.q, b.point(pair.t), 1e-12, what + ": q");
             EXPECT_NEAR(pair.distance, (pair.p - pair.q).norm(), 1e-12) << what;
+        }
+}
+
+// Every curve/surface pair holds the curve's point at t, the surface's point at uv, and exactly
+// the distance between the two.
+inline void expect_consistent(const Curve& curve, const Surface& surface, const CurveSurfaceExtrema& e) {
+    for (const auto* list : {&e.isolated, &e.continua})
+        for (const CurveSurfacePair& p : *list) {
+            expect_near(p.curve_point, curve.point(p.t), 1e-12, "curve point");
+            expect_near(p.surface_point, surface.point(p.uv.x, p.uv.y), 1e-12, "surface point");
+            EXPECT_EQ(p.distance, (p.curve_point - p.surface_point).norm());
         }
 }
 

@@ -67,13 +67,13 @@ bool constant_distance(const Piece& piece, const Target& target, double toleranc
     return largest - smallest <= tolerance;
 }
 
+}  // namespace
+
 bool windowed(const Curve& curve) {
     if (std::holds_alternative<Line>(curve)) return true;
     const auto* nurbs = std::get_if<nurbs::NurbsCurve>(&curve);
     return nurbs && !nurbs->spline().periodic();
 }
-
-}  // namespace
 
 double canonical(const Curve& curve, double t) {
     if (std::holds_alternative<Circle>(curve) || std::holds_alternative<Ellipse>(curve)) return math::wrap_angle(t);

@@ -59,6 +59,10 @@ std::vector<double> sampled_roots(G&& g) {
     return roots;
 }
 
+// Whether a one-parameter polish keeps within a window about its range: lines and NURBS curves
+// that are not periodic; circles, ellipses and periodic NURBS curves have none.
+bool windowed(const Curve& curve);
+
 // A parameter brought into the curve's period: `wrap_angle` for circles and ellipses, the spline's
 // own wrap into [start, start + period) for a periodic NURBS curve, unchanged otherwise.
 double canonical(const Curve& curve, double t);

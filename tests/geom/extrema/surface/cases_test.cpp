@@ -32,12 +32,7 @@ CurveSurfaceExtrema run(Case search, const Curve& curve, const Surface& surface,
     auto result = search(curve, surface, meter, tolerance);
     EXPECT_TRUE(result) << result.error().message();
     if (!result) return {};
-    for (const auto* list : {&result->isolated, &result->continua})
-        for (const CurveSurfacePair& p : *list) {
-            expect_near(p.curve_point, curve.point(p.t), 1e-12, "curve point");
-            expect_near(p.surface_point, surface.point(p.uv.x, p.uv.y), 1e-12, "surface point");
-            EXPECT_EQ(p.distance, (p.curve_point - p.surface_point).norm());
-        }
+    testing::expect_consistent(curve, surface, *result);
     return CurveSurfaceExtrema::finish(std::move(*result), tolerance.linear);
 }
 
