@@ -1,5 +1,5 @@
-// Writes the seed corpus of the serial fuzz targets: the serial forms of real values, one file
-// per value and encoding, into <dir>/<target>/.
+// Writes the seed corpus of the fuzz targets into <dir>/<target>/: the serial forms of real
+// values, one file per value and encoding; native files of small models; STEP texts.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +7,7 @@
 
 #include "fuzz/round_trip.h"
 #include "io/native/native.h"
+#include "io/step/write/writer.h"
 #include "ops/construct/primitive_box.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +64,22 @@ void write_native_seeds(const fs::path& dir) {
     }
 }
 
+// The STEP writer's document frame and a hand-written text with every token kind, a complex
+// instance and two DATA sections.
+void write_part21_seeds(const fs::path& dir) {
+    fs::create_directories(dir / "part21_fuzz");
+    const norve::topo::Model model;
+    if (auto w = norve::io::step::Writer::make(model, {}, norve::topo::BodyId{0, 0}, "seed \xc3\xa9")) {
+        w->set(norve::io::step::Writer::kShapeRepresentation, "ADVANCED_BREP_SHAPE_REPRESENTATION('',(#16),#14)");
+        std::ofstream(dir / "part21_fuzz" / "writer") << std::move(*w).finish();
+    }
+    std::ofstream(dir / "part21_fuzz" / "tokens")
+        << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('a'),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+           "FILE_SCHEMA(('S'));\nENDSEC;\n/* comment */\nDATA('x',('y'));\n"
+           "#1=X(12,-2.E-3,'It''s \\X2\\00E9\\X0\\ \\S\\D \\X\\E9 \\N\\',.T.,\"3F\",#2,T(1.5),(1,()),$,*);\n"
+           "#2=(A()B(#1));\nENDSEC;\nDATA;#3=C('\\X4\\0001F600\\X0\\');ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,5 +92,6 @@ int main(int argc, char** argv) {
     write_seeds(SerialTypes{}, dir, "json_document_fuzz", Encoding::JsonDocument);
     write_seeds(SerialTypes{}, dir, "binary_fuzz", Encoding::Binary);
     write_native_seeds(dir);
+    write_part21_seeds(dir);
     return 0;
 }

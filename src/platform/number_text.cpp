@@ -96,6 +96,61 @@ ShortestDigits shortest_digits(double v) {
     return d;
 }
 
+namespace {
+
+// Whether a decimal text whose conversion was out of range is too large rather than too small:
+// the power of ten of its first significant digit decides.
+bool too_large(std::string_view text) {
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    std::size_t int_end = i;
+    while (int_end < text.size() && is_digit(text[int_end])) ++int_end;
+    long long lead = 0;
+    bool found_digit = false;
+    for (std::size_t k = i; k < int_end && !found_digit; ++k)
+        if (text[k] != '0') {
+            lead = static_cast<long long>(int_end - 1 - k);
+            found_digit = true;
+        }
+    std::size_t j = int_end;
+    if (j < text.size() && text[j] == '.') {
+        ++j;
+        for (long long place = -1; j < text.size() && is_digit(text[j]); ++j, --place)
+            if (!found_digit && text[j] != '0') {
+                lead = place;
+                found_digit = true;
+            }
+    }
+    if (!found_digit) return false;
+    long long exp = 0;
+    if (j < text.size() && (text[j] == 'e' || text[j] == 'E')) {
+        ++j;
+        bool neg = false;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) neg = text[j++] == '-';
+        for (; j < text.size() && exp < 1'000'000'000; ++j) exp = exp * 10 + (text[j] - '0');
+        if (neg) exp = -exp;
+    }
+    return lead + exp > 0;
+}
+
+}  // namespace
+
+std::optional<double> read_decimal(std::string_view text) {
+    const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (text.size() <= sign || text[sign] < '0' || text[sign] > '9') return std::nullopt;  // no "inf", "nan"
+    // from_chars takes no "+".
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const char* last = text.data() + text.size();
+    double value = 0.0;
+    const auto res = std::from_chars(first, last, value, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        if (too_large(text)) return std::nullopt;
+        return text[0] == '-' ? -0.0 : 0.0;
+    }
+    if (res.ec != std::errc{} || res.ptr != last) return std::nullopt;
+    return value;
+}
+
 std::string plain(double v) {
     std::string out;
     if (special(v, out)) return out;

@@ -1,7 +1,9 @@
 // platform/number_text.h
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace norve::platform {
 
@@ -50,5 +52,10 @@ inline constexpr std::size_t kRealMaxLength = 328;
 // The same text written at `out`, which has room for kRealMaxLength characters; returns the end
 // (the mesh writers' hot path, formatting whole lines in a stack buffer).
 char* write_real(char* out, double v);
+
+// A decimal number text (an optional sign, digits with an optional fraction and exponent, as
+// JSON and STEP write them) read correctly rounded. A value below the smallest subnormal reads as
+// zero of its sign; none when the value overflows or the text is not of that form.
+std::optional<double> read_decimal(std::string_view text);
 
 }  // namespace norve::platform

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/number_text.h"
 #include "platform/utf8.h"
 
 namespace norve::platform {
@@ -11,40 +12,6 @@ namespace norve::platform {
 namespace {
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Whether a decimal text whose conversion was out of range is too large rather than too small:
-// the power of ten of its first significant digit decides.
-bool too_large(std::string_view text) {
-    std::size_t i = text[0] == '-' ? 1 : 0;
-    std::size_t int_end = i;
-    while (int_end < text.size() && is_digit(text[int_end])) ++int_end;
-    long long lead = 0;
-    bool found_digit = false;
-    for (std::size_t k = i; k < int_end && !found_digit; ++k)
-        if (text[k] != '0') {
-            lead = static_cast<long long>(int_end - 1 - k);
-            found_digit = true;
-        }
-    std::size_t j = int_end;
-    if (j < text.size() && text[j] == '.') {
-        ++j;
-        for (long long place = -1; j < text.size() && is_digit(text[j]); ++j, --place)
-            if (!found_digit && text[j] != '0') {
-                lead = place;
-                found_digit = true;
-            }
-    }
-    if (!found_digit) return false;
-    long long exp = 0;
-    if (j < text.size() && (text[j] == 'e' || text[j] == 'E')) {
-        ++j;
-        bool neg = false;
-        if (text[j] == '+' || text[j] == '-') neg = text[j++] == '-';
-        for (; j < text.size() && exp < 1'000'000'000; ++j) exp = exp * 10 + (text[j] - '0');
-        if (neg) exp = -exp;
-    }
-    return lead + exp > 0;
-}
 
 }  // namespace
 
@@ -199,11 +166,9 @@ std::expected<JsonNumber, JsonError> JsonReader::number(std::string_view expecti
     }
     out.kind = JsonNumber::Kind::Float;
     const std::string_view digits = text_.substr(start, pos_ - start);
-    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), out.f);
-    if (res.ec == std::errc::result_out_of_range) {
-        if (too_large(digits)) return std::unexpected(error("number out of range"));
-        out.f = negative ? -0.0 : 0.0;
-    }
+    const auto value = read_decimal(digits);
+    if (!value) return std::unexpected(error("number out of range"));
+    out.f = *value;
     return out;
 }
 

@@ -1,0 +1,242 @@
+// tests/io/step/read/parse_test.cpp
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/step/read/parser.h"
+#include "io/step/write/writer.h"
+#include "platform/fault.h"
+
+namespace norve::io::step::part21 {
+namespace {
+
+constexpr const char* kHeader =
+    "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+    "FILE_SCHEMA(('X'));\nENDSEC;\n";
+
+// A whole file around one DATA section body.
+std::string file(const std::string& data) { return std::string(kHeader) + "DATA;\n" + data + "ENDSEC;\nEND-ISO-10303-21;\n"; }
+
+Exchange parsed(const std::string& text) {
+    auto r = parse(text);
+    if (!r) throw std::runtime_error(r.error().message());
+    return std::move(*r);
+}
+
+std::string refusal(const std::string& text) {
+    const auto r = parse(text);
+    if (r) return "accepted";
+    return r.error().message();
+}
+
+std::string nested(int lists, const std::string& inner) {
+    return std::string(static_cast<std::size_t>(lists), '(') + inner + std::string(static_cast<std::size_t>(lists), ')');
+}
+
+Param list(std::vector<Param> items) { return Param::List{std::move(items)}; }
+
+TEST(Part21Parse, TheSmallestFileHasNoInstances) {
+    const Exchange e = parsed(std::string(kHeader) + "DATA;ENDSEC;END-ISO-10303-21;");
+    EXPECT_TRUE(e.instances.empty());
+    ASSERT_EQ(e.header.size(), 3u);
+    EXPECT_EQ(e.header[0].name, "FILE_DESCRIPTION");
+    EXPECT_EQ(e.header[0].params, (std::vector<Param>{list({Param::String{""}}), Param::String{"2;1"}}));
+    EXPECT_EQ(e.header[2].name, "FILE_SCHEMA");
+}
+
+TEST(Part21Parse, EveryParameterKind) {
+    const Exchange e = parsed(file("#7 = Thing(12, -2.E-3, 'text', .t., \"3F\", #12, length_measure(2.5), "
+                                   "(1, (#3), ()), $, *, A(B((C(1)))));\n"));
+    ASSERT_EQ(e.instances.size(), 1u);
+    const Instance& i = e.instances.at(7);
+    ASSERT_NE(i.get_if<Instance::Simple>(), nullptr);
+    const Record& r = i.get_if<Instance::Simple>()->record;
+    EXPECT_EQ(r.name, "THING");
+    const std::vector<Param> want = {
+        Param::Integer{12},
+        Param::Real{-0.002},
+        Param::String{"text"},
+        Param::Enumeration{"T"},
+        Param::Binary{{true}},
+        Param::Reference{12},
+        Param::Typed{"LENGTH_MEASURE", Param::Real{2.5}},
+        list({Param::Integer{1}, list({Param::Reference{3}}), list({})}),
+        Param::Unset{},
+        Param::Derived{},
+        Param::Typed{"A", Param::Typed{"B", list({Param::Typed{"C", Param::Integer{1}}})}},
+    };
+    EXPECT_EQ(r.params, want);
+    for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(r.params[k].index(), k);
+}
+
+TEST(Part21Parse, ComplexInstancesAndTheirRecords) {
+    const Exchange e = parsed(file("#5=(A()B(1)A(2));\n#6=B(3);\n"));
+    const Instance& complex = e.instances.at(5);
+    ASSERT_NE(complex.get_if<Instance::Complex>(), nullptr);
+    ASSERT_EQ(complex.records().size(), 3u);
+    EXPECT_EQ(complex.records()[1], (Record{"B", {Param::Integer{1}}}));
+    ASSERT_NE(complex.record("A"), nullptr);
+    EXPECT_EQ(complex.record("A"), &complex.records()[0]);  // the first partial of the name
+    EXPECT_EQ(complex.record("C"), nullptr);
+    EXPECT_EQ(complex.record("b"), nullptr);  // names compare exactly
+    const Instance& simple = e.instances.at(6);
+    ASSERT_EQ(simple.records().size(), 1u);
+    ASSERT_NE(simple.record("B"), nullptr);
+    EXPECT_EQ(simple.record("B")->params, (std::vector<Param>{Param::Integer{3}}));
+    EXPECT_EQ(simple.record("A"), nullptr);
+}
+
+TEST(Part21Parse, SectionsMergeAndWhatFollowsTheEndIsIgnored) {
+    const Exchange e = parsed(std::string(kHeader) + "DATA('x',('y'));#9=A();#2=B();ENDSEC;\n"
+                              "DATA;#4=C();ENDSEC;\nEND-ISO-10303-21;\n\x01 anything 'at all");
+    std::vector<std::uint64_t> numbers;
+    for (const auto& [n, i] : e.instances) numbers.push_back(n);
+    EXPECT_EQ(numbers, (std::vector<std::uint64_t>{2, 4, 9}));
+    EXPECT_EQ(e.instances.at(4).records()[0].name, "C");
+}
+
+TEST(Part21Parse, InstancesComeInIncreasingNumberWhateverTheFileOrder) {
+    std::string data;
+    for (int n = 300; n >= 1; --n) data += "#" + std::to_string(n % 2 == 0 ? n : 1000 - n) + "=P(" + std::to_string(n) + ");";
+    const Exchange e = parsed(file(data));
+    ASSERT_EQ(e.instances.size(), 300u);
+    std::uint64_t last = 0;
+    for (const auto& [number, instance] : e.instances) {
+        EXPECT_GT(number, last);
+        last = number;
+        const std::int64_t written = number % 2 == 0 ? static_cast<std::int64_t>(number) : 1000 - static_cast<std::int64_t>(number);
+        EXPECT_EQ(instance.records()[0].params[0], Param::Integer{written}) << number;
+    }
+    ASSERT_NE(e.instances.find(999), nullptr);
+    EXPECT_EQ(e.instances.find(3), nullptr);
+    EXPECT_EQ(e.instances.find(1000), nullptr);
+    EXPECT_THROW((void)e.instances.at(3), InternalFault);
+}
+
+TEST(Part21Parse, HeaderEntitiesAreLookedUpInOrder) {
+    const auto header = [](const std::string& records) {
+        return "ISO-10303-21;\nHEADER;\n" + records + "ENDSEC;\nDATA;ENDSEC;END-ISO-10303-21;";
+    };
+    struct Case {
+        const char* records;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"FILE_DESCRIPTION();FILE_SCHEMA();\n", "line 4, column 1: the header has no FILE_NAME"},
+        {"", "line 3, column 1: the header has no FILE_DESCRIPTION"},
+        {"FILE_SCHEMA(); FILE_NAME();\n", "line 4, column 1: the header has no FILE_DESCRIPTION"},
+        {"FILE_NAME();FILE_DESCRIPTION();\n", "line 4, column 1: the header has no FILE_SCHEMA"},
+        {"X(1);FILE_SCHEMA();FILE_NAME();FILE_DESCRIPTION();\n", "accepted"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal(header(c.records)), c.message) << c.records;
+}
+
+TEST(Part21Parse, StructureRefusals) {
+    const std::string head(kHeader);  // six lines
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "line 1, column 1: the file ends before END-ISO-10303-21"},
+        {"ISO-10303-21", "line 1, column 13: the file ends before END-ISO-10303-21"},
+        {"ISO-10303-22;", "line 1, column 1: `ISO-10303-22` where `ISO-10303-21` belongs"},
+        {"ISO-10303-21;DATA;", "line 1, column 14: `DATA` where `HEADER` belongs"},
+        {"ISO-10303-21 HEADER;", "line 1, column 14: `HEADER` where `;` belongs"},
+        {"ISO-10303-21;HEADER;#1=A();", "line 1, column 21: `#1` where an entity name belongs"},
+        {"ISO-10303-21;HEADER;A()", "line 1, column 24: the file ends before END-ISO-10303-21"},
+        {head + "END-ISO-10303-21;", "line 7, column 1: the file has no DATA section"},
+        {head + "DATA;ENDSEC;END-ISO-10303-21", "line 7, column 29: the file ends before END-ISO-10303-21"},
+        {head + "DATA;ENDSEC;END-ISO-10303-21 #1", "line 7, column 30: `#1` where `;` belongs"},
+        {head + "DATA;ENDSEC;", "line 7, column 13: the file ends before END-ISO-10303-21"},
+        {head + "DATA;#1=A();", "line 7, column 13: the file ends before END-ISO-10303-21"},
+        {head + "DATA;#1=A(", "line 7, column 11, in #1: the file ends before END-ISO-10303-21"},
+        {head + "DATA;#1=A('x", "line 7, column 11, in #1: a string is not closed"},
+        {head + "DATA;#1=A(/*", "line 7, column 11, in #1: a comment is not closed"},
+        {head + "DATA;ENDSEC;ANCHOR;", "line 7, column 13: an ANCHOR section (edition 3) is not read"},
+        {head + "DATA;ENDSEC;REFERENCE;", "line 7, column 13: a REFERENCE section (edition 3) is not read"},
+        {head + "DATA;ENDSEC;SIGNATURE;", "line 7, column 13: a SIGNATURE section (edition 3) is not read"},
+        {head + "HEADER;", "line 7, column 1: `HEADER` is not a section"},
+        {head + "ENDSEC;", "line 7, column 1: `ENDSEC` is not a section"},
+        {head + "#1=A();", "line 7, column 1: `#1` where a section belongs"},
+        {head + "DATA(;", "line 7, column 6: `;` where a parameter belongs"},
+        {head + "DATA A", "line 7, column 6: `A` where `;` belongs"},
+        {head + "DATA;A();", "line 7, column 6: `A` where an instance or `ENDSEC` belongs"},
+        {head + "DATA;#1 A();", "line 7, column 9, in #1: `A` where `=` belongs"},
+        {head + "DATA;#1=A()#2", "line 7, column 12, in #1: `#2` where `;` belongs"},
+        {head + "DATA;#1=A();?", "line 7, column 13: `?` starts no token"},
+        {head + "DATA;#1=A()\n;B", "line 8, column 2: `B` where an instance or `ENDSEC` belongs"},
+        {head + "DATA;#1=X(1,);", "line 7, column 13, in #1: `)` where a parameter belongs"},
+        {head + "DATA;#1=X(A(1,2));", "line 7, column 14, in #1: `,` where `)` belongs"},
+        {head + "DATA;#1=X(1 2);", "line 7, column 13, in #1: the integer 2 where `,` or `)` belongs"},
+        {head + "DATA;#1=X(=);", "line 7, column 11, in #1: `=` where a parameter belongs"},
+        {head + "DATA;#1=X 1;", "line 7, column 11, in #1: the integer 1 where `(` belongs"},
+        {head + "DATA;#1=X(@1);", "line 7, column 11, in #1: a value instance (`@`, edition 3) is not read"},
+        {head + "DATA;#5=();", "line 7, column 6, in #5: a complex instance has no partial entity"},
+        {head + "DATA;#5=(A()1);", "line 7, column 13, in #5: the integer 1 where an entity name belongs"},
+        {head + "DATA;#5=(A()", "line 7, column 13, in #5: the file ends before END-ISO-10303-21"},
+        {head + "DATA;#3=A();#3=B();", "line 7, column 13, in #3: #3 is defined twice"},
+        {head + "DATA;#3=A();#1=A();ENDSEC;DATA;#1=B();", "line 7, column 32, in #1: #1 is defined twice"},
+        {head + "DATA;#5=A();#2=A();#7=A();#2=B();", "line 7, column 27, in #2: #2 is defined twice"},
+        {head + "DATA;#5=A();#2=A();#7=A();#7=B();", "line 7, column 27, in #7: #7 is defined twice"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal(c.text), c.message) << c.text;
+}
+
+TEST(Part21Parse, ValuesNestUpTo63Deep) {
+    struct Case {
+        std::string params;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nested(63, "1"), "accepted"},
+        {nested(64, ""), "accepted"},  // an empty list at depth 64 holds no value
+        {nested(64, "1"), "line 8, column 70, in #1: parameters nest deeper than 64"},
+        {nested(62, "T(1)"), "accepted"},
+        {nested(63, "T(1)"), "line 8, column 71, in #1: parameters nest deeper than 64"},
+        {nested(64, "="), "line 8, column 70, in #1: parameters nest deeper than 64"},
+        {nested(10000, "1"), "line 8, column 70, in #1: parameters nest deeper than 64"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal(file("#1=X(" + c.params + ");")), c.message) << c.params.size();
+    const Exchange deep = parsed(file("#1=X(" + nested(63, "1") + ");"));
+    const Param* p = &deep.instances.at(1).records()[0].params[0];
+    for (int i = 0; i < 63; ++i) {
+        ASSERT_NE(p->get_if<Param::List>(), nullptr) << i;
+        ASSERT_EQ(p->get_if<Param::List>()->items.size(), 1u);
+        p = &p->get_if<Param::List>()->items[0];
+    }
+    EXPECT_EQ(*p, Param::Integer{1});
+}
+
+TEST(Part21Parse, ReadsTheWritersDocument) {
+    const topo::Model model;
+    auto w = Writer::make(model, {}, topo::BodyId{0, 0}, "Bob's \xc3\xa9");
+    ASSERT_TRUE(w.has_value());
+    w->set(Writer::kShapeRepresentation, "ADVANCED_BREP_SHAPE_REPRESENTATION('',(#16),#14)");
+    const Exchange e = parsed(std::move(*w).finish());
+    ASSERT_EQ(e.instances.size(), 21u);
+    EXPECT_EQ(e.instances.begin()->first, 1u);
+    EXPECT_EQ(std::prev(e.instances.end())->first, 21u);
+    EXPECT_EQ(e.instances.at(4).records()[0].params[0], Param::String{"Bob's \xc3\xa9"});
+    const Instance& unit = e.instances.at(10);
+    ASSERT_NE(unit.get_if<Instance::Complex>(), nullptr);
+    ASSERT_NE(unit.record("SI_UNIT"), nullptr);
+    EXPECT_EQ(unit.record("SI_UNIT")->params,
+              (std::vector<Param>{Param::Enumeration{"MILLI"}, Param::Enumeration{"METRE"}}));
+    EXPECT_EQ(unit.record("NAMED_UNIT")->params, (std::vector<Param>{Param::Derived{}}));
+    EXPECT_EQ(e.instances.at(13).records()[0].params[0], (Param::Typed{"LENGTH_MEASURE", Param::Real{1e-7}}));
+    EXPECT_EQ(e.instances.at(17).records()[0].params[1], list({Param::Real{0}, Param::Real{0}, Param::Real{0}}));
+}
+
+TEST(Part21Parse, TypedCopiesAreDeep) {
+    const Param original = Param::Typed{"A", list({Param::Integer{1}})};
+    Param copy = original;
+    EXPECT_EQ(copy, original);
+    EXPECT_NE(&copy.get_if<Param::Typed>()->value(), &original.get_if<Param::Typed>()->value());
+    copy = Param::Typed{"A", list({Param::Integer{2}})};
+    EXPECT_NE(copy, original);
+    EXPECT_EQ(original.get_if<Param::Typed>()->value(), list({Param::Integer{1}}));
+}
+
+}  // namespace
+}  // namespace norve::io::step::part21
