@@ -64,5 +64,22 @@ TEST(NumberText, ShortestDigitsRoundTrip) {
     }
 }
 
+TEST(NumberText, DecimalsReadCorrectlyRoundedUnderflowToZeroAndRefuseOverflow) {
+    const std::pair<const char*, double> cases[] = {
+        {"1.", 1.0},          {"+7.5", 7.5},         {"-0.5E-3", -0.0005},      {"1.E2", 100.0},
+        {"0.1", 0.1},         {"12", 12.0},          {"4.9E-324", 5e-324},      {"1.7976931348623157E308", 1.7976931348623157e308},
+        {"1.0E-400", 0.0},    {"0.0000E99999", 0.0}, {"1e-99999999999", 0.0},
+    };
+    for (const auto& [in, out] : cases) {
+        const std::optional<double> v = read_decimal(in);
+        ASSERT_TRUE(v.has_value()) << in;
+        EXPECT_EQ(*v, out) << in;
+    }
+    EXPECT_TRUE(std::signbit(read_decimal("-1.0E-400").value()));
+    EXPECT_FALSE(std::signbit(read_decimal("+1.0E-400").value()));
+    for (const char* bad : {"1.0E400", "-1.E309", "1e99999999999", "", "-", "inf", "nan", "1.0x", ".5"})
+        EXPECT_FALSE(read_decimal(bad).has_value()) << bad;
+}
+
 }  // namespace
 }  // namespace norve::platform
