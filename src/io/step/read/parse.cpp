@@ -1,4 +1,6 @@
 // io/step/read/parse.cpp: the grammar of Part 21 text above its tokens.
+#include <algorithm>
+
 #include "io/step/read/parser.h"
 #include "platform/try.h"
 
@@ -144,7 +146,9 @@ std::expected<Record, Part21Error> Parser::record() {
     if (t->kind != TokenKind::Keyword) return std::unexpected(unexpected(*t, "an entity name"));
     std::string name = std::move(t->text);
     NORVE_TRY(expect(TokenKind::LeftParen));
-    return Record{std::move(name), NORVE_TRY(params(0))};
+    // Read before the record is made: leaving a half-built aggregate would leak its name.
+    std::vector<Param> params_read = NORVE_TRY(params(0));
+    return Record{std::move(name), std::move(params_read)};
 }
 
 std::expected<std::vector<Param>, Part21Error> Parser::params(int depth) {

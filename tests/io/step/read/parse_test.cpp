@@ -145,6 +145,8 @@ TEST(Part21Parse, StructureRefusals) {
         {"ISO-10303-21 HEADER;", "line 1, column 14: `HEADER` where `;` belongs"},
         {"ISO-10303-21;HEADER;#1=A();", "line 1, column 21: `#1` where an entity name belongs"},
         {"ISO-10303-21;HEADER;A()", "line 1, column 24: the file ends before END-ISO-10303-21"},
+        // A long entity name held while its parameters fail must be freed.
+        {"ISO-10303-21;HEADER;A_NAME_LONGER_THAN_SSO(1", "line 1, column 45: the file ends before END-ISO-10303-21"},
         {head + "END-ISO-10303-21;", "line 7, column 1: the file has no DATA section"},
         {head + "DATA;ENDSEC;END-ISO-10303-21", "line 7, column 29: the file ends before END-ISO-10303-21"},
         {head + "DATA;ENDSEC;END-ISO-10303-21 #1", "line 7, column 30: `#1` where `;` belongs"},
