@@ -1,5 +1,5 @@
-// py/construct.cpp: the methods that make a new body: boxes, cylinders, and moved or mirrored
-// copies. Each converts its arguments in parameter order, makes the binding layer's own checks
+// py/construct.cpp: the methods that make a new body: boxes, cylinders, sweeps of profiles, and
+// moved or mirrored copies. Each converts its arguments in parameter order, makes the binding layer's own checks
 // of the vectors it turns into kernel geometry, then runs one kernel operation as a limited run
 // and returns `(body, record)`.
 #include "py/construct.h"
@@ -14,11 +14,13 @@
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/construct/transform.h"
+#include "ops/sweep/extrude.h"
 #include "py/argument.h"
 #include "py/handle.h"
 #include "py/kernel_error.h"
 #include "py/method.h"
 #include "py/outcome.h"
+#include "py/profile.h"
 #include "py/provenance.h"
 
 namespace norve::py {
@@ -85,6 +87,19 @@ const char* const kPrimitiveCylinderDoc =
     "not finite or is zero.\n\n"
     "Returns `(body, record)`: the new `Body` and the operation's `Provenance`.";
 
+const char* const kExtrudeDoc =
+    "extrude(self, /, profile, direction, length, *, cancel=None, budget=None)\n--\n\n"
+    "The solid `profile` sweeps along `direction` for `length`: caps from\n"
+    "the profile's face and a side face for each of its segments, every\n"
+    "entity named by the part of the sketch it came from\n"
+    "(`Role(\"extrude\", \"Side\", loop, segment)`).\n\n"
+    "`profile` is a `Profile`, `direction` a vector, `length` a number. The direction only "
+    "chooses the side: it must lie along the profile plane's normal, in either sense, and its "
+    "length does not matter. Raises `OpProfileError` for an invalid sketch, and "
+    "`OpDegenerateError` for a length that is not positive or finite or a direction that is not "
+    "along the profile's normal.\n\n"
+    "Returns `(body, record)`: the new `Body` and the operation's `Provenance`.";
+
 const char* const kMirrorDoc =
     "mirror(self, /, body, origin, normal, *, cancel=None, budget=None)\n--\n\n"
     "A copy of `body` reflected in the plane through `origin` with the\n"
@@ -130,6 +145,21 @@ void def_construction(pb::handle cls) {
         const math::Axis placed = axis_of(o, d);
         return construct(shared, limits, [&](math::Meter& meter) {
             return ops::primitive_cylinder(shared->model, placed, r, h, meter);
+        });
+    });
+    def_method(cls, kExtrudeDoc, [](pb::handle self, pb::handle profile, pb::handle direction, pb::handle length,
+                                    pb::handle cancel, pb::handle budget) {
+        const SharedPtr shared = shared_of(self);
+        const geom::region::Profile& sketch = profile_of(profile, "profile");
+        const platform::Vec3 d = to_point3(direction, "direction");
+        const double l = to_float(length, "length");
+        const Limits limits = to_limits(cancel, budget);
+        require_finite(d, "extrude direction");
+        require_length(d, "extrude direction");
+        // The kernel reads a copy, never the Python object.
+        const geom::region::Profile copy = sketch;
+        return construct(shared, limits, [&](math::Meter& meter) {
+            return ops::sweep::extrude(shared->model, copy, d, l, meter);
         });
     });
     def_method(cls, kTransformDoc, [](pb::handle self, pb::handle body, pb::handle translation, pb::handle axis,

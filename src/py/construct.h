@@ -1,4 +1,4 @@
-// py/construct.h: the construction methods of `Model`: `primitive_box`, `primitive_cylinder`,
+// py/construct.h: the construction methods of `Model`: `primitive_box`, `primitive_cylinder`, `extrude`,
 // `transform` and `mirror`.
 #pragma once
 #include <pybind11/pybind11.h>

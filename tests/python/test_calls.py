@@ -19,7 +19,8 @@ def made():
     return types.SimpleNamespace(
         model=m, box=box, record=record, face=m.faces(box)[0], edge=m.edges(box)[0],
         vertex=m.vertices(box)[0], mesh=m.tessellate(box, 0.5), cancel=norve.Cancel(),
-        top=norve.Role("box", "Face", "Z", "Max"))
+        top=norve.Role("box", "Face", "Z", "Max"),
+        square=norve.Profile(norve.Loop.polygon([(0, 0), (1, 0), (1, 1), (0, 1)])))
 
 
 def is_pair(v, f):
@@ -38,6 +39,7 @@ CALLS = [
      lambda v, f: type(v) is int and v == 0),
     ("Model", "primitive_box", lambda f: f.model, lambda f: ((0, 0, 0), (1, 1, 1)), PAIR, is_pair),
     ("Model", "primitive_cylinder", lambda f: f.model, lambda f: ((0, 0, 0), (0, 0, 1), 1, 2), PAIR, is_pair),
+    ("Model", "extrude", lambda f: f.model, lambda f: (f.square, (0, 0, 1), 1), PAIR, is_pair),
     ("Model", "transform", lambda f: f.model, lambda f: (f.box,), PAIR, is_pair),
     ("Model", "mirror", lambda f: f.model, lambda f: (f.box, (0, 0, 0), (1, 0, 0)), PAIR, is_pair),
     ("Model", "tessellate", lambda f: f.model, lambda f: (f.box, 0.5), "a `Mesh`",
@@ -206,6 +208,10 @@ def test_transform_takes_ellipsis_as_its_default():
     (lambda f: f.model.transform(f.box, angle=...), TypeError, "argument 'angle': must be real number, not ellipsis"),
     (lambda f: f.model.primitive_box((0, 0, 0), (1, 1, 1), budget=1.5), TypeError,
      "argument 'budget': 'float' object cannot be interpreted as an integer"),
+    (lambda f: f.model.extrude(f.square, (0, 0, 1)), TypeError, "extrude() missing required argument 'length'"),
+    (lambda f: f.model.extrude(f.box, (0, 0, 1), 1), TypeError, "argument 'profile': expected a norve.Profile, not norve.Body"),
+    (lambda f: f.model.extrude(f.square, (0, 1), 1), ValueError,
+     "argument 'direction': expected 3 numbers, not 2"),
 ])
 def test_argument_errors_name_the_parameter(call, error, message):
     f = made()

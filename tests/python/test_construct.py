@@ -199,6 +199,11 @@ SIGNATURES = {
     "primitive_cylinder": ("(origin, axis, radius, height, *, cancel=None, budget=None)",
                            "A cylinder whose bottom cap is centred on `origin`, rising `height`\n"
                            "along `axis` with the given `radius`."),
+    "extrude": ("(profile, direction, length, *, cancel=None, budget=None)",
+                "The solid `profile` sweeps along `direction` for `length`: caps from\n"
+                "the profile's face and a side face for each of its segments, every\n"
+                "entity named by the part of the sketch it came from\n"
+                "(`Role(\"extrude\", \"Side\", loop, segment)`)."),
     "mirror": ("(body, origin, normal, *, cancel=None, budget=None)",
                "A copy of `body` reflected in the plane through `origin` with the\n"
                "given `normal`; its faces face outward again."),
