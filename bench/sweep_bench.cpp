@@ -1,5 +1,6 @@
-// Sweep throughput: extrusions of a rectangle, a disc with four holes and a 100-gon, each made
-// over and over in one model; each reports sweeps per second.
+// Sweep throughput: extrusions of a rectangle, a disc with four holes and a 100-gon, and a full
+// and a half turn of a rectangle, each made over and over in one model; each reports sweeps per
+// second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "geom/region/profile.h"
+#include "math/axis.h"
 #include "ops/sweep/extrude.h"
+#include "ops/sweep/revolve.h"
 
 namespace {
 
@@ -61,12 +64,25 @@ void extrusion(benchmark::State& state, const Profile& profile) {
     });
 }
 
+void revolution(benchmark::State& state, double angle) {
+    const Profile profile = rectangle();
+    const math::Axis axis = *math::Axis::make({0, 0, 0}, {0, 1, 0});
+    run(state, [&](topo::Model& model, math::Meter& meter) {
+        return ops::sweep::revolve(model, profile, axis, angle, meter);
+    });
+}
+
 void BM_ExtrudeRectangle(benchmark::State& state) { extrusion(state, rectangle()); }
 void BM_ExtrudeDiscWithFourHoles(benchmark::State& state) { extrusion(state, disc_with_four_holes()); }
 void BM_ExtrudeHundredGon(benchmark::State& state) { extrusion(state, hundred_gon()); }
 
+void BM_RevolveRectangleFullTurn(benchmark::State& state) { revolution(state, 2 * M_PI); }
+void BM_RevolveRectangleHalfTurn(benchmark::State& state) { revolution(state, M_PI); }
+
 BENCHMARK(BM_ExtrudeRectangle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtrudeDiscWithFourHoles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtrudeHundredGon)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RevolveRectangleFullTurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RevolveRectangleHalfTurn)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/construct/transform.h"
 #include "ops/sweep/extrude.h"
+#include "ops/sweep/revolve.h"
 #include "py/argument.h"
 #include "py/handle.h"
 #include "py/kernel_error.h"
@@ -100,6 +101,19 @@ const char* const kExtrudeDoc =
     "along the profile's normal.\n\n"
     "Returns `(body, record)`: the new `Body` and the operation's `Provenance`.";
 
+const char* const kRevolveDoc =
+    "revolve(self, /, profile, origin, axis, angle, *, cancel=None, budget=None)\n--\n\n"
+    "The solid `profile` sweeps turning by `angle` radians (a full turn\n"
+    "is `2π`) about the line through `origin` along `axis`; the axis must\n"
+    "lie in the profile's plane.\n\n"
+    "`profile` is a `Profile`, `origin` a point, `axis` a vector of any non-zero length, `angle` "
+    "a number of radians, counter-clockwise seen from the tip of `axis`. An angle within the "
+    "model's angular tolerance of `2π` is a full turn, which has no caps; every entity is named "
+    "by the part of the sketch it came from (`Role(\"revolve\", \"Side\", loop, segment)`). "
+    "Raises `OpProfileError` for an invalid sketch, and `OpDegenerateError` for an axis off the "
+    "plane, a profile across the axis, or an angle outside (0, 2π].\n\n"
+    "Returns `(body, record)`: the new `Body` and the operation's `Provenance`.";
+
 const char* const kMirrorDoc =
     "mirror(self, /, body, origin, normal, *, cancel=None, budget=None)\n--\n\n"
     "A copy of `body` reflected in the plane through `origin` with the\n"
@@ -160,6 +174,23 @@ void def_construction(pb::handle cls) {
         const geom::region::Profile copy = sketch;
         return construct(shared, limits, [&](math::Meter& meter) {
             return ops::sweep::extrude(shared->model, copy, d, l, meter);
+        });
+    });
+    def_method(cls, kRevolveDoc, [](pb::handle self, pb::handle profile, pb::handle origin, pb::handle axis,
+                                    pb::handle angle, pb::handle cancel, pb::handle budget) {
+        const SharedPtr shared = shared_of(self);
+        const geom::region::Profile& sketch = profile_of(profile, "profile");
+        const platform::Vec3 o = to_point3(origin, "origin");
+        const platform::Vec3 d = to_point3(axis, "axis");
+        const double a = to_float(angle, "angle");
+        const Limits limits = to_limits(cancel, budget);
+        require_finite(o, "axis origin");
+        require_finite(d, "axis direction");
+        require_length(d, "axis direction");
+        const math::Axis placed = axis_of(o, d);
+        const geom::region::Profile copy = sketch;
+        return construct(shared, limits, [&](math::Meter& meter) {
+            return ops::sweep::revolve(shared->model, copy, placed, a, meter);
         });
     });
     def_method(cls, kTransformDoc, [](pb::handle self, pb::handle body, pb::handle translation, pb::handle axis,

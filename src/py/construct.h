@@ -1,5 +1,5 @@
 // py/construct.h: the construction methods of `Model`: `primitive_box`, `primitive_cylinder`, `extrude`,
-// `transform` and `mirror`.
+// `revolve`, `transform` and `mirror`.
 #pragma once
 #include <pybind11/pybind11.h>
 

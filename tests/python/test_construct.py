@@ -204,6 +204,10 @@ SIGNATURES = {
                 "the profile's face and a side face for each of its segments, every\n"
                 "entity named by the part of the sketch it came from\n"
                 "(`Role(\"extrude\", \"Side\", loop, segment)`)."),
+    "revolve": ("(profile, origin, axis, angle, *, cancel=None, budget=None)",
+                "The solid `profile` sweeps turning by `angle` radians (a full turn\n"
+                "is `2π`) about the line through `origin` along `axis`; the axis must\n"
+                "lie in the profile's plane."),
     "mirror": ("(body, origin, normal, *, cancel=None, budget=None)",
                "A copy of `body` reflected in the plane through `origin` with the\n"
                "given `normal`; its faces face outward again."),

@@ -1,4 +1,4 @@
-"""Sweeps of profiles: `Model.extrude`."""
+"""Sweeps of profiles: `Model.extrude` and `Model.revolve`."""
 import math
 
 import pytest
@@ -94,3 +94,56 @@ def test_extrude_honours_the_budget(model):
     assert model.retain([]) == 0
     body, _ = model.extrude(rectangle(), (0, 0, 1), 2, budget=16)
     assert counts(model, body) == [1, 6, 12, 8]
+
+
+def square():
+    return Profile(Loop.polygon([(1, 0), (2, 0), (2, 1), (1, 1)]))
+
+
+@pytest.mark.parametrize("angle, faces, volume", [
+    (2 * math.pi, 4, 3 * math.pi),
+    (math.pi, 6, 1.5 * math.pi),
+    (2 * math.pi + 1e-12, 4, 3 * math.pi),
+])
+def test_revolve_turns_the_sketch_about_the_axis(model, angle, faces, volume):
+    body, record = model.revolve(square(), (0, 0, 0), (0, 5, 0), angle)
+    assert len(model.faces(body)) == faces and len(model.shells(body)) == 1
+    assert model.tessellate(body, 0.001).signed_volume() == pytest.approx(volume, rel=2e-3)
+    assert len(record.generated_from(Role("revolve", "Side", 0, 1))) == 1
+    assert record.generated_from(Role("revolve", "Body")) == [body]
+
+
+def test_a_full_turn_of_a_half_annulus_has_a_cavity(model):
+    half = Profile(Loop.path((0, -2), [Segment.arc((0, 2), (2, 0)), Segment.line((0, 1)), Segment.arc((0, -1), (1, 0)),
+                                       Segment.line((0, -2))]))
+    body, record = model.revolve(half, (0, 0, 0), (0, 1, 0), 2 * math.pi)
+    outer, inner = model.shells(body)
+    assert record.generated_from(Role("revolve", "Shell")) == [outer]
+    assert record.generated_from(Role("revolve", "Cavity", 0, 2)) == [inner]
+
+
+@pytest.mark.parametrize("origin, axis, angle, message", [
+    ((math.nan, 0, 0), (0, 1, 0), math.pi, "axis origin is not finite"),
+    ((0, 0, 0), (0, math.inf, 0), math.pi, "axis direction is not finite"),
+    ((0, 0, 0), (0, 0, 0), math.pi, "axis direction must be positive, not 0"),
+    ((0, 0, 0), (0, 1, 0), 0, "angle must be positive, not 0"),
+    ((0, 0, 0), (0, 1, 0), math.nan, "angle is not finite"),
+    ((0, 0, 0), (0, 1, 0), 2 * math.pi + 1e-9, "the revolve angle is above a full turn"),
+    ((0, 0, 1), (0, 1, 0), math.pi, "the revolve axis does not lie in the profile's plane"),
+    ((1.5, 0, 0), (0, 1, 0), math.pi, "the profile crosses the revolve axis"),
+])
+def test_revolve_refusals(model, origin, axis, angle, message):
+    with pytest.raises(norve.OpDegenerateError) as info:
+        model.revolve(square(), origin, axis, angle)
+    assert str(info.value) == "degenerate result: " + message
+    assert info.value.reason == message and info.value.entities == []
+    assert model.retain([]) == 0
+
+
+def test_revolve_honours_the_budget(model):
+    with pytest.raises(norve.Interrupted) as info:
+        model.revolve(square(), (0, 0, 0), (0, 1, 0), math.pi, budget=9)
+    assert (info.value.by, info.value.steps) == ("budget", 9)
+    assert model.retain([]) == 0
+    with pytest.raises(norve.OpProfileError):
+        model.revolve(Profile(Loop.polygon([(1, 0), (2, 0)])), (0, 0, 0), (0, 1, 0), math.pi)
