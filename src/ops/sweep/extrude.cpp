@@ -82,6 +82,13 @@ public:
             first_.push_back(count_);
             count_ += loop.size();
         }
+        assembly_.vertices.reserve(2 * count_);
+        roles_.vertices.reserve(2 * count_);
+        assembly_.edges.reserve(3 * count_);
+        roles_.edges.reserve(3 * count_);
+        roles_.faces.reserve(count_ + 2);
+        end_curves_.reserve(count_);
+        rises_.reserve(count_);
     }
 
     std::expected<Made, OpError> run() {
@@ -173,6 +180,7 @@ private:
             }
         }
         std::vector<topo::FaceSpec> shell;
+        shell.reserve(count_ + 2);
         shell.push_back(cap_face(model_, x_.loops, x_.profile.plane, x_.along, tol(), starts));
         roles_.faces.push_back(Role::extrude(SweepPart::start_cap()));
         shell.push_back(cap_face(model_, x_.loops, x_.profile.plane.transformed(x_.motion), !x_.along, tol(), ends));
