@@ -49,10 +49,12 @@ public:
     std::expected<std::vector<double>, Refusal> reals(std::size_t index) const;
     std::expected<std::vector<std::int64_t>, Refusal> integers(std::size_t index) const;
 
+    // The `Malformed` refusal "{} parameter {} is not {}" of the record's name, index + 1 and
+    // `wanted`.
+    Refusal is_not(std::size_t index, std::string_view wanted) const;
+
 private:
     std::expected<const part21::Param*, Refusal> at(std::size_t index) const;
-    // "{} parameter {} is not {}".
-    Refusal is_not(std::size_t index, std::string_view wanted) const;
     template <class T, class Read>
     std::expected<std::vector<T>, Refusal> list_of(std::size_t index, std::string_view wanted, Read read) const;
 
