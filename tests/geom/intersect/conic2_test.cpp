@@ -142,7 +142,9 @@ TEST(ConicPair, CrossingsLieOnBothConicsAscendingInOneTurn) {
             EXPECT_FALSE(got[i].tangent);
             EXPECT_GE(got[i].t, 0.0);
             EXPECT_LT(got[i].t, kTwoPi);
-            if (i > 0) EXPECT_LT(got[i - 1].t, got[i].t);
+            if (i > 0) {
+                EXPECT_LT(got[i - 1].t, got[i].t);
+            }
             EXPECT_LE(b.distance(a.point(got[i].t)), 1e-12);
         }
     }

@@ -138,7 +138,9 @@ TEST(SplineSurface, FindsTwoCrossingsInsideOneSpan) {
             const double angle = i == 0 ? c.a : c.b;
             testing::expect_near(hits[i].point, {std::cos(angle), std::sin(angle), 0}, 1e-12, c.name);
         }
-        if (c.a == 0.0) EXPECT_EQ(hits[0].t, 0.0);
+        if (c.a == 0.0) {
+            EXPECT_EQ(hits[0].t, 0.0);
+        }
     }
 }
 
