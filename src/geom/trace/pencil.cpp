@@ -166,6 +166,19 @@ RulingQuadratic Pencil::at(double theta) const {
     return {o, d, a, f, quadric_.value(o)};
 }
 
+RulingQuadratic Pencil::rate(double theta) const {
+    const Vec3 o = rulings_.origin(theta);
+    const Vec3 d = rulings_.direction(theta);
+    const double c = std::cos(theta), s = std::sin(theta);
+    const Vec3 o1 = c * rulings_.o2 - s * rulings_.o1;
+    const Vec3 d1 = c * rulings_.d2 - s * rulings_.d1;
+    const Vec3 w = quadric_.diagonal;
+    const Vec3 wd{w.x * d.x, w.y * d.y, w.z * d.z};
+    const Vec3 wo{w.x * o.x, w.y * o.y, w.z * o.z};
+    const Vec3& l = quadric_.linear;
+    return {o1, d1, 2.0 * wd.dot(d1), 2.0 * (wo.dot(d1) + wd.dot(o1) + l.dot(d1)), 2.0 * wo.dot(o1) + 2.0 * l.dot(o1)};
+}
+
 RulingRoot Pencil::root(double theta, Label label, std::optional<Turning> turning) const {
     const RulingQuadratic q = at(theta);
     double delta;

@@ -117,6 +117,8 @@ public:
     double bumped(double theta) const;
     // The ruling and its quadratic at θ.
     RulingQuadratic at(double theta) const;
+    // Their derivatives in θ: o′, d′, A′, F′, C′.
+    RulingQuadratic rate(double theta) const;
     // The labelled root at θ; with `turning`, the discriminant in a factored form that stays
     // accurate next to the turning angle.
     RulingRoot root(double theta, Label label, std::optional<Turning> turning) const;
