@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,6 @@ using testing::expect_near;
 using testing::expect_consistent;
 using testing::segment;
 
-constexpr double kPi = std::numbers::pi;
 const math::Tolerance kTol{1e-7, 1e-12};
 
 Curve line(Vec3 origin, Vec3 direction) { return Line{origin, direction}; }
