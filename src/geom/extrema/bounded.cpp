@@ -61,7 +61,10 @@ std::expected<CommonPieces, GeomError> common_pieces(const Curve& first, const C
     for (const Curve* curve : {&first, &second})
         for (const Piece& piece : NORVE_TRY(pieces(*curve, std::nullopt))) anchors.push_back(piece.anchor);
     const Vec3 m = middle(anchors);
-    return CommonPieces{NORVE_TRY(pieces(first, m)), NORVE_TRY(pieces(second, m))};
+    // One at a time: a refusal inside the braces would leak the first list.
+    std::vector<Piece> first_pieces = NORVE_TRY(pieces(first, m));
+    std::vector<Piece> second_pieces = NORVE_TRY(pieces(second, m));
+    return CommonPieces{std::move(first_pieces), std::move(second_pieces)};
 }
 
 // One piece pair: its system solved, certified zeros polished, the rest settled by component.

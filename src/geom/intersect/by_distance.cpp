@@ -122,6 +122,9 @@ std::expected<CurveSurfaceIntersection, GeomError> hits_by_distance(const Curve&
     std::vector<double> distances(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) distances[i] = distance(candidates[i]);
     std::vector<Stop> stops = stops_of(candidates, distances, periodic, linear);
+    // No candidate with a number for its distance makes no stop: nothing is known to lie on the
+    // surface, so the curve is not reported as lying in it.
+    if (stops.empty()) return CurveSurfaceIntersection::Hits{};
     if (std::all_of(stops.begin(), stops.end(), [](const Stop& s) { return s.near; }))
         return CurveSurfaceIntersection::Coincident{};
     if (periodic) {

@@ -119,10 +119,11 @@ std::expected<SectionTrace, GeomError> trace_quadrics(const Surface& a, const Su
     sweep.ma = coefficient_sum(magnitude.a);
     sweep.mf = coefficient_sum(magnitude.f_trig());
     sweep.mc = coefficient_sum(magnitude.c);
-    sweep.delta = sweep.q.discriminant();
     const double eps = kNoise * (sweep.mf * sweep.mf + 4.0 * sweep.ma * sweep.mc);
     if (!std::isfinite(eps))
         return std::unexpected(GeomError::Degenerate{base.geom_kind(), "a non-finite frame or radius"});
+    // Only finite coefficients keep one of A and C constant, which the discriminant needs.
+    sweep.delta = sweep.q.discriminant();
     const Trig2& delta = sweep.delta;
     const Trig2 slope = delta.derivative();
     const Trig2 bend = slope.derivative();

@@ -252,7 +252,10 @@ std::expected<Made, OpError> extrude(topo::Model& model, const geom::region::Pro
 
     const bool along = d.dot(z) > 0.0;
     const Vec3 rise = along ? z : -z;
-    Extrusion x{profile,     NORVE_TRY(profile.edges(tolerance)), {}, rise, length, along,
+    // Taken before the aggregate: a refusal inside its braces would skip destroying the members
+    // already built.
+    auto loops = NORVE_TRY(profile.edges(tolerance));
+    Extrusion x{profile,     std::move(loops), {}, rise, length, along,
                 math::Isometry::from_translation(length * rise), tolerance};
     x.sides.reserve(x.loops.size());
     for (const auto& loop : x.loops) {

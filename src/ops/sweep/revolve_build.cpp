@@ -139,7 +139,8 @@ private:
         if (!from || !to) return std::unexpected(not_made(l, k));
         const ProfileEdge& e = edge(l, k);
         const topo::CurveId curve = model_.add_curve(e.curve);
-        start_edge_[l][k] = add_edge(topo::record::EdgeGeometry::Curve{curve, NORVE_TRY(range(e.t0, e.t1))}, *from, *to,
+        const auto span = NORVE_TRY(range(e.t0, e.t1));
+        start_edge_[l][k] = add_edge(topo::record::EdgeGeometry::Curve{curve, span}, *from, *to,
                                      SweepPart::start_edge(e.loop_index, e.segment));
         return {};
     }
@@ -152,7 +153,8 @@ private:
         geom::Curve moved = e.curve.transformed(r_.turn);
         const topo::CurveId curve = model_.add_curve(moved);
         end_curve_[l][k] = std::move(moved);
-        end_edge_[l][k] = add_edge(topo::record::EdgeGeometry::Curve{curve, NORVE_TRY(range(e.t0, e.t1))}, *from, *to,
+        const auto span = NORVE_TRY(range(e.t0, e.t1));
+        end_edge_[l][k] = add_edge(topo::record::EdgeGeometry::Curve{curve, span}, *from, *to,
                                    SweepPart::end_edge(e.loop_index, e.segment));
         return {};
     }

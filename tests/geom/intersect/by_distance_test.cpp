@@ -56,6 +56,18 @@ TEST(HitsByDistance, WithoutCandidatesIsAnEmptyListNeverCoincident) {
     }
 }
 
+TEST(HitsByDistance, DistancesThatAreNoNumberAreNeverCoincident) {
+    // The offset from the plane's origin overflows along x, and infinity times the normal's zero
+    // x part makes every distance NaN.
+    const Surface far_plane = Plane{frame({-1e308, 0, 0}, {0, 0, 1}, {1, 0, 0})};
+    const Curve line = Line{{1e308, 0, 1}, {0, 0, 1}};
+    const Implicit implicit = Implicit::of(far_plane).value();
+    ASSERT_TRUE(std::isnan(implicit.distance(line.point(0.0))));
+    const auto r = search(line, far_plane, {-2.0, 0.0, 2.0});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_TRUE(hits_of(r).empty());
+}
+
 TEST(HitsByDistance, ACircleLyingInThePlaneIsCoincident) {
     const Curve lying = Circle{frame({0, 0, 5e-8}, {0, 0, 1}, {1, 0, 0}), 1.0};
     const auto r = search(lying, kFloor, {0.0, 1.0, 2.0, 4.0});

@@ -186,6 +186,8 @@ TEST(TraceQuadrics, RefusalsInTheirOrder) {
         {"a torus", kUpright, torus, kTol, GeomError::Unsupported{cylinder_kind, torus.geom_kind()}},
         {"a NaN radius", Cylinder{math::Frame::world(), kNaN}, sphere, kTol,
          GeomError::Degenerate{cylinder_kind, "a non-finite frame or radius"}},
+        {"a cone with a NaN half-angle", Cone{math::Frame::world(), 1.0, kNaN}, sphere, kTol,
+         GeomError::Degenerate{Surface(Cone{}).geom_kind(), "a non-finite frame or radius"}},
         {"tangent along a circle", kUpright, sphere, kTol,
          GeomError::DegenerateSection{cylinder_kind, sphere.geom_kind(), SectionFault::TangentAlongCurve}},
     };
