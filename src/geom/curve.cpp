@@ -179,9 +179,9 @@ std::optional<math::Aabb> Curve::bounds(double t0, double t1) const {
         static_cast<const variant&>(*this));
 }
 
-std::uint32_t Curve::chord_segments(double t0, double t1, double chord) const {
+ChordCount Curve::chord_count(double t0, double t1, double chord) const {
     const double dt = t1 - t0;
-    if (!(std::isfinite(dt) && dt > 0.0) || std::holds_alternative<Line>(*this)) return 1;
+    if (!(std::isfinite(dt) && dt > 0.0) || std::holds_alternative<Line>(*this)) return {1, 0.0};
     double bound = 0.0, least = 0.0;
     if (const auto* c = std::get_if<Circle>(this)) {
         bound = std::fabs(c->radius);
@@ -195,16 +195,24 @@ std::uint32_t Curve::chord_segments(double t0, double t1, double chord) const {
         bound = nurbs_second_derivative_bound(n, t0, t1, static_cast<std::size_t>(24.0 * spans));
         least = 2.0 * spans;
     }
-    double count;
-    if (std::isfinite(chord) && chord > 0.0 && bound > 0.0)
-        count = std::ceil(dt / std::sqrt(8.0 * chord / bound));
-    else if (chord == INFINITY || bound == 0.0)
-        count = 0.0;
-    else
+    double count, ratio;
+    if (std::isfinite(chord) && chord > 0.0 && bound > 0.0) {
+        ratio = dt / std::sqrt(8.0 * chord / bound);
+        count = std::ceil(ratio);
+    } else if (chord == INFINITY || bound == 0.0) {
+        ratio = count = 0.0;
+    } else {
+        // No bound to go by (a NaN bending, or no usable chord): the cap, as the count's floor.
+        ratio = NAN;
         count = kMaxSegments;
+    }
     const double result = std::min(std::max(saturated_count(count), saturated_count(least)),
                                    static_cast<double>(kMaxSegments));
-    return static_cast<std::uint32_t>(result);
+    return {static_cast<std::uint32_t>(result), ratio};
+}
+
+std::uint32_t Curve::chord_segments(double t0, double t1, double chord) const {
+    return chord_count(t0, t1, chord).segments;
 }
 
 std::expected<CurveProjection, GeomError> Curve::project(Vec3 p) const {

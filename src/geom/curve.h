@@ -62,6 +62,14 @@ struct CurveEval {
     platform::Vec3 point, d1, d2;
 };
 
+// A chord count: the segments (1..65536) and the parameter range over the largest step within
+// the chord, which the count rounds up before the least count and the cap apply; 0 for a line or
+// an empty range, NaN where there is no bound to go by (the count is then the cap).
+struct ChordCount {
+    std::uint32_t segments = 1;
+    double ratio = 0.0;
+};
+
 // The kernel's curve in space: an immutable value, one alternative per kind in the order of
 // `CurveKind` (which is also the variant index of its serial form). Copies are deep.
 class Curve : public std::variant<Line, Circle, Ellipse, nurbs::NurbsCurve> {
@@ -89,6 +97,9 @@ public:
     // How many equal parameter steps keep every chord of t0..t1 within `chord` of the curve:
     // 1..65536.
     std::uint32_t chord_segments(double t0, double t1, double chord) const;
+    // The same count with the ratio it was rounded up from, so that a caller can tell a count
+    // held at 65536 from one that meets the chord.
+    ChordCount chord_count(double t0, double t1, double chord) const;
 
     // The nearest point of the curve to p, or `GeomError::Ambiguous` where it is not unique.
     std::expected<CurveProjection, GeomError> project(platform::Vec3 p) const;

@@ -35,6 +35,11 @@ std::string MeshError::message() const {
             [](const Corners& e) { return "corner block: " + e.detail; },
             [](const Internal& e) { return "kernel bug: " + e.detail; },
             [](const Interrupted& e) { return e.record.message(); },
+            [](const ChordTooFine& e) {
+                return e.edge.text() + " needs more than 65536 segments at chord tolerance " +
+                       platform::plain(e.chord) + "; the finest chord tolerance its segment cap allows is " +
+                       platform::plain(e.finest);
+            },
         },
         value_);
 }

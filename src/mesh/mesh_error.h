@@ -32,9 +32,12 @@ public:
     struct Corners { std::string detail; };
     struct Internal { std::string detail; };
     struct Interrupted { math::Interrupted record; };
+    // An edge would need more segments than the cap at this chord; `finest` is the finest chord
+    // the cap allows for it (+∞ when none does).
+    struct ChordTooFine { topo::EdgeId edge; double chord = 0.0; double finest = 0.0; };
     using Variant = std::variant<IndexOutOfRange, RangeOutOfBounds, NonFinitePosition, topo::NotFound, NotInBody,
                                  WeldMismatch, InvalidInput, Chord, Face, GridTooLarge, Corners, Internal,
-                                 Interrupted>;
+                                 Interrupted, ChordTooFine>;
 
     template <class T>
         requires std::is_constructible_v<Variant, T>
@@ -47,7 +50,7 @@ public:
     const Variant& variant() const { return value_; }
     template <class T>
     const T* get_if() const { return std::get_if<T>(&value_); }
-    // The variant index, 0 IndexOutOfRange ... 12 Interrupted.
+    // The variant index, 0 IndexOutOfRange ... 12 Interrupted, 13 ChordTooFine.
     std::size_t index() const { return value_.index(); }
 
     // The fixed English sentence; the binding layer's exception message.

@@ -8,16 +8,14 @@
 #include <set>
 #include <utility>
 
-#include "check/classify/face_domain.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/param.h"
 #include "geom/region/polygon2.h"
 #include "geom/surface.h"
+#include "mesh/edge_counts.h"
 #include "mesh/face_triangles.h"
 #include "mesh/lattice.h"
-#include "mesh/skip_nan.h"
-#include "platform/ieee.h"
 #include "platform/try.h"
 #include "topo/walk.h"
 
@@ -30,49 +28,6 @@ using topo::FaceId;
 using topo::VertexId;
 
 namespace {
-
-using platform::kInf;
-
-// A face's parameter box and its chord steps over it.
-struct FaceSteps {
-    geom::ParamBox box;
-    geom::ChordSteps steps;
-};
-
-// The steps of a face over its domain's box (the whole plane when the domain has none).
-std::expected<FaceSteps, MeshError> face_steps(const topo::Model& model, FaceId face, const geom::Surface& surface,
-                                               double chord) {
-    const std::optional<geom::ParamBox> uv_box = NORVE_TRY(check::FaceDomain::uv_box_of(model, face, chord));
-    const geom::ParamBox box = uv_box.value_or(geom::ParamBox{{-kInf, kInf}, {-kInf, kInf}});
-    return FaceSteps{box, surface.chord_steps(box, chord)};
-}
-
-// The segments one parameter direction asks of an edge: the direction's parameter travel over
-// its step, rounded up; none when the curve does not move that way.
-std::optional<std::uint64_t> segments_along(double travel, double step) {
-    if (!(travel > 0.0)) return std::nullopt;
-    const double q = travel / step;
-    if (!std::isfinite(q)) return kMaxEdgeSegments;
-    return saturating_count(std::ceil(q));
-}
-
-// The steps a coedge's pcurve asks along its own stretch of the surface: over the box of 65
-// samples; none when the box holds no point, and the face's steps stand in.
-std::optional<geom::ChordSteps> coedge_steps(const geom::Curve2& pcurve, const geom::Surface& surface, double t0,
-                                             double t1, double chord) {
-    geom::ParamBox box{{kInf, -kInf}, {kInf, -kInf}};
-    for (int k = 0; k <= 64; ++k) {
-        const double f = static_cast<double>(k) / 64.0;
-        const Vec2 p = pcurve.point((1.0 - f) * t0 + f * t1);
-        // These pass over NaN, as fmin/fmax do.
-        box.u.lo = skip_nan_min(box.u.lo, p.x);
-        box.u.hi = skip_nan_max(box.u.hi, p.x);
-        box.v.lo = skip_nan_min(box.v.lo, p.y);
-        box.v.hi = skip_nan_max(box.v.hi, p.y);
-    }
-    if (box.u.lo <= box.u.hi && box.v.lo <= box.v.hi) return surface.chord_steps_along(box, chord);
-    return std::nullopt;
-}
 
 // One loop's ring through the shared edge samples: each coedge's samples in walking order but
 // its last, which is the next coedge's first; consecutive equal points once; no closing repeat.
@@ -145,10 +100,6 @@ std::expected<ScaledLoop, MeshError> scaled_loop(const Polygon2& polygon, std::v
 }
 
 }  // namespace
-
-std::uint64_t edge_segments(std::uint64_t curve_count, std::optional<std::uint64_t> asked) {
-    return std::clamp<std::uint64_t>(std::max(curve_count, asked.value_or(0)), 1, kMaxEdgeSegments);
-}
 
 std::vector<double> edge_params(double t0, double t1, std::uint64_t n) {
     std::vector<double> params(n + 1);
@@ -234,51 +185,6 @@ std::expected<Meshed, MeshError> meshed_entities(const topo::Model& model, const
     return out;
 }
 
-// The segments every face of the body asks of the meshed edges (the most any coedge asks), and
-// the steps of each selected face in order. A face is read only through its coedges' own steps
-// unless it is selected or a coedge cannot serve; then its domain's box gives the face's steps.
-struct EdgeCounts {
-    std::map<EdgeId, std::uint64_t> counts;
-    std::vector<FaceSteps> selected_steps;
-};
-
-std::expected<EdgeCounts, MeshError> edge_counts(const topo::Model& model, const topo::Walk& walk,
-                                                 const Selection& selection, const std::set<EdgeId>& used_edges,
-                                                 double chord, math::Meter& meter) {
-    EdgeCounts out;
-    out.selected_steps.reserve(selection.faces.size());
-    for (std::size_t f = 0; f < walk.faces.size(); ++f) {
-        NORVE_TRY(meter.tick());
-        const FaceId id = walk.faces[f].id;
-        const topo::record::Face* face = NORVE_TRY(model.face(id));
-        const geom::Surface* surface = NORVE_TRY(model.surface(face->surface));
-        std::optional<FaceSteps> steps;
-        const auto own_steps = [&]() -> std::expected<FaceSteps, MeshError> {
-            if (!steps) steps = NORVE_TRY(face_steps(model, id, *surface, chord));
-            return *steps;
-        };
-        if (selection.is_selected[f]) out.selected_steps.push_back(NORVE_TRY(own_steps()));
-        for (const topo::record::Loop& loop : face->loops) {
-            for (const topo::record::Coedge& coedge : loop.coedges) {
-                if (!used_edges.contains(coedge.edge)) continue;
-                const topo::record::Edge* edge = NORVE_TRY(model.edge(coedge.edge));
-                const double t0 = edge->geometry.range().lo(), t1 = edge->geometry.range().hi();
-                const geom::Curve2* pcurve = NORVE_TRY(model.curve2(coedge.pcurve));
-                const Vec2 speed = pcurve->speed_bounds(t0, t1);
-                std::optional<geom::ChordSteps> along;
-                if (!edge->geometry.is_degenerate()) along = coedge_steps(*pcurve, *surface, t0, t1, chord);
-                if (!along) along = NORVE_TRY(own_steps()).steps;
-                const double dt = t1 - t0;
-                const std::uint64_t asked = std::max(segments_along(speed.x * dt, along->du).value_or(0),
-                                                     segments_along(speed.y * dt, along->dv).value_or(0));
-                std::uint64_t& entry = out.counts[coedge.edge];
-                entry = std::max(entry, asked);
-            }
-        }
-    }
-    return out;
-}
-
 // Each meshed vertex's position, pushed in order; the map gives its position number.
 std::expected<std::map<VertexId, std::uint32_t>, MeshError> push_vertices(const topo::Model& model,
                                                                           const std::vector<VertexId>& vertices,
@@ -294,8 +200,9 @@ std::expected<std::map<VertexId, std::uint32_t>, MeshError> push_vertices(const 
 // Each meshed edge sampled once, its inner points pushed as positions and its run recorded; a
 // degenerate edge is its start vertex repeated.
 std::expected<std::map<EdgeId, EdgeSamples>, MeshError> sample_edges(
-    const topo::Model& model, const std::vector<EdgeId>& edges, const std::map<VertexId, std::uint32_t>& vertex_index,
-    const std::map<EdgeId, std::uint64_t>& counts, double chord, TriMesh& mesh, math::Meter& meter) {
+    const topo::Model& model, const topo::Walk& walk, const std::vector<EdgeId>& edges,
+    const std::map<VertexId, std::uint32_t>& vertex_index, const std::map<EdgeId, double>& asked_of, double chord,
+    TriMesh& mesh, math::Meter& meter) {
     std::map<EdgeId, EdgeSamples> samples;
     for (const EdgeId e : edges) {
         NORVE_TRY(meter.tick());
@@ -307,9 +214,10 @@ std::expected<std::map<EdgeId, EdgeSamples>, MeshError> sample_edges(
         if (end == vertex_index.end()) return std::unexpected(topo::NotFound{edge->end});
         const geom::Curve* curve = nullptr;
         if (const topo::CurveId* c = edge->geometry.curve()) curve = NORVE_TRY(model.curve(*c));
-        std::optional<std::uint64_t> asked;
-        if (const auto found = counts.find(e); found != counts.end()) asked = found->second;
-        const std::uint64_t n = edge_segments(curve ? curve->chord_segments(t0, t1, chord) : 1, asked);
+        std::optional<double> asked;
+        if (const auto found = asked_of.find(e); found != asked_of.end()) asked = found->second;
+        const geom::ChordCount own = curve ? curve->chord_count(t0, t1, chord) : geom::ChordCount{};
+        const std::uint64_t n = NORVE_TRY(edge_segment_count(model, walk, e, chord, own, asked, meter));
         EdgeSamples s;
         s.params = edge_params(t0, t1, n);
         if (curve == nullptr) {
@@ -423,12 +331,13 @@ std::expected<TriMesh, MeshError> tessellate_under(const topo::Model& model, top
     const topo::Walk walk = NORVE_TRY(topo::walk(model, body));
     const Selection selection = NORVE_TRY(select_faces(walk, body, faces));
     const Meshed meshed = NORVE_TRY(meshed_entities(model, walk, selection.faces, !faces));
-    const EdgeCounts counts = NORVE_TRY(edge_counts(model, walk, selection, meshed.used_edges, chord, meter));
+    const EdgeCounts counts =
+        NORVE_TRY(edge_counts(model, walk, selection.is_selected, meshed.used_edges, chord, meter));
 
     TriMesh mesh;
     const std::map<VertexId, std::uint32_t> vertex_index = NORVE_TRY(push_vertices(model, meshed.vertices, mesh));
     const std::map<EdgeId, EdgeSamples> samples =
-        NORVE_TRY(sample_edges(model, meshed.edges, vertex_index, counts.counts, chord, mesh, meter));
+        NORVE_TRY(sample_edges(model, walk, meshed.edges, vertex_index, counts.asked, chord, mesh, meter));
 
     std::optional<CornerBlock> block;
     if (corner_normals) block.emplace();

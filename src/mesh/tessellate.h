@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "math/control.h"
+#include "mesh/edge_counts.h"
 #include "mesh/mesh_error.h"
 #include "mesh/trimesh.h"
 #include "topo/handle.h"
@@ -28,13 +29,6 @@ struct EdgeSamples {
     std::vector<double> params;
     std::vector<std::uint32_t> indices;
 };
-
-// The most segments an edge is sampled with.
-inline constexpr std::uint64_t kMaxEdgeSegments = 65536;
-
-// An edge's segment count: the larger of its curve's own count and the largest any face of the
-// body asks of it (`asked`, none when no face asks), raised to 1 and capped at 65 536.
-std::uint64_t edge_segments(std::uint64_t curve_count, std::optional<std::uint64_t> asked);
 
 // The n + 1 sample parameters t_k = (k/n)·t1 + (1 − k/n)·t0 of t0..t1, k/n a float quotient; the
 // ends are t0 and t1 exactly.

@@ -257,6 +257,12 @@ Mapped mesh_error(const mesh::MeshError& error) {
                 return m;
             },
             [&](const E::Interrupted& e) { return interrupted(e.record); },
+            [&](const E::ChordTooFine& e) {
+                Mapped m(Class::MeshChordError, std::move(message));
+                m.number("chord", e.chord);
+                m.entity("edge", topo::Edge{e.edge});
+                return m;
+            },
         },
         error.variant());
 }

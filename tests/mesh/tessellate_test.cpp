@@ -427,15 +427,6 @@ TEST(Tessellate, SamplesCylinderEdgesByTheirCurvesAndFaces) {
     }
 }
 
-TEST(EdgeSegments, TakesTheLargerCountRaisedToOneAndCapped) {
-    struct Case { std::uint64_t curve; std::optional<std::uint64_t> asked; std::uint64_t n; };
-    const Case cases[] = {
-        {1, std::nullopt, 1}, {0, std::nullopt, 1}, {0, 0, 1}, {3, 5, 5}, {7, 2, 7},
-        {1, 65536, 65536}, {1, 65537, 65536}, {65536, std::numeric_limits<std::uint64_t>::max(), 65536},
-    };
-    for (const Case& c : cases) EXPECT_EQ(edge_segments(c.curve, c.asked), c.n) << c.curve;
-}
-
 TEST(EdgeParams, WeighsTheEndsByTheQuotient) {
     // (2/3)·0.7 + (1/3)·0.1 rounds below 0.5, where 0.1 + 2·(0.6/3) would not.
     EXPECT_EQ(edge_params(0.1, 0.7, 3), (std::vector<double>{0.1, 0.3, 0.49999999999999994, 0.7}));

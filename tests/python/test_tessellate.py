@@ -1,5 +1,6 @@
 import inspect
 import math
+import re
 
 import pytest
 
@@ -82,6 +83,20 @@ def test_a_bad_chord_is_refused(model, chord, text):
     assert str(info.value) == text
     with pytest.raises(norve.MeshChordError):
         model.tessellate_faces(body, model.faces(body), chord)
+
+
+@pytest.mark.parametrize("radius, chord", [(2, 1e-9), (2, 1e-10), (1000, 1e-7)])
+def test_a_chord_finer_than_an_edge_can_follow_is_refused(model, radius, chord):
+    body, _ = model.primitive_cylinder((0, 0, 0), (0, 0, 1), radius, 5)
+    with pytest.raises(norve.MeshChordError) as info:
+        model.tessellate(body, chord)
+    assert info.value.chord == chord and info.value.edge in model.edges(body)
+    finest = radius * (2 * math.pi / 65536) ** 2 / 8
+    match = re.fullmatch(r"e(\d+) needs more than 65536 segments at chord tolerance ([0-9.]+); "
+                         r"the finest chord tolerance its segment cap allows is ([0-9.]+)", str(info.value))
+    assert match and int(match[1]) == info.value.edge.index and float(match[2]) == chord
+    assert float(match[3]) == pytest.approx(finest, rel=1e-12)
+    assert "finer than an edge can follow" in norve.Model.tessellate.__doc__
 
 
 def test_foreign_faces_and_faces_of_other_bodies(model):
