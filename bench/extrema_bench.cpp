@@ -1,6 +1,7 @@
 // Feet of a point on every curve and surface kind, and curve/curve extrema for a line against a
 // circle, two circles and two cubic splines, and a circle against each analytic surface by its
-// case (meetings not included); the "queries" counter is queries per second.
+// case (meetings not included), and the surface/surface closed forms; the "queries" counter is
+// queries per second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "geom/extrema/surface/elliptic.h"
 #include "geom/extrema/surface/locus.h"
 #include "geom/extrema/surface/plane.h"
+#include "geom/extrema/surfaces/closed_forms.h"
 #include "geom/nurbs/curve.h"
 #include "geom/nurbs/surface.h"
 #include "geom/surface.h"
@@ -124,6 +126,60 @@ void run_surface(benchmark::State& state, SurfaceCase search, const Surface& sur
     state.counters["queries"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A closed form against 64 placements of its second surface.
+template <class Form>
+void run_closed_form(benchmark::State& state, const Surface& a, const Surface& b, Form&& form) {
+    std::vector<Surface> others;
+    for (int i = 0; i < 64; ++i) {
+        const Vec3 shift{0.05 * i - 1.6, 0.3 * std::sin(0.7 * i), 0.2 + 0.01 * i};
+        others.push_back(b.transformed(norve::math::Isometry::from_translation(shift)));
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Meter meter;
+        SurfaceExtrema out;
+        if (!form(a, others[i++ % others.size()], meter, out)) state.SkipWithError("closed form failed");
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["queries"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SphereSphere(benchmark::State& s) {
+    run_closed_form(s, Surface(Sphere{Frame::world(), 1.0}), Surface(Sphere{tilted(), 2.0}),
+                    [](const Surface& a, const Surface& b, Meter& m, SurfaceExtrema& out) {
+                        return extrema::centre_feet(a, b, m, kTol, out).has_value();
+                    });
+}
+void BM_PlanePlane(benchmark::State& s) {
+    run_closed_form(s, Surface(Plane{tilted()}), Surface(Plane{tilted()}),
+                    [](const Surface& a, const Surface& b, Meter&, SurfaceExtrema& out) {
+                        extrema::plane_plane(a, b, kTol, out);
+                        return true;
+                    });
+}
+void BM_PlaneCone(benchmark::State& s) {
+    const Frame ruling = *Frame::make({1, 0, 0}, {std::cos(0.4), 0, -std::sin(0.4)}, {0, 1, 0});
+    run_closed_form(s, Surface(Plane{ruling}), Surface(Cone{Frame::world(), 1.0, 0.4}),
+                    [](const Surface& a, const Surface& b, Meter&, SurfaceExtrema& out) {
+                        extrema::plane_quadric(a, b, kTol, out);
+                        return true;
+                    });
+}
+void BM_EllipticElliptic(benchmark::State& s) {
+    run_closed_form(s, Surface(EllipticCylinder{Frame::world(), 2.0, 0.7}),
+                    Surface(EllipticCylinder{*Frame::make({4, 0, 0}, {0, 0, 1}, {1, 1, 0}), 1.0, 0.5}),
+                    [](const Surface& a, const Surface& b, Meter& m, SurfaceExtrema& out) {
+                        return extrema::elliptic_elliptic(a, b, m, kTol, out).has_value();
+                    });
+}
+void BM_ConeCone(benchmark::State& s) {
+    run_closed_form(s, Surface(Cone{Frame::world(), 1.0, 0.4}), Surface(Cone{Frame::world(), 2.0, 0.4}),
+                    [](const Surface& a, const Surface& b, Meter& m, SurfaceExtrema& out) {
+                        const Surface coaxial = Cone{Frame::world(), std::get<Cone>(b).radius, 0.4};
+                        return extrema::cone_cone(a, coaxial, m, kTol, out).has_value();
+                    });
+}
+
 void BM_FeetLine(benchmark::State& s) { run(s, Curve(Line{{0, 0, 0}, {0.6, 0.8, 0}})); }
 void BM_FeetCircle(benchmark::State& s) { run(s, Curve(Circle{tilted(), 1.5})); }
 void BM_FeetEllipse(benchmark::State& s) { run(s, Curve(Ellipse{tilted(), 2.0, 0.7})); }
@@ -169,5 +225,10 @@ BENCHMARK(BM_CircleEllipticCylinder);
 BENCHMARK(BM_CircleCone);
 BENCHMARK(BM_CircleSphere);
 BENCHMARK(BM_CircleTorus);
+BENCHMARK(BM_SphereSphere);
+BENCHMARK(BM_PlanePlane);
+BENCHMARK(BM_PlaneCone);
+BENCHMARK(BM_EllipticElliptic);
+BENCHMARK(BM_ConeCone);
 
 }  // namespace

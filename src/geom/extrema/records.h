@@ -92,6 +92,21 @@ std::vector<T> thin_continua(std::vector<T> sorted, double tolerance) {
     return kept;
 }
 
+// The finishing shared by the two-surface-aware records: `isolated` sorted stably by `order` and
+// thinned by `same` (first of a cluster kept), `continua` sorted by distance (ties by `order`)
+// and thinned against the last kept distance.
+template <class Pair, class Order, class Same>
+void finish_lists(std::vector<Pair>& isolated, std::vector<Pair>& continua, Order order, Same same,
+                  double tolerance) {
+    std::stable_sort(isolated.begin(), isolated.end(), order);
+    std::stable_sort(continua.begin(), continua.end(), [&](const Pair& a, const Pair& b) {
+        if (std::strong_order(a.distance, b.distance) != 0) return total_less(a.distance, b.distance);
+        return order(a, b);
+    });
+    isolated = dedup(std::move(isolated), same);
+    continua = thin_continua(std::move(continua), tolerance);
+}
+
 // Feet of a point on a curve counted the same when their foot points lie within `tolerance`.
 inline auto same_curve_foot(double tolerance) {
     return [tolerance](const CurveProjection& a, const CurveProjection& b) {

@@ -11,19 +11,14 @@ bool CurveSurfacePair::order(const CurveSurfacePair& a, const CurveSurfacePair& 
 }
 
 CurveSurfaceExtrema CurveSurfaceExtrema::finish(CurveSurfaceExtrema extrema, double tolerance) {
-    std::stable_sort(extrema.isolated.begin(), extrema.isolated.end(), CurveSurfacePair::order);
-    std::stable_sort(extrema.continua.begin(), extrema.continua.end(),
-                     [](const CurveSurfacePair& a, const CurveSurfacePair& b) {
-                         if (std::strong_order(a.distance, b.distance) != 0) return total_less(a.distance, b.distance);
-                         return CurveSurfacePair::order(a, b);
-                     });
-    CurveSurfaceExtrema out;
-    out.isolated = dedup(std::move(extrema.isolated), [tolerance](const CurveSurfacePair& a, const CurveSurfacePair& b) {
-        return (a.curve_point - b.curve_point).norm() <= tolerance &&
-               (a.surface_point - b.surface_point).norm() <= tolerance;
-    });
-    out.continua = thin_continua(std::move(extrema.continua), tolerance);
-    return out;
+    finish_lists(
+        extrema.isolated, extrema.continua, CurveSurfacePair::order,
+        [tolerance](const CurveSurfacePair& a, const CurveSurfacePair& b) {
+            return (a.curve_point - b.curve_point).norm() <= tolerance &&
+                   (a.surface_point - b.surface_point).norm() <= tolerance;
+        },
+        tolerance);
+    return extrema;
 }
 
 void CurveSurfaceExtrema::append(CurveSurfaceExtrema more) {
