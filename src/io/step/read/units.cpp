@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "geom/error.h"
 #include "platform/number_text.h"
 #include "platform/try.h"
 
@@ -82,6 +83,13 @@ std::expected<platform::Vec3, Refusal> triple(const Entities& entities, std::uin
         return std::unexpected(malformed(id, std::move(text)));
     }
     return platform::Vec3{values[0], values[1], values[2]};
+}
+
+// A point or direction that scaling or the placement carries past the doubles would poison every
+// curve and surface built on it, so it is refused naming its entity.
+std::expected<platform::Vec3, Refusal> finite(platform::Vec3 v, std::uint64_t id, std::string_view what) {
+    if (v.is_finite()) return v;
+    return std::unexpected(malformed(id, std::string(what) + geom::point_text(v) + ", past the range of doubles"));
 }
 
 }  // namespace
@@ -170,13 +178,13 @@ std::expected<Units, Refusal> Units::of_context(const Entities& entities, std::u
 std::expected<platform::Vec3, Refusal> Units::point(const Entities& entities, std::uint64_t referrer,
                                                     std::uint64_t id) const {
     const platform::Vec3 p = NORVE_TRY(triple(entities, referrer, id, "CARTESIAN_POINT", "a point of {} coordinates in a 3D context")) * length;
-    return placement ? placement->apply(p) : p;
+    return finite(placement ? placement->apply(p) : p, id, "a point scaled and placed at ");
 }
 
 std::expected<platform::Vec3, Refusal> Units::direction(const Entities& entities, std::uint64_t referrer,
                                                         std::uint64_t id) const {
     const platform::Vec3 d = NORVE_TRY(triple(entities, referrer, id, "DIRECTION", "a direction of {} ratios in a 3D context"));
-    return placement ? placement->apply_vec(d) : d;
+    return finite(placement ? placement->apply_vec(d) : d, id, "a direction turned to ");
 }
 
 std::expected<math::Frame, Refusal> Units::placement_frame(const Entities& entities, std::uint64_t referrer,

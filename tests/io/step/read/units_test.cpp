@@ -240,5 +240,43 @@ TEST(StepUnits, PointsDirectionsAndPlacements) {
     EXPECT_TRUE(near(turned.direction(f.entities, 1, 62).value(), {0, 1, 0}));
 }
 
+std::expected<Vec3, Refusal> origin_of(const std::expected<math::Frame, Refusal>& frame) {
+    if (!frame) return std::unexpected(frame.error());
+    return frame->origin();
+}
+
+TEST(StepUnits, PointsAndDirectionsCarriedPastTheDoublesAreRefused) {
+    const File f("#60=CARTESIAN_POINT('',(1.E308,0.,0.));#61=CARTESIAN_POINT('',(7.E306,-2.,0.));"
+                 "#62=DIRECTION('',(1.E308,1.E308,0.));#63=AXIS2_PLACEMENT_3D('',#61,$,$);"
+                 "#64=AXIS2_PLACEMENT_3D('',#65,#62,$);#65=CARTESIAN_POINT('',(0.,0.,0.));" +
+                 context("#6"));
+    const Units inch = Units::of_context(f.entities, 20, LengthUnit::Millimetre).value();
+    ASSERT_EQ(inch.length, 25.4);
+    Units pushed = inch;
+    pushed.placement = math::Isometry({0, 0, 0, 1}, {1.7e308, 0, 0});
+    Units turned = inch;
+    const double h = std::numbers::sqrt2 / 2;
+    turned.placement = math::Isometry({0, 0, h, h}, {0, 0, 0});
+    struct Case {
+        std::expected<Vec3, Refusal> read;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {inch.point(f.entities, 1, 60), "#60: a point scaled and placed at {inf, 0, 0}, past the range of doubles"},
+        {pushed.point(f.entities, 1, 61), "#61: a point scaled and placed at {inf, -50.8, 0}, past the range of doubles"},
+        {origin_of(pushed.placement_frame(f.entities, 1, 63)),
+         "#61: a point scaled and placed at {inf, -50.8, 0}, past the range of doubles"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text(c.read), c.refusal);
+    // Turning a finite direction can pass the doubles on the way; the frame is not attempted.
+    for (const std::string& refusal :
+         {text(turned.direction(f.entities, 1, 62)), text(turned.placement_frame(f.entities, 1, 64))}) {
+        EXPECT_TRUE(refusal.starts_with("#62: a direction turned to {-1")) << refusal;
+        EXPECT_TRUE(refusal.ends_with(", inf, 0}, past the range of doubles")) << refusal;
+    }
+    // The file's own numbers are all finite; 7e306 inches are still a point in millimetres.
+    EXPECT_EQ(inch.point(f.entities, 1, 61).value(), (Vec3{7e306 * 25.4, -50.8, 0}));
+}
+
 }  // namespace
 }  // namespace norve::io::step::reader
