@@ -173,4 +173,11 @@ std::expected<ConicMeeting, math::RootError> conic_pair(const Conic2& first, con
     return ConicMeeting::Points{std::move(meetings)};
 }
 
+std::expected<math::Frame2, math::FrameError> planar_frame(platform::Vec2 centre, platform::Vec2 x,
+                                                           platform::Vec2 y) {
+    auto frame = math::Frame2::from_orthonormal(centre, x, y);
+    if (frame) return frame;
+    return math::Frame2::make(centre, x, x.cross(y) < 0.0);
+}
+
 }  // namespace norve::geom::intersect

@@ -26,6 +26,12 @@ struct Conic2 {
     friend bool operator==(const Conic2&, const Conic2&) = default;
 };
 
+// The frame of a conic seen in another conic's plane, from its centre and its unit axes there:
+// the axes kept when they are orthonormal within rounding, else x kept and y turned from it with
+// the handedness of the pair.
+std::expected<math::Frame2, math::FrameError> planar_frame(platform::Vec2 centre, platform::Vec2 x,
+                                                           platform::Vec2 y);
+
 // Where two planar conics meet.
 struct ConicMeeting {
     // The two coincide within the linear tolerance.

@@ -187,8 +187,7 @@ Result conic_elliptic_cylinder(const Curve& curve, const Surface& surface, const
     if (x_length == 0.0 || y_length == 0.0)
         return std::unexpected(degenerate(curve, "a conic axis has no part in the section"));
     const Vec2 ux = x / x_length, uy = y / y_length;
-    auto frame = math::Frame2::from_orthonormal(centre, ux, uy);
-    if (!frame) frame = math::Frame2::make(centre, ux, ux.cross(uy) < 0.0);
+    auto frame = planar_frame(centre, ux, uy);
     if (!frame) return std::unexpected(degenerate(curve, std::string(math::message(frame.error()))));
     const Conic2 shadow{*frame, a, b};
     const Conic2 section{math::Frame2::identity(), major_radius, minor_radius};

@@ -1,11 +1,11 @@
 // geom/intersect/curve_surface_hit.h
 #pragma once
 #include <expected>
-#include <variant>
 #include <vector>
 
 #include "geom/curve.h"
 #include "geom/error.h"
+#include "geom/intersect/meetings.h"
 #include "geom/intersect/surface_intersection.h"
 #include "geom/surface.h"
 #include "platform/vec.h"
@@ -24,32 +24,7 @@ struct CurveSurfaceHit {
 
 // The whole answer for one curve and one surface: the hits in ascending `t` (possibly none), or
 // the curve lies in the surface within the linear tolerance.
-struct CurveSurfaceIntersection {
-    struct Hits {
-        std::vector<CurveSurfaceHit> hits;
-        friend bool operator==(const Hits&, const Hits&) = default;
-    };
-    struct Coincident {
-        friend bool operator==(Coincident, Coincident) = default;
-    };
-
-    using Value = std::variant<Hits, Coincident>;
-    Value value;
-
-    CurveSurfaceIntersection(Hits v) : value(std::move(v)) {}   // NOLINT
-    CurveSurfaceIntersection(Coincident v) : value(v) {}        // NOLINT
-
-    template <class V>
-    bool is() const {
-        return std::holds_alternative<V>(value);
-    }
-    template <class V>
-    const V* get_if() const {
-        return std::get_if<V>(&value);
-    }
-
-    friend bool operator==(const CurveSurfaceIntersection&, const CurveSurfaceIntersection&) = default;
-};
+using CurveSurfaceIntersection = Meetings<CurveSurfaceHit>;
 
 namespace intersect {
 
