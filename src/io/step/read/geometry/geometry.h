@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "io/step/read/entities.h"
+#include "io/step/read/geometry/read_curve.h"
 #include "io/step/read/refusal.h"
 #include "io/step/read/units.h"
 #include "math/frame.h"
@@ -39,7 +40,29 @@ public:
         return units_.placement_frame(*entities_, referrer, id);
     }
 
+    // The curve `id` names (`referrer` named it), `depth` references below the edge or surface
+    // that asked: lines, conics, polylines, B-splines, and the trimmed and surface curves over
+    // them, followed in a loop at most 16 deep.
+    std::expected<ReadCurve, Refusal> curve_at(std::uint64_t referrer, std::uint64_t id, std::uint8_t depth) const;
+
+    // The middle of the part of a LINE, CIRCLE or ELLIPSE `basis` between parameters t1 and t2
+    // (t1 to t2 when `sense`, else t2 to t1); none for any other basis.
+    std::expected<std::optional<platform::Vec3>, Refusal> inside(std::uint64_t referrer, std::uint64_t basis,
+                                                                 bool sense, double t1, double t2) const;
+
+    // The unit direction of a VECTOR; its magnitude is not read.
+    std::expected<platform::Vec3, Refusal> vector(std::uint64_t referrer, std::uint64_t id) const;
+
+    // factor × the number at `parameter`, refused as `Degenerate` "{what} of {}" unless it is
+    // positive and finite.
+    std::expected<double, Refusal> positive(const Args& args, std::size_t parameter, std::string_view what,
+                                            double factor) const;
+
 private:
+    std::expected<ReadCurve, Refusal> simple_curve(const part21::Record& record, std::uint64_t id) const;
+    std::expected<ReadCurve, Refusal> spline_curve(const part21::Instance& instance, std::uint64_t id) const;
+    std::expected<ReadCurve, Refusal> polyline(const Args& args) const;
+
     const Entities* entities_;
     Units units_;
 };
