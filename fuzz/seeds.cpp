@@ -78,6 +78,25 @@ void write_part21_seeds(const fs::path& dir) {
            "FILE_SCHEMA(('S'));\nENDSEC;\n/* comment */\nDATA('x',('y'));\n"
            "#1=X(12,-2.E-3,'It''s \\X2\\00E9\\X0\\ \\S\\D \\X\\E9 \\N\\',.T.,\"3F\",#2,T(1.5),(1,()),$,*);\n"
            "#2=(A()B(#1));\nENDSEC;\nDATA;#3=C('\\X4\\0001F600\\X0\\');ENDSEC;\nEND-ISO-10303-21;\n";
+    // Curves and surfaces of every family the geometry reader maps.
+    std::ofstream(dir / "part21_fuzz" / "geometry")
+        << "ISO-10303-21;HEADER;FILE_DESCRIPTION((''),'2;1');FILE_NAME('','',(''),(''),'','','');"
+           "FILE_SCHEMA(('S'));ENDSEC;DATA;\n"
+           "#1=CARTESIAN_POINT('',(0.,0.,0.));#2=DIRECTION('',(0.,0.,1.));#3=DIRECTION('',(1.,0.,0.));\n"
+           "#4=AXIS2_PLACEMENT_3D('',#1,#2,#3);#5=VECTOR('',#2,1.);#6=CARTESIAN_POINT('',(2.,0.,0.));\n"
+           "#7=LINE('',#6,#5);#8=CIRCLE('',#4,1.);#9=ELLIPSE('',#4,1.,2.);#10=PARABOLA('',#4,-1.);\n"
+           "#11=HYPERBOLA('',#4,1.,2.);#12=POLYLINE('',(#1,#6));\n"
+           "#13=TRIMMED_CURVE('',#8,(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(1.)),.F.,.PARAMETER.);\n"
+           "#14=SURFACE_CURVE('',#13,(),.CURVE_3D.);\n"
+           "#15=(BOUNDED_CURVE()B_SPLINE_CURVE(2,(#1,#6,#1),.UNSPECIFIED.,.F.,.F.)"
+           "B_SPLINE_CURVE_WITH_KNOTS((3,3),(0.,1.),.UNSPECIFIED.)CURVE()RATIONAL_B_SPLINE_CURVE((1.,2.,1.)));\n"
+           "#16=PLANE('',#4);#17=CYLINDRICAL_SURFACE('',#4,1.);#18=CONICAL_SURFACE('',#4,0.,0.5);\n"
+           "#19=SPHERICAL_SURFACE('',#4,1.);#20=TOROIDAL_SURFACE('',#4,3.,1.);#21=AXIS1_PLACEMENT('',#1,#2);\n"
+           "#22=SURFACE_OF_REVOLUTION('',#7,#21);#23=SURFACE_OF_LINEAR_EXTRUSION('',#15,#5);\n"
+           "#24=SURFACE_OF_REVOLUTION('',#11,#21);#25=RECTANGULAR_TRIMMED_SURFACE('',#17,0.,1.,0.,1.,.T.,.F.);\n"
+           "#26=B_SPLINE_SURFACE_WITH_KNOTS('',1,1,((#1,#6),(#6,#1)),.UNSPECIFIED.,.F.,.F.,.F.,(2,2),(2,2),(0.,1.),"
+           "(0.,1.),.UNSPECIFIED.);\n"
+           "#27=UNIFORM_SURFACE('',1,1,((#1,#6),(#6,#1)),.UNSPECIFIED.,.F.,.F.,.F.);\nENDSEC;END-ISO-10303-21;\n";
 }
 
 }  // namespace

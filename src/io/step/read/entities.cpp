@@ -26,6 +26,10 @@ std::string describe(const part21::Instance& instance) {
     return out;
 }
 
+std::string undefined(std::uint64_t number) {
+    return "refers to #" + std::to_string(number) + ", which the file does not define";
+}
+
 Refusal malformed(std::uint64_t entity, std::string detail) { return Refusal::Malformed{entity, std::move(detail)}; }
 
 std::expected<const Param*, Refusal> Args::at(std::size_t index) const {
@@ -118,8 +122,7 @@ std::expected<Args, Refusal> Entities::record(std::uint64_t referrer, std::uint6
                                               std::string_view name) const {
     const part21::Instance* instance = instances_->find(number);
     if (instance == nullptr)
-        return std::unexpected(
-            malformed(referrer, "refers to #" + std::to_string(number) + ", which the file does not define"));
+        return std::unexpected(malformed(referrer, undefined(number)));
     const part21::Record* record = instance->record(name);
     if (record == nullptr)
         return std::unexpected(malformed(number, "is " + describe(*instance) + ", where " + std::string(name) + " belongs"));

@@ -22,6 +22,9 @@ std::optional<double> number(const part21::Param& param);
 // parentheses: "(A B C)".
 std::string describe(const part21::Instance& instance);
 
+// "refers to #{}, which the file does not define" of `number`.
+std::string undefined(std::uint64_t number);
+
 // The `Malformed` refusal naming `entity`.
 Refusal malformed(std::uint64_t entity, std::string detail);
 

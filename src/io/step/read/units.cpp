@@ -21,10 +21,6 @@ constexpr double kUnitDivisor[] = {1.0, 1.0, 1.0, 1.0, 25.4, 304.8};
 
 constexpr std::uint8_t kDepthLimit = 8;
 
-std::string undefined(std::uint64_t id) {
-    return "refers to #" + std::to_string(id) + ", which the file does not define";
-}
-
 // 10^n by repeated squaring (exact up to 10^22).
 double power_of_ten(std::uint32_t n) {
     double result = 1.0, base = 10.0;

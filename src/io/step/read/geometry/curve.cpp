@@ -18,9 +18,6 @@ using platform::Vec3;
 
 namespace {
 
-// References followed below the edge or surface that asked, at most.
-constexpr std::uint8_t kDepthLimit = 16;
-
 bool is_spline_curve(const Instance& instance) {
     for (const std::string_view name :
          {"B_SPLINE_CURVE", "B_SPLINE_CURVE_WITH_KNOTS", "UNIFORM_CURVE", "QUASI_UNIFORM_CURVE", "BEZIER_CURVE"})
@@ -34,10 +31,6 @@ bool is_surface_curve(std::string_view name) {
            name == "BOUNDED_SURFACE_CURVE";
 }
 
-std::string undefined(std::uint64_t id) {
-    return "refers to #" + std::to_string(id) + ", which the file does not define";
-}
-
 ReadCurve of_curve(geom::Curve curve, std::uint64_t id) { return ReadCurve{std::nullopt, std::move(curve), id, false}; }
 
 // A trimmed curve met on the way down, applied to its basis on the way back.
@@ -48,15 +41,21 @@ struct Trim {
 
 }  // namespace
 
+std::expected<const Instance*, Refusal> Geometry::instance_at(std::uint64_t referrer, std::uint64_t id,
+                                                              std::uint8_t depth) const {
+    if (depth >= kNestingLimit) return std::unexpected(malformed(id, "geometry nested too deep to follow"));
+    const Instance* instance = entities_->instances().find(id);
+    if (instance == nullptr) return std::unexpected(malformed(referrer, undefined(id)));
+    return instance;
+}
+
 std::expected<ReadCurve, Refusal> Geometry::curve_at(std::uint64_t referrer, std::uint64_t id, std::uint8_t depth) const {
     // Trimmed and surface curves are followed in a loop, never by recursion; the trims wait here,
     // outermost first.
     std::vector<Trim> trims;
     const Instance* instance = nullptr;
     for (;; ++depth) {
-        if (depth >= kDepthLimit) return std::unexpected(malformed(id, "geometry nested too deep to follow"));
-        instance = entities_->instances().find(id);
-        if (instance == nullptr) return std::unexpected(malformed(referrer, undefined(id)));
+        instance = NORVE_TRY(instance_at(referrer, id, depth));
         if (is_spline_curve(*instance)) break;
         const auto* simple = instance->get_if<Instance::Simple>();
         if (simple == nullptr) return std::unexpected(refused(id, *instance));

@@ -6,6 +6,7 @@
 
 #include "io/step/read/entities.h"
 #include "io/step/read/geometry/read_curve.h"
+#include "io/step/read/geometry/read_surface.h"
 #include "io/step/read/refusal.h"
 #include "io/step/read/units.h"
 #include "math/frame.h"
@@ -45,6 +46,11 @@ public:
     // them, followed in a loop at most 16 deep.
     std::expected<ReadCurve, Refusal> curve_at(std::uint64_t referrer, std::uint64_t id, std::uint8_t depth) const;
 
+    // The surface `id` names (`referrer` named it), `depth` references below the face: the
+    // analytic kinds, B-spline surfaces, sweeps recognised where their curve allows, and the
+    // trimmed surfaces over them, followed in a loop at most 16 deep.
+    std::expected<ReadSurface, Refusal> surface_at(std::uint64_t referrer, std::uint64_t id, std::uint8_t depth) const;
+
     // The middle of the part of a LINE, CIRCLE or ELLIPSE `basis` between parameters t1 and t2
     // (t1 to t2 when `sense`, else t2 to t1); none for any other basis.
     std::expected<std::optional<platform::Vec3>, Refusal> inside(std::uint64_t referrer, std::uint64_t basis,
@@ -59,9 +65,16 @@ public:
                                             double factor) const;
 
 private:
+    // The instance `id` read at `depth`: refused past the nesting limit, and, naming the
+    // referrer, when the file does not define it.
+    std::expected<const part21::Instance*, Refusal> instance_at(std::uint64_t referrer, std::uint64_t id,
+                                                                std::uint8_t depth) const;
     std::expected<ReadCurve, Refusal> simple_curve(const part21::Record& record, std::uint64_t id) const;
     std::expected<ReadCurve, Refusal> spline_curve(const part21::Instance& instance, std::uint64_t id) const;
     std::expected<ReadCurve, Refusal> polyline(const Args& args) const;
+    std::expected<ReadSurface, Refusal> simple_surface(const part21::Record& record, std::uint64_t id,
+                                                       std::uint8_t depth) const;
+    std::expected<ReadSurface, Refusal> spline_surface(const part21::Instance& instance, std::uint64_t id) const;
 
     const Entities* entities_;
     Units units_;

@@ -59,6 +59,9 @@ struct ReadCurve {
     friend bool operator==(const ReadCurve&, const ReadCurve&) = default;
 };
 
+// References the curve and surface readers follow below the edge or face that asked, at most.
+inline constexpr std::uint8_t kNestingLimit = 16;
+
 // 2^-49, the relative test of the geometry readers.
 inline constexpr double kRelative = 1.7763568394002505e-15;
 
