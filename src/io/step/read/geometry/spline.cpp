@@ -49,7 +49,7 @@ std::expected<Spline, Refusal> Spline::of(std::uint64_t id, const part21::Instan
     if (base == nullptr)
         return std::unexpected(malformed(id, "a complex B-spline with no " + std::string(names.base)));
     const std::size_t first = complex ? 0 : 1;
-    Spline out{.directions = directions, .record = Args(*base, id), .first = first};
+    Spline out{SplineForm::WithKnots, 0, std::nullopt, {}, directions, Args(*base, id), first, std::nullopt};
     if (const Record* r = instance.record(names.with_knots)) {
         out.form = SplineForm::WithKnots;
         out.knot_record = Args(*r, id);
