@@ -2,6 +2,7 @@
 
 #include "geom/intersect/conic_surface.h"
 #include "geom/intersect/line_surface.h"
+#include "geom/intersect/nurbs_line/line_nurbs.h"
 #include "geom/intersect/spline_surface.h"
 #include "platform/overload.h"
 
@@ -15,7 +16,7 @@ struct Conic {
     double a, b;
 };
 
-Intersection line_against(const Curve& curve, const Line& line, const Surface& surface, math::Meter&,
+Intersection line_against(const Curve& curve, const Line& line, const Surface& surface, math::Meter& meter,
                           double linear, double angular) {
     const auto o = line.origin;
     const auto d = line.direction;
@@ -36,10 +37,7 @@ Intersection line_against(const Curve& curve, const Line& line, const Surface& s
             [&](const Torus& s) {
                 return line_torus(curve, surface, o, d, s.frame, s.major_radius, s.minor_radius, linear);
             },
-            // The line/NURBS search is not built yet: refused, naming the line first.
-            [&](const nurbs::NurbsSurface&) -> Intersection {
-                return std::unexpected(GeomError::Unsupported{curve.geom_kind(), surface.geom_kind()});
-            },
+            [&](const nurbs::NurbsSurface& s) { return line_nurbs(curve, o, d, s, meter, linear, angular); },
         },
         static_cast<const Surface::variant&>(surface));
 }

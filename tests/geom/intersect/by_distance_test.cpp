@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "support/expect_near.h"
+#include "support/meetings.h"
 
 namespace norve::geom::intersect {
 namespace {
 
+using testing::hits_of;
 using platform::Vec3;
 using testing::frame;
 
@@ -23,19 +25,6 @@ std::expected<CurveSurfaceIntersection, GeomError> search(const Curve& curve, co
                                                           std::vector<double> candidates) {
     return hits_by_distance(curve, surface, Implicit::of(surface).value(), std::move(candidates), kLinear,
                             kAngular);
-}
-
-std::vector<CurveSurfaceHit> hits_of(const std::expected<CurveSurfaceIntersection, GeomError>& r) {
-    if (!r) {
-        ADD_FAILURE() << r.error().message();
-        return {};
-    }
-    const auto* hits = r->get_if<CurveSurfaceIntersection::Hits>();
-    if (hits == nullptr) {
-        ADD_FAILURE() << "Coincident where hits were expected";
-        return {};
-    }
-    return hits->hits;
 }
 
 // A degree-1 NURBS polyline through the points, one unit of parameter per leg.

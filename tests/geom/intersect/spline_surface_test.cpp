@@ -8,10 +8,12 @@
 #include "geom/implicit.h"
 #include "geom/intersect/conic_surface.h"
 #include "support/expect_near.h"
+#include "support/meetings.h"
 
 namespace norve::geom::intersect {
 namespace {
 
+using testing::hits_of;
 using platform::Vec3;
 using testing::frame;
 
@@ -29,19 +31,6 @@ Result meet(const Curve& curve, const Surface& surface, math::Meter& meter) {
 Result meet(const Curve& curve, const Surface& surface) {
     math::Meter meter;
     return meet(curve, surface, meter);
-}
-
-std::vector<CurveSurfaceHit> hits_of(const Result& r) {
-    if (!r) {
-        ADD_FAILURE() << r.error().message();
-        return {};
-    }
-    const auto* hits = r->get_if<CurveSurfaceIntersection::Hits>();
-    if (hits == nullptr) {
-        ADD_FAILURE() << "Coincident where hits were expected";
-        return {};
-    }
-    return hits->hits;
 }
 
 // A clamped non-rational cubic through the control points, uniform inner knots.

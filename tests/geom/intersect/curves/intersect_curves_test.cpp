@@ -9,10 +9,12 @@
 
 #include "support/curve_fixture.h"
 #include "support/expect_near.h"
+#include "support/meetings.h"
 
 namespace norve::geom::intersect {
 namespace {
 
+using testing::hits_of;
 using platform::Vec3;
 using testing::expect_near;
 using testing::cubic;
@@ -29,19 +31,6 @@ using Coincident = CurveCurveIntersection::Coincident;
 CurvesResult meet(const Curve& a, const Curve& b) {
     math::Meter meter;
     return intersect_curves(a, b, meter, kLinear, kAngular);
-}
-
-std::vector<CurveCurveHit> hits_of(const CurvesResult& r) {
-    if (!r) {
-        ADD_FAILURE() << r.error().message();
-        return {};
-    }
-    const auto* hits = r->get_if<CurveCurveIntersection::Hits>();
-    if (hits == nullptr) {
-        ADD_FAILURE() << "Coincident where hits were expected";
-        return {};
-    }
-    return hits->hits;
 }
 
 void expect_coincident(const CurvesResult& r, const std::string& what) {
