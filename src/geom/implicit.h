@@ -46,7 +46,8 @@ public:
     // distance and gradient together; for the elliptic cylinder the first-order estimate
     // F/|∇F| instead of the true distance.
     Level level(platform::Vec3 p) const;
-    // ∇F at a local point (not normalised).
+    // F and ∇F (not normalised) at a local point.
+    double value(platform::Vec3 q) const;
     platform::Vec3 slope(platform::Vec3 q) const;
 
     // W^d·F(X/W, Y/W, Z/W) for a rational polynomial curve or patch in homogeneous local
@@ -75,8 +76,6 @@ private:
 
     // The foot angle on the elliptic cylinder's section for local (x, y) of the world point p.
     double ellipse_angle(platform::Vec3 p, double x, double y) const;
-    // F at a local point.
-    double value(platform::Vec3 q) const;
 
     SurfaceKind kind_;
     std::array<double, 3> parameters_;

@@ -114,6 +114,12 @@ WalkerValue Walker::distance(double u, double v) const {
     return {level.value, level.gradient.dot(frame.vec_to_local(e.du)), level.gradient.dot(frame.vec_to_local(e.dv))};
 }
 
+double Walker::apart(double u, double v) const {
+    if (tube) return quotient(tube->order, tube->u0, u, v);
+    const auto form = Implicit::of(other);
+    return form ? form->distance(torus.point(u, v)) : kNaN;
+}
+
 double Walker::quotient(unsigned order, double u0, double u, double v) const {
     const auto form = Implicit::of(other);
     const Torus* walked = std::get_if<Torus>(&torus);
@@ -190,15 +196,25 @@ double Walker::v_on(const TorusArc& arc, double u) const {
     const double predicted = p.anchor_v + (u - p.anchor_u) * cell.slope;
     double separator = predicted;
     if (hi >= lo) {
-        // The separator of the two sheets: where ∂F/∂v vanishes across the cell.
-        auto f = [&](double v) { return value(u, v).dv; };
-        auto df = [&](double v) {
-            return (value(u, v + kSeparatorStep).dv - value(u, v - kSeparatorStep).dv) / (2.0 * kSeparatorStep);
-        };
-        const auto root = math::newton_in_interval(f, df, lo, hi, 0.0);
+        const auto root = this->separator(u, lo, hi);
         separator = root ? *root : std::clamp(predicted, lo, hi);
     }
     return p.upper ? root_v(u, separator, hi) : root_v(u, lo, separator);
+}
+
+std::expected<double, math::RootError> Walker::separator(double u, double lo, double hi) const {
+    // Where ∂F/∂v vanishes across a singular cell.
+    auto f = [&](double v) { return value(u, v).dv; };
+    auto df = [&](double v) {
+        return (value(u, v + kSeparatorStep).dv - value(u, v - kSeparatorStep).dv) / (2.0 * kSeparatorStep);
+    };
+    return math::newton_in_interval(f, df, lo, hi, 0.0);
+}
+
+std::expected<double, math::RootError> Walker::root_u(double v, double lo, double hi) const {
+    Along along{*this, v, true};
+    return math::newton_in_interval([&](double u) { return along.value(u); },
+                                    [&](double u) { return along.slope(u); }, lo, hi, 0.0);
 }
 
 std::optional<Vec2> TorusWalk::local(std::size_t arc, std::optional<Turning> hint, double t) const {

@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -9,6 +10,7 @@
 
 #include "geom/surface.h"
 #include "geom/trace/pencil.h"
+#include "math/roots.h"
 #include "platform/vec.h"
 
 namespace norve::geom::trace {
@@ -100,10 +102,17 @@ struct Walker {
     double quotient(unsigned order, double u0, double u, double v) const;
     // The other surface's level function at the torus point and its partials.
     WalkerValue distance(double u, double v) const;
+    // How far the torus point lies from the other surface: its signed distance, or with a tube
+    // the quotient; NaN for a NURBS other surface without a tube.
+    double apart(double u, double v) const;
     // The v in [lo, hi] with F(u, v) = 0; lo when hi < lo; without a root, the end of smaller |F|.
     double root_v(double u, double lo, double hi) const;
     // The v of an arc at u.
     double v_on(const TorusArc& arc, double u) const;
+    // The root in [lo, hi] of ∂F/∂v at u (the separator of two sheets), by Newton's method.
+    std::expected<double, math::RootError> separator(double u, double lo, double hi) const;
+    // The root in [lo, hi] of F(·, v), by Newton's method.
+    std::expected<double, math::RootError> root_u(double v, double lo, double hi) const;
 };
 
 // The model of a branch near a point: the point alone, or an arc of a torus circle through it
