@@ -55,7 +55,8 @@ TEST(StepCurves, TrimmedCirclesInDegrees) {
                          "#12=TRIMMED_CURVE('',#10,(PARAMETER_VALUE(350.)),(PARAMETER_VALUE(10.)),.F.,.PARAMETER.);"
                          "#13=TRIMMED_CURVE('',#12,(#1),(#1),.F.,.CARTESIAN.);"
                          "#14=ELLIPSE('',#4,4.,2.);"
-                         "#15=TRIMMED_CURVE('',#14,(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(180.)),.T.,.PARAMETER.);",
+                         "#15=TRIMMED_CURVE('',#14,(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(180.)),.T.,.PARAMETER.);"
+                         "#16=TRIMMED_CURVE('',#12,(PARAMETER_VALUE(0.)),(PARAMETER_VALUE(1.)),.T.,.PARAMETER.);",
                          1.0, degree);
     const ReadCurve forward = read_ok(f.geometry.curve_at(7, 11, 0));
     EXPECT_EQ(shape_of<geom::Circle>(forward).radius, 3.0);
@@ -71,6 +72,10 @@ TEST(StepCurves, TrimmedCirclesInDegrees) {
     EXPECT_FALSE(twice.reversed);
     EXPECT_EQ(twice.entity, 10u);
     EXPECT_TRUE(near(*read_ok(f.geometry.curve_at(7, 15, 0)).inside, {0, 2, 0}));
+    // Parameters of a trim over a trim name no point of a line or conic: the middle is dropped.
+    const ReadCurve over_trim = read_ok(f.geometry.curve_at(7, 16, 0));
+    EXPECT_FALSE(over_trim.inside.has_value());
+    EXPECT_TRUE(over_trim.reversed);
 }
 
 TEST(StepCurves, ConicsKeepTheKernelsConventions) {

@@ -308,5 +308,22 @@ TEST(StepSurfaces, SplineSurfaces) {
     EXPECT_EQ(refusal_text(f.geometry.surface_at(9, 18, 0)), "#2: is DIRECTION, where CARTESIAN_POINT belongs");
 }
 
+TEST(StepSurfaces, ReadAtAPlacementTheDefaultAxisTurnsToo) {
+    const testing::StepFile f(std::string(testing::kWorld) +
+                              "#11=AXIS1_PLACEMENT('',#12,$);#12=CARTESIAN_POINT('',(0.,0.,1.));"
+                              "#13=AXIS1_PLACEMENT('',#12,#2);#14=VECTOR('',#2,1.);#15=CARTESIAN_POINT('',(2.,0.,0.));"
+                              "#16=LINE('',#15,#14);#17=SURFACE_OF_REVOLUTION('',#16,#11);"
+                              "#18=SURFACE_OF_REVOLUTION('',#16,#13);");
+    // A quarter turn about x takes z to -y; then a move of 10 along x.
+    const double h = std::numbers::sqrt2 / 2;
+    const Geometry placed(f.entities, Units{}, math::Isometry({h, 0, 0, h}, {10, 0, 0}));
+    for (const std::uint64_t id : {17u, 18u}) {
+        const geom::Cylinder c = kind_of<geom::Cylinder>(read_ok(placed.surface_at(9, id, 0)));
+        EXPECT_TRUE(near(c.frame.z(), {0, -1, 0})) << id;
+        EXPECT_TRUE(near(c.frame.origin(), {10, 0, 0})) << id;  // the foot of the moved line's origin
+        EXPECT_NEAR(c.radius, 2.0, 1e-14) << id;
+    }
+}
+
 }  // namespace
 }  // namespace norve::io::step::reader::geometry
