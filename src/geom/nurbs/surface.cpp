@@ -56,7 +56,9 @@ void extract(std::size_t p, const std::vector<double>& knots, std::size_t s,
              std::array<Homogeneous, kMaxDegree + 1>& out) {
     const double a = knots[s], b = knots[s + 1];
     for (std::size_t k = 0; k <= p; ++k) {
-        std::array<Homogeneous, kMaxDegree + 1> work = q;
+        // Only the first p + 1 points take part: copy those, not the whole array.
+        std::array<Homogeneous, kMaxDegree + 1> work;
+        std::copy_n(q.begin(), p + 1, work.begin());
         for (std::size_t r = 1; r <= p; ++r) {
             const double x = r > p - k ? b : a;
             for (std::size_t g = p; g >= r; --g) {
@@ -228,21 +230,21 @@ std::vector<Patch> NurbsSurface::patches() const {
     std::vector<Patch> out;
     out.reserve(spans_u.size() * spans_v.size());
     std::array<Homogeneous, kMaxDegree + 1> column{}, bezier{};
-    std::vector<std::array<Homogeneous, kMaxDegree + 1>> columns(pv + 1);
+    // Per u span, every column of the net cut to that span once; the patches of the span share them.
+    std::vector<std::array<Homogeneous, kMaxDegree + 1>> columns(nv);
     for (std::size_t i : spans_u) {
-        for (std::size_t j : spans_v) {
-            for (std::size_t cb = 0; cb <= pv; ++cb) {
-                const std::size_t c = j - pv + cb;
-                for (std::size_t r = 0; r <= pu; ++r) {
-                    const std::size_t k = (i - pu + r) * nv + c;
-                    column[r] = homogeneous(control_points_[k], weights_[k]);
-                }
-                extract(pu, knots_[0], i, column, columns[cb]);
+        for (std::size_t c = 0; c < nv; ++c) {
+            for (std::size_t r = 0; r <= pu; ++r) {
+                const std::size_t k = (i - pu + r) * nv + c;
+                column[r] = homogeneous(control_points_[k], weights_[k]);
             }
+            extract(pu, knots_[0], i, column, columns[c]);
+        }
+        for (std::size_t j : spans_v) {
             Patch patch;
             patch.net.reserve((pu + 1) * (pv + 1));
             for (std::size_t a = 0; a <= pu; ++a) {
-                for (std::size_t cb = 0; cb <= pv; ++cb) column[cb] = columns[cb][a];
+                for (std::size_t cb = 0; cb <= pv; ++cb) column[cb] = columns[j - pv + cb][a];
                 extract(pv, knots_[1], j, column, bezier);
                 for (std::size_t b = 0; b <= pv; ++b) patch.net.push_back(bezier[b]);
             }

@@ -191,6 +191,10 @@ private:
                                                      Collected& collected, math::Meter& meter) const;
 };
 
+// The members of a group of `members` continuum records that seed searches: at most 16, spread
+// evenly (positions ⌊k·v/m⌋ for m seeds of v members).
+std::vector<std::size_t> seed_positions(std::size_t members);
+
 // The control-hull filter: some plan point on each side of the square of half-width
 // tolerance + 2^-46·scale about the line.
 bool near_line(const Piece& piece, const Query& query);

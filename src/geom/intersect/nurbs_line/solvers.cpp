@@ -255,6 +255,14 @@ void Query::search(const Found& seed, Collected& collected) const {
         collected.touches.push_back({c, dc});
 }
 
+std::vector<std::size_t> seed_positions(std::size_t members) {
+    const std::size_t m = std::min(members, kMaxSeeds);
+    std::vector<std::size_t> out;
+    out.reserve(m);
+    for (std::size_t k = 0; k < m; ++k) out.push_back(k * members / m);
+    return out;
+}
+
 void Query::search_front(const Piece& piece, std::span<const Zero2> zeros, Collected& collected) const {
     std::vector<Found> records;
     records.reserve(zeros.size());
@@ -305,8 +313,7 @@ void Query::search_front(const Piece& piece, std::span<const Zero2> zeros, Colle
             lo = {std::min(lo.x, records[i].lo.x), std::min(lo.y, records[i].lo.y)};
             hi = {std::max(hi.x, records[i].hi.x), std::max(hi.y, records[i].hi.y)};
         }
-        const std::size_t v = members.size(), m = std::min(v, kMaxSeeds);
-        for (std::size_t k = 0; k < m; ++k) search({records[members[k * v / m]].uv, lo, hi}, collected);
+        for (std::size_t k : seed_positions(members.size())) search({records[members[k]].uv, lo, hi}, collected);
     }
 }
 

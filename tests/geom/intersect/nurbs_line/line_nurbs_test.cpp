@@ -207,6 +207,8 @@ TEST(LineNurbs, AnInterruptionDropsEverythingFound) {
     ASSERT_EQ(hits_of(meet(l, sphere, free)).size(), 2u);
     const std::uint64_t steps = free.count();
     ASSERT_GT(steps, 2u);
+    // The fold phase of the last piece takes the last steps: a budget one short stops there, after
+    // every crossing was found, and still nothing is returned.
     for (std::uint64_t budget : {std::uint64_t{0}, steps / 2, steps - 1}) {
         math::Meter meter(budget);
         const auto r = meet(l, sphere, meter);

@@ -162,5 +162,19 @@ TEST(NurbsLineQuery, AContinuumIsSubdividedToDepthTwoInQuarterOrder) {
     }
 }
 
+TEST(NurbsLineQuery, AGroupIsSearchedFromAtMostSixteenEvenlySpreadMembers) {
+    struct Case {
+        std::size_t members;
+        std::vector<std::size_t> seeds;
+    };
+    const Case cases[] = {
+        {1, {0}},
+        {5, {0, 1, 2, 3, 4}},
+        {16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {40, {0, 2, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 30, 32, 35, 37}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(seed_positions(c.members), c.seeds) << c.members;
+}
+
 }  // namespace
 }  // namespace norve::geom::intersect::nurbs_line
