@@ -16,7 +16,6 @@ namespace {
 using platform::Vec3;
 using testing::frame;
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const math::Tolerance kTol{1e-7, 1e-9};
@@ -133,18 +132,21 @@ TEST(TraceTorus, SectionsOfKnownShape) {
         Surface other;
         std::size_t closed, open;
         std::vector<MeetKind> points, circles;
+        std::size_t spans = 0;  // over all branches, when known: one per marched arc
     };
     const auto X = MeetKind::Crossing, T = MeetKind::Tangent;
     const Case cases[] = {
-        {"a plane across the tube: two parallels", Plane{frame({0, 0, 0.3}, {0, 0, 1}, {1, 0, 0})}, 2, 0, {}, {}},
+        {"a plane across the tube: two parallels", Plane{frame({0, 0, 0.3}, {0, 0, 1}, {1, 0, 0})}, 2, 0, {}, {}, 2},
         // Surfaces coaxial with the torus: F does not depend on u.
         {"the equatorial plane: the two equators", Plane{}, 2, 0, {}, {}},
         {"a coaxial cylinder: two parallels", Cylinder{math::Frame::world(), 3.5}, 2, 0, {}, {}},
         {"a coaxial sphere: two parallels", Sphere{frame({0, 0, 0.5}, {0, 0, 1}, {1, 0, 0}), 3.2}, 2, 0, {}, {}},
         {"a plane through the axis: two meridians", Plane{frame({0, 0, 0}, {-kS, kC, 0}, {0, 0, 1})}, 0, 0, {}, {X, X}},
-        {"a tilted plane: one loop with two folds", Plane{frame({0, 0, 0.3}, {0.3, 0.1, 1}, {1, 0, 0})}, 1, 0, {}, {}},
+        // Both sheets of the second fold are reached from the first: two marches in all.
+        {"a tilted plane: one loop with two folds", Plane{frame({0, 0, 0.3}, {0.3, 0.1, 1}, {1, 0, 0})}, 1, 0, {}, {}, 2},
         {"a plane through the axis, tilted: two loops", Plane{frame({0, 0, 0}, {1, 0, 0.2}, {0, 1, 0})}, 2, 0, {}, {}},
-        {"the tangent plane at an inner point: two loops crossing", radial_plane(2.0), 0, 2, {X}, {}},
+        // Four marches from the crossing, one per side code, each loop through one fold.
+        {"the tangent plane at an inner point: two loops crossing", radial_plane(2.0), 0, 2, {X}, {}, 4},
         {"the tangent plane at an outer point: one point", radial_plane(4.0), 0, 0, {T}, {}},
         {"a plane within the tolerance of tangency: one point", radial_plane(4.0 - 3e-8), 0, 0, {T}, {}},
         {"a plane just past tangency: a small loop", radial_plane(4.0 - 1e-5), 1, 0, {}, {}},
@@ -160,7 +162,15 @@ TEST(TraceTorus, SectionsOfKnownShape) {
         const auto r = traced(kTorus, c.other);
         ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error().message();
         std::size_t closed = 0, open = 0;
-        for (const SectionBranch& b : r->branches) (b.closed() ? closed : open) += 1;
+        std::size_t spans = 0;
+        for (const SectionBranch& b : r->branches) {
+            (b.closed() ? closed : open) += 1;
+            spans += b.spans.size();
+            for (const BranchSpan& span : b.spans) EXPECT_TRUE(span.length > 0.0) << c.name;
+        }
+        if (c.spans != 0) {
+            EXPECT_EQ(spans, c.spans) << c.name;
+        }
         EXPECT_EQ(closed, c.closed) << c.name;
         EXPECT_EQ(open, c.open) << c.name;
         ASSERT_EQ(r->points.size(), c.points.size()) << c.name;
@@ -184,6 +194,32 @@ TEST(TraceTorus, BranchesThroughACrossingEndAtItsPoint) {
         EXPECT_EQ(ends.end, std::optional<std::size_t>{0});
         testing::expect_near(*b.start, r->points[0].point, 0.0);
         testing::expect_near(b.point(b.length * 1e-6), r->points[0].point, 1e-3);
+    }
+}
+
+TEST(TraceTorus, CurvesCrossingTheDividedTubeCircleAreCutThere) {
+    // The cylinder around the meridian's tangent line touches the torus along the meridian and
+    // meets it again in two curves through its top and bottom, where they cross the circle.
+    for (const double u0 : {1.0, 0.0}) {
+        const Vec3 c{3 * std::cos(u0), 3 * std::sin(u0), 0}, t{-std::sin(u0), std::cos(u0), 0};
+        const Surface cylinder = Cylinder{frame(c, t, {0, 0, 1}), 1.0};
+        const auto r = traced(kTorus, cylinder);
+        ASSERT_TRUE(r.has_value()) << u0 << ": " << r.error().message();
+        ASSERT_EQ(r->circles.size(), 1u);
+        EXPECT_EQ(r->circles[0].kind, MeetKind::Tangent);
+        ASSERT_EQ(r->points.size(), 2u) << u0;
+        // Sorted by (u, v): the top (v = π/2) before the bottom (v = 3π/2).
+        testing::expect_near(r->points[0].point, c + Vec3{0, 0, 1}, 1e-9);
+        testing::expect_near(r->points[1].point, c - Vec3{0, 0, 1}, 1e-9);
+        ASSERT_EQ(r->branches.size(), 2u);
+        for (const SectionBranch& b : r->branches) {
+            const auto& ends = std::get<OpenEnds>(b.ends);
+            ASSERT_TRUE(ends.start && ends.end);
+            EXPECT_NE(*ends.start, *ends.end);
+            EXPECT_EQ(r->points[*ends.start].point, *b.start);
+            EXPECT_EQ(r->points[*ends.end].point, *b.end);
+        }
+        expect_on_both(*r, kTorus, cylinder, "a cylinder about a meridian's tangent");
     }
 }
 
