@@ -89,12 +89,41 @@ bool HeldModel::try_lock(ModelMutex& m) {
 
 bool RunPoll::operator()() {
     if (cancel_ && cancel_->load(std::memory_order_acquire)) return true;
+    if (signalled_.seen) return true;
     if (count_.fetch_add(1, std::memory_order_relaxed) % 256 != 0) return false;
-    pb::gil_scoped_acquire gil;
+    // A thread that asked for the lock now would be parked holding the model's mutex; stopped,
+    // it rolls back and releases the mutex first.
+    if (interpreter_finalizing()) return true;
+    TakenInterpreter gil;
     if (PyErr_CheckSignals() == 0) return false;
-    PyErr_Clear();
-    signalled_ = true;
+    signalled_ = Signalled::take();
     return true;
+}
+
+Signalled Signalled::take() {
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    const auto type_ref = pb::reinterpret_steal<pb::object>(type);
+    const auto traceback_ref = pb::reinterpret_steal<pb::object>(traceback);
+    auto exception = pb::reinterpret_steal<pb::object>(value);
+    Signalled out{.seen = true, .raised = {}};
+    if (!exception) return out;
+    if (traceback) PyException_SetTraceback(exception.ptr(), traceback);
+    // SIGINT's default handler raises KeyboardInterrupt with no arguments.
+    PyObject* args = reinterpret_cast<PyBaseExceptionObject*>(exception.ptr())->args;
+    const bool ctrl_c = Py_TYPE(exception.ptr()) == reinterpret_cast<PyTypeObject*>(PyExc_KeyboardInterrupt) &&
+                        args && PyTuple_GET_SIZE(args) == 0;
+    if (!ctrl_c) out.raised = std::move(exception);
+    return out;
+}
+
+void Signalled::raise() const {
+    if (!raised) raise_ctrl_c();
+    PyObject* exception = raised.inc_ref().ptr();
+    PyErr_Restore(Py_NewRef(reinterpret_cast<PyObject*>(Py_TYPE(exception))), exception,
+                  PyException_GetTraceback(exception));
+    throw pb::error_already_set();
 }
 
 void raise_ctrl_c() {

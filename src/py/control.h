@@ -16,6 +16,7 @@
 
 #include "math/control.h"
 #include "py/error.h"
+#include "py/interpreter_lock.h"
 
 namespace norve::py {
 
@@ -81,7 +82,7 @@ template <class F>
 RunResult<F> quick_read(ModelMutex& m, std::uint64_t serial, F&& read) {
     HeldModel::refuse_reentry(m, serial);
     if (!HeldModel::try_lock(m)) {
-        pb::gil_scoped_release no_gil;
+        ReleasedInterpreter no_gil;
         HeldModel::lock(m);
     }
     HeldModel held(m);
@@ -93,7 +94,7 @@ RunResult<F> quick_read(ModelMutex& m, std::uint64_t serial, F&& read) {
 template <class F>
 RunResult<F> released_run(ModelMutex& m, std::uint64_t serial, F&& call) {
     HeldModel::refuse_reentry(m, serial);
-    pb::gil_scoped_release no_gil;
+    ReleasedInterpreter no_gil;
     HeldModel::lock(m);
     HeldModel held(m);
     if (m.poisoned()) return std::unexpected(BindError(Poisoned{serial}));
@@ -103,28 +104,44 @@ RunResult<F> released_run(ModelMutex& m, std::uint64_t serial, F&& call) {
 // A released run for a call that has no model yet (the static readers).
 template <class F>
 std::invoke_result_t<F> released_run_unlocked(F&& call) {
-    pb::gil_scoped_release no_gil;
+    ReleasedInterpreter no_gil;
     return std::forward<F>(call)();
 }
+
+// What a limited run's signal check took off the interpreter: nothing, Ctrl-C (the bare
+// KeyboardInterrupt of SIGINT's default handler), or the exception a handler raised itself,
+// kept to be raised as it was once the operation has rolled back.
+struct Signalled {
+    bool seen = false;
+    pb::object raised;  // the handler's own exception; null for Ctrl-C
+
+    // The error the check reported, taken off the interpreter. Needs the interpreter lock.
+    static Signalled take();
+    // KeyboardInterrupt("interrupted by Ctrl-C"), or the handler's exception. Needs the lock.
+    [[noreturn]] void raise() const;
+};
 
 template <class R>
 struct LimitedOutcome {
     std::expected<R, BindError> result;
-    bool signalled = false;  // the poll's signal check reported an error
+    Signalled signalled;  // what the poll's signal check reported, if it stopped the run
 };
 
 // The poll of one limited run: the token first, then a signal check on the 1st, 257th, ...
-// call. Called on the run's thread with the interpreter lock released.
+// call; once a signal stopped the run, it answers stop without checking again, so later signals
+// stay pending for the interpreter. While the interpreter finalises it stops the run instead of
+// asking for the lock. Called on the run's thread with the interpreter lock released.
 class RunPoll {
 public:
     explicit RunPoll(const Limits& limits) : cancel_(limits.cancel.get()) {}
     bool operator()();
-    bool signalled() const { return signalled_; }
+    // What stopped the run; called with the interpreter lock, after the run.
+    Signalled take_signalled() { return std::move(signalled_); }
 
 private:
     const CancelFlag* cancel_;
     std::atomic<std::uint64_t> count_{0};
-    bool signalled_ = false;
+    Signalled signalled_;
 };
 
 // Limited run: as a released run, with the operation metered by the budget and the poll.
@@ -136,19 +153,19 @@ auto limited_run(ModelMutex& m, std::uint64_t serial, const Limits& limits, F&& 
     HeldModel::refuse_reentry(m, serial);
     RunPoll poll(limits);
     std::expected<R, BindError> result = [&]() -> std::expected<R, BindError> {
-        pb::gil_scoped_release no_gil;
+        ReleasedInterpreter no_gil;
         HeldModel::lock(m);
         HeldModel held(m);
         if (m.poisoned()) return std::unexpected(BindError(Poisoned{serial}));
         math::Meter meter(limits.budget, math::Poll(poll));
         return std::forward<F>(call)(meter);
     }();
-    return {std::move(result), poll.signalled()};
+    return {std::move(result), poll.take_signalled()};
 }
 
-// Whether a run's interruption is to be raised as KeyboardInterrupt rather than mapped.
-inline bool stopped_by_signal(const math::Interrupted& stop, bool signalled) {
-    return signalled && stop.cause == math::StopCause::Poll;
+// Whether a run's interruption is to be raised as the signal's exception rather than mapped.
+inline bool stopped_by_signal(const math::Interrupted& stop, const Signalled& signalled) {
+    return signalled.seen && stop.cause == math::StopCause::Poll;
 }
 
 // Raises KeyboardInterrupt("interrupted by Ctrl-C").

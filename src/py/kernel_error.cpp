@@ -180,10 +180,10 @@ Mapped topo_error(const topo::TopoError& error) {
     return m;
 }
 
-void raise_failure(const ops::OpError& error, bool signalled, const SharedPtr& model) {
+void raise_failure(const ops::OpError& error, const Signalled& signalled, const SharedPtr& model) {
     if (const auto* stop = error.get_if<ops::OpError::Interrupted>();
         stop && stopped_by_signal(stop->record, signalled))
-        raise_ctrl_c();
+        signalled.raise();
     op_error(error).raise(model);
 }
 

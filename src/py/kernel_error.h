@@ -13,6 +13,7 @@
 #include "math/control.h"
 #include "mesh/mesh_error.h"
 #include "ops/op_error.h"
+#include "py/control.h"
 #include "py/error.h"
 #include "py/model.h"
 #include "topo/error.h"
@@ -71,10 +72,11 @@ Mapped op_error(const ops::OpError& error);
 // A topology error: `StaleHandleError` with `entity`, or `TopoPrecisionError` with `precision`.
 Mapped topo_error(const topo::TopoError& error);
 
-// The outcome step of an operation's error after a limited run: KeyboardInterrupt when the poll
-// saw a signal and stopped the call, else the mapped exception with entities of `model`.
-[[noreturn]] void raise_failure(const ops::OpError& error, bool signalled, const SharedPtr& model);
+// The outcome step of an operation's error after a limited run: when the poll saw a signal and
+// stopped the call, KeyboardInterrupt for Ctrl-C or the exception a handler raised; else the
+// mapped exception with entities of `model`.
+[[noreturn]] void raise_failure(const ops::OpError& error, const Signalled& signalled, const SharedPtr& model);
 // The same for a tessellation's error (defined with the mesh mapper, py/mesh.cpp).
-[[noreturn]] void raise_failure(const mesh::MeshError& error, bool signalled, const SharedPtr& model);
+[[noreturn]] void raise_failure(const mesh::MeshError& error, const Signalled& signalled, const SharedPtr& model);
 
 }  // namespace norve::py

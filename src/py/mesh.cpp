@@ -267,10 +267,10 @@ Mapped mesh_error(const mesh::MeshError& error) {
         error.variant());
 }
 
-void raise_failure(const mesh::MeshError& error, bool signalled, const SharedPtr& model) {
+void raise_failure(const mesh::MeshError& error, const Signalled& signalled, const SharedPtr& model) {
     if (const auto* stop = error.get_if<mesh::MeshError::Interrupted>();
         stop && stopped_by_signal(stop->record, signalled))
-        raise_ctrl_c();
+        signalled.raise();
     mesh_error(error).raise(model);
 }
 

@@ -108,16 +108,29 @@ TEST(Outcome, RaisesInterruptedOrKeyboardInterrupt) {
     clear_pending_signal();
 }
 
-TEST(Outcome, AnyRaisingHandlerBecomesCtrlC) {
-    auto ns = run(
-        "import signal\n"
-        "def handler(n, f):\n    raise ValueError('not this one')\n"
-        "old = signal.signal(signal.SIGINT, handler)\n"
-        "try:\n"
-        "    try:\n        norve_probe.operate(norve_probe.LockState(0), 10**6, interrupt_at=3)\n"
-        "    except BaseException as e:\n        got = (type(e).__name__, e.args)\n"
-        "finally:\n    signal.signal(signal.SIGINT, old)\n");
-    EXPECT_EQ(text(ns, "got"), "('KeyboardInterrupt', ('interrupted by Ctrl-C',))");
+// Only the bare KeyboardInterrupt of SIGINT's default handler becomes Ctrl-C's text; whatever
+// else a handler raises is what the caller sees, with the handler's frame in its traceback.
+TEST(Outcome, AHandlersOwnExceptionIsRaised) {
+    struct Case { const char* raises; const char* got; };
+    const Case cases[] = {
+        {"ValueError('not this one')", "('ValueError', ('not this one',), True)"},
+        {"SystemExit(3)", "('SystemExit', (3,), True)"},
+        {"KeyboardInterrupt('mine')", "('KeyboardInterrupt', ('mine',), True)"},
+        {"KeyboardInterrupt", "('KeyboardInterrupt', ('interrupted by Ctrl-C',), False)"},
+    };
+    for (const auto& c : cases) {
+        auto ns = run((std::string("import signal, traceback\n"
+                                   "def handler(n, f):\n    raise ") + c.raises + "\n"
+                       "old = signal.signal(signal.SIGINT, handler)\n"
+                       "try:\n"
+                       "    try:\n        norve_probe.operate(norve_probe.LockState(0), 10**6, interrupt_at=3)\n"
+                       "    except BaseException as e:\n"
+                       "        frames = [f.name for f in traceback.extract_tb(e.__traceback__)]\n"
+                       "        got = (type(e).__name__, e.args, 'handler' in frames)\n"
+                       "finally:\n    signal.signal(signal.SIGINT, old)\n")
+                          .c_str());
+        EXPECT_EQ(text(ns, "got"), c.got) << c.raises;
+    }
 }
 
 TEST(Poison, AFaultPoisonsTheModelAndRaisesTheFaultException) {

@@ -149,7 +149,7 @@ TEST(OpErrorMapping, APollStopAfterASignalIsCtrlC) {
     };
     for (const Row& r : rows) {
         try {
-            norve::py::raise_failure(*r.error, r.signalled, nullptr);
+            norve::py::raise_failure(*r.error, norve::py::Signalled{.seen = r.signalled, .raised = {}}, nullptr);
             ADD_FAILURE() << "nothing was raised";
         } catch (pb::error_already_set& e) {
             EXPECT_EQ(pb::str(e.type().attr("__name__")).cast<std::string>(), r.type);

@@ -59,7 +59,7 @@ PYBIND11_EMBEDDED_MODULE(norve_probe, m) {
         std::uint64_t count = 0;
         if (outcome.result && !*outcome.result) count = outcome.result->error().steps;
         if (outcome.result && *outcome.result) count = static_cast<std::uint64_t>(**outcome.result);
-        return pb::make_tuple(outcome_name(outcome.result), count, outcome.signalled);
+        return pb::make_tuple(outcome_name(outcome.result), count, outcome.signalled.seen);
     }, pb::arg("state"), pb::arg("steps"), pb::arg("cancel") = pb::none(),
        pb::arg("budget") = pb::none(), pb::arg("pause_us") = 0, pb::arg("interrupt_at") = -1,
        pb::arg("fault_at") = -1);
@@ -80,7 +80,7 @@ PYBIND11_EMBEDDED_MODULE(norve_probe, m) {
         if (!outcome.result) norve::py::raise(outcome.result.error());
         if (!*outcome.result) {
             const auto& stop = outcome.result->error();
-            if (norve::py::stopped_by_signal(stop, outcome.signalled)) norve::py::raise_ctrl_c();
+            if (norve::py::stopped_by_signal(stop, outcome.signalled)) outcome.signalled.raise();
             norve::py::interrupted(stop).raise();
         }
         return **outcome.result;

@@ -150,6 +150,20 @@ TEST(Signals, CtrlCStopsARealOperationAndLeavesTheModel) {
     EXPECT_EQ(ns["left"].cast<int>(), 0);
 }
 
+// A handler's own exception comes out of the call in place of Ctrl-C's, after the rollback.
+TEST(Signals, AHandlersOwnExceptionStopsARealOperationAndLeavesTheModel) {
+    auto ns = run(
+        "import signal\n"
+        "m = _norve.Model()\n"
+        "box, _ = m.primitive_box((0, 0, 0), (1, 2, 3))\n"
+        "def handler(n, f):\n    raise SystemExit(3)\n"
+        "old = signal.signal(signal.SIGINT, handler)\n");
+    const std::string outcome = with_signal_pending(ns["m"], "transform", pb::make_tuple(ns["box"]));
+    pb::exec("signal.signal(signal.SIGINT, old)\nleft = m.retain([box])\n", ns);
+    EXPECT_EQ(outcome, "SystemExit: 3");
+    EXPECT_EQ(ns["left"].cast<int>(), 0);
+}
+
 TEST(Signals, AHandlerThatCallsBackIntoTheModelIsRefusedNotHung) {
     auto ns = run(
         "import signal\n"

@@ -1,0 +1,79 @@
+"""What only a whole process shows: a signal handler's exception during a long call, and the
+interpreter exiting while daemon threads are inside calls. Each case runs in its own interpreter.
+"""
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+
+import pytest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+ENV = dict(os.environ, PYTHONPATH=str(ROOT / "python"))
+
+# A tessellation of this cylinder runs for seconds: long enough to be inside it when a signal
+# arrives or the interpreter exits.
+SETUP = """
+import os, signal, sys, threading, time
+import norve
+m = norve.Model()
+big, _ = m.primitive_cylinder((0, 0, 0), (0, 0, 1), 1e4, 1e4)
+"""
+
+SIGNALLED = SETUP + """
+{install}
+before = m.to_native()
+threading.Timer(0.2, os.kill, (os.getpid(), signal.{signal})).start()
+start = time.monotonic()
+try:
+    m.tessellate(big, 1e-5)
+except BaseException as e:
+    print(repr(e), m.to_native() == before, time.monotonic() - start < 5, flush=True)
+    raise
+print("the call ended before the signal", flush=True)
+"""
+
+
+def run(code, timeout=60):
+    return subprocess.run([sys.executable, "-c", code], env=ENV, capture_output=True, text=True, timeout=timeout)
+
+
+@pytest.mark.parametrize("sig, install, printed, code", [
+    # SIGINT's own handler: Ctrl-C's exception, re-raised to the top as KeyboardInterrupt.
+    ("SIGINT", "", "KeyboardInterrupt('interrupted by Ctrl-C') True True", -signal.SIGINT),
+    ("SIGTERM", "signal.signal(signal.SIGTERM, lambda n, f: sys.exit(3))", "SystemExit(3) True True", 3),
+    ("SIGINT", "def h(n, f):\n    raise LookupError('mine')\nsignal.signal(signal.SIGINT, h)",
+     "LookupError('mine') True True", 1),
+])
+def test_a_signal_stops_a_long_call_with_its_handlers_exception(sig, install, printed, code):
+    done = run(SIGNALLED.format(signal=sig, install=install))
+    assert done.stdout.strip() == printed, done.stderr
+    assert done.returncode == code, done.stderr
+
+
+EXIT_DURING_CALLS = SETUP + """
+{setup}
+for _ in range(2):
+    threading.Thread(target=lambda: {call}, daemon=True).start()
+time.sleep(0.3)
+"""
+
+# Many boxes make each write or walk long enough to be under way when the interpreter exits.
+CROWDED = "bodies = [m.primitive_box((3 * i, 0, 0), (3 * i + 1, 2, 3))[0] for i in range(300)]"
+
+
+@pytest.mark.parametrize("setup, call", [
+    ("", "m.tessellate(big, 1e-5)"),                             # a limited run, polling
+    (CROWDED, "[m.to_native() for _ in iter(int, 1)]"),          # released runs, one after another
+    (CROWDED, "[m.retain(bodies) for _ in iter(int, 1)]"),
+])
+def test_the_interpreter_exits_cleanly_with_daemon_threads_inside_calls(setup, call):
+    code = EXIT_DURING_CALLS.format(setup=setup, call=call)
+    runs = [subprocess.Popen([sys.executable, "-c", code], env=ENV, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True) for _ in range(20)]
+    outcomes = []
+    for p in runs:
+        out, err = p.communicate(timeout=120)
+        outcomes.append((p.returncode, err))
+    assert outcomes == [(0, "")] * 20
