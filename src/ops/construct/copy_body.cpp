@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ops/construct/thickness.h"
 #include "platform/fault.h"
 #include "topo/build/body_copy.h"
 #include "topo/walk.h"
@@ -105,6 +106,10 @@ std::expected<Made, OpError> copy_body(topo::Model& model, topo::Body body, Rema
                                     ? NORVE_TRY(topo::Builder::assemble_sheet(model, std::move(assembly), tolerance))
                                     : NORVE_TRY(topo::Builder::assemble(model, std::move(assembly), tolerance));
         const topo::Built built = NORVE_TRY(std::move(builder).finish(model, kind));
+        // A motion far out can round a solid flat; a sheet is flat by nature.
+        if (kind == BodyKind::Solid && NORVE_TRY(rounded_flat(model, built.body, tolerance)))
+            return std::unexpected(
+                OpError(OpError::Degenerate{InputReason{InputReason::NoThickness{}}, {topo::Shape(body)}}));
 
         topo::Provenance provenance;
         for (const auto& [id, spec] : index.vertices)

@@ -8,6 +8,7 @@
 #include "geom/curve2.h"
 #include "geom/surface.h"
 #include "math/interval.h"
+#include "ops/construct/thickness.h"
 #include "platform/fault.h"
 
 namespace norve::ops {
@@ -150,7 +151,7 @@ std::expected<Made, OpError> primitive_box(topo::Model& model, Vec3 min, Vec3 ma
     for (std::size_t i = 0; i < 3; ++i) {
         if (!std::isfinite(extents[i])) return std::unexpected(OpError::not_finite(names[i]));
         if (!(extents[i] > 0.0)) return std::unexpected(OpError::not_positive(names[i], extents[i]));
-        if (extents[i] <= thinnest) return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
+        NORVE_TRY(thicker_than(extents[i], thinnest));
         // The edge along this axis would have a length `line` refuses: say so before the tick.
         if (!std::isfinite(extents[i] * extents[i])) return std::unexpected(OpError::not_finite("edge length"));
     }

@@ -12,6 +12,7 @@
 #include "math/interval.h"
 #include "math/periodic.h"
 #include "ops/construct/primitive_box.h"
+#include "ops/construct/thickness.h"
 
 namespace norve::ops {
 
@@ -25,8 +26,7 @@ namespace {
 std::expected<void, OpError> extent(std::string_view name, double value, double thinnest) {
     if (!std::isfinite(value)) return std::unexpected(OpError::not_finite(name));
     if (!(value > 0.0)) return std::unexpected(OpError::not_positive(name, value));
-    if (value <= thinnest) return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
-    return {};
+    return thicker_than(value, thinnest);
 }
 
 std::expected<math::Interval, OpError> range(double hi) {
@@ -98,6 +98,9 @@ std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::
             NORVE_TRY(builder.mef(head, head, Along{top_circle, around}, {top_on_cap, top_on_wall}, top_plane, false));
 
         const topo::Built built = NORVE_TRY(std::move(builder).finish(model, topo::record::BodyKind::Solid));
+        // Far from the origin a radius or height above the tolerance can still round away.
+        if (NORVE_TRY(rounded_flat(model, built.body, tolerance)))
+            return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
 
         // Plain copies: the rules below capture them.
         const topo::VertexRef bottom_ref = bottom_vertex;

@@ -299,8 +299,8 @@ TEST(CopyBody, RefusesWireAndGeneralBodiesAndUnresolvedIds) {
 TEST(CopyBody, RefusesACopyCarriedPastTheFiniteDoublesAndRollsBack) {
     const auto moved_by = [](double x) { return math::Isometry::from_translation({x, 0, 0}); };
     topo::Model model;
-    math::Meter first;
-    const topo::Body far_box = ok(transform(model, box(model, {0, 0, 0}, {1, 1, 1}), moved_by(1e308), first)).body;
+    // Wide enough to stay a solid out there (a unit body at 1e308 rounds flat).
+    const topo::Body far_wide = cylinder(model, {1e308, 0, 0}, {0, 0, 1}, 1e307, 1e307);
     // Vertices at -0.5e308 stay finite; only the wall's and the rims' axis at -1e308 overflows.
     const topo::Body far_axis = cylinder(model, {-1e308, 0, 0}, {0, 0, 1}, 1.5e308, 1);
     struct Case {
@@ -309,9 +309,9 @@ TEST(CopyBody, RefusesACopyCarriedPastTheFiniteDoublesAndRollsBack) {
         const char* message;
     };
     const Case cases[] = {
-        {far_box, moved_by(1e308), "degenerate result: the copy is not finite (+b1)"},
-        {far_box, std::nullopt, "degenerate result: the copy is not finite (+b1)"},
-        {far_axis, moved_by(-1e308), "degenerate result: the copy is not finite (+b2)"},
+        {far_wide, moved_by(1e308), "degenerate result: the copy is not finite (+b0)"},
+        {far_wide, std::nullopt, "degenerate result: the copy is not finite (+b0)"},
+        {far_axis, moved_by(-1e308), "degenerate result: the copy is not finite (+b1)"},
     };
     for (const Case& c : cases) {
         const auto before = model.lengths();
@@ -323,7 +323,50 @@ TEST(CopyBody, RefusesACopyCarriedPastTheFiniteDoublesAndRollsBack) {
         EXPECT_EQ(model.lengths(), before);
     }
     math::Meter meter;
-    EXPECT_TRUE(transform(model, far_box, moved_by(-1e308), meter));
+    EXPECT_TRUE(transform(model, far_wide, moved_by(-1e308), meter));
+}
+
+// Far from the origin a copy's coordinates round in steps wider than the body: refused, where the
+// rounded extent falls to the tolerance or below, as a box placed there is.
+TEST(CopyBody, RefusesACopyThatRoundsFlatAndRollsBack) {
+    const auto moved_by = [](Vec3 t) { return math::Isometry::from_translation(t); };
+    const double h = std::sqrt(0.5);
+    topo::Model model;
+    const topo::Body unit_box = box(model, {0, 0, 0}, {1, 1, 1});
+    const topo::Body unit_cylinder = cylinder(model, {0, 0, 0}, {0, 0, 1}, 1, 1);
+    const topo::Body long_box = box(model, {0, 0, 0}, {8, 8, 8});
+    struct Case {
+        topo::Body body;
+        std::optional<math::Isometry> motion;  // else the mirror in x = 1e16
+        bool refused;
+    };
+    const Case cases[] = {
+        {unit_box, moved_by({1e16, 0, 0}), true},
+        {unit_box, moved_by({0, 0, -1e17}), true},
+        {unit_box, std::nullopt, true},
+        {unit_cylinder, moved_by({1e16, 0, 0}), true},  // flat in x only: y keeps 2
+        {unit_cylinder, moved_by({0, 0, 1e16}), true},  // the height rounds away
+        // A quarter turn about z keeps the far coordinate on x.
+        {unit_cylinder, math::Isometry({0, 0, h, h}, {1e16, 0, 0}), true},
+        // Rounded in steps of 2 but 8 wide: coarse, not flat, as primitive_box takes it there.
+        {long_box, moved_by({1e16, 1e16, 1e16}), false},
+        {unit_box, moved_by({1e15, 0, 0}), false},
+        {unit_cylinder, moved_by({1e15, -1e15, 1e15}), false},
+    };
+    for (const Case& c : cases) {
+        const auto before = model.lengths();
+        math::Meter meter;
+        const auto copy = c.motion ? transform(model, c.body, *c.motion, meter)
+                                   : mirror(model, c.body, plane({1e16, 0, 0}, {1, 0, 0}), meter);
+        const std::string what = c.body.id.text() + (c.motion ? " moved" : " mirrored");
+        if (!c.refused) {
+            EXPECT_TRUE(copy) << what;
+            continue;
+        }
+        ASSERT_FALSE(copy) << what;
+        EXPECT_EQ(copy.error().message(), "degenerate result: the result has no thickness (+" + c.body.id.text() + ")");
+        EXPECT_EQ(model.lengths(), before) << what;
+    }
 }
 
 TEST(CopyBody, AssemblyRefusalRollsBack) {

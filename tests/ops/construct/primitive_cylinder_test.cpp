@@ -262,6 +262,41 @@ TEST(PrimitiveCylinder, RefusesPointsThatOverflowBeforeTouchingTheModel) {
     }
 }
 
+// Far from the origin the placed rims and seam round in steps wider than the radius or height:
+// a body that would evaluate flat is refused, and the model keeps what it held.
+TEST(PrimitiveCylinder, RefusesAPlacementThatRoundsFlatAndRollsBack) {
+    struct Case {
+        Vec3 origin, direction;
+        double radius, height;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{1e16, 0, 0}, {0, 0, 1}, 1, 1, true},      // x rounds to one value; y keeps 2
+        {{0, -1e16, 0}, {0, 0, 1}, 1, 1, true},
+        {{0, 0, 1e16}, {0, 0, 1}, 1, 1, true},      // the top rim rounds onto the bottom one
+        {{1e16, 1e16, 0}, {1, 1, 0}, 1, 1, true},   // tilted: x and y each round to one value
+        {{3e20, 0, 0}, {0, 1, 0}, 1e3, 1e6, true},  // rounded in steps of 65536
+        {{1e16, 0, 0}, {0, 0, 1}, 8, 1, false},     // coarse steps of 2, not flat
+        {{1e15, -1e15, 1e15}, {0, 0, 1}, 1, 1, false},
+        {{3e20, 0, 0}, {0, 1, 0}, 1e6, 1e3, false},
+    };
+    topo::Model model;
+    cylinder(model, axis({0, 0, 0}, {0, 0, 1}), 1, 1);
+    for (const Case& c : cases) {
+        const auto before = model.lengths();
+        math::Meter meter;
+        const auto made = primitive_cylinder(model, axis(c.origin, c.direction), c.radius, c.height, meter);
+        const std::string what = "at x " + std::to_string(c.origin.x) + " radius " + std::to_string(c.radius);
+        if (!c.refused) {
+            EXPECT_TRUE(made) << what;
+            continue;
+        }
+        ASSERT_FALSE(made) << what;
+        EXPECT_EQ(made.error().message(), "degenerate result: the result has no thickness");
+        EXPECT_EQ(model.lengths(), before) << what;
+    }
+}
+
 TEST(PrimitiveCylinder, SpentBudgetStopsAtTheOneTick) {
     topo::Model model;
     cylinder(model, axis({0, 0, 0}, {0, 0, 1}), 1, 1);

@@ -1,0 +1,22 @@
+// ops/construct/thickness.h
+#pragma once
+#include <expected>
+
+#include "ops/op_error.h"
+#include "topo/entity.h"
+#include "topo/model.h"
+
+namespace norve::ops {
+
+// Nothing when `extent` is above `thinnest` (the model's linear tolerance), else the degenerate
+// "the result has no thickness": the one test of a made solid's extent.
+std::expected<void, OpError> thicker_than(double extent, double thinnest);
+
+// Whether a made solid fails the same test along x, y or z, as its edges evaluate in model space.
+// Rounding far from the origin can flatten a solid whose inputs were thick enough (a unit
+// cylinder moved by 1e16 evaluates to one plane): true where the edges' box has an extent at or
+// below `thinnest` while the same curves, measured about a corner of that box, span more. An
+// extent that is small before rounding (a sphere's seam is flat) is not this test's to judge.
+std::expected<bool, OpError> rounded_flat(const topo::Model& model, topo::Body body, double thinnest);
+
+}  // namespace norve::ops
