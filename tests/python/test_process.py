@@ -12,13 +12,14 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 ENV = dict(os.environ, PYTHONPATH=str(ROOT / "python"))
 
-# A tessellation of this cylinder runs for seconds: long enough to be inside it when a signal
-# arrives or the interpreter exits.
+# A tessellation of this cylinder at nearly the finest chord its edges' segment cap allows runs
+# for seconds: long enough to be inside it when a signal arrives or the interpreter exits.
 SETUP = """
 import os, signal, sys, threading, time
 import norve
 m = norve.Model()
 big, _ = m.primitive_cylinder((0, 0, 0), (0, 0, 1), 1e4, 1e4)
+FINE = 1.2e-5
 """
 
 SIGNALLED = SETUP + """
@@ -27,7 +28,7 @@ before = m.to_native()
 threading.Timer(0.2, os.kill, (os.getpid(), signal.{signal})).start()
 start = time.monotonic()
 try:
-    m.tessellate(big, 1e-5)
+    m.tessellate(big, FINE)
 except BaseException as e:
     print(repr(e), m.to_native() == before, time.monotonic() - start < 5, flush=True)
     raise
@@ -54,9 +55,11 @@ def test_a_signal_stops_a_long_call_with_its_handlers_exception(sig, install, pr
 
 EXIT_DURING_CALLS = SETUP + """
 {setup}
-for _ in range(2):
-    threading.Thread(target=lambda: {call}, daemon=True).start()
+threads = [threading.Thread(target=lambda: {call}, daemon=True) for _ in range(2)]
+for t in threads:
+    t.start()
 time.sleep(0.3)
+print(sum(t.is_alive() for t in threads), flush=True)
 """
 
 # Many boxes make each write or walk long enough to be under way when the interpreter exits.
@@ -64,16 +67,17 @@ CROWDED = "bodies = [m.primitive_box((3 * i, 0, 0), (3 * i + 1, 2, 3))[0] for i 
 
 
 @pytest.mark.parametrize("setup, call", [
-    ("", "m.tessellate(big, 1e-5)"),                             # a limited run, polling
+    ("", "m.tessellate(big, FINE)"),                             # a limited run, polling
     (CROWDED, "[m.to_native() for _ in iter(int, 1)]"),          # released runs, one after another
     (CROWDED, "[m.retain(bodies) for _ in iter(int, 1)]"),
 ])
 def test_the_interpreter_exits_cleanly_with_daemon_threads_inside_calls(setup, call):
     code = EXIT_DURING_CALLS.format(setup=setup, call=call)
-    runs = [subprocess.Popen([sys.executable, "-c", code], env=ENV, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True) for _ in range(20)]
+    # One at a time: a crowd of processes slows every thread so much that the exit seldom meets
+    # one of them taking the interpreter lock, and the fault would hide.
     outcomes = []
-    for p in runs:
-        out, err = p.communicate(timeout=120)
-        outcomes.append((p.returncode, err))
-    assert outcomes == [(0, "")] * 20
+    for _ in range(12):
+        done = run(code)
+        outcomes.append((done.returncode, done.stdout, done.stderr))
+    # Both threads are still inside their calls when the interpreter exits.
+    assert outcomes == [(0, "2\n", "")] * 12
