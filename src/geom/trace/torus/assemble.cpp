@@ -281,8 +281,9 @@ void Brancher::chain(const Chain& c) {
         if (!tube) continue;
         const double lo = std::fmin(w.from_u, w.to_u), hi = std::fmax(w.from_u, w.to_u);
         std::vector<double> crossings;
+        // A march spans at most 4096 cells of π/8 or less: a bounded number of turns.
         const double k0 = std::ceil((lo - tube->u0) / math::kTwoPi);
-        for (double k = k0; std::isfinite(k); k += 1.0) {
+        for (double k = k0; std::isfinite(k) && k < k0 + 1024.0; k += 1.0) {
             const double uc = tube->u0 + math::kTwoPi * k;
             if (!(uc < hi - kTubeMargin)) break;
             if (uc > lo + kTubeMargin) crossings.push_back(uc);

@@ -146,9 +146,9 @@ std::optional<Fold> Tracer::fold(const Marched& marched, std::size_t end) const 
     const auto& cells = marched.arc.cells;
     if (!at || at->cell >= turning_cells.size() || cells.empty()) return std::nullopt;
     const TurningCell& t = turning_cells[at->cell];
-    // The fold in the arc's own u, which a march across the seam has moved by whole turns.
-    const double end_u = end == 0 ? marched.arc.from.x : marched.arc.to.x;
-    const double fold_u = t.fold_u + math::kTwoPi * std::round((end_u - t.fold_u) / math::kTwoPi);
+    // The fold in the arc's own u: the arc's end there, which a march across the seam has moved
+    // by whole turns and which the branch spans name exactly.
+    const double fold_u = end == 0 ? marched.arc.from.x : marched.arc.to.x;
     const double near_u = t.side > 0.0 ? cells.front().u_hi : cells.back().u_lo;
     const double d = std::fabs(near_u - fold_u);
     const double reach = std::fmin(d, t.kappa * 0.001 * 0.001);

@@ -149,7 +149,13 @@ TEST(Fold, FollowsTheArcIntoItsFold) {
     const double v = fold->v + ((fold->c3 * s + fold->c2) * s + fold->c1) * s;
     EXPECT_NEAR(v, tracer.walker.v_on(arc->arc, t.fold_u + t.side * fold->reach), 1e-12);
     EXPECT_LT(fold->c1, 0.0);
-    // The stop end is another fold; an end that is not at a turning cell has no fold form.
+    // The stop end is the other fold, named by the arc's own end point.
+    ASSERT_TRUE(std::holds_alternative<AtTurning>(arc->ends[1]));
+    const auto far = tracer.fold(*arc, 1);
+    ASSERT_TRUE(far.has_value());
+    EXPECT_EQ(far->u, arc->arc.to.x);
+    EXPECT_NEAR(math::wrap_offset(far->u - tracer.turning_cells[1].fold_u, 2 * kPi), 0.0, 1e-15);
+    // An end that is not at a turning cell has no fold form.
     Marched other = *arc;
     other.ends[1] = Closed{};
     EXPECT_FALSE(tracer.fold(other, 1).has_value());

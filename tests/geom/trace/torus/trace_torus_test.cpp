@@ -223,6 +223,39 @@ TEST(TraceTorus, CurvesCrossingTheDividedTubeCircleAreCutThere) {
     }
 }
 
+// A cylinder about an axis 1e-4 off the torus's, whose radius leaves the outer equator outside it
+// by `gap` at u = 0: the section's two loops come closest there, over a saddle of F whose height
+// is the gap and whose curvature in u is tiny.
+Surface near_equator(double gap) {
+    constexpr double e = 1e-4;
+    return Cylinder{frame({e, 0, 0}, {0, 0, 1}, {1, 0, 0}), 4.0 - e - gap};
+}
+
+TEST(TraceTorus, ASaddleWithinTheToleranceOfTheSectionIsACrossing) {
+    const auto r = traced(kTorus, near_equator(3e-8));
+    ASSERT_TRUE(r.has_value()) << r.error().message();
+    ASSERT_EQ(r->points.size(), 1u);
+    EXPECT_EQ(r->points[0].kind, MeetKind::Crossing);
+    testing::expect_near(r->points[0].point, {4, 0, 0}, 1e-6);
+    EXPECT_EQ(r->branches.size(), 2u);
+    for (const SectionBranch& b : r->branches) EXPECT_FALSE(b.closed());
+    expect_on_both(*r, kTorus, near_equator(3e-8), "a saddle within the tolerance");
+    // Beyond the tolerance the loops stay apart.
+    const auto apart = traced(kTorus, near_equator(2e-7));
+    ASSERT_TRUE(apart.has_value()) << apart.error().message();
+    EXPECT_TRUE(apart->points.empty());
+    EXPECT_EQ(apart->branches.size(), 2u);
+    for (const SectionBranch& b : apart->branches) EXPECT_TRUE(b.closed());
+}
+
+TEST(TraceTorus, ABumpWiderThanACellIsRefused) {
+    // At a gap of 9e-8 the bump that would close it spans more than π/32 in u.
+    const auto r = traced(near_equator(9e-8), kTorus);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), (GeomError::DegenerateSection{kTorus.geom_kind(), GeomKind::surface(SurfaceKind::Cylinder),
+                                                       SectionFault::ClusteredTurningPoints}));
+}
+
 TEST(TraceTorus, AnIsolatedTouchIsOnePointAtTheTouch) {
     for (const double d : {4.0, 4.0 - 3e-8}) {
         const auto r = traced(radial_plane(d), kTorus);
