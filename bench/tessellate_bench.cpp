@@ -1,19 +1,23 @@
-// Tessellation of a cylinder (radius 2, height 5) at chords 1e-2, 1e-3 and 1e-4 and of a 10 × 10
-// grid of boxes at chord 1e-3; reports triangles per second and the peak heap growth of one
-// call per million triangles (counted by this executable's own operator new and delete).
+// Tessellation of a cylinder (radius 2, height 5) at chords 1e-2 … 1e-6, of a torus (radii 3 and
+// 1, its face filled by an interior lattice) at chords 1e-2 … 1e-4 and of a 10 × 10 grid of boxes
+// at chord 1e-3; reports triangles per second and the peak heap growth of one call per triangle
+// (counted by this executable's own operator new and delete).
 #include "mesh/tessellate.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
+#include "geom/region/profile.h"
 #include "math/axis.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
+#include "ops/sweep/revolve.h"
 
 namespace {
 
@@ -78,12 +82,16 @@ void run(benchmark::State& state, const Model& model, const std::vector<Body>& b
     state.counters["triangles/s"] =
         benchmark::Counter(static_cast<double>(triangles) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
-    state.counters["peak_MB_per_Mtri"] =
-        static_cast<double>(peak) / 1e6 / (static_cast<double>(triangles) / static_cast<double>(bodies.size()) / 1e6);
+    // The largest call's growth over the mean triangle count of a call: bytes per triangle.
+    state.counters["peak_bytes_per_tri"] =
+        static_cast<double>(peak) / (static_cast<double>(triangles) / static_cast<double>(bodies.size()));
 }
 
+// The chord 10^-e of a benchmark argument e.
+double chord_of(const benchmark::State& state) { return std::pow(10.0, -static_cast<double>(state.range(0))); }
+
 void Cylinder(benchmark::State& state) {
-    const double chord = state.range(0) == 2 ? 1e-2 : state.range(0) == 3 ? 1e-3 : 1e-4;
+    const double chord = chord_of(state);
     Model model;
     norve::math::Meter meter;
     const auto made = norve::ops::primitive_cylinder(model, *norve::math::Axis::make({0, 0, 0}, {0, 0, 1}), 2, 5, meter);
@@ -94,7 +102,24 @@ void Cylinder(benchmark::State& state) {
     run(state, model, {made->body}, chord);
 }
 // The argument is the chord's negative exponent.
-BENCHMARK(Cylinder)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(Cylinder)->DenseRange(2, 6)->Unit(benchmark::kMillisecond);
+
+void Torus(benchmark::State& state) {
+    using norve::geom::region::Profile;
+    using norve::geom::region::ProfileLoop;
+    Model model;
+    norve::math::Meter meter;
+    const Profile circle{{ProfileLoop::Circle{{3, 0}, 1}}, {}, norve::math::Frame::world()};
+    const auto made = norve::ops::sweep::revolve(model, circle, *norve::math::Axis::make({0, 0, 0}, {0, 1, 0}),
+                                                 2 * M_PI, meter);
+    if (!made) {
+        state.SkipWithError(made.error().message().c_str());
+        return;
+    }
+    run(state, model, {made->body}, chord_of(state));
+}
+// The argument is the chord's negative exponent.
+BENCHMARK(Torus)->DenseRange(2, 4)->Unit(benchmark::kMillisecond);
 
 void BoxGrid(benchmark::State& state) {
     Model model;

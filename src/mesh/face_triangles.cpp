@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "mesh/cdt/cdt.h"
@@ -29,9 +30,9 @@ std::unexpected<MeshError> internal(std::string detail) {
 
 // Point i of the triangulation: polygon points loop by loop (`starts` holds each loop's first
 // number and, last, the number of loop points), then the interior points.
-std::expected<Mapped, MeshError> map_point(std::size_t i, const cdt::Triangulation2& made, const FaceWork& work) {
-    const std::vector<std::size_t>& starts = made.starts;
-    if (i >= made.points.size() || starts.empty()) return internal("a triangle corner is not an input point");
+std::expected<Mapped, MeshError> map_point(std::size_t i, const cdt::Triangulator& made, const FaceWork& work) {
+    const std::span<const std::size_t> starts = made.starts();
+    if (i >= made.point_count() || starts.empty()) return internal("a triangle corner is not an input point");
     const std::size_t loop_points = starts.back();
     Mapped out;
     if (i < loop_points) {
@@ -57,23 +58,31 @@ std::expected<Mapped, MeshError> map_point(std::size_t i, const cdt::Triangulati
 }
 
 // The face's triangles in mesh terms, or the first corner that cannot be mapped.
-std::expected<FaceTriangles, MeshError> mapped_triangles(const cdt::Triangulation2& made, const FaceWork& work) {
+std::expected<FaceTriangles, MeshError> mapped_triangles(const cdt::Triangulator& made, const FaceWork& work) {
     FaceTriangles out;
-    out.triangles.reserve(made.triangles.size());
-    if (work.corner) out.corner_triangles.reserve(made.triangles.size());
-    for (const auto& t : made.triangles) {
+    const std::size_t count = made.triangle_count();
+    out.triangles.reserve(count);
+    if (work.corner) out.corner_triangles.reserve(count);
+    std::optional<MeshError> failed;
+    made.for_each_triangle([&](std::size_t a, std::size_t b, std::size_t c) {
+        if (failed) return;
+        const std::size_t t[3] = {a, b, c};
         Mapped m[3];
-        for (int c = 0; c < 3; ++c) {
-            auto mapped = map_point(t[c], made, work);
-            if (!mapped) return std::unexpected(std::move(mapped).error());
-            m[c] = *mapped;
+        for (int k = 0; k < 3; ++k) {
+            auto mapped = map_point(t[k], made, work);
+            if (!mapped) {
+                failed = std::move(mapped).error();
+                return;
+            }
+            m[k] = *mapped;
         }
         // Several parameter points of a pole or apex share one position.
-        if (m[0].mesh == m[1].mesh || m[1].mesh == m[2].mesh || m[2].mesh == m[0].mesh) continue;
-        const int b = work.reversed ? 2 : 1, c = work.reversed ? 1 : 2;
-        out.triangles.push_back({m[0].mesh, m[b].mesh, m[c].mesh});
-        if (work.corner) out.corner_triangles.push_back({m[0].local, m[b].local, m[c].local});
-    }
+        if (m[0].mesh == m[1].mesh || m[1].mesh == m[2].mesh || m[2].mesh == m[0].mesh) return;
+        const int second = work.reversed ? 2 : 1, third = work.reversed ? 1 : 2;
+        out.triangles.push_back({m[0].mesh, m[second].mesh, m[third].mesh});
+        if (work.corner) out.corner_triangles.push_back({m[0].local, m[second].local, m[third].local});
+    });
+    if (failed) return std::unexpected(std::move(*failed));
     return out;
 }
 
@@ -96,15 +105,20 @@ std::expected<std::vector<FaceTriangles>, MeshError> triangulate_faces(std::span
                                                                        math::Meter& meter) {
     std::vector<FaceTriangles> out;
     out.reserve(works.size());
+    // One triangulator for every face, so that its buffers are made once per call.
+    cdt::Triangulator triangulator;
     for (const FaceWork& work : works) {
+        std::size_t points = work.interior.size() + 3;
+        for (const auto& polygon : work.polygons) points += polygon.points().size();
+        if (points > cdt::kMaxPoints)
+            return internal(work.face.text() + " has more points than one triangulation can number");
         math::Meter face_meter = meter.child();
-        auto made = cdt::triangulate_metered(work.polygons, work.interior, face_meter);
-        if (!made) {
+        if (auto made = triangulator.run(work.polygons, work.interior, face_meter); !made) {
             if (const auto* stop = made.error().get_if<cdt::CdtError::Interrupted>())
                 return std::unexpected(MeshError::Interrupted{*meter.settle(face_meter, stop->record)});
             return std::unexpected(MeshError::Face{work.face, std::move(made).error()});
         }
-        auto triangles = mapped_triangles(*made, work);
+        auto triangles = mapped_triangles(triangulator, work);
         // The face's steps count before a mapping failure is reported.
         if (const auto stop = meter.settle(face_meter, std::nullopt)) return std::unexpected(MeshError::Interrupted{*stop});
         if (!triangles) return std::unexpected(std::move(triangles).error());

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "mesh/cdt/cdt_mesh.h"
+#include "platform/fault.h"
 #include "platform/try.h"
 
 namespace norve::mesh::cdt {
@@ -35,32 +36,50 @@ std::optional<std::size_t> hint_of(std::size_t offset, std::size_t i) {
     return offset + (i & (i - 1));
 }
 
+// The insertion order of `bit_reversal`, one index at a time.
+class BitReversal {
+public:
+    explicit BitReversal(std::size_t n) : n_(n) {
+        while (bits_ < 64 && (std::size_t{1} << bits_) < n) ++bits_;
+        end_ = bits_ == 64 ? 0 : std::size_t{1} << bits_;
+    }
+    std::optional<std::size_t> next() {
+        while (i_ < end_) {
+            std::size_t r = 0;
+            for (unsigned b = 0; b < bits_; ++b) r |= ((i_ >> b) & 1u) << (bits_ - 1 - b);
+            ++i_;
+            if (r < n_) return r;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::size_t n_;
+    unsigned bits_ = 0;
+    std::size_t i_ = 0, end_ = 0;
+};
+
 }  // namespace
 
 std::vector<std::size_t> bit_reversal(std::size_t n) {
-    unsigned bits = 0;
-    while (bits < 64 && (std::size_t{1} << bits) < n) ++bits;
     std::vector<std::size_t> order;
     order.reserve(n);
-    const std::size_t p = std::size_t{1} << bits;
-    for (std::size_t i = 0; i < p; ++i) {
-        std::size_t r = 0;
-        for (unsigned b = 0; b < bits; ++b) r |= ((i >> b) & 1u) << (bits - 1 - b);
-        if (r < n) order.push_back(r);
-    }
+    for (BitReversal it(n); const auto i = it.next();) order.push_back(*i);
     return order;
 }
 
-std::expected<Triangulation2, CdtError> triangulate_metered(std::span<const geom::region::Polygon2> polygons,
-                                                            std::span<const Vec2> interior, math::Meter& meter) {
-    std::vector<std::size_t> starts;
-    starts.reserve(polygons.size() + 1);
+std::expected<void, CdtError> Triangulator::run(std::span<const geom::region::Polygon2> polygons,
+                                                std::span<const Vec2> interior, math::Meter& meter) {
     std::size_t total = interior.size() + 3;
     for (const auto& polygon : polygons) total += polygon.points().size();
-    std::vector<Vec2> points;
+    if (total > kMaxPoints) throw InternalFault("a triangulation of more points than its indices number");
+    starts_.clear();
+    starts_.reserve(polygons.size() + 1);
+    std::vector<Vec2>& points = mesh_.points;
+    points.clear();
     points.reserve(total);
     for (std::size_t k = 0; k < polygons.size(); ++k) {
-        starts.push_back(points.size());
+        starts_.push_back(points.size());
         const auto& own = polygons[k].points();
         for (std::size_t j = 0; j < own.size(); ++j) {
             if (!own[j].is_finite()) return std::unexpected(CdtError::NonFinite{VertexRef::Polygon{k, j}});
@@ -70,56 +89,60 @@ std::expected<Triangulation2, CdtError> triangulate_metered(std::span<const geom
             return std::unexpected(CdtError::TooFewPoints{k, count});
     }
     const std::size_t polygon_points = points.size();
-    starts.push_back(polygon_points);
+    starts_.push_back(polygon_points);
     for (std::size_t i = 0; i < interior.size(); ++i) {
         if (!interior[i].is_finite()) return std::unexpected(CdtError::NonFinite{VertexRef::Interior{i}});
         points.push_back(interior[i]);
     }
-    const std::size_t n = points.size();
 
-    auto made = Mesh::enclosing(std::move(points));
-    if (!made) {
+    if (!mesh_.enclose()) {
         const VertexRef first = polygon_points > 0 ? VertexRef(VertexRef::Polygon{0, 0}) : VertexRef::Interior{0};
         return std::unexpected(CdtError::NonFinite{first});
     }
-    Mesh& mesh = *made;
     const auto named = [&](const Fail& fail, std::optional<SegmentRef> context = std::nullopt) {
-        return std::unexpected(fail.named(starts, context));
+        return std::unexpected(fail.named(starts_, context));
     };
 
-    for (const std::size_t i : bit_reversal(polygon_points)) {
+    for (BitReversal it(polygon_points); const auto i = it.next();) {
         NORVE_TRY(meter.tick());
-        if (auto done = mesh.insert(i, hint_of(0, i)); !done) return named(done.error());
+        if (auto done = mesh_.insert(*i, hint_of(0, *i)); !done) return named(done.error());
     }
     for (std::size_t k = 0; k < polygons.size(); ++k) {
-        const std::size_t start = starts[k], len = starts[k + 1] - start;
+        const std::size_t start = starts_[k], len = starts_[k + 1] - start;
         for (std::size_t j = 0; j < len; ++j) {
             NORVE_TRY(meter.tick());
             const SegmentRef segment{k, j};
-            if (auto done = mesh.insert_constraint(start + j, start + (j + 1) % len, segment); !done)
+            if (auto done = mesh_.insert_constraint(start + j, start + (j + 1) % len, segment); !done)
                 return named(done.error(), segment);
         }
     }
-    for (const std::size_t i : bit_reversal(interior.size())) {
+    for (BitReversal it(interior.size()); const auto i = it.next();) {
         NORVE_TRY(meter.tick());
-        if (auto done = mesh.insert(polygon_points + i, hint_of(polygon_points, i)); !done)
+        if (auto done = mesh_.insert(polygon_points + *i, hint_of(polygon_points, *i)); !done)
             return named(done.error());
     }
-    auto winding = mesh.windings();
-    if (!winding) return named(winding.error());
+    if (auto wound = mesh_.windings_into(winding_, queue_); !wound) return named(wound.error());
+    return {};
+}
 
+std::size_t Triangulator::triangle_count() const {
+    std::size_t count = 0;
+    for_each_triangle([&](std::size_t, std::size_t, std::size_t) { ++count; });
+    return count;
+}
+
+std::expected<Triangulation2, CdtError> triangulate_metered(std::span<const geom::region::Polygon2> polygons,
+                                                            std::span<const Vec2> interior, math::Meter& meter) {
+    Triangulator triangulator;
+    NORVE_TRY(triangulator.run(polygons, interior, meter));
     Triangulation2 result;
-    for (std::size_t t = 0; t < mesh.tris.size(); ++t) {
-        const Tri& tri = mesh.tris[t];
-        const auto& v = tri.vertices;
-        if (!tri.alive || v[0] >= n || v[1] >= n || v[2] >= n) continue;
-        if (!(*winding)[t] || *(*winding)[t] == 0) continue;
-        const std::size_t first = std::min_element(v.begin(), v.end()) - v.begin();
-        result.triangles.push_back({v[first], v[(first + 1) % 3], v[(first + 2) % 3]});
-    }
-    mesh.points.resize(n);
-    result.points = std::move(mesh.points);
-    result.starts = std::move(starts);
+    result.triangles.reserve(triangulator.triangle_count());
+    triangulator.for_each_triangle(
+        [&](std::size_t a, std::size_t b, std::size_t c) { result.triangles.push_back({a, b, c}); });
+    result.points.reserve(triangulator.point_count());
+    for (const auto& polygon : polygons) result.points.insert(result.points.end(), polygon.points().begin(), polygon.points().end());
+    result.points.insert(result.points.end(), interior.begin(), interior.end());
+    result.starts.assign(triangulator.starts().begin(), triangulator.starts().end());
     return result;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "platform/try.h"
 
@@ -17,7 +16,9 @@ namespace {
 constexpr std::uint8_t next(std::uint8_t k) { return k == 2 ? 0 : k + 1; }
 constexpr std::uint8_t prev(std::uint8_t k) { return k == 0 ? 2 : k - 1; }
 
-EdgeKey key(std::size_t a, std::size_t b) { return a < b ? EdgeKey{a, b} : EdgeKey{b, a}; }
+std::array<Index, 3> vertices(std::size_t a, std::size_t b, std::size_t c) {
+    return {static_cast<Index>(a), static_cast<Index>(b), static_cast<Index>(c)};
+}
 
 // The three corners of the bounding triangle about the box lo..hi with half size h.
 std::array<Vec2, 3> corners(double cx, double cy, double h) {
@@ -45,10 +46,17 @@ bool ahead(Vec2 a, Vec2 b, Vec2 c) {
 }  // namespace
 
 std::optional<Mesh> Mesh::enclosing(std::vector<Vec2> input) {
+    Mesh mesh;
+    mesh.points = std::move(input);
+    if (!mesh.enclose()) return std::nullopt;
+    return mesh;
+}
+
+bool Mesh::enclose() {
     Vec2 lo{0.0, 0.0}, hi{0.0, 0.0};
-    if (!input.empty()) {
-        lo = hi = input.front();
-        for (const Vec2 p : input) {
+    if (!points.empty()) {
+        lo = hi = points.front();
+        for (const Vec2 p : points) {
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
         }
@@ -62,38 +70,49 @@ std::optional<Mesh> Mesh::enclosing(std::vector<Vec2> input) {
     // Far from the origin, cx ± 6h can round back onto cx and flatten the triangle; a larger h
     // restores a triangle that holds every point, or overflows.
     while (finite(c) && !encloses(c, lo, hi)) c = corners(cx, cy, h *= 2.0);
-    if (!finite(c)) return std::nullopt;
+    if (!finite(c)) return false;
 
-    Mesh mesh;
-    const std::size_t n = input.size();
-    mesh.points = std::move(input);
-    mesh.points.insert(mesh.points.end(), c.begin(), c.end());
+    const std::size_t n = points.size();
+    points.insert(points.end(), c.begin(), c.end());
     // A triangulation of n points in a triangle has 2n + 1 triangles; retriangulations add a few.
-    mesh.tris.reserve(2 * n + 16);
-    mesh.tris.push_back(Tri{{}, {n, n + 1, n + 2}, true});
-    mesh.vertex_tri.assign(n + 3, 0);
-    mesh.higher_.assign(n + 3, {kNone, kNone});
-    mesh.more_.assign(n + 3, false);
-    return mesh;
+    tris.clear();
+    tris.reserve(2 * n + 16);
+    tris.push_back(Tri{{}, vertices(n, n + 1, n + 2), true});
+    free.clear();
+    vertex_tri.assign(n + 3, 0);
+    first_.assign(n + 3, kNone);
+    entries_.clear();
+    last = 0;
+    return true;
 }
 
-const Constraint* Mesh::constraint(std::size_t a, std::size_t b) const {
-    const auto [lo, hi] = key(a, b);
-    if (!more_[lo] && higher_[lo][0] != hi && higher_[lo][1] != hi) return nullptr;
-    const auto it = constraints.find({lo, hi});
-    return it == constraints.end() ? nullptr : &it->second;
+const Mesh::Entry* Mesh::find(std::size_t a, std::size_t b) const {
+    const std::size_t lo = std::min(a, b), hi = std::max(a, b);
+    for (Index i = first_[lo]; i != kNone; i = entries_[i].next)
+        if (entries_[i].higher == hi) return &entries_[i];
+    return nullptr;
+}
+
+std::optional<Constraint> Mesh::constraint(std::size_t a, std::size_t b) const {
+    const Entry* e = find(a, b);
+    if (e == nullptr) return std::nullopt;
+    const std::size_t lo = std::min(a, b), hi = std::max(a, b);
+    return e->forward ? Constraint{segment_of(*e), lo, hi} : Constraint{segment_of(*e), hi, lo};
+}
+
+std::vector<Constraint> Mesh::constraints() const {
+    std::vector<Constraint> out;
+    for (std::size_t lo = 0; lo < first_.size(); ++lo)
+        for (Index i = first_[lo]; i != kNone; i = entries_[i].next)
+            out.push_back(*constraint(lo, entries_[i].higher));
+    return out;
 }
 
 void Mesh::enter(std::size_t a, std::size_t b, SegmentRef segment) {
-    const auto [lo, hi] = key(a, b);
-    constraints.emplace(EdgeKey{lo, hi}, Constraint{segment, a, b});
-    auto& higher = higher_[lo];
-    if (higher[0] == kNone)
-        higher[0] = hi;
-    else if (higher[1] == kNone)
-        higher[1] = hi;
-    else
-        more_[lo] = true;
+    const std::size_t lo = std::min(a, b), hi = std::max(a, b);
+    entries_.push_back(Entry{static_cast<Index>(hi), first_[lo], static_cast<std::uint32_t>(segment.polygon),
+                             static_cast<std::uint32_t>(segment.segment), a == lo});
+    first_[lo] = static_cast<Index>(entries_.size() - 1);
 }
 
 std::expected<std::uint8_t, Fail> Mesh::edge_index(std::size_t t, std::size_t from, std::size_t to) const {
@@ -103,7 +122,7 @@ std::expected<std::uint8_t, Fail> Mesh::edge_index(std::size_t t, std::size_t fr
     return std::unexpected(Invariant::EdgeNotInTriangle);
 }
 
-std::expected<void, Fail> Mesh::link(std::size_t t, std::uint8_t k, std::optional<std::size_t> neighbour) {
+std::expected<void, Fail> Mesh::link(std::size_t t, std::uint8_t k, Link neighbour) {
     tris[t].neighbours[k] = neighbour;
     if (neighbour) {
         const auto& v = tris[t].vertices;
@@ -118,19 +137,19 @@ std::size_t Mesh::alloc(std::size_t a, std::size_t b, std::size_t c) {
     if (!free.empty()) {
         t = free.back();
         free.pop_back();
-        tris[t] = Tri{{}, {a, b, c}, true};
+        tris[t] = Tri{{}, vertices(a, b, c), true};
     } else {
         t = tris.size();
-        tris.push_back(Tri{{}, {a, b, c}, true});
+        tris.push_back(Tri{{}, vertices(a, b, c), true});
     }
-    vertex_tri[a] = vertex_tri[b] = vertex_tri[c] = t;
+    vertex_tri[a] = vertex_tri[b] = vertex_tri[c] = static_cast<Index>(t);
     last = t;
     return t;
 }
 
 void Mesh::kill(std::size_t t) {
     tris[t].alive = false;
-    free.push_back(t);
+    free.push_back(static_cast<Index>(t));
 }
 
 std::array<Sign, 3> Mesh::signs(std::size_t t, std::size_t p) const {
@@ -147,7 +166,7 @@ std::expected<std::size_t, Fail> Mesh::locate(std::size_t p, std::size_t t) cons
         std::uint8_t k = 0;
         while (k < 3 && s[k] != Sign::Negative) ++k;
         if (k == 3) return t;
-        const auto across = tris[t].neighbours[k];
+        const Link across = tris[t].neighbours[k];
         if (!across || steps == bound) break;
         t = *across;
         ++steps;
@@ -173,45 +192,46 @@ std::expected<void, Fail> Mesh::insert(std::size_t p, std::optional<std::size_t>
         if (s[k] == Sign::Zero) zeros[count++] = k;
 
     stack_.clear();
+    const auto slot = [](std::size_t i) { return static_cast<Index>(i); };
     if (count == 0) {
         const auto [v0, v1, v2] = tris[t].vertices;
         const auto [n0, n1, n2] = tris[t].neighbours;
         const std::size_t u = alloc(v1, v2, p);
         const std::size_t w = alloc(v2, v0, p);
-        tris[t].vertices = {v0, v1, p};
+        tris[t].vertices = vertices(v0, v1, p);
         tris[t].neighbours = {n0, u, w};
         tris[u].neighbours = {n1, w, t};
         tris[w].neighbours = {n2, t, u};
         NORVE_TRY(link(u, 0, n1));
         NORVE_TRY(link(w, 0, n2));
-        vertex_tri[v0] = vertex_tri[v1] = vertex_tri[p] = t;
-        stack_.insert(stack_.end(), {{t, 0}, {u, 0}, {w, 0}});
+        vertex_tri[v0] = vertex_tri[v1] = vertex_tri[p] = slot(t);
+        stack_.insert(stack_.end(), {{slot(t), 0}, {slot(u), 0}, {slot(w), 0}});
     } else if (count == 1) {
         const std::uint8_t k = zeros[0];
         const std::size_t l = tris[t].vertices[k], r = tris[t].vertices[next(k)], o = tris[t].vertices[prev(k)];
-        if (const Constraint* c = constraint(l, r)) return std::unexpected(Fail::LiesOn{p, c->segment});
-        const auto across = tris[t].neighbours[k];
+        if (const Entry* c = find(l, r)) return std::unexpected(Fail::LiesOn{p, segment_of(*c)});
+        const Link across = tris[t].neighbours[k];
         if (!across) return std::unexpected(Invariant::PointOnBoundary);
         const std::size_t sl = *across;
         const std::uint8_t ks = NORVE_TRY(edge_index(sl, r, l));
         const std::size_t d = tris[sl].vertices[prev(ks)];
-        const auto t_ol = tris[t].neighbours[prev(k)];
-        const auto t_ro = tris[t].neighbours[next(k)];
-        const auto s_ld = tris[sl].neighbours[next(ks)];
-        const auto s_dr = tris[sl].neighbours[prev(ks)];
+        const Link t_ol = tris[t].neighbours[prev(k)];
+        const Link t_ro = tris[t].neighbours[next(k)];
+        const Link s_ld = tris[sl].neighbours[next(ks)];
+        const Link s_dr = tris[sl].neighbours[prev(ks)];
         const std::size_t e = alloc(p, r, o);
         const std::size_t f = alloc(p, l, d);
-        tris[t].vertices = {l, p, o};
+        tris[t].vertices = vertices(l, p, o);
         tris[t].neighbours = {f, e, t_ol};
         tris[e].neighbours = {sl, t_ro, t};
-        tris[sl].vertices = {r, p, d};
+        tris[sl].vertices = vertices(r, p, d);
         tris[sl].neighbours = {e, f, s_dr};
         tris[f].neighbours = {t, s_ld, sl};
         NORVE_TRY(link(e, 1, t_ro));
         NORVE_TRY(link(f, 1, s_ld));
-        vertex_tri[l] = vertex_tri[o] = vertex_tri[p] = t;
-        vertex_tri[r] = vertex_tri[d] = sl;
-        stack_.insert(stack_.end(), {{t, 2}, {e, 1}, {sl, 2}, {f, 1}});
+        vertex_tri[l] = vertex_tri[o] = vertex_tri[p] = slot(t);
+        vertex_tri[r] = vertex_tri[d] = slot(sl);
+        stack_.insert(stack_.end(), {{slot(t), 2}, {slot(e), 1}, {slot(sl), 2}, {slot(f), 1}});
     } else if (count == 2) {
         const std::uint8_t k0 = zeros[0], k1 = zeros[1];
         const std::size_t shared = k1 == k0 + 1 ? tris[t].vertices[next(k0)] : tris[t].vertices[0];
@@ -223,24 +243,24 @@ std::expected<void, Fail> Mesh::insert(std::size_t p, std::optional<std::size_t>
 }
 
 std::expected<void, Fail> Mesh::flip(std::size_t t, std::uint8_t k) {
-    const auto across = tris[t].neighbours[k];
+    const Link across = tris[t].neighbours[k];
     if (!across) return std::unexpected(Invariant::FlipAcrossBoundary);
     const std::size_t n = *across;
     const std::size_t w = tris[t].vertices[k], v = tris[t].vertices[next(k)], u = tris[t].vertices[prev(k)];
     const std::uint8_t kn = NORVE_TRY(edge_index(n, v, w));
     const std::size_t j = tris[n].vertices[prev(kn)];
-    const auto a = tris[t].neighbours[prev(k)];   // across (u, w)
-    const auto d = tris[t].neighbours[next(k)];   // across (v, u)
-    const auto b = tris[n].neighbours[next(kn)];  // across (w, j)
-    const auto c = tris[n].neighbours[prev(kn)];  // across (j, v)
-    tris[t].vertices = {u, w, j};
+    const Link a = tris[t].neighbours[prev(k)];   // across (u, w)
+    const Link d = tris[t].neighbours[next(k)];   // across (v, u)
+    const Link b = tris[n].neighbours[next(kn)];  // across (w, j)
+    const Link c = tris[n].neighbours[prev(kn)];  // across (j, v)
+    tris[t].vertices = vertices(u, w, j);
     tris[t].neighbours = {a, b, n};
-    tris[n].vertices = {j, v, u};
+    tris[n].vertices = vertices(j, v, u);
     tris[n].neighbours = {c, d, t};
     NORVE_TRY(link(t, 1, b));
     NORVE_TRY(link(n, 1, d));
-    vertex_tri[w] = vertex_tri[u] = vertex_tri[j] = t;
-    vertex_tri[v] = n;
+    vertex_tri[w] = vertex_tri[u] = vertex_tri[j] = static_cast<Index>(t);
+    vertex_tri[v] = static_cast<Index>(n);
     last = t;
     return {};
 }
@@ -252,22 +272,41 @@ std::expected<void, Fail> Mesh::legalize(std::vector<SlotEdge>& stack) {
         const Tri& tri = tris[t];
         if (!tri.alive || !tri.neighbours[k]) continue;
         const std::size_t w = tri.vertices[k], v = tri.vertices[next(k)], u = tri.vertices[prev(k)];
-        if (constraint(v, w)) continue;
+        if (find(v, w)) continue;
         const std::size_t n = *tri.neighbours[k];
         const std::uint8_t kn = NORVE_TRY(edge_index(n, v, w));
         const std::size_t j = tris[n].vertices[prev(kn)];
         if (incircle(points[w], points[v], points[u], points[j]) != Sign::Positive) continue;
         NORVE_TRY(flip(t, k));
-        stack.insert(stack.end(), {{t, 0}, {t, 1}, {n, 0}, {n, 1}});
+        const Index m = static_cast<Index>(n);
+        stack.insert(stack.end(), {{t, 0}, {t, 1}, {m, 0}, {m, 1}});
     }
     return {};
 }
 
+namespace {
+
+// The entry of `edge` in a list sorted by edge; null when it holds none.
+template <class Entry>
+const Entry* look_up(const std::vector<Entry>& sorted, EdgeKey edge) {
+    const auto it = std::lower_bound(sorted.begin(), sorted.end(), edge,
+                                     [](const Entry& e, const EdgeKey& key) { return e.edge < key; });
+    return it != sorted.end() && it->edge == edge ? &*it : nullptr;
+}
+
+template <class Entry>
+void sort_by_edge(std::vector<Entry>& list) {
+    std::stable_sort(list.begin(), list.end(), [](const Entry& x, const Entry& y) { return x.edge < y.edge; });
+}
+
+}  // namespace
+
 std::expected<void, Fail> Mesh::insert_constraint(std::size_t a, std::size_t b, SegmentRef segment) {
-    if (const Constraint* c = constraint(a, b)) return std::unexpected(Fail::SameSegment{c->segment});
+    if (const Entry* c = find(a, b)) return std::unexpected(Fail::SameSegment{segment_of(*c)});
 
     // The fan of triangles around a, each with the position of a in it.
-    std::vector<SlotEdge> fan;
+    std::vector<SlotEdge>& fan = fan_;
+    fan.clear();
     const std::size_t start = vertex_tri[a];
     for (std::size_t t = start;;) {
         if (!tris[t].alive) return std::unexpected(Invariant::FanNotClosed);
@@ -275,9 +314,9 @@ std::expected<void, Fail> Mesh::insert_constraint(std::size_t a, std::size_t b, 
         const auto at = std::find(v.begin(), v.end(), a);
         if (at == v.end()) return std::unexpected(Invariant::VertexNotInItsTriangle);
         const auto pos = static_cast<std::uint8_t>(at - v.begin());
-        fan.emplace_back(t, pos);
+        fan.emplace_back(static_cast<Index>(t), pos);
         if (fan.size() > tris.size()) return std::unexpected(Invariant::FanNotClosed);
-        const auto across = tris[t].neighbours[pos];
+        const Link across = tris[t].neighbours[pos];
         if (!across) return std::unexpected(Invariant::FanOpen);
         t = *across;
         if (t == start) break;
@@ -307,22 +346,25 @@ std::expected<void, Fail> Mesh::insert_constraint(std::size_t a, std::size_t b, 
     // Walk along the segment, collecting the crossed triangles and the chains on either side.
     std::size_t cur = fan[*exit].first;
     const std::uint8_t exit_pos = fan[*exit].second;
-    std::vector<std::size_t> crossed{cur};
-    std::vector<std::size_t> left{a, tris[cur].vertices[prev(exit_pos)]};
-    std::vector<std::size_t> right{a, tris[cur].vertices[next(exit_pos)]};
+    std::vector<Index>& crossed = crossed_;
+    std::vector<Index>& left = left_;
+    std::vector<Index>& right = right_;
+    crossed.assign(1, static_cast<Index>(cur));
+    left.assign({static_cast<Index>(a), tris[cur].vertices[prev(exit_pos)]});
+    right.assign({static_cast<Index>(a), tris[cur].vertices[next(exit_pos)]});
     for (;;) {
         const std::size_t l = left.back(), r = right.back();
-        if (const Constraint* c = constraint(l, r)) return std::unexpected(Fail::Crosses{c->segment});
+        if (const Entry* c = find(l, r)) return std::unexpected(Fail::Crosses{segment_of(*c)});
         const std::uint8_t k = NORVE_TRY(edge_index(cur, r, l));
-        const auto across = tris[cur].neighbours[k];
+        const Link across = tris[cur].neighbours[k];
         if (!across) return std::unexpected(Invariant::SegmentCrossesBoundary);
         cur = *across;
-        crossed.push_back(cur);
+        crossed.push_back(static_cast<Index>(cur));
         const std::uint8_t kx = NORVE_TRY(edge_index(cur, l, r));
-        const std::size_t x = tris[cur].vertices[prev(kx)];
+        const Index x = tris[cur].vertices[prev(kx)];
         if (x == b) {
-            left.push_back(b);
-            right.push_back(b);
+            left.push_back(x);
+            right.push_back(x);
             break;
         }
         const Sign side = orient2d(pa, pb, points[x]);
@@ -335,54 +377,56 @@ std::expected<void, Fail> Mesh::insert_constraint(std::size_t a, std::size_t b, 
     }
 
     // The edges of the crossed region's boundary and what lies beyond each.
-    const std::set<std::size_t> crossed_set(crossed.begin(), crossed.end());
-    std::map<EdgeKey, std::optional<std::size_t>> outer;
-    for (const std::size_t t : crossed)
+    crossed_sorted_.assign(crossed.begin(), crossed.end());
+    std::sort(crossed_sorted_.begin(), crossed_sorted_.end());
+    outer_.clear();
+    for (const Index t : crossed)
         for (std::uint8_t k = 0; k < 3; ++k) {
-            const auto across = tris[t].neighbours[k];
-            if (!across || !crossed_set.contains(*across))
-                outer.emplace(EdgeKey{tris[t].vertices[k], tris[t].vertices[next(k)]}, across);
+            const Link across = tris[t].neighbours[k];
+            if (!across || !std::binary_search(crossed_sorted_.begin(), crossed_sorted_.end(), Index(*across)))
+                outer_.push_back({EdgeKey{tris[t].vertices[k], tris[t].vertices[next(k)]}, across});
         }
-    for (const std::size_t t : crossed) kill(t);
+    sort_by_edge(outer_);
+    for (const Index t : crossed) kill(t);
 
-    std::vector<std::size_t> made;
-    std::vector<std::size_t> inner(left.rbegin() + 1, left.rend() - 1);
-    NORVE_TRY(fill(a, b, inner, made));
-    inner.assign(right.begin() + 1, right.end() - 1);
-    NORVE_TRY(fill(b, a, inner, made));
+    std::vector<Index>& made = made_;
+    made.clear();
+    inner_.assign(left.rbegin() + 1, left.rend() - 1);
+    NORVE_TRY(fill(a, b, inner_, made));
+    inner_.assign(right.begin() + 1, right.end() - 1);
+    NORVE_TRY(fill(b, a, inner_, made));
 
-    std::map<EdgeKey, std::size_t> made_edges;
-    for (const std::size_t t : made)
+    made_edges_.clear();
+    for (const Index t : made)
         for (std::uint8_t k = 0; k < 3; ++k)
-            made_edges.emplace(EdgeKey{tris[t].vertices[k], tris[t].vertices[next(k)]}, t);
-    for (const std::size_t t : made)
+            made_edges_.push_back({EdgeKey{tris[t].vertices[k], tris[t].vertices[next(k)]}, Link(t)});
+    sort_by_edge(made_edges_);
+    for (const Index t : made)
         for (std::uint8_t k = 0; k < 3; ++k) {
-            const std::size_t from = tris[t].vertices[k], to = tris[t].vertices[next(k)];
-            if (const auto it = made_edges.find({to, from}); it != made_edges.end()) {
-                tris[t].neighbours[k] = it->second;
-            } else if (const auto out = outer.find({from, to}); out != outer.end()) {
-                NORVE_TRY(link(t, k, out->second));
+            const Index from = tris[t].vertices[k], to = tris[t].vertices[next(k)];
+            if (const Boundary* inside = look_up(made_edges_, {to, from})) {
+                tris[t].neighbours[k] = inside->beyond;
+            } else if (const Boundary* out = look_up(outer_, {from, to})) {
+                NORVE_TRY(link(t, k, out->beyond));
             } else {
                 return std::unexpected(Invariant::EdgeMatchesNothing);
             }
         }
 
     enter(a, b, segment);
-    std::vector<SlotEdge> stack;
-    stack.reserve(3 * made.size());
-    for (const std::size_t t : made)
+    std::vector<SlotEdge>& stack = stack_;
+    stack.clear();
+    for (const Index t : made)
         for (std::uint8_t k = 0; k < 3; ++k) stack.emplace_back(t, k);
     return legalize(stack);
 }
 
-std::expected<void, Fail> Mesh::fill(std::size_t a, std::size_t b, std::span<const std::size_t> inner,
-                                     std::vector<std::size_t>& made) {
+std::expected<void, Fail> Mesh::fill(std::size_t a, std::size_t b, std::span<const Index> inner,
+                                     std::vector<Index>& made) {
     // Depth first without recursion: each task is a base (a, b) over inner[lo, hi); the task for
     // the points before c is taken before the one for the points after it.
-    struct Task {
-        std::size_t a, b, lo, hi;
-    };
-    std::vector<Task> tasks{{a, b, 0, inner.size()}};
+    std::vector<Task>& tasks = tasks_;
+    tasks.assign(1, Task{a, b, 0, inner.size()});
     while (!tasks.empty()) {
         const Task task = tasks.back();
         tasks.pop_back();
@@ -394,38 +438,48 @@ std::expected<void, Fail> Mesh::fill(std::size_t a, std::size_t b, std::span<con
         const std::size_t c = inner[ci];
         if (orient2d(pa, pb, points[c]) != Sign::Positive)
             return std::unexpected(Invariant::PseudoPolygonClockwise);
-        made.push_back(alloc(task.a, task.b, c));
+        made.push_back(static_cast<Index>(alloc(task.a, task.b, c)));
         tasks.push_back({task.a, c, ci + 1, task.hi});
         tasks.push_back({c, task.b, task.lo, ci});
     }
     return {};
 }
 
-std::expected<std::vector<std::optional<std::int32_t>>, Fail> Mesh::windings() const {
-    std::vector<std::optional<std::int32_t>> winding(tris.size());
+std::expected<void, Fail> Mesh::windings_into(std::vector<std::int32_t>& winding, std::vector<Index>& queue) const {
+    winding.assign(tris.size(), kUnreached);
     const std::size_t start = vertex_tri[input_count()];
     if (!tris[start].alive) return std::unexpected(Invariant::CornerWithoutTriangle);
     winding[start] = 0;
-    std::vector<std::size_t> queue{start};
+    queue.assign(1, static_cast<Index>(start));
     for (std::size_t head = 0; head < queue.size(); ++head) {
-        const std::size_t t = queue[head];
+        const Index t = queue[head];
         const Tri& tri = tris[t];
         for (std::uint8_t k = 0; k < 3; ++k) {
             if (!tri.neighbours[k]) continue;
             const std::size_t from = tri.vertices[k], to = tri.vertices[next(k)];
             std::int32_t crossing = 0;
-            if (const Constraint* c = constraint(from, to)) crossing = c->from == from ? -1 : 1;
-            const std::int32_t number = *winding[t] + crossing;
-            auto& theirs = winding[*tri.neighbours[k]];
-            if (!theirs) {
+            if (const Entry* c = find(from, to)) crossing = c->forward == (from < to) ? -1 : 1;
+            const std::int32_t number = winding[t] + crossing;
+            std::int32_t& theirs = winding[*tri.neighbours[k]];
+            if (theirs == kUnreached) {
                 theirs = number;
-                queue.push_back(*tri.neighbours[k]);
-            } else if (*theirs != number) {
+                queue.push_back(static_cast<Index>(*tri.neighbours[k]));
+            } else if (theirs != number) {
                 return std::unexpected(Invariant::WindingsDisagree);
             }
         }
     }
-    return winding;
+    return {};
+}
+
+std::expected<std::vector<std::optional<std::int32_t>>, Fail> Mesh::windings() const {
+    std::vector<std::int32_t> winding;
+    std::vector<Index> queue;
+    NORVE_TRY(windings_into(winding, queue));
+    std::vector<std::optional<std::int32_t>> out(winding.size());
+    for (std::size_t t = 0; t < winding.size(); ++t)
+        if (winding[t] != kUnreached) out[t] = winding[t];
+    return out;
 }
 
 }  // namespace norve::mesh::cdt

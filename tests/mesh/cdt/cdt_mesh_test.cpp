@@ -47,12 +47,12 @@ void expect_sound(const Mesh& mesh, const std::vector<std::size_t>& inserted) {
         EXPECT_TRUE(tri.alive) << "point " << p;
         EXPECT_NE(std::find(tri.vertices.begin(), tri.vertices.end(), p), tri.vertices.end()) << "point " << p;
     }
-    for (const auto& [key, constraint] : mesh.constraints) {
+    for (const Constraint& constraint : mesh.constraints()) {
         bool found = false;
         for (const Tri& tri : mesh.tris)
             for (std::uint8_t k = 0; k < 3 && tri.alive; ++k)
                 found = found || (tri.vertices[k] == constraint.from && tri.vertices[(k + 1) % 3] == constraint.to);
-        EXPECT_TRUE(found) << "constraint " << key.first << "-" << key.second;
+        EXPECT_TRUE(found) << "constraint " << constraint.from << "-" << constraint.to;
     }
 }
 
@@ -82,11 +82,12 @@ TEST(CdtMesh, BoundingTriangleAboutTheBox) {
         EXPECT_TRUE(std::equal(c.points.begin(), c.points.end(), mesh->points.begin()));
         for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(mesh->points[n + i], c.corners[i]) << "corner " << i;
         ASSERT_EQ(mesh->tris.size(), 1u);
-        EXPECT_EQ(mesh->tris[0], (Tri{{}, {n, n + 1, n + 2}, true}));
-        EXPECT_EQ(mesh->vertex_tri, std::vector<std::size_t>(n + 3, 0));
+        const auto i = static_cast<Index>(n);
+        EXPECT_EQ(mesh->tris[0], (Tri{{}, {i, i + 1, i + 2}, true}));
+        EXPECT_EQ(mesh->vertex_tri, std::vector<Index>(n + 3, 0));
         EXPECT_EQ(mesh->last, 0u);
         EXPECT_TRUE(mesh->free.empty());
-        EXPECT_TRUE(mesh->constraints.empty());
+        EXPECT_TRUE(mesh->constraints().empty());
     }
     EXPECT_FALSE(Mesh::enclosing({{-1e308, 0}, {1e308, 0}}).has_value());
     // A small box whose ends sum past the largest double has no centre.
@@ -107,7 +108,7 @@ TEST(CdtMesh, FreedSlotsAreReusedLastInFirstOut) {
     EXPECT_EQ(mesh.alloc(2, 0, 1), 1u);
     EXPECT_EQ(mesh.alloc(2, 0, 1), 4u);
     EXPECT_TRUE(mesh.tris[1].alive);
-    EXPECT_EQ(mesh.tris[1].vertices, (std::array<std::size_t, 3>{2, 0, 1}));
+    EXPECT_EQ(mesh.tris[1].vertices, (std::array<Index, 3>{2, 0, 1}));
 }
 
 TEST(CdtMesh, FirstPointSplitsTheBoundingTriangle) {
@@ -124,7 +125,7 @@ TEST(CdtMesh, FirstPointSplitsTheBoundingTriangle) {
 }
 
 using Slots = std::vector<Tri>;
-constexpr std::optional<std::size_t> kNo = std::nullopt;
+constexpr Link kNo = std::nullopt;
 
 TEST(CdtMesh, PointOnAnEdgeSplitsBothTriangles) {
     // Corners 2 = (-6, -2.5), 3 = (6, -2.5), 4 = (0, 6.5); point 1 lies on the edge 0-4.
@@ -139,7 +140,7 @@ TEST(CdtMesh, PointOnAnEdgeSplitsBothTriangles) {
         {{1, kNo, 2}, {1, 4, 2}, true}, {{2, 0, 1}, {1, 0, 3}, true},
     };
     EXPECT_EQ(mesh.tris, expected);
-    EXPECT_EQ(mesh.vertex_tri, (std::vector<std::size_t>{2, 2, 2, 1, 1}));
+    EXPECT_EQ(mesh.vertex_tri, (std::vector<Index>{2, 2, 2, 1, 1}));
     EXPECT_EQ(mesh.last, 4u);
 }
 
@@ -156,7 +157,7 @@ TEST(CdtMesh, InsertionFlipsEdgesWhoseCircleHoldsTheFarPoint) {
         {{0, 4, 2}, {3, 0, 2}, true},   {{3, 0, 1}, {2, 0, 4}, true},
     };
     EXPECT_EQ(mesh.tris, after_two);
-    EXPECT_EQ(mesh.vertex_tri, (std::vector<std::size_t>{4, 0, 4, 2, 4, 1}));
+    EXPECT_EQ(mesh.vertex_tri, (std::vector<Index>{4, 0, 4, 2, 4, 1}));
     EXPECT_EQ(mesh.last, 4u);
     ASSERT_TRUE(mesh.insert(1, 0).has_value());
     const Slots after_three{
@@ -165,7 +166,7 @@ TEST(CdtMesh, InsertionFlipsEdgesWhoseCircleHoldsTheFarPoint) {
         {{5, kNo, 1}, {1, 4, 5}, true},
     };
     EXPECT_EQ(mesh.tris, after_three);
-    EXPECT_EQ(mesh.vertex_tri, (std::vector<std::size_t>{4, 6, 1, 2, 6, 6}));
+    EXPECT_EQ(mesh.vertex_tri, (std::vector<Index>{4, 6, 1, 2, 6, 6}));
     EXPECT_EQ(mesh.last, 6u);
 }
 
@@ -174,7 +175,7 @@ TEST(CdtMesh, ConstraintReusesTheCrossedSlotsLastKilledFirst) {
     auto mesh = *Mesh::enclosing({{0, 0}, {4, 0}, {2, -1}, {2, 1}});
     for (const std::size_t i : bit_reversal(4))
         ASSERT_TRUE(mesh.insert(i, i == 0 ? std::nullopt : std::optional(i & (i - 1))).has_value());
-    const auto holding = [&](std::set<std::size_t> vertices) -> std::optional<std::size_t> {
+    const auto holding = [&](std::set<Index> vertices) -> std::optional<std::size_t> {
         for (std::size_t t = 0; t < mesh.tris.size(); ++t)
             if (mesh.tris[t].alive && std::set(mesh.tris[t].vertices.begin(), mesh.tris[t].vertices.end()) == vertices)
                 return t;
@@ -188,12 +189,12 @@ TEST(CdtMesh, ConstraintReusesTheCrossedSlotsLastKilledFirst) {
     // last killed slot, that of [b, a, c] the one before. No circle holds a bounding corner.
     EXPECT_EQ(mesh.tris.size(), slots);
     EXPECT_TRUE(mesh.free.empty());
-    EXPECT_EQ(mesh.tris[*at_b].vertices, (std::array<std::size_t, 3>{0, 1, 3}));
-    EXPECT_EQ(mesh.tris[*at_a].vertices, (std::array<std::size_t, 3>{1, 0, 2}));
-    EXPECT_EQ(mesh.tris[*at_b].neighbours[0], at_a);
-    EXPECT_EQ(mesh.tris[*at_a].neighbours[0], at_b);
+    EXPECT_EQ(mesh.tris[*at_b].vertices, (std::array<Index, 3>{0, 1, 3}));
+    EXPECT_EQ(mesh.tris[*at_a].vertices, (std::array<Index, 3>{1, 0, 2}));
+    EXPECT_EQ(mesh.tris[*at_b].neighbours[0], Link(*at_a));
+    EXPECT_EQ(mesh.tris[*at_a].neighbours[0], Link(*at_b));
     EXPECT_EQ(mesh.last, *at_a);
-    ASSERT_NE(mesh.constraint(1, 0), nullptr);
+    ASSERT_TRUE(mesh.constraint(1, 0).has_value());
     EXPECT_EQ(*mesh.constraint(1, 0), (Constraint{SegmentRef{0, 0}, 0, 1}));
     expect_sound(mesh, {0, 1, 2, 3});
 }
@@ -243,8 +244,8 @@ TEST(CdtMesh, StaysSoundThroughEveryInsertion) {
         const auto done = mesh.insert_constraint(a, b, SegmentRef{0, j});
         if (done) {
             ++entered;
-            const Constraint* c = mesh.constraint(a, b);
-            ASSERT_NE(c, nullptr);
+            const std::optional<Constraint> c = mesh.constraint(a, b);
+            ASSERT_TRUE(c.has_value());
             EXPECT_EQ(*c, (Constraint{SegmentRef{0, j}, a, b}));
             expect_sound(mesh, inserted);
         } else {
