@@ -72,12 +72,36 @@ struct ScaledLoop {
     std::vector<std::uint32_t> indices;
 };
 
-std::expected<ScaledLoop, MeshError> scaled_loop(const Polygon2& polygon, std::vector<std::uint32_t> indices,
-                                                 double su, double sv) {
+// Points already filtered as `Polygon2::from_points` filters them (consecutive repeats once, no
+// closing repeat), made a polygon without a copy; `indices` is the length of their index ring.
+std::expected<Polygon2, MeshError> filtered_polygon(std::vector<Vec2> points, std::size_t indices) {
+    if (points.size() != indices)
+        return std::unexpected(MeshError::Internal{"a loop's ring and its index ring differ in length"});
+    return Polygon2(std::move(points), {}, 0.0);
+}
+
+std::expected<ScaledLoop, MeshError> scaled_loop(Polygon2 polygon, std::vector<std::uint32_t> indices, double su,
+                                                 double sv) {
     const std::vector<Vec2>& points = polygon.points();
-    std::vector<Vec2> scaled, kept;
-    std::vector<std::uint32_t> kept_indices;
+    // Consecutive equal points once and no closing repeat, as `Polygon2::from_points` keeps them.
+    std::vector<Vec2> scaled;
     scaled.reserve(points.size());
+    for (const Vec2 p : points) {
+        const Vec2 q{p.x * su, p.y * sv};
+        if (scaled.empty() || !(q == scaled.back())) scaled.push_back(q);
+    }
+    if (scaled.size() > 1 && scaled.front() == scaled.back()) scaled.pop_back();
+    ScaledLoop out;
+    if (scaled.size() == points.size()) {
+        out.scaled = NORVE_TRY(filtered_polygon(std::move(scaled), indices.size()));
+        out.unscaled = std::move(polygon);
+        out.indices = std::move(indices);
+        return out;
+    }
+    // Some points merged: keep the unscaled points and indices of those the scaled ring kept.
+    std::vector<Vec2> kept;
+    std::vector<std::uint32_t> kept_indices;
+    scaled.clear();
     for (std::size_t j = 0; j < points.size(); ++j) {
         const Vec2 q{points[j].x * su, points[j].y * sv};
         if (!scaled.empty() && q == scaled.back()) continue;
@@ -90,12 +114,9 @@ std::expected<ScaledLoop, MeshError> scaled_loop(const Polygon2& polygon, std::v
         kept.pop_back();
         kept_indices.pop_back();
     }
-    ScaledLoop out;
-    out.scaled = Polygon2::from_points(scaled);
-    if (out.scaled.points().size() != kept_indices.size())
-        return std::unexpected(MeshError::Internal{"a loop's ring and its index ring differ in length"});
-    out.unscaled = kept.size() == points.size() ? polygon : Polygon2::from_points(kept);
-    out.indices = kept.size() == points.size() ? std::move(indices) : std::move(kept_indices);
+    out.scaled = NORVE_TRY(filtered_polygon(std::move(scaled), kept_indices.size()));
+    out.unscaled = Polygon2::from_points(kept);
+    out.indices = std::move(kept_indices);
     return out;
 }
 
@@ -248,10 +269,7 @@ std::expected<FaceRings, MeshError> face_rings(const topo::Model& model, const t
     out.rings.reserve(face.loops.size());
     for (const topo::record::Loop& loop : face.loops) {
         Ring ring = NORVE_TRY(ring_of(model, loop, samples));
-        Polygon2 polygon = Polygon2::from_points(ring.points);
-        if (polygon.points().size() != ring.indices.size())
-            return std::unexpected(MeshError::Internal{"a loop's ring and its index ring differ in length"});
-        out.polygons.push_back(std::move(polygon));
+        out.polygons.push_back(NORVE_TRY(filtered_polygon(std::move(ring.points), ring.indices.size())));
         out.rings.push_back(std::move(ring.indices));
     }
     return out;
@@ -302,7 +320,7 @@ std::expected<FaceWork, MeshError> face_work(const topo::Model& model, const top
     FaceWork work;
     work.polygons.reserve(polygons.size());
     for (std::size_t e = 0; e < polygons.size(); ++e) {
-        ScaledLoop loop = NORVE_TRY(scaled_loop(polygons[e], std::move(rings[e]), su, sv));
+        ScaledLoop loop = NORVE_TRY(scaled_loop(std::move(polygons[e]), std::move(rings[e]), su, sv));
         work.polygons.push_back(std::move(loop.scaled));
         polygons[e] = std::move(loop.unscaled);
         rings[e] = std::move(loop.indices);
@@ -336,7 +354,7 @@ std::expected<TriMesh, MeshError> tessellate_under(const topo::Model& model, top
 
     TriMesh mesh;
     const std::map<VertexId, std::uint32_t> vertex_index = NORVE_TRY(push_vertices(model, meshed.vertices, mesh));
-    const std::map<EdgeId, EdgeSamples> samples =
+    std::map<EdgeId, EdgeSamples> samples =
         NORVE_TRY(sample_edges(model, walk, meshed.edges, vertex_index, counts.asked, chord, mesh, meter));
 
     std::optional<CornerBlock> block;
@@ -350,10 +368,21 @@ std::expected<TriMesh, MeshError> tessellate_under(const topo::Model& model, top
             face_work(model, selection.faces[i], counts.selected_steps[i], samples, chord, block, mesh, meter)));
     }
 
+    // What only the face works needed goes before the triangulation, and the works before the
+    // triangles are gathered: one call's peak memory is what the triangulation itself needs.
+    samples.clear();
+    mesh.shrink_to_fit();
     std::vector<FaceTriangles> triangles = NORVE_TRY(triangulate_faces(works, meter));
-    for (std::size_t i = 0; i < works.size(); ++i) {
+    std::vector<FaceId> ids;
+    ids.reserve(works.size());
+    for (const FaceWork& work : works) ids.push_back(work.face);
+    std::vector<FaceWork>().swap(works);
+    std::size_t total = 0;
+    for (const FaceTriangles& face : triangles) total += face.triangles.size();
+    mesh.reserve_triangles(total);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
         if (block) block->push_triangles(triangles[i].corner_triangles);
-        NORVE_TRY(mesh.push_face(works[i].face, std::move(triangles[i].triangles)));
+        NORVE_TRY(mesh.push_face(ids[i], std::move(triangles[i].triangles)));
     }
     if (!block) return mesh;
     Corners corners = NORVE_TRY(std::move(*block).finish());

@@ -49,6 +49,13 @@ public:
     std::expected<std::uint32_t, MeshError> push_position(platform::Vec3 point);
     // Appends one face's triangles (all checked before any is appended) and records their run.
     std::expected<FaceRange, MeshError> push_face(topo::FaceId face, std::vector<Triangle> triangles);
+    // Makes room for `count` triangles in all, so that the faces pushed after do not reallocate.
+    void reserve_triangles(std::size_t count) { triangles_.reserve(count); }
+    // Gives back the room the positions and edge indices grew beyond their counts.
+    void shrink_to_fit() {
+        positions_.shrink_to_fit();
+        edge_indices_.shrink_to_fit();
+    }
     // Appends one edge's polyline and records its run.
     std::expected<EdgeRange, MeshError> push_edge(topo::EdgeId edge, std::span<const std::uint32_t> indices);
 

@@ -76,8 +76,7 @@ std::expected<void, CdtError> Triangulator::run(std::span<const geom::region::Po
     starts_.clear();
     starts_.reserve(polygons.size() + 1);
     std::vector<Vec2>& points = mesh_.points;
-    points.clear();
-    points.reserve(total);
+    clear_for(points, total);
     for (std::size_t k = 0; k < polygons.size(); ++k) {
         starts_.push_back(points.size());
         const auto& own = polygons[k].points();
@@ -95,7 +94,7 @@ std::expected<void, CdtError> Triangulator::run(std::span<const geom::region::Po
         points.push_back(interior[i]);
     }
 
-    if (!mesh_.enclose()) {
+    if (!mesh_.enclose(polygon_points)) {
         const VertexRef first = polygon_points > 0 ? VertexRef(VertexRef::Polygon{0, 0}) : VertexRef::Interior{0};
         return std::unexpected(CdtError::NonFinite{first});
     }

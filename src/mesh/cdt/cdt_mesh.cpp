@@ -52,7 +52,7 @@ std::optional<Mesh> Mesh::enclosing(std::vector<Vec2> input) {
     return mesh;
 }
 
-bool Mesh::enclose() {
+bool Mesh::enclose(std::size_t constraints) {
     Vec2 lo{0.0, 0.0}, hi{0.0, 0.0};
     if (!points.empty()) {
         lo = hi = points.front();
@@ -75,13 +75,14 @@ bool Mesh::enclose() {
     const std::size_t n = points.size();
     points.insert(points.end(), c.begin(), c.end());
     // A triangulation of n points in a triangle has 2n + 1 triangles; retriangulations add a few.
-    tris.clear();
-    tris.reserve(2 * n + 16);
+    clear_for(tris, 2 * n + 16);
     tris.push_back(Tri{{}, vertices(n, n + 1, n + 2), true});
     free.clear();
-    vertex_tri.assign(n + 3, 0);
-    first_.assign(n + 3, kNone);
-    entries_.clear();
+    clear_for(vertex_tri, n + 3);
+    vertex_tri.resize(n + 3, 0);
+    clear_for(first_, n + 3);
+    first_.resize(n + 3, kNone);
+    clear_for(entries_, constraints);
     last = 0;
     return true;
 }
@@ -111,7 +112,7 @@ std::vector<Constraint> Mesh::constraints() const {
 void Mesh::enter(std::size_t a, std::size_t b, SegmentRef segment) {
     const std::size_t lo = std::min(a, b), hi = std::max(a, b);
     entries_.push_back(Entry{static_cast<Index>(hi), first_[lo], static_cast<std::uint32_t>(segment.polygon),
-                             static_cast<std::uint32_t>(segment.segment), a == lo});
+                             static_cast<std::uint32_t>(segment.segment), a == lo ? 1u : 0u});
     first_[lo] = static_cast<Index>(entries_.size() - 1);
 }
 
@@ -446,24 +447,39 @@ std::expected<void, Fail> Mesh::fill(std::size_t a, std::size_t b, std::span<con
 }
 
 std::expected<void, Fail> Mesh::windings_into(std::vector<std::int32_t>& winding, std::vector<Index>& queue) const {
-    winding.assign(tris.size(), kUnreached);
+    clear_for(winding, tris.size());
+    winding.resize(tris.size(), kUnreached);
     const std::size_t start = vertex_tri[input_count()];
     if (!tris[start].alive) return std::unexpected(Invariant::CornerWithoutTriangle);
     winding[start] = 0;
-    queue.assign(1, static_cast<Index>(start));
-    for (std::size_t head = 0; head < queue.size(); ++head) {
+    // First in, first out through a ring of power-of-two size, doubled (in order) when full: the
+    // walk's front is far smaller than the mesh.
+    queue.assign(64, 0);
+    std::size_t head = 0, size = 0;
+    const auto push = [&](Index t) {
+        if (size == queue.size()) {
+            std::rotate(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head), queue.end());
+            head = 0;
+            queue.resize(2 * size);
+        }
+        queue[(head + size++) & (queue.size() - 1)] = t;
+    };
+    push(static_cast<Index>(start));
+    while (size > 0) {
         const Index t = queue[head];
+        head = (head + 1) & (queue.size() - 1);
+        --size;
         const Tri& tri = tris[t];
         for (std::uint8_t k = 0; k < 3; ++k) {
             if (!tri.neighbours[k]) continue;
             const std::size_t from = tri.vertices[k], to = tri.vertices[next(k)];
             std::int32_t crossing = 0;
-            if (const Entry* c = find(from, to)) crossing = c->forward == (from < to) ? -1 : 1;
+            if (const Entry* c = find(from, to)) crossing = (c->forward != 0) == (from < to) ? -1 : 1;
             const std::int32_t number = winding[t] + crossing;
             std::int32_t& theirs = winding[*tri.neighbours[k]];
             if (theirs == kUnreached) {
                 theirs = number;
-                queue.push_back(static_cast<Index>(*tri.neighbours[k]));
+                push(static_cast<Index>(*tri.neighbours[k]));
             } else if (theirs != number) {
                 return std::unexpected(Invariant::WindingsDisagree);
             }

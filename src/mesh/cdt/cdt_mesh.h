@@ -58,6 +58,15 @@ struct Tri {
     friend bool operator==(const Tri&, const Tri&) = default;
 };
 
+// Empties `list` with room for `count` items; a list too small is freed before the larger one is
+// taken, so the two are never held at once.
+template <class T>
+void clear_for(std::vector<T>& list, std::size_t count) {
+    if (list.capacity() < count) std::vector<T>().swap(list);
+    list.clear();
+    list.reserve(count);
+}
+
 // A directed edge (from, to).
 using EdgeKey = std::pair<Index, Index>;
 
@@ -79,9 +88,9 @@ struct Mesh {
     // 0. Empty when a corner of the bounding triangle is not finite.
     static std::optional<Mesh> enclosing(std::vector<Vec2> input);
     // Starts this mesh over the input now in `points` (fewer than `kMaxPoints` − 3), as
-    // `enclosing` does, dropping every triangle and constraint; false when a corner of the
-    // bounding triangle is not finite.
-    bool enclose();
+    // `enclosing` does, dropping every triangle and constraint, with room for `constraints`
+    // constraints; false when a corner of the bounding triangle is not finite.
+    bool enclose(std::size_t constraints = 0);
 
     // The number of input points (without the bounding corners).
     std::size_t input_count() const { return points.size() - 3; }
@@ -110,7 +119,8 @@ struct Mesh {
     // Swaps edge k of t for the other diagonal of t and its neighbour: t becomes (u, w, j), the
     // neighbour (j, v, u), for t = (w, v, u) seen from edge k and j the neighbour's far point.
     std::expected<void, Fail> flip(std::size_t t, std::uint8_t k);
-    // Makes the segment a → b an edge and enters it as a constraint. Segment numbers stay below 2^32.
+    // Makes the segment a → b an edge and enters it as a constraint. Polygon numbers stay below
+    // 2^32, segment numbers below 2^31.
     std::expected<void, Fail> insert_constraint(std::size_t a, std::size_t b, SegmentRef segment);
     // Triangulates the pseudo-polygon [a, b, inner...] (counter-clockwise, a → b its base),
     // appending the slots it allocates to `made`.
@@ -120,7 +130,7 @@ struct Mesh {
     // empty for slots the walk does not reach (dead ones).
     std::expected<std::vector<std::optional<std::int32_t>>, Fail> windings() const;
     // The same into `winding`, with `kUnreached` for the slots the walk does not reach; `queue` is
-    // scratch.
+    // scratch, a ring of the walk's front only.
     static constexpr std::int32_t kUnreached = std::numeric_limits<std::int32_t>::min();
     std::expected<void, Fail> windings_into(std::vector<std::int32_t>& winding, std::vector<Index>& queue) const;
 
@@ -130,8 +140,8 @@ private:
         Index higher;
         Index next;
         std::uint32_t polygon;
-        std::uint32_t segment;
-        bool forward;  // runs from the lower point to the higher
+        std::uint32_t segment : 31;
+        std::uint32_t forward : 1;  // runs from the lower point to the higher
     };
     static constexpr Index kNone = ~Index{0};
 
