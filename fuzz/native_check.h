@@ -7,12 +7,14 @@
 
 #include "fuzz/round_trip.h"
 #include "io/native/native.h"
+#include "mesh/tessellate.h"
 #include "topo/build/body_copy.h"
 #include "topo/build/remap.h"
 #include "topo/walk.h"
 
 // What must hold for a native file from outside: it loads or is refused with a message; a loaded
-// model walks every body and checks every id its records name without a fault, and what it
+// model walks every body and checks every id its records name without a fault, tessellates every
+// body under a small budget (a mesh or an error with a message, in bounded time), and what it
 // writes reads back and writes to the same bytes or text.
 namespace norve::fuzz {
 
@@ -32,6 +34,9 @@ inline void use_loaded(const topo::Model& m) {
             topo::Reflect reflect(*plane);
             (void)topo::Assembly::of_body(mirrored, body, reflect);
         }
+        math::Meter meter(2000);
+        const auto meshed = mesh::tessellate(m, body, 0.01, meter);
+        if (!meshed && meshed.error().message().empty()) broken("a tessellation refusal without a message");
     });
     m.arena<topo::IdKind::Face>().slots([&](std::uint32_t, std::uint32_t, const topo::record::Face* f) {
         if (f == nullptr) return;

@@ -156,5 +156,38 @@ TEST(Predicates, AgreeWithBigIntegers) {
     EXPECT_GT(exact_zero, 500);
 }
 
+
+// The cost each call adds, by the stage that decides it: the float filter, the exact stages
+// (collinear points, a NaN), and the big integers of coordinates spread over 2^-1050 .. 2^2.
+TEST(Predicates, CountTheirCostByStage) {
+    struct Case {
+        const char* name;
+        std::uint64_t units;
+        Vec2 a, b, c, d;
+    };
+    const double t = 0x1p-1050;
+    const Case cases[] = {
+        {"filter", kFilterUnits, {0, 0}, {1, 0}, {0, 1}, {0.25, 0.5}},
+        {"collinear", kExactUnits, {1, 1}, {2, 2}, {3, 3}, {4, 4}},
+        {"NaN", kExactUnits, {kNaN, 0}, {1, 0}, {0, 1}, {1, 1}},
+        {"widely spread", kBigIntegerUnits, {1, 0}, {2, t}, {3, 2 * t}, {4, 3 * t}},
+    };
+    for (const Case& c : cases) {
+        std::uint64_t orient_units = 5, incircle_units = 7;
+        EXPECT_EQ(orient2d(c.a, c.b, c.c, orient_units), orient2d(c.a, c.b, c.c)) << c.name;
+        EXPECT_EQ(incircle(c.a, c.b, c.c, c.d, incircle_units), incircle(c.a, c.b, c.c, c.d)) << c.name;
+        EXPECT_EQ(orient_units, 5 + c.units) << c.name;
+        EXPECT_EQ(incircle_units, 7 + c.units) << c.name;
+    }
+    // The exact stage says when its big integers decided.
+    bool by_integers = true;
+    EXPECT_EQ(platform::exact_incircle({0, 0}, {1, 0}, {1, 1}, {0, 1}, &by_integers), 0);
+    EXPECT_FALSE(by_integers);
+    EXPECT_EQ(platform::exact_orient2d({1, 0}, {2, t}, {3, 2 * t}, &by_integers), 0);
+    EXPECT_TRUE(by_integers);
+    EXPECT_EQ(platform::exact_incircle({1, 0}, {2, t}, {3, 2 * t}, {4, 3 * t}, &by_integers), 0);
+    EXPECT_TRUE(by_integers);
+}
+
 }  // namespace
 }  // namespace norve::math

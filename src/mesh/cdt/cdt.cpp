@@ -101,15 +101,23 @@ std::expected<void, CdtError> Triangulator::run(std::span<const geom::region::Po
     const auto named = [&](const Fail& fail, std::optional<SegmentRef> context = std::nullopt) {
         return std::unexpected(fail.named(starts_, context));
     };
+    // The meter is lent for this run only.
+    struct Lent {
+        Mesh& mesh;
+        ~Lent() { mesh.lend(nullptr); }
+    } lent{mesh_};
+    mesh_.lend(&meter);
 
     for (BitReversal it(polygon_points); const auto i = it.next();) {
         NORVE_TRY(meter.tick());
+        mesh_.begin_step();
         if (auto done = mesh_.insert(*i, hint_of(0, *i)); !done) return named(done.error());
     }
     for (std::size_t k = 0; k < polygons.size(); ++k) {
         const std::size_t start = starts_[k], len = starts_[k + 1] - start;
         for (std::size_t j = 0; j < len; ++j) {
             NORVE_TRY(meter.tick());
+            mesh_.begin_step();
             const SegmentRef segment{k, j};
             if (auto done = mesh_.insert_constraint(start + j, start + (j + 1) % len, segment); !done)
                 return named(done.error(), segment);
@@ -117,6 +125,7 @@ std::expected<void, CdtError> Triangulator::run(std::span<const geom::region::Po
     }
     for (BitReversal it(interior.size()); const auto i = it.next();) {
         NORVE_TRY(meter.tick());
+        mesh_.begin_step();
         if (auto done = mesh_.insert(polygon_points + *i, hint_of(polygon_points, *i)); !done)
             return named(done.error());
     }

@@ -88,6 +88,7 @@ CdtError Fail::named(std::span<const std::size_t> starts, std::optional<SegmentR
                               return CdtError::SameSegment{f.constraint, context.value_or(f.constraint)};
                           },
                           [](const Broken& f) -> CdtError { return CdtError::Internal{f.invariant}; },
+                          [](const Stopped& f) -> CdtError { return CdtError::Interrupted{f.record}; },
                       },
                       value);
 }

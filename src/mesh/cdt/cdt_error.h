@@ -168,8 +168,13 @@ struct Fail {
         Invariant invariant;
         friend bool operator==(const Broken&, const Broken&) = default;
     };
+    // The meter stopped the work of one step (`Mesh::charge`).
+    struct Stopped {
+        math::Interrupted record;
+        friend bool operator==(const Stopped&, const Stopped&) = default;
+    };
 
-    using Value = std::variant<Duplicate, LiesOn, Crosses, SameSegment, Broken>;
+    using Value = std::variant<Duplicate, LiesOn, Crosses, SameSegment, Broken, Stopped>;
     Value value;
 
     Fail(Duplicate v) : value(v) {}    // NOLINT
@@ -177,11 +182,12 @@ struct Fail {
     Fail(Crosses v) : value(v) {}      // NOLINT
     Fail(SameSegment v) : value(v) {}  // NOLINT
     Fail(Broken v) : value(v) {}       // NOLINT
+    Fail(Stopped v) : value(v) {}      // NOLINT
     Fail(Invariant invariant) : value(Broken{invariant}) {}  // NOLINT
 
     // The error naming the input: points through `starts` (see `VertexRef::of`); `context` is the
     // segment being inserted, if any. Without one, `Crosses` and `SameSegment` name the carried
-    // segment in both places.
+    // segment in both places. `Stopped` is the meter's `Interrupted`.
     CdtError named(std::span<const std::size_t> starts, std::optional<SegmentRef> context) const;
 
     friend bool operator==(const Fail&, const Fail&) = default;

@@ -156,14 +156,23 @@ void Mesh::kill(std::size_t t) {
 std::array<Sign, 3> Mesh::signs(std::size_t t, std::size_t p) const {
     const auto& v = tris[t].vertices;
     const Vec2 q = points[p];
-    return {orient2d(points[v[0]], points[v[1]], q), orient2d(points[v[1]], points[v[2]], q),
-            orient2d(points[v[2]], points[v[0]], q)};
+    return {orient2d(points[v[0]], points[v[1]], q, units_), orient2d(points[v[1]], points[v[2]], q, units_),
+            orient2d(points[v[2]], points[v[0]], q, units_)};
 }
 
-std::expected<std::size_t, Fail> Mesh::locate(std::size_t p, std::size_t t) const {
+std::expected<void, Fail> Mesh::charge_due() {
+    while (units_ >= due_) {
+        if (auto ticked = meter_->tick(); !ticked) return std::unexpected(Fail::Stopped{ticked.error()});
+        due_ += kUnitsPerTick;
+    }
+    return {};
+}
+
+std::expected<std::size_t, Fail> Mesh::locate(std::size_t p, std::size_t t) {
     const std::size_t bound = 2 * tris.size() + 8;
     for (std::size_t steps = 0; tris[t].alive;) {
         const auto s = signs(t, p);
+        NORVE_TRY(charge());
         std::uint8_t k = 0;
         while (k < 3 && s[k] != Sign::Negative) ++k;
         if (k == 3) return t;
@@ -175,6 +184,7 @@ std::expected<std::size_t, Fail> Mesh::locate(std::size_t p, std::size_t t) cons
     for (std::size_t u = 0; u < tris.size(); ++u) {
         if (!tris[u].alive) continue;
         const auto s = signs(u, p);
+        NORVE_TRY(charge());
         if (s[0] != Sign::Negative && s[1] != Sign::Negative && s[2] != Sign::Negative) return u;
     }
     return std::unexpected(Invariant::PointInNoTriangle);
@@ -277,7 +287,9 @@ std::expected<void, Fail> Mesh::legalize(std::vector<SlotEdge>& stack) {
         const std::size_t n = *tri.neighbours[k];
         const std::uint8_t kn = NORVE_TRY(edge_index(n, v, w));
         const std::size_t j = tris[n].vertices[prev(kn)];
-        if (incircle(points[w], points[v], points[u], points[j]) != Sign::Positive) continue;
+        const Sign in = incircle(points[w], points[v], points[u], points[j], units_);
+        NORVE_TRY(charge());
+        if (in != Sign::Positive) continue;
         NORVE_TRY(flip(t, k));
         const Index m = static_cast<Index>(n);
         stack.insert(stack.end(), {{t, 0}, {t, 1}, {m, 0}, {m, 1}});
@@ -316,6 +328,8 @@ std::expected<void, Fail> Mesh::insert_constraint(std::size_t a, std::size_t b, 
         if (at == v.end()) return std::unexpected(Invariant::VertexNotInItsTriangle);
         const auto pos = static_cast<std::uint8_t>(at - v.begin());
         fan.emplace_back(static_cast<Index>(t), pos);
+        units_ += math::kFilterUnits;
+        NORVE_TRY(charge());
         if (fan.size() > tris.size()) return std::unexpected(Invariant::FanNotClosed);
         const Link across = tris[t].neighbours[pos];
         if (!across) return std::unexpected(Invariant::FanOpen);
@@ -336,9 +350,10 @@ std::expected<void, Fail> Mesh::insert_constraint(std::size_t a, std::size_t b, 
     for (std::size_t i = 0; i < fan.size(); ++i) {
         const auto [t, pos] = fan[i];
         const std::size_t c = tris[t].vertices[next(pos)], d = tris[t].vertices[prev(pos)];
-        const Sign sc = orient2d(pa, pb, points[c]);
+        const Sign sc = orient2d(pa, pb, points[c], units_);
         if (sc == Sign::Zero && ahead(pa, pb, points[c])) return std::unexpected(Fail::LiesOn{c, segment});
-        const Sign sd = orient2d(pa, pb, points[d]);
+        const Sign sd = orient2d(pa, pb, points[d], units_);
+        NORVE_TRY(charge());
         if (sd == Sign::Zero && ahead(pa, pb, points[d])) return std::unexpected(Fail::LiesOn{d, segment});
         if (sc == Sign::Negative && sd == Sign::Positive) exit = i;
     }
@@ -368,7 +383,8 @@ std::expected<void, Fail> Mesh::insert_constraint(std::size_t a, std::size_t b, 
             right.push_back(x);
             break;
         }
-        const Sign side = orient2d(pa, pb, points[x]);
+        const Sign side = orient2d(pa, pb, points[x], units_);
+        NORVE_TRY(charge());
         if (side == Sign::Positive)
             left.push_back(x);
         else if (side == Sign::Negative)
@@ -434,10 +450,12 @@ std::expected<void, Fail> Mesh::fill(std::size_t a, std::size_t b, std::span<con
         if (task.hi == task.lo) continue;
         const Vec2 pa = points[task.a], pb = points[task.b];
         std::size_t ci = task.lo;
-        for (std::size_t i = task.lo + 1; i < task.hi; ++i)
-            if (incircle(pa, pb, points[inner[ci]], points[inner[i]]) == Sign::Positive) ci = i;
+        for (std::size_t i = task.lo + 1; i < task.hi; ++i) {
+            if (incircle(pa, pb, points[inner[ci]], points[inner[i]], units_) == Sign::Positive) ci = i;
+            NORVE_TRY(charge());
+        }
         const std::size_t c = inner[ci];
-        if (orient2d(pa, pb, points[c]) != Sign::Positive)
+        if (orient2d(pa, pb, points[c], units_) != Sign::Positive)
             return std::unexpected(Invariant::PseudoPolygonClockwise);
         made.push_back(static_cast<Index>(alloc(task.a, task.b, c)));
         tasks.push_back({task.a, c, ci + 1, task.hi});

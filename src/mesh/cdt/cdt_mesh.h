@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "math/control.h"
 #include "math/predicates.h"
 #include "mesh/cdt/cdt_error.h"
 #include "platform/vec.h"
@@ -95,6 +96,26 @@ struct Mesh {
     // The number of input points (without the bounding corners).
     std::size_t input_count() const { return points.size() - 3; }
 
+    // The work of one step (a point or a segment inserted) is counted in predicate units
+    // (`math::kFilterUnits` ...) while a meter is lent: the tick its caller made for the step
+    // covers the first `kFreeUnits`, then every `kUnitsPerTick` more tick the lent meter, so the
+    // time between ticks stays bounded however the points spread. Without a meter nothing ticks.
+    static constexpr std::uint64_t kFreeUnits = 2048;
+    static constexpr std::uint64_t kUnitsPerTick = 64;
+    // Lends `meter` (null: none) for the steps to come; the caller keeps it alive meanwhile.
+    void lend(math::Meter* meter) { meter_ = meter; }
+    // Starts counting the work of a new step.
+    void begin_step() {
+        units_ = 0;
+        due_ = kFreeUnits + kUnitsPerTick;
+    }
+    // Ticks the lent meter for the work counted beyond what the step's ticks cover; a stop is
+    // `Fail::Stopped`.
+    std::expected<void, Fail> charge() {
+        if (meter_ == nullptr || units_ < due_) return {};
+        return charge_due();
+    }
+
     // The constraint on the edge between a and b, either way round.
     std::optional<Constraint> constraint(std::size_t a, std::size_t b) const;
     // Every constraint, in the order entered.
@@ -149,8 +170,13 @@ private:
     const Entry* find(std::size_t a, std::size_t b) const;
     static SegmentRef segment_of(const Entry& e) { return {e.polygon, e.segment}; }
     // The triangle holding p: the walk from `start`, else the scan of all slots.
-    std::expected<std::size_t, Fail> locate(std::size_t p, std::size_t start) const;
+    std::expected<std::size_t, Fail> locate(std::size_t p, std::size_t start);
+    std::expected<void, Fail> charge_due();
     void enter(std::size_t a, std::size_t b, SegmentRef segment);
+
+    math::Meter* meter_ = nullptr;
+    mutable std::uint64_t units_ = 0;  // the step's work so far, counted by const queries too
+    std::uint64_t due_ = kFreeUnits + kUnitsPerTick;  // the count at which the next tick is due
 
     std::vector<Index> first_;  // per point, its first constraint to a higher point, or kNone
     std::vector<Entry> entries_;

@@ -276,11 +276,15 @@ std::optional<int> incircle_of_differences(Vec2 a, Vec2 b, Vec2 c) {
 // rounding errors is added in floats, and if the sum clears its error bound its sign is the answer.
 // Only what remains is evaluated exactly from the coordinates themselves.
 
-int exact_orient2d(Vec2 a, Vec2 b, Vec2 c) {
+int exact_orient2d(Vec2 a, Vec2 b, Vec2 c, bool* by_integers) {
+    if (by_integers != nullptr) *by_integers = false;
     std::array<Vec2, 3> p{a, b, c};
     const Spread s = spread(p);
     if (s.zero) return 0;
-    if (s.lowest + (kOrientTop - 1 - s.largest) < kOrientFloor) return detail::orient2d_by_integers(a, b, c);
+    if (s.lowest + (kOrientTop - 1 - s.largest) < kOrientFloor) {
+        if (by_integers != nullptr) *by_integers = true;
+        return detail::orient2d_by_integers(a, b, c);
+    }
     normalise(p, s, kOrientTop);
     const auto [pa, pb, pc] = p;
     const TwoTerm acx = two_diff(pa.x, pc.x), acy = two_diff(pa.y, pc.y);
@@ -301,7 +305,8 @@ int exact_orient2d(Vec2 a, Vec2 b, Vec2 c) {
     return detail::orient2d_from_coordinates(pa, pb, pc);
 }
 
-int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d, bool* by_integers) {
+    if (by_integers != nullptr) *by_integers = false;
     // Exact differences (points close together, or on a common grid) of moderate spread are
     // settled in fixed-width integers, before any scaling: the common exactly cocircular case.
     {
@@ -315,7 +320,10 @@ int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
     std::array<Vec2, 4> p{a, b, c, d};
     const Spread s = spread(p);
     if (s.zero) return 0;
-    if (s.lowest + (kIncircleTop - 1 - s.largest) < kIncircleFloor) return detail::incircle_by_integers(a, b, c, d);
+    if (s.lowest + (kIncircleTop - 1 - s.largest) < kIncircleFloor) {
+        if (by_integers != nullptr) *by_integers = true;
+        return detail::incircle_by_integers(a, b, c, d);
+    }
     normalise(p, s, kIncircleTop);
     const auto [pa, pb, pc, pd] = p;
     const TwoTerm adx = two_diff(pa.x, pd.x), ady = two_diff(pa.y, pd.y);

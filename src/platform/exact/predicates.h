@@ -16,12 +16,15 @@ namespace norve::platform {
 // 2^500 (in-circle), where the smallest products would underflow, are evaluated in big integers
 // instead, so every answer is exact.
 
+// Both set `*by_integers`, when given, to whether the big integers decided: a call about a
+// hundred times slower than the other exact stages, which callers that bound their work count.
+
 // The sign of (a.x − c.x)(b.y − c.y) − (a.y − c.y)(b.x − c.x): 1 when a, b, c turn counter-clockwise.
-int exact_orient2d(Vec2 a, Vec2 b, Vec2 c);
+int exact_orient2d(Vec2 a, Vec2 b, Vec2 c, bool* by_integers = nullptr);
 
 // The sign of the in-circle determinant of a, b, c, d (rows a − d, b − d, c − d with their squared
 // lengths): 1 when d lies inside the circle through a, b, c taken counter-clockwise.
-int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d);
+int exact_incircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d, bool* by_integers = nullptr);
 
 namespace detail {
 

@@ -268,6 +268,39 @@ TEST(Triangulate, MeterTicksBeforeEveryPointAndSegment) {
     }
 }
 
+// A strip whose lower side rises by 1e-200 a point: every in-circle test between its points
+// needs big integers. That work ticks the meter beyond the tick of each step, so a budget bounds
+// its time; the same strip with a flat side costs one tick a step.
+TEST(Triangulate, WorkOfWidelySpreadPointsTicksTheMeter) {
+    const auto strip = [](double rise) {
+        std::vector<Vec2> points;
+        const int n = 100;
+        for (int k = 0; k <= n; ++k) points.push_back({6.0 * k / n, rise * k});
+        for (int k = n; k >= 0; --k) points.push_back({6.0 * k / n, 5.0});
+        return Region{{loop(points)}, {}, 0};
+    };
+    const Region flat = strip(0.0), spread = strip(1e-200);
+    const std::uint64_t steps = 2 * flat.polygons[0].points().size();  // one per point and segment
+    math::Meter plain;
+    ASSERT_TRUE(triangulate_metered(flat.polygons, flat.interior, plain));
+    EXPECT_EQ(plain.count(), steps);
+    math::Meter heavy;
+    const auto made = triangulate_metered(spread.polygons, spread.interior, heavy);
+    ASSERT_TRUE(made);
+    EXPECT_GT(heavy.count(), 4 * steps);
+    // The charged ticks fall inside steps: a budget stops the run there.
+    for (const std::uint64_t budget : {steps + 1, heavy.count() - 1}) {
+        math::Meter meter(budget);
+        const auto stopped = triangulate_metered(spread.polygons, spread.interior, meter);
+        ASSERT_FALSE(stopped);
+        EXPECT_EQ(stopped.error(), CdtError(math::Interrupted{budget, math::StopCause::Budget}));
+    }
+    math::Meter enough(heavy.count());
+    const auto again = triangulate_metered(spread.polygons, spread.interior, enough);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *made);
+}
+
 TEST(Triangulate, PollStopsTheTriangulation) {
     int calls = 0;
     auto poll = [&] { return ++calls == 5; };
