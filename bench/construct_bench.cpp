@@ -1,6 +1,9 @@
 // Construction throughput: 100 000 boxes made in one model, and 10 000 mirrored copies of a box
-// into one model; each reports its rate (boxes per second, copies per second).
+// into one model; each reports its rate (boxes per second, copies per second), the boxes also
+// the time per box and the heap the model holds per box (malloc's count of bytes in use, chunk
+// overheads included).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <stdexcept>
 
@@ -14,8 +17,16 @@ using namespace norve;
 constexpr int kBoxes = 100'000;
 constexpr int kCopies = 10'000;
 
+// The heap in use: small blocks and mapped ones.
+double heap_in_use() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 void BM_HundredThousandBoxesInOneModel(benchmark::State& state) {
+    double held = 0.0;
     for (auto _ : state) {
+        const double before = heap_in_use();
         topo::Model model;
         for (int i = 0; i < kBoxes; ++i) {
             math::Meter meter;
@@ -25,8 +36,12 @@ void BM_HundredThousandBoxesInOneModel(benchmark::State& state) {
             benchmark::DoNotOptimize(made->body);
         }
         benchmark::ClobberMemory();
+        held = heap_in_use() - before;
     }
     state.counters["boxes/s"] = benchmark::Counter(double(kBoxes) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["us_per_box"] = benchmark::Counter(double(kBoxes) * state.iterations() / 1e6,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["bytes_per_box"] = held / kBoxes;
 }
 
 void BM_TenThousandMirroredCopies(benchmark::State& state) {
