@@ -1,0 +1,262 @@
+// io/step/read/topology/junctions.cpp
+#include "io/step/read/topology/junctions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "check/classify/face_domain.h"
+#include "geom/pcurve/fitted.h"
+#include "math/periodic.h"
+
+namespace norve::io::step::reader::topology {
+
+using platform::Vec2;
+using platform::Vec3;
+
+namespace {
+
+double at(Vec2 p, std::size_t k) { return k == 0 ? p.x : p.y; }
+void set(Vec2& p, std::size_t k, double value) { (k == 0 ? p.x : p.y) = value; }
+
+double sign(double x) { return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0); }
+
+// Where a use begins and ends in the parameter plane, and its tangents there in its own
+// direction.
+Vec2 start_of(const Use& use) { return use.pcurve.point(use.reversed ? use.range.hi : use.range.lo); }
+Vec2 end_of(const Use& use) { return use.pcurve.point(use.reversed ? use.range.lo : use.range.hi); }
+Vec2 start_tangent(const Use& use) {
+    const Vec2 d = use.pcurve.eval(use.reversed ? use.range.hi : use.range.lo).d1;
+    return use.reversed ? -d : d;
+}
+Vec2 end_tangent(const Use& use) {
+    const Vec2 d = use.pcurve.eval(use.reversed ? use.range.lo : use.range.hi).d1;
+    return use.reversed ? -d : d;
+}
+Vec2 middle_of(const Use& use) { return use.pcurve.point((use.range.lo + use.range.hi) / 2.0); }
+
+Vec3 on(const geom::Surface& surface, Vec2 uv) { return surface.point(uv.x, uv.y); }
+
+}  // namespace
+
+Junctions Junctions::of(geom::Surface surface, std::span<const Vec3> points, const math::Precision& precision,
+                        double cap, bool reverse) {
+    std::vector<geom::Singularity> singular = surface.singularities();
+    return Junctions{std::move(surface),
+                     std::move(singular),
+                     points,
+                     precision.default_tolerance / 4.0,
+                     cap,
+                     precision.parametric_tolerance,
+                     precision.angular_tolerance,
+                     precision.default_tolerance,
+                     reverse};
+}
+
+Vec2 Junctions::nearest_shift(Vec2 d) const {
+    const geom::SurfacePeriod p = surface.period();
+    return -math::shift_nearest_uv(d, p.u, p.v);
+}
+
+std::expected<std::vector<Use>, Break> Junctions::walk(std::vector<Use> loop, std::vector<Rebuilt>& rebuilt) const {
+    if (loop.empty()) return loop;
+    // Begin away from the singular points, so that the closing junction is an ordinary one.
+    const auto at_singular = [&](std::size_t v) {
+        return std::any_of(singular.begin(), singular.end(),
+                           [&](const geom::Singularity& s) { return (points[v] - s.point).norm() <= near; });
+    };
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        if (loop[i].start >= points.size() || !at_singular(loop[i].start)) {
+            std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(i), loop.end());
+            break;
+        }
+    }
+    std::vector<Use> out;
+    out.reserve(loop.size() + 2);
+    const auto chain = [&](Use&& current, std::optional<Use>&& extra) {
+        out.push_back(std::move(current));
+        if (extra) out.push_back(std::move(*extra));
+    };
+    Use current = std::move(loop[0]);
+    for (std::size_t i = 1; i < loop.size(); ++i) {
+        Use next = std::move(loop[i]);
+        Junction j = junction(current, next, true, rebuilt);
+        if (const auto* open = std::get_if<Junction::Open>(&j.value)) return std::unexpected(*open);
+        if (const auto* gap = std::get_if<Junction::Gap>(&j.value)) return std::unexpected(*gap);
+        auto& joined = std::get<Junction::Joined>(j.value);
+        if (joined.shift != Vec2{0.0, 0.0}) next.pcurve = next.pcurve.translated(joined.shift);
+        chain(std::move(current), std::move(joined.extra));
+        current = std::move(next);
+    }
+    const Use& first = out.empty() ? current : out.front();
+    Junction closing = junction(current, first, false, rebuilt);
+    if (const auto* open = std::get_if<Junction::Open>(&closing.value)) return std::unexpected(*open);
+    if (const auto* gap = std::get_if<Junction::Gap>(&closing.value)) return std::unexpected(*gap);
+    chain(std::move(current), std::move(std::get<Junction::Joined>(closing.value).extra));
+    return out;
+}
+
+Junction Junctions::junction(const Use& current, const Use& next, bool inner, std::vector<Rebuilt>& rebuilt) const {
+    const Vec2 e = end_of(current), s = start_of(next), d = s - e;
+    const std::size_t v = current.end;
+    if (v < points.size())
+        for (const geom::Singularity& point : singular)
+            if ((points[v] - point.point).norm() <= near) return singular_row(current, next, inner, rebuilt, point);
+    const Vec2 shift = nearest_shift(d);
+    const Vec2 g = d + shift;
+    if (g != Vec2{0.0, 0.0} && !((on(surface, e) - on(surface, e + g / 2.0)).norm() <= cap)) {
+        const double distance = (on(surface, e) - on(surface, e + g)).norm();
+        if (distance > cap) return Junction{Junction::Gap{v, distance}};
+        return Junction{Junction::Open{v}};
+    }
+    return Junction{Junction::Joined{inner ? shift : Vec2{0.0, 0.0}, std::nullopt}};
+}
+
+Junction Junctions::singular_row(const Use& current, const Use& next, bool inner, std::vector<Rebuilt>& rebuilt,
+                                 const geom::Singularity& point) const {
+    const std::size_t k = point.param, j = 1 - k;
+    const Vec2 e = end_of(current), d = start_of(next) - e;
+    const std::size_t v = current.end;
+    // The side of the row the face lies on.
+    double side = sign(at(middle_of(current), k) - point.value);
+    if (side == 0.0) side = sign(at(middle_of(next), k) - point.value);
+    if (side == 0.0) return Junction{Junction::Open{v}};
+    if (k == 0) side = -side;
+    if (reverse) side = -side;
+
+    Vec2 shift = nearest_shift(d);
+    const Vec2 t1 = end_tangent(current), t2 = start_tangent(next);
+    const double cross = t1.cross(t2);
+    const bool turns = (reverse ? cross < 0.0 : cross > 0.0) && std::abs(cross) > t1.norm() * t2.norm() * angular;
+
+    const geom::SurfacePeriod periods = surface.period();
+    const std::optional<double> along_period = j == 0 ? periods.u : periods.v;
+    double travel = 0.0;
+    if (!along_period) {
+        travel = std::abs(at(d, j)) <= parametric && turns ? 0.0 : side * at(d, j);
+    } else {
+        const double p = *along_period;
+        double w = std::fmod(side * at(d, j), p);
+        if (w < 0.0) w += p;
+        if (std::min(w, p - w) <= parametric && turns)
+            travel = 0.0;
+        else
+            travel = w <= parametric ? p : w;
+        set(shift, j, std::round((side * travel - at(d, j)) / p) * p);
+    }
+    if (!inner && shift != Vec2{0.0, 0.0}) return Junction{Junction::Open{v}};
+    if (travel == 0.0) return Junction{Junction::Joined{shift, std::nullopt}};
+    const Vec2 g = d + shift;
+    if (travel >= 0.0 && side * at(g, j) > 0.0) {
+        std::optional<Use> extra = degenerate(v, e, rebuilt, g);
+        if (extra) return Junction{Junction::Joined{shift, std::move(extra)}};
+    }
+    return Junction{Junction::Open{v}};
+}
+
+std::optional<Use> Junctions::degenerate(std::size_t v, Vec2 e, std::vector<Rebuilt>& rebuilt, Vec2 g) {
+    const double c = g.norm();
+    if (!(c > 0.0)) return std::nullopt;
+    rebuilt.push_back(Rebuilt{std::nullopt, {0.0, c}, v, v});
+    return Use{UseEdge::rebuilt(rebuilt.size() - 1), geom::Line2{e, g / c}, {0.0, c}, v, v, false};
+}
+
+std::expected<void, MeetFault> Junctions::meet(std::vector<Use>& loop, math::Meter& meter) const {
+    const std::size_t n = loop.size();
+    if (n == 0) return {};
+    // Uses of a read edge met more than once by this loop run along a seam and are trusted.
+    std::map<std::size_t, std::size_t> read_count;
+    for (const Use& use : loop)
+        if (const UseEdge::Read* r = use.edge.get_read()) ++read_count[r->index];
+    const auto seam = [&](const Use& use) {
+        const UseEdge::Read* r = use.edge.get_read();
+        return r != nullptr && read_count[r->index] > 1;
+    };
+    const geom::SurfacePeriod periods = surface.period();
+    std::vector<std::optional<Vec2>> starts(n), ends(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Use& current = loop[i];
+        const Use& next = loop[(i + 1) % n];
+        const Vec2 e = end_of(current), s = start_of(next), d = s - e;
+        const Vec2 shift = nearest_shift(d), g = d + shift;
+        const check::ParamWidths bands = check::bands(surface, e, parametric);
+        if (std::abs(g.x) <= bands.u && std::abs(g.y) <= bands.v) continue;
+        const bool current_seam = seam(current), next_seam = seam(next);
+        if (current_seam && next_seam) continue;
+        if (current_seam) {
+            starts[(i + 1) % n] = e - shift;
+        } else if (next_seam) {
+            ends[i] = s + shift;
+        } else {
+            Vec2 m = e + g / 2.0;
+            if (current.end < points.size())
+                if (const auto foot = surface.project(points[current.end]))
+                    m = foot->uv - math::shift_nearest_uv(foot->uv - e, periods.u, periods.v);
+            ends[i] = m;
+            starts[(i + 1) % n] = m - shift;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!starts[i] && !ends[i]) continue;
+        Use& use = loop[i];
+        const std::optional<Vec2> lo_end = use.reversed ? ends[i] : starts[i];
+        const std::optional<Vec2> hi_end = use.reversed ? starts[i] : ends[i];
+        double tol = tolerance;
+        while (true) {
+            auto refit = geom::pcurve_ending_on(use.pcurve, lo_end, hi_end, surface, meter, use.range.lo,
+                                                use.range.hi, tol);
+            if (refit) {
+                use.pcurve = std::move(*refit);
+                break;
+            }
+            if (refit.error().is<geom::GeomError::Fit>() && tol < cap) {
+                tol = std::min(2.0 * tol, cap);
+                continue;
+            }
+            return std::unexpected(MeetFault{use.edge, std::move(refit.error())});
+        }
+    }
+    return {};
+}
+
+void Split::apply(std::vector<Use>& uses) const {
+    std::vector<Use> out;
+    out.reserve(uses.size() + 1);
+    for (Use& use : uses) {
+        const UseEdge::Read* r = use.edge.get_read();
+        if (r == nullptr || r->index != edge || !(use.range.lo < t && t < use.range.hi)) {
+            out.push_back(std::move(use));
+            continue;
+        }
+        Use first = use, second = use;
+        first.range = {use.range.lo, t};
+        second.edge = UseEdge::read(piece);
+        second.range = {t, use.range.hi};
+        if (!use.reversed) {
+            first.end = vertex;
+            second.start = vertex;
+            out.push_back(std::move(first));
+            out.push_back(std::move(second));
+        } else {
+            second.end = vertex;
+            first.start = vertex;
+            out.push_back(std::move(second));
+            out.push_back(std::move(first));
+        }
+    }
+    uses = std::move(out);
+}
+
+std::size_t Seam::join(std::vector<Use>& loop, std::vector<Rebuilt>& rebuilt) const {
+    const auto begin = std::find_if(loop.begin(), loop.end(), [&](const Use& use) { return use.start == from; });
+    if (begin != loop.end()) std::rotate(loop.begin(), begin, loop.end());
+    rebuilt.push_back(Rebuilt{curve, range, from, to});
+    const std::size_t j = rebuilt.size() - 1;
+    loop.push_back(Use{UseEdge::rebuilt(j), pcurve, range, from, to, false});
+    loop.push_back(Use{UseEdge::rebuilt(j), pcurve, range, to, from, true});
+    return j;
+}
+
+Refusal stopped_in(std::uint64_t id) { return Refusal::Malformed{id, "stopped by its caller"}; }
+
+}  // namespace norve::io::step::reader::topology
