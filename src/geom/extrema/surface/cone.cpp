@@ -65,10 +65,32 @@ struct ConeSearch {
         if (r && r->residual(s, alpha) <= tol) push(s, t, true);
     }
 
+    // Whether the line's distance to the generator of side s is constant over five samples: each
+    // off the axis and stationary within the tolerance, the first, middle and last distances
+    // within the tolerance of each other.
+    bool constant_along(double s, const std::array<double, 5>& samples) const;
     void line(const Line& line);
     void piece(const Piece& piece);
     bool continuum_within(const Piece& piece, double s) const;
 };
+
+bool ConeSearch::constant_along(double s, const std::array<double, 5>& samples) const {
+    const bool stationary = std::all_of(samples.begin(), samples.end(), [&](double t) {
+        const auto r = radial(t);
+        return r && (r->speed == 0.0 || r->residual(s, alpha) <= tol);
+    });
+    if (!stationary) return false;
+    double largest = -platform::kInf, smallest = platform::kInf;
+    int count = 0;
+    for (const double t : {samples[0], samples[2], samples[4]})
+        if (const auto r = radial(t)) {
+            const double d = std::abs(r->side(s, alpha)[0]);
+            largest = std::max(largest, d);
+            smallest = std::min(smallest, d);
+            ++count;
+        }
+    return count == 3 && largest - smallest <= tol;
+}
 
 void ConeSearch::line(const Line& stored) {
     const Vec3 o = frame.to_local(stored.origin);
@@ -82,23 +104,22 @@ void ConeSearch::line(const Line& stored) {
                            std::abs(y1 - y2) <= (y1 + y2) * kZeroBound;
     if (generator) {
         const double c1 = o.norm() + 1;
-        for (const double s : {1.0, -1.0}) {
-            const double samples[] = {-c1, -1.0, 0.0, 1.0, c1};
-            const bool normal = std::all_of(std::begin(samples), std::end(samples), [&](double t) {
-                const auto r = radial(t);
-                return r && (r->speed == 0.0 || r->residual(s, alpha) <= tol);
-            });
-            if (!normal) continue;
-            double largest = -platform::kInf, smallest = platform::kInf;
-            int count = 0;
-            for (const double t : {-c1, 0.0, c1})
-                if (const auto r = radial(t)) {
-                    const double d = std::abs(r->side(s, alpha)[0]);
-                    largest = std::max(largest, d);
-                    smallest = std::min(smallest, d);
-                    ++count;
+        bool found_any = false;
+        for (const double s : {1.0, -1.0})
+            if (constant_along(s, {-c1, -1.0, 0.0, 1.0, c1})) {
+                push(s, 0.0, false);
+                found_any = true;
+            }
+        // Samples on both sides of the axis crossing see a different generator on either side, so
+        // such a line is sampled again on each half of it, beyond the crossing.
+        if (!found_any && a2 > 0) {
+            const double crossing = -b1 / a2;
+            for (const double s : {1.0, -1.0})
+                for (const double half : {1.0, -1.0}) {
+                    std::array<double, 5> samples;
+                    for (int j = 0; j < 5; ++j) samples[j] = crossing + half * (1 + j * c1 / 4);
+                    if (constant_along(s, samples)) push(s, samples[2], false);
                 }
-            if (count == 3 && largest - smallest <= tol) push(s, 0.0, false);
         }
         return;
     }
