@@ -1,7 +1,8 @@
 // Feet of a point on every curve and surface kind, and curve/curve extrema for a line against a
-// circle, two circles and two cubic splines, and a circle against each analytic surface by its
-// case (meetings not included), and the surface/surface closed forms; the "queries" counter is
-// queries per second.
+// circle, two circles and two cubic splines, a circle against each analytic surface by its case
+// (meetings not included) and through the curve/surface entry (meetings and finishing included),
+// and the surface/surface closed forms, alone and through the surface/surface entry; the
+// "queries" counter is queries per second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,11 +11,13 @@
 
 #include "geom/curve.h"
 #include "geom/extrema/curve_curve.h"
+#include "geom/extrema/surface/curve_surface.h"
 #include "geom/extrema/surface/cone.h"
 #include "geom/extrema/surface/elliptic.h"
 #include "geom/extrema/surface/locus.h"
 #include "geom/extrema/surface/plane.h"
 #include "geom/extrema/surfaces/closed_forms.h"
+#include "geom/extrema/surfaces/surface_surface.h"
 #include "geom/nurbs/curve.h"
 #include "geom/nurbs/surface.h"
 #include "geom/surface.h"
@@ -180,6 +183,50 @@ void BM_ConeCone(benchmark::State& s) {
                     });
 }
 
+// The surface/surface entry in the shape of a closed form.
+bool entry(const Surface& a, const Surface& b, Meter& m, SurfaceExtrema& out) {
+    auto found = extrema_surface_surface(a, b, m, kTol);
+    if (!found) return false;
+    out = std::move(*found);
+    return true;
+}
+
+void BM_EntrySphereSphere(benchmark::State& s) {
+    run_closed_form(s, Surface(Sphere{Frame::world(), 1.0}), Surface(Sphere{tilted(), 2.0}), entry);
+}
+void BM_EntryPlanePlane(benchmark::State& s) {
+    run_closed_form(s, Surface(Plane{tilted()}), Surface(Plane{tilted()}), entry);
+}
+void BM_EntryPlaneCone(benchmark::State& s) {
+    const Frame ruling = *Frame::make({1, 0, 0}, {std::cos(0.4), 0, -std::sin(0.4)}, {0, 1, 0});
+    run_closed_form(s, Surface(Plane{ruling}), Surface(Cone{Frame::world(), 1.0, 0.4}), entry);
+}
+void BM_EntryEllipticElliptic(benchmark::State& s) {
+    run_closed_form(s, Surface(EllipticCylinder{Frame::world(), 2.0, 0.7}),
+                    Surface(EllipticCylinder{*Frame::make({4, 0, 0}, {0, 0, 1}, {1, 1, 0}), 1.0, 0.5}), entry);
+}
+void BM_EntryConeCone(benchmark::State& s) {
+    run_closed_form(s, Surface(Cone{Frame::world(), 1.0, 0.4}), Surface(Cone{Frame::world(), 2.0, 0.4}),
+                    [](const Surface& a, const Surface& b, Meter& m, SurfaceExtrema& out) {
+                        return entry(a, Cone{Frame::world(), std::get<Cone>(b).radius, 0.4}, m, out);
+                    });
+}
+void BM_EntryCylinderPlane(benchmark::State& s) {
+    run_closed_form(s, Surface(Cylinder{tilted(), 1.0}), Surface(Plane{Frame::world()}), entry);
+}
+void BM_EntryCylinderSphere(benchmark::State& s) {
+    run_closed_form(s, Surface(Cylinder{tilted(), 1.0}), Surface(Sphere{Frame::world(), 0.5}), entry);
+}
+void BM_EntryCylinderCone(benchmark::State& s) {
+    run_closed_form(s, Surface(Cylinder{tilted(), 0.5}), Surface(Cone{Frame::world(), 1.0, 0.4}), entry);
+}
+void BM_EntryTorusPlane(benchmark::State& s) {
+    run_closed_form(s, Surface(Torus{tilted(), 2.0, 0.5}), Surface(Plane{Frame::world()}), entry);
+}
+void BM_EntryTorusTorus(benchmark::State& s) {
+    run_closed_form(s, Surface(Torus{tilted(), 2.0, 0.5}), Surface(Torus{Frame::world(), 1.5, 0.3}), entry);
+}
+
 void BM_FeetLine(benchmark::State& s) { run(s, Curve(Line{{0, 0, 0}, {0.6, 0.8, 0}})); }
 void BM_FeetCircle(benchmark::State& s) { run(s, Curve(Circle{tilted(), 1.5})); }
 void BM_FeetEllipse(benchmark::State& s) { run(s, Curve(Ellipse{tilted(), 2.0, 0.7})); }
@@ -204,6 +251,18 @@ void BM_CircleEllipticCylinder(benchmark::State& s) {
 void BM_CircleCone(benchmark::State& s) { run_surface(s, extrema::cone, Surface(Cone{tilted(), 1.0, 0.4})); }
 void BM_CircleSphere(benchmark::State& s) { run_surface(s, extrema::against_sphere, Surface(Sphere{tilted(), 1.5})); }
 void BM_CircleTorus(benchmark::State& s) { run_surface(s, extrema::against_torus, Surface(Torus{tilted(), 2.0, 0.5})); }
+void BM_EntryCirclePlane(benchmark::State& s) { run_surface(s, extrema_curve_surface, Surface(Plane{tilted()})); }
+void BM_EntryCircleCylinder(benchmark::State& s) {
+    run_surface(s, extrema_curve_surface, Surface(Cylinder{tilted(), 1.5}));
+}
+void BM_EntryCircleEllipticCylinder(benchmark::State& s) {
+    run_surface(s, extrema_curve_surface, Surface(EllipticCylinder{tilted(), 2.0, 0.7}));
+}
+void BM_EntryCircleCone(benchmark::State& s) { run_surface(s, extrema_curve_surface, Surface(Cone{tilted(), 1.0, 0.4})); }
+void BM_EntryCircleSphere(benchmark::State& s) { run_surface(s, extrema_curve_surface, Surface(Sphere{tilted(), 1.5})); }
+void BM_EntryCircleTorus(benchmark::State& s) {
+    run_surface(s, extrema_curve_surface, Surface(Torus{tilted(), 2.0, 0.5}));
+}
 
 BENCHMARK(BM_FeetLine);
 BENCHMARK(BM_FeetCircle);
@@ -230,5 +289,21 @@ BENCHMARK(BM_PlanePlane);
 BENCHMARK(BM_PlaneCone);
 BENCHMARK(BM_EllipticElliptic);
 BENCHMARK(BM_ConeCone);
+BENCHMARK(BM_EntryCirclePlane);
+BENCHMARK(BM_EntryCircleCylinder);
+BENCHMARK(BM_EntryCircleEllipticCylinder);
+BENCHMARK(BM_EntryCircleCone);
+BENCHMARK(BM_EntryCircleSphere);
+BENCHMARK(BM_EntryCircleTorus);
+BENCHMARK(BM_EntrySphereSphere);
+BENCHMARK(BM_EntryPlanePlane);
+BENCHMARK(BM_EntryPlaneCone);
+BENCHMARK(BM_EntryEllipticElliptic);
+BENCHMARK(BM_EntryConeCone);
+BENCHMARK(BM_EntryCylinderPlane);
+BENCHMARK(BM_EntryCylinderSphere);
+BENCHMARK(BM_EntryCylinderCone);
+BENCHMARK(BM_EntryTorusPlane);
+BENCHMARK(BM_EntryTorusTorus);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "geom/curve.h"
 #include "geom/extrema/records.h"
 #include "geom/extrema/surface/records.h"
+#include "geom/extrema/surfaces/records.h"
 #include "geom/nurbs/curve.h"
 #include "support/expect_near.h"
 
@@ -35,6 +36,17 @@ inline void expect_consistent(const Curve& curve, const Surface& surface, const 
             expect_near(p.curve_point, curve.point(p.t), 1e-12, "curve point");
             expect_near(p.surface_point, surface.point(p.uv.x, p.uv.y), 1e-12, "surface point");
             EXPECT_EQ(p.distance, (p.curve_point - p.surface_point).norm());
+        }
+}
+
+// Every surface/surface pair holds both surfaces' points at its parameters and exactly their
+// distance.
+inline void expect_consistent(const Surface& a, const Surface& b, const SurfaceExtrema& e) {
+    for (const auto* list : {&e.isolated, &e.continua})
+        for (const SurfacePair& p : *list) {
+            expect_near(p.point_a, a.point(p.uv_a.x, p.uv_a.y), 1e-12, "point a");
+            expect_near(p.point_b, b.point(p.uv_b.x, p.uv_b.y), 1e-12, "point b");
+            EXPECT_EQ(p.distance, (p.point_a - p.point_b).norm());
         }
 }
 

@@ -9,25 +9,18 @@
 
 #include "geom/nurbs/surface.h"
 #include "support/expect_near.h"
+#include "support/extrema_pairs.h"
 
 namespace norve::geom::extrema {
 namespace {
 
 using platform::Vec3;
+using testing::expect_consistent;
 using testing::expect_near;
 
 constexpr double kPi = std::numbers::pi;
 const math::Tolerance kTol{1e-7, 1e-12};
 
-// Every pair holds both surfaces' points at its parameters and their distance.
-void expect_consistent(const Surface& a, const Surface& b, const SurfaceExtrema& e) {
-    for (const auto* list : {&e.isolated, &e.continua})
-        for (const SurfacePair& p : *list) {
-            expect_near(p.point_a, a.point(p.uv_a.x, p.uv_a.y), 1e-12, "point a");
-            expect_near(p.point_b, b.point(p.uv_b.x, p.uv_b.y), 1e-12, "point b");
-            EXPECT_EQ(p.distance, (p.point_a - p.point_b).norm());
-        }
-}
 
 std::vector<double> distances(const std::vector<SurfacePair>& pairs) {
     std::vector<double> out;
