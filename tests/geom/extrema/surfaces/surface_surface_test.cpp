@@ -64,6 +64,8 @@ TEST(ExtremaSurfaceSurface, EveryMethodThroughTheEntry) {
          {1.0, 2.0, 3.0, 4.0}},
         // The spine parallel to the plane at height 2, lifted within the meridian plane.
         {"torus above a plane", Torus{at({0, 0, 2}), 3.0, 1.0}, Plane{kUp}, {}, {1.0, 3.0}},
+        // The spine lies in the plane: lifted along the plane's normal, which is square to the spine.
+        {"torus cut by its equatorial plane", Torus{kUp, 3.0, 1.0}, Plane{at({0, 0, 0}, {0, 0, -1})}, {}, {1.0}},
         {"parallel planes 3 apart", Plane{kUp}, Plane{at({1, 2, 3}, {0, 0, -1})}, {}, {3.0}},
         {"crossing planes", Plane{kUp}, Plane{at({0, 0, 0}, {0, 1, 1})}, {}, {}},
         {"plane touching a cone along a ruling", Plane{at({1, 0, 0}, {std::cos(kPi / 4), 0, -std::sin(kPi / 4)})},
