@@ -209,8 +209,10 @@ std::expected<void, MeetFault> Junctions::meet(std::vector<Use>& loop, math::Met
                 use.pcurve = std::move(*refit);
                 break;
             }
-            if (refit.error().is<geom::GeomError::Fit>() && tol < cap) {
-                tol = std::min(2.0 * tol, cap);
+            // Doubled up to the cap; a tolerance that cannot grow ends the retries.
+            const double doubled = std::min(2.0 * tol, cap);
+            if (refit.error().is<geom::GeomError::Fit>() && tol < cap && doubled > tol) {
+                tol = doubled;
                 continue;
             }
             return std::unexpected(MeetFault{use.edge, std::move(refit.error())});

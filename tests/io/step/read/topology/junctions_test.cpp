@@ -196,6 +196,24 @@ TEST(StepJunctions, MeetTrustsSeamUsesAndMovesTheOrdinaryOne) {
     EXPECT_EQ(loop[3].pcurve, before[3].pcurve);
 }
 
+TEST(StepJunctions, AStoppedRefitNamesItsUse) {
+    // A circle pcurve is refitted as a NURBS, which the spent meter stops.
+    Rectangle r(0, 1);
+    r.loop[1].pcurve = geom::Circle2{*math::Frame2::from_orthonormal({1 + 1e-4, 0.5}, {0, -1}, {1, 0}), 0.5};
+    r.loop[1].range = {0, std::numbers::pi};
+    math::Meter spent(0);
+    const auto met = r.junctions().meet(r.loop, spent);
+    ASSERT_FALSE(met.has_value());
+    EXPECT_EQ(met.error().edge, UseEdge::read(1));
+    EXPECT_TRUE(met.error().error.is<geom::GeomError::Interrupted>()) << met.error().error.message();
+    math::Meter free;
+    Rectangle again(0, 1);
+    again.loop[1] = r.loop[1];
+    ASSERT_TRUE(again.junctions().meet(again.loop, free).has_value());
+    EXPECT_TRUE(near(start_uv(again.loop[1]), {1, 0}, 1e-9));
+    EXPECT_TRUE(near(end_uv(again.loop[1]), {1, 1}, 1e-9));
+}
+
 TEST(StepSplit, SplitsUsesHoldingTheParameterInside) {
     const Split split{0, 1.0, 7, 5};
     std::vector<Use> uses{use_of(0, line2({0, 0}, {1, 0}), 0, 2, 1, 2), use_of(3, line2({0, 0}, {1, 0}), 0, 2, 2, 3),
