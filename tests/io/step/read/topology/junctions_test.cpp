@@ -147,6 +147,24 @@ TEST(StepJunctions, ThePoleRowRunsTheWayThatKeepsTheFaceOnItsSide) {
     }
 }
 
+TEST(StepJunctions, APoleJunctionThatTurnsTheFacesWayNeedsNoRow) {
+    // The next use leaves the pole at the u it arrived at, turning left: the face's way, unless
+    // the face is reversed.
+    const Lune lune;
+    const Use leaving = use_of(3, line2({1, kHalfPi}, Vec2{-1, -1} / std::sqrt(2.0)), 0, 0.5, 2, 0);
+    std::vector<Rebuilt> rebuilt;
+    const Junction j = lune.junctions().junction(lune.loop[1], leaving, true, rebuilt);
+    const auto* joined = std::get_if<Junction::Joined>(&j.value);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_FALSE(joined->extra.has_value());
+    EXPECT_EQ(joined->shift, (Vec2{0, 0}));
+    const Junction reversed = lune.junctions(true).junction(lune.loop[1], leaving, true, rebuilt);
+    const auto* around = std::get_if<Junction::Joined>(&reversed.value);
+    ASSERT_NE(around, nullptr);
+    ASSERT_TRUE(around->extra.has_value());
+    EXPECT_NEAR(around->extra->range.hi, kTurn, 1e-12);
+}
+
 TEST(StepJunctions, APoleJunctionWithBothUsesOnTheRowIsOpen) {
     const Lune lune;
     const Use along = use_of(3, line2({0, kHalfPi}, {1, 0}), 0, 1, 2, 2);
