@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "ops/construct/mirror.h"
@@ -24,8 +25,9 @@ double heap_in_use() {
 }
 
 void BM_HundredThousandBoxesInOneModel(benchmark::State& state) {
-    double held = 0.0;
+    double held = 0.0, seconds = 0.0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const double before = heap_in_use();
         topo::Model model;
         for (int i = 0; i < kBoxes; ++i) {
@@ -37,10 +39,10 @@ void BM_HundredThousandBoxesInOneModel(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
         held = heap_in_use() - before;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["boxes/s"] = benchmark::Counter(double(kBoxes) * state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["us_per_box"] = benchmark::Counter(double(kBoxes) * state.iterations() / 1e6,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_box"] = seconds * 1e6 / (double(kBoxes) * state.iterations());
     state.counters["bytes_per_box"] = held / kBoxes;
 }
 
