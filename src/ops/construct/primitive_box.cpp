@@ -73,7 +73,10 @@ std::expected<std::pair<topo::Builder, FaceFrames>, OpError> euler_box(topo::Mod
 
     topo::Builder builder(tolerance);
     FaceFrames faces;
+    faces.reserve(6);
     std::vector<topo::VertexRef> low, high;
+    low.reserve(4);
+    high.reserve(4);
     const std::array<std::optional<topo::Curve2Id>, 2> none{};
 
     const auto [v0, f0] = NORVE_TRY(builder.mvfs(lower[0], surfaces[0], first_reversed));
@@ -118,6 +121,10 @@ std::expected<void, OpError> plane_pcurves(topo::Model& model, topo::Builder& bu
     };
     std::vector<Pending> pending;
     const auto staged = builder.faces();
+    std::size_t uses = 0;
+    for (const topo::StagedFace& face : staged)
+        for (const topo::StagedLoop& loop : face.loops) uses += loop.uses.size();
+    pending.reserve(uses);
     for (std::size_t f = 0; f < staged.size(); ++f) {
         const topo::FaceRef face{static_cast<std::uint32_t>(f)};
         const auto* entry = frame_of(faces, face);

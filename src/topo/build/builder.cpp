@@ -16,23 +16,23 @@ void StagedFace::canonicalise() {
     };
     for (StagedLoop& loop : loops)
         if (!loop.uses.empty()) std::rotate(loop.uses.begin(), std::min_element(loop.uses.begin(), loop.uses.end(), less), loop.uses.end());
+    // A stable sort takes a buffer from the heap even for one element; one loop is in order.
+    if (loops.size() < 2) return;
     std::stable_sort(loops.begin(), loops.end(), [](const StagedLoop& a, const StagedLoop& b) { return a.key() < b.key(); });
 }
 
 namespace {
 
-// The uses from junction `a` cyclically to junction `b` of a loop of n uses.
-std::vector<Use> around(const std::vector<Use>& uses, std::uint64_t a, std::uint64_t b) {
+// Appends to `out` the uses from junction `a` cyclically to junction `b` of a loop of n uses.
+void append_around(const std::vector<Use>& uses, std::uint64_t a, std::uint64_t b, std::vector<Use>& out) {
     const std::uint64_t n = uses.size();
     const std::uint64_t a1 = std::min(a, n), b1 = std::min(b, n);
-    std::vector<Use> out;
     if (a < b1) {
-        out.assign(uses.begin() + a, uses.begin() + b1);
+        out.insert(out.end(), uses.begin() + a, uses.begin() + b1);
     } else if (b < a1) {
-        out.assign(uses.begin() + a1, uses.end());
+        out.insert(out.end(), uses.begin() + a1, uses.end());
         out.insert(out.end(), uses.begin(), uses.begin() + b1);
     }
-    return out;
 }
 
 }  // namespace
@@ -118,8 +118,11 @@ std::expected<std::pair<EdgeRef, FaceRef>, BuildError> Builder::mef(Position fro
 
     auto [face, loop] = *loop_at(from.face, from.loop);
     const std::vector<Use>& u = loop->uses;
-    std::vector<Use> made{{pcurves[0], e, Orientation::Forward}};
-    std::vector<Use> kept{{pcurves[1], e, Orientation::Reversed}};
+    std::vector<Use> made, kept;
+    made.reserve(n + 1);
+    kept.reserve(n + 1);
+    made.push_back({pcurves[0], e, Orientation::Forward});
+    kept.push_back({pcurves[1], e, Orientation::Reversed});
     if (wraps) {
         made.insert(made.end(), u.begin() + j, u.end());
         made.insert(made.end(), u.begin(), u.begin() + j);
@@ -130,9 +133,8 @@ std::expected<std::pair<EdgeRef, FaceRef>, BuildError> Builder::mef(Position fro
             kept.insert(kept.end(), u.begin(), u.begin() + s);
         }
     } else {
-        const std::vector<Use> to_from = around(u, j, i), from_to = around(u, i, j);
-        made.insert(made.end(), to_from.begin(), to_from.end());
-        kept.insert(kept.end(), from_to.begin(), from_to.end());
+        append_around(u, j, i, made);
+        append_around(u, i, j, kept);
     }
     loop->uses = std::move(kept);
     const std::uint64_t shell = face->shell;
