@@ -2,7 +2,9 @@
 // of 6 × 6 spans and against a NURBS sphere (the line/NURBS search, as ray fire and point
 // classification call it), and a cubic spline against a line and a circle (curve/curve
 // intersection; two splines are refused, so the spline meets the curves it can). "queries" is
-// calls per second, "hits" hits found per second.
+// calls per second, "hits" hits found per second. A line beside a NURBS cylinder, parallel to its
+// axis within the tolerance, makes a continuum along a ruling (its grouping alone is measured in
+// line_nurbs_group_bench.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -131,9 +133,26 @@ void BM_CubicSplineCircle(benchmark::State& s) {
     });
 }
 
+// The cylinder of radius 1 about the z axis over z in [0, 2], and lines parallel to its axis at
+// radius + tolerance/2 around it.
+void BM_LineAlongNurbsCylinderRuling(benchmark::State& s) {
+    const auto circle = *nurbs::NurbsCurve::circle(Frame::world(), 1.0, 0.0, 2 * kPi);
+    const Surface surface = *nurbs::NurbsSurface::extrusion(circle, {0, 0, 1}, 0.0, 2.0);
+    std::vector<Curve> rulings;
+    for (int i = 0; i < 16; ++i) {
+        const double a = 0.37 * i, r = 1.0 + kLinear / 2;
+        rulings.push_back(*Line::make({r * std::cos(a), r * std::sin(a), -1.0}, {0, 0, 1}));
+    }
+    run(s, rulings, [&](const Curve& c) {
+        Meter meter;
+        return intersect_curve_surface(c, surface, meter, kLinear, kAngular);
+    });
+}
+
 BENCHMARK(BM_LineBicubicSheet);
 BENCHMARK(BM_LineNurbsSphere);
 BENCHMARK(BM_CubicSplineLine);
 BENCHMARK(BM_CubicSplineCircle);
+BENCHMARK(BM_LineAlongNurbsCylinderRuling);
 
 }  // namespace

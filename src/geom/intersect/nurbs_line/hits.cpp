@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "geom/intersect/nurbs_line/query.h"
@@ -34,6 +35,7 @@ double area(const Found& f) { return (f.hi.x - f.lo.x) * (f.hi.y - f.lo.y); }
 struct KeptTouch {
     Touch touch;
     double t, half_width;
+    std::optional<std::array<double, 3>> form;
 };
 
 // The steps of the assembly, in the order `Query::hits` runs them.
@@ -65,13 +67,14 @@ struct Assembly {
 
     // The founds with their partners (the mirror of a crossing across its nearest fold), smallest
     // boxes first, one per cluster, none at a pole; with their surface points.
-    std::pair<std::vector<Found>, std::vector<Vec3>> kept_founds(const std::vector<Found>& collected,
+    std::pair<std::vector<Found>, std::vector<Vec3>> kept_founds(std::vector<Found> founds,
                                                                  const std::vector<PoleHit>& poles) const {
-        std::vector<Found> founds = collected;
-        for (const auto& f : collected) {
-            const auto fold = q.extremum(f.uv);
+        const std::size_t collected = founds.size();
+        for (std::size_t i = 0; i < collected; ++i) {
+            const Vec2 at = founds[i].uv;
+            const auto fold = q.extremum(at);
             if (!fold) continue;
-            const auto [uv, d] = q.descend(2.0 * fold->point - f.uv, wide);
+            const auto [uv, d] = q.descend(2.0 * fold->point - at, wide);
             if (d <= on_line) founds.push_back({uv, uv, uv});
         }
         std::stable_sort(founds.begin(), founds.end(), [](const Found& a, const Found& b) {
@@ -94,7 +97,7 @@ struct Assembly {
     // within the tolerance there; none when it is a true crossing.
     std::optional<Touch> graze(Vec2 uv, Vec3 s) const {
         const auto fold = q.extremum(uv);
-        if (!fold || fold->sag > q.tolerance) return std::nullopt;
+        if (!fold || !fold->shallow(q.tolerance)) return std::nullopt;
         const double t0 = q.along(s), t1 = t0 + fold->step;
         const auto foot = q.surface.project(q.origin + t1 * q.direction);
         const Vec2 c = q.critical(foot ? foot->uv : fold->point, wide);
@@ -137,7 +140,7 @@ struct Assembly {
             if (std::any_of(kept.begin(), kept.end(),
                             [&](const KeptTouch& k) { return std::abs(t - k.t) <= k.half_width + w; }))
                 continue;
-            kept.push_back({touch, t, w});
+            kept.push_back({touch, t, w, f});
         }
         return kept;
     }
@@ -145,9 +148,8 @@ struct Assembly {
     // The line runs along a flat or asymptotic direction at the touch, and the surface's whole
     // extent along the line stays within the tolerance band there.
     bool lies_on_surface(const KeptTouch& k) const {
-        const auto f = q.form(k.touch.uv);
-        if (!f) return false;
-        const auto [a, b, c] = *f;
+        if (!k.form) return false;
+        const auto [a, b, c] = *k.form;
         const double m = (a + c) / 2.0, rho = std::sqrt(b * b + (a - c) * (a - c) / 4.0);
         const double l1 = m + rho, l2 = m - rho;
         const double big = m >= 0.0 ? l1 : l2, small = m >= 0.0 ? l2 : l1;
@@ -185,7 +187,7 @@ std::expected<CurveSurfaceIntersection, GeomError> Query::hits(const Curve& line
                             2.0 * on_line / (size * size), widened()};
 
     const std::vector<PoleHit> poles = assembly.merged_poles(collected.poles);
-    const auto [founds, found_points] = assembly.kept_founds(collected.founds, poles);
+    const auto [founds, found_points] = assembly.kept_founds(std::move(collected.founds), poles);
     std::vector<Touch> touches;
     for (const auto& t : collected.touches)
         if (!assembly.near_pole(poles, assembly.point_at(t.uv))) touches.push_back(t);

@@ -44,6 +44,11 @@ double Query::distance_at(Vec2 uv) const {
     return std::hypot(h.x, h.y);
 }
 
+bool Query::same_surface_point(Vec2 a, Vec2 b) const {
+    const double slack = std::abs(8.0 * scale) * math::kRelativeZero;
+    return (surface.eval(a.x, a.y).point - surface.eval(b.x, b.y).point).norm() <= slack;
+}
+
 ParamBox Query::widened() const {
     ParamBox box = domain;
     if (period[0]) box.u = {box.u.lo - *period[0], box.u.hi + *period[0]};

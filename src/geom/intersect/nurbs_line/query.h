@@ -122,6 +122,9 @@ struct Fold {
     platform::Vec2 point;
     double step = 0.0;
     double sag = 0.0;
+
+    // The line passes the fold within `tolerance`; a sag that is not a number does not.
+    bool shallow(double tolerance) const { return sag <= tolerance; }
 };
 
 // Everything the search reads, built once per call.
@@ -144,6 +147,9 @@ struct Query {
     // The line parameter of a point.
     double along(platform::Vec3 s) const { return direction.dot(s - origin); }
     double distance_at(platform::Vec2 uv) const;
+    // The surface points at two parameter pairs lie within |8·scale|·2^-49 of each other (never
+    // when either point is not a number).
+    bool same_surface_point(platform::Vec2 a, platform::Vec2 b) const;
     // The domain with each periodic direction widened by one period on both sides.
     ParamBox widened() const;
 
@@ -190,6 +196,10 @@ private:
     std::expected<void, math::Interrupted> crossings(const Piece& piece, const Binomials& binomials,
                                                      Collected& collected, math::Meter& meter) const;
 };
+
+// The groups of records whose closed boxes overlap (touching counts), transitively: each group's
+// members in ascending index, the groups in the order of their first member.
+std::vector<std::vector<std::size_t>> overlap_groups(std::span<const Found> records);
 
 // The members of a group of `members` continuum records that seed searches: at most 16, spread
 // evenly (positions ⌊k·v/m⌋ for m seeds of v members).

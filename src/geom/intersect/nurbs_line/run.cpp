@@ -60,7 +60,6 @@ std::expected<void, math::Interrupted> Query::crossings(const Piece& piece, cons
                                                         Collected& collected, math::Meter& meter) const {
     if (auto t = meter.tick(); !t) return std::unexpected(t.error());
     const double on_line = scale * kOnLine;
-    const double same_point = std::abs(8.0 * scale) * math::kRelativeZero;
 
     // The sides collapsed onto the line are common zeros of X and Y that hide the crossings near
     // them: divide them out first.
@@ -92,11 +91,7 @@ std::expected<void, math::Interrupted> Query::crossings(const Piece& piece, cons
             continue;
         }
         const Vec2 clamped{std::clamp(z.point.x, 0.0, 1.0), std::clamp(z.point.y, 0.0, 1.0)};
-        if (!(clamped == z.point)) {
-            const Vec2 inside = piece.to_surface(clamped);
-            if ((surface.eval(point.x, point.y).point - surface.eval(inside.x, inside.y).point).norm() > same_point)
-                continue;
-        }
+        if (!(clamped == z.point) && !same_surface_point(point, piece.to_surface(clamped))) continue;
         const Vec2 bounds_lo{piece.bounds.u.lo, piece.bounds.v.lo}, bounds_hi{piece.bounds.u.hi, piece.bounds.v.hi};
         collected.founds.push_back(
             {point,

@@ -41,6 +41,29 @@ bool box_overlap(const Found& a, const Found& b) {
     return a.lo.x <= b.hi.x && b.lo.x <= a.hi.x && a.lo.y <= b.hi.y && b.lo.y <= a.hi.y;
 }
 
+double low(const Found& f, std::size_t axis) { return axis == 0 ? f.lo.x : f.lo.y; }
+double high(const Found& f, std::size_t axis) { return axis == 0 ? f.hi.x : f.hi.y; }
+
+// The number of pairs of boxes whose ranges along an axis meet: the work of a sweep along it.
+// A box met by the i-th low corner in sorted order is any earlier one not ended before it.
+std::size_t sweep_pairs(std::span<const Found> records, std::size_t axis) {
+    std::vector<double> lows, highs;
+    lows.reserve(records.size());
+    highs.reserve(records.size());
+    for (const auto& r : records) {
+        lows.push_back(low(r, axis));
+        highs.push_back(high(r, axis));
+    }
+    std::sort(lows.begin(), lows.end(), platform::total_less);
+    std::sort(highs.begin(), highs.end(), platform::total_less);
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i < lows.size(); ++i) {
+        const auto ended = std::lower_bound(highs.begin(), highs.end(), lows[i], platform::total_less) - highs.begin();
+        pairs += i - std::min(i, static_cast<std::size_t>(ended));
+    }
+    return pairs;
+}
+
 Zero2 mapped(const Zero2& z, const ParamBox& box) {
     const auto at = [&](Vec2 t) {
         return Vec2{box.u.lo + t.x * (box.u.hi - box.u.lo), box.v.lo + t.y * (box.v.hi - box.v.lo)};
@@ -183,10 +206,13 @@ std::optional<Vec2> Query::settle(Vec2 uv) const {
     const nurbs::SurfaceEval s = surface.eval(uv.x, uv.y);
     const double m = std::abs(8.0 * scale) * math::kRelativeZero;
     const auto one = [&](double t, ParamRange r, std::optional<double> p, double speed) -> std::optional<double> {
+        // A parameter that is not a number lies nowhere in the domain.
+        if (std::isnan(t)) return std::nullopt;
         if (p) {
             double w = std::fmod(t - r.lo, *p);
             if (w < 0.0) w += std::abs(*p);
             w += r.lo;
+            if (std::isnan(w)) return std::nullopt;
             if (w >= r.hi || (r.hi - w) * speed <= m) return r.lo;
             return w;
         }
@@ -263,17 +289,8 @@ std::vector<std::size_t> seed_positions(std::size_t members) {
     return out;
 }
 
-void Query::search_front(const Piece& piece, std::span<const Zero2> zeros, Collected& collected) const {
-    std::vector<Found> records;
-    records.reserve(zeros.size());
-    for (const auto& z : zeros)
-        records.push_back({piece.to_surface(z.point), piece.to_surface(z.lo), piece.to_surface(z.hi)});
-    std::stable_sort(records.begin(), records.end(), [](const Found& a, const Found& b) {
-        return keyed_less<2>({a.uv.x, a.uv.y}, {b.uv.x, b.uv.y});
-    });
-
-    // Union-find over overlapping closed boxes; the smaller index is the root. The sweep in
-    // order of the low u corner compares only boxes whose u ranges can meet.
+std::vector<std::vector<std::size_t>> overlap_groups(std::span<const Found> records) {
+    // Union-find over overlapping closed boxes; the smaller index is the root.
     const std::size_t n = records.size();
     std::vector<std::size_t> parent(n);
     std::iota(parent.begin(), parent.end(), 0);
@@ -281,13 +298,18 @@ void Query::search_front(const Piece& piece, std::span<const Zero2> zeros, Colle
         while (parent[i] != i) i = parent[i] = parent[parent[i]];
         return i;
     };
+    // A sweep in order of the low corner along one axis compares only boxes whose ranges along it
+    // meet; along the axis where fewer pairs meet, so that a column of boxes sharing one range
+    // (a continuum along an isoline) is swept along its length.
+    const std::size_t axis = sweep_pairs(records, 0) <= sweep_pairs(records, 1) ? 0 : 1;
     std::vector<std::size_t> by_lo(n);
     std::iota(by_lo.begin(), by_lo.end(), 0);
-    std::stable_sort(by_lo.begin(), by_lo.end(),
-                     [&](std::size_t a, std::size_t b) { return platform::total_less(records[a].lo.x, records[b].lo.x); });
+    std::stable_sort(by_lo.begin(), by_lo.end(), [&](std::size_t a, std::size_t b) {
+        return platform::total_less(low(records[a], axis), low(records[b], axis));
+    });
     std::vector<std::size_t> active;
     for (std::size_t i : by_lo) {
-        std::erase_if(active, [&](std::size_t j) { return records[j].hi.x < records[i].lo.x; });
+        std::erase_if(active, [&](std::size_t j) { return high(records[j], axis) < low(records[i], axis); });
         for (std::size_t j : active) {
             if (!box_overlap(records[i], records[j])) continue;
             const std::size_t a = root(i), b = root(j);
@@ -296,7 +318,7 @@ void Query::search_front(const Piece& piece, std::span<const Zero2> zeros, Colle
         active.push_back(i);
     }
 
-    // Groups in the order of their first member; members in sorted order.
+    // Groups in the order of their first member; members in ascending order.
     std::vector<std::vector<std::size_t>> groups;
     std::vector<std::size_t> group_of(n, n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -307,7 +329,19 @@ void Query::search_front(const Piece& piece, std::span<const Zero2> zeros, Colle
         }
         groups[group_of[r]].push_back(i);
     }
-    for (const auto& members : groups) {
+    return groups;
+}
+
+void Query::search_front(const Piece& piece, std::span<const Zero2> zeros, Collected& collected) const {
+    std::vector<Found> records;
+    records.reserve(zeros.size());
+    for (const auto& z : zeros)
+        records.push_back({piece.to_surface(z.point), piece.to_surface(z.lo), piece.to_surface(z.hi)});
+    std::stable_sort(records.begin(), records.end(), [](const Found& a, const Found& b) {
+        return keyed_less<2>({a.uv.x, a.uv.y}, {b.uv.x, b.uv.y});
+    });
+
+    for (const auto& members : overlap_groups(records)) {
         Vec2 lo = records[members[0]].lo, hi = records[members[0]].hi;
         for (std::size_t i : members) {
             lo = {std::min(lo.x, records[i].lo.x), std::min(lo.y, records[i].lo.y)};

@@ -219,15 +219,41 @@ TEST(IntersectCurves, ASplineAgainstALine) {
 
 TEST(IntersectCurves, ASplineRunningAlongALineOverAStretchIsOneHit) {
     // A polyline lying on the x axis between x = 1 and x = 3, off both cutting planes elsewhere:
-    // every meeting along the stretch is one hit.
-    const Curve polyline =
-        nurbs::NurbsCurve::make(1, {0, 0, 1, 2, 3, 3}, {tilt({0, 1}), {1, 0, 0}, {3, 0, 0}, tilt({4, -1})},
-                                {1, 1, 1, 1})
-            .value();
-    const auto hits = hits_of(meet(polyline, line({0, 0, 0}, {1, 0, 0})));
-    ASSERT_EQ(hits.size(), 1u);
-    EXPECT_GE(hits[0].point.x, 1.0 - 1e-9);
-    EXPECT_LE(hits[0].point.x, 3.0 + 1e-9);
+    // every meeting along the stretch is one hit; coming back to the side it came from, the
+    // polyline only touches the line there.
+    for (const platform::Vec2 end : {platform::Vec2{4, -1}, platform::Vec2{4, 1}}) {
+        const Curve polyline =
+            nurbs::NurbsCurve::make(1, {0, 0, 1, 2, 3, 3}, {tilt({0, 1}), {1, 0, 0}, {3, 0, 0}, tilt(end)},
+                                    {1, 1, 1, 1})
+                .value();
+        const auto hits = hits_of(meet(polyline, line({0, 0, 0}, {1, 0, 0})));
+        ASSERT_EQ(hits.size(), 1u) << end.y;
+        EXPECT_GE(hits[0].point.x, 1.0 - 1e-9);
+        EXPECT_LE(hits[0].point.x, 3.0 + 1e-9);
+        if (end.y > 0) EXPECT_EQ(hits[0].kind, MeetKind::Tangent);
+    }
+}
+
+TEST(IntersectCurves, MergedMeetingsAreACrossingUnlessEveryOneIsATangent) {
+    // Parabolas through (2, 0, 0) on the x axis, whose cutting planes are z = 0 and y = 0: y = s²
+    // touches the plane y = 0 there, z = s crosses z = 0 (one crossing and one tangent merged),
+    // z = s²/2 touches it too (two tangents merged); s = x − 2.
+    struct Case {
+        const char* what;
+        std::vector<Vec3> points;
+        MeetKind kind;
+    };
+    const Case cases[] = {
+        {"a crossing and a tangent", {{1, 1, -1}, {2, -1, 0}, {3, 1, 1}}, MeetKind::Crossing},
+        {"two tangents", {{1, 1, 0.5}, {2, -1, -0.5}, {3, 1, 0.5}}, MeetKind::Tangent},
+    };
+    for (const auto& c : cases) {
+        const Curve parabola = nurbs::NurbsCurve::make(2, {0, 0, 0, 1, 1, 1}, c.points, {1, 1, 1}).value();
+        const auto hits = hits_of(meet(parabola, line({0, 0, 0}, {1, 0, 0})));
+        ASSERT_EQ(hits.size(), 1u) << c.what;
+        expect_near(hits[0].point, {2, 0, 0}, 1e-7, c.what);
+        EXPECT_EQ(hits[0].kind, c.kind) << c.what;
+    }
 }
 
 TEST(IntersectCurves, TwoSplinesAreRefused) {

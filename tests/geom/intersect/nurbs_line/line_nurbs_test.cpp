@@ -175,6 +175,14 @@ TEST(LineNurbs, ASphereOfRevolution) {
     EXPECT_NEAR(poles[1].uv.y, kPi / 2, 1e-12);
 }
 
+// The bilinear saddle S(u, v) = (u, v, uv) over [0, 1]².
+nurbs::NurbsSurface saddle() {
+    const std::vector<double> knots{0, 0, 1, 1};
+    return nurbs::NurbsSurface::make({1, 1}, {knots, knots}, {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 1}},
+                                     {1, 1, 1, 1})
+        .value();
+}
+
 TEST(LineNurbs, ALineOnTheSurfaceIsCoincident) {
     struct Case {
         const char* what;
@@ -185,6 +193,9 @@ TEST(LineNurbs, ALineOnTheSurfaceIsCoincident) {
         {"in a plane", testing::nurbs_plane({0, 0, 0}, {3, 0, 0}, {0, 2, 0}), line({-1, 1, 0}, {1, 0.3, 0})},
         {"in a tilted plane", testing::nurbs_plane({0, 0, 0}, {3, 0, 1}, {0, 2, 0}), line({0, 1, 0}, {3, 0, 1})},
         {"along a ruling of a cylinder", testing::nurbs_cylinder(1.0, 2.0), line({0, 1, -1}, {0, 0, 1})},
+        // S(u, v) = (u, v, uv) curves both ways along the ruling u = 0.5: the line runs along
+        // one of its asymptotic directions.
+        {"along a ruling of a saddle", saddle(), line({0.5, 0, 0}, {0, 1, 0.5})},
     };
     for (const auto& c : cases) {
         const auto r = meet(c.l, c.surface);
@@ -193,6 +204,12 @@ TEST(LineNurbs, ALineOnTheSurfaceIsCoincident) {
     }
     // Parallel to the plane but above it by more than the tolerance: nothing.
     EXPECT_TRUE(hits_of(meet(line({-1, 1, 1e-6}, {1, 0.3, 0}), cases[0].surface)).empty());
+    // In the saddle's tangent plane at (0.5, 0.5) but along u = v, which is no asymptotic
+    // direction: the line touches there only (z − xy = −t² along it).
+    const auto touch = hits_of(meet(line({0.5, 0.5, 0.25}, {1, 1, 1}), cases[3].surface));
+    ASSERT_EQ(touch.size(), 1u);
+    EXPECT_EQ(touch[0].kind, MeetKind::Tangent);
+    EXPECT_NEAR(touch[0].t, 0.0, 1e-6);
     // Through the cylinder square to its axis: two crossings.
     const auto across = hits_of(meet(line({-3, 0.2, 1}, {1, 0, 0}), cases[2].surface));
     ASSERT_EQ(across.size(), 2u);
