@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "geom/analytic_frame.h"
 #include "geom/curve.h"
 #include "geom/extrema/records.h"
 #include "geom/nurbs/critical.h"
@@ -119,19 +120,6 @@ Feet<SurfaceProjection> finished(const Surface& surface, Vec3 p, const Found& fo
                      });
     feet.continua = thin_continua(std::move(feet.continua), tolerance);
     return feet;
-}
-
-// The frame of an analytic surface; none for a NURBS surface.
-const math::Frame* analytic_frame(const Surface& surface) {
-    return std::visit(
-        [](const auto& kind) -> const math::Frame* {
-            if constexpr (requires { kind.frame; }) {
-                return &kind.frame;
-            } else {
-                return nullptr;
-            }
-        },
-        static_cast<const Surface::variant&>(surface));
 }
 
 }  // namespace

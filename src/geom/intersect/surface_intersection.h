@@ -1,6 +1,7 @@
 // geom/intersect/surface_intersection.h
 #pragma once
 #include <cstdint>
+#include <expected>
 #include <variant>
 #include <vector>
 
@@ -83,6 +84,11 @@ double line_angle(platform::Vec3 a, platform::Vec3 b);
 // The refusal of an elliptic cylinder whose frame cannot be used: `Degenerate` naming the
 // elliptic cylinder surface with "non-finite frame".
 GeomError frame_degenerate();
+
+// The frame's axes, bit for bit, about another origin: the frame of a section circle or ellipse
+// that keeps its surface's parametrisation. Only a non-finite origin is refused, as `kind`'s
+// "non-finite frame".
+std::expected<math::Frame, GeomError> moved_frame(const math::Frame& frame, platform::Vec3 origin, SurfaceKind kind);
 
 }  // namespace intersect
 }  // namespace norve::geom

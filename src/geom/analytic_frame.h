@@ -1,0 +1,23 @@
+// geom/analytic_frame.h
+#pragma once
+#include <variant>
+
+#include "geom/surface.h"
+#include "math/frame.h"
+
+namespace norve::geom {
+
+// The frame of an analytic surface; none for a NURBS surface.
+inline const math::Frame* analytic_frame(const Surface& surface) {
+    return std::visit(
+        [](const auto& kind) -> const math::Frame* {
+            if constexpr (requires { kind.frame; }) {
+                return &kind.frame;
+            } else {
+                return nullptr;
+            }
+        },
+        static_cast<const Surface::variant&>(surface));
+}
+
+}  // namespace norve::geom
