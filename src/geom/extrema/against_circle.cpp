@@ -6,8 +6,10 @@
 #include <numbers>
 #include <vector>
 
+#include "geom/extrema/family.h"
 #include "geom/extrema/piece.h"
 #include "geom/extrema/polish2.h"
+#include "geom/extrema/scales.h"
 #include "geom/extrema/system.h"
 #include "geom/extrema/target.h"
 #include "math/periodic.h"
@@ -20,11 +22,6 @@ using platform::Vec3;
 
 namespace {
 
-// 2^-46: coefficients at most this times their polynomial's largest bound count as zero.
-constexpr double kZeroBound = 1.4210854715202004e-14;
-constexpr double kEpsilon = 2.220446049250313e-16;  // 2^-52
-constexpr int kSamples = 64;
-constexpr double kSampleStep = 0.015625;
 constexpr double kNear = 1.0, kFar = -1.0;
 
 std::array<T1, 3> in_plane(const std::array<T1, 3>& v, Vec3 z) {
@@ -91,25 +88,17 @@ struct Search {
     // Whether the branch keeps one distance along the piece with every offset normal to the curve;
     // a family is pushed to `continua`, else the branch's roots are appended to the candidates.
     void branch(const Piece& piece, double sign, std::vector<double>& candidates) {
-        double largest = -platform::kInf, smallest = platform::kInf;
-        bool normal = true;
-        for (int k = 0; k <= kSamples; ++k) {
+        FamilyTest family(tol);
+        for (int k = 0; k <= kSampleSteps; ++k) {
             const CurveEval e = other.eval(piece.param(k * kSampleStep));
             const Vec3 q = circle.point(branch_angle(e.point, sign));
             const double speed = e.d1.norm();
             const double residual = speed == 0.0 ? 0.0 : std::abs((e.point - q).dot(e.d1)) / speed;
-            if (residual > tol) {
-                normal = false;
-                break;
-            }
             const Vec3 local = frame.to_local(e.point);
             const double distance = std::hypot(std::hypot(local.x, local.y) - sign * radius, local.z);
-            if (!std::isnan(distance)) {
-                largest = std::max(largest, distance);
-                smallest = std::min(smallest, distance);
-            }
+            if (!family.add(residual, distance)) break;
         }
-        if (normal && largest - smallest <= tol) {
+        if (family.holds()) {
             const double s = piece.param(0.0);
             found.continua.emplace_back(s, branch_angle(other.point(s), sign));
             return;

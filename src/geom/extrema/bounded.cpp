@@ -1,5 +1,6 @@
 #include "geom/extrema/bounded.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <variant>
@@ -11,6 +12,7 @@
 #include "geom/extrema/polish2.h"
 #include "geom/extrema/system.h"
 #include "math/periodic.h"
+#include "platform/ieee.h"
 #include "platform/overload.h"
 #include "platform/try.h"
 
@@ -26,12 +28,18 @@ double off_axis(const Circle& circle, Vec3 p) {
     return (v - circle.frame.z() * v.dot(circle.frame.z())).norm();
 }
 
-// Whether two circles share their axis within the tolerance (NaN counts as coaxial).
+// The larger of two values, NaN when either is NaN.
+double larger_or_nan(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return a + b;
+    return std::max(a, b);
+}
+
+// Whether two circles share their axis within the tolerance (NaN counts as coaxial, wherever it
+// stands, so that the answer does not hang on which circle comes first).
 bool coaxial(const Circle& a, const Circle& b, double tol) {
-    const double r = std::max(a.radius, b.radius);
+    const double r = larger_or_nan(a.radius, b.radius);
     const double k = a.frame.z().cross(b.frame.z()).norm();
-    const double e1 = off_axis(a, b.frame.origin()), e2 = off_axis(b, a.frame.origin());
-    const double e = std::isnan(e1) || std::isnan(e2) ? e1 + e2 : std::max(e1, e2);
+    const double e = larger_or_nan(off_axis(a, b.frame.origin()), off_axis(b, a.frame.origin()));
     const double spread = 2 * (r * k + e);
     return std::isnan(spread) || spread <= tol;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "geom/nurbs/exact.h"
 #include "math/periodic.h"
@@ -47,7 +48,8 @@ Vec3 middle(std::span<const Vec3> points) {
             if (p[i] > hi[i]) hi[i] = p[i];
         }
     if (points.empty()) return {kNaN, kNaN, kNaN};
-    return {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    // std::midpoint is (lo + hi)/2 exactly, but halves first where the sum would overflow.
+    return {std::midpoint(lo[0], hi[0]), std::midpoint(lo[1], hi[1]), std::midpoint(lo[2], hi[2])};
 }
 
 std::expected<std::vector<Piece>, GeomError> pieces(const Curve& curve, std::optional<Vec3> anchor) {

@@ -61,7 +61,8 @@ struct Piece {
 std::expected<std::vector<Piece>, GeomError> pieces(const Curve& curve, std::optional<platform::Vec3> anchor);
 
 // The centre of the points' axis-aligned box, coordinate by coordinate with NaN coordinates passed
-// over; NaN for no points, or in a coordinate that is NaN in every point.
+// over; NaN for no points, or in a coordinate that is NaN in every point. Finite points far out
+// keep a finite centre.
 platform::Vec3 middle(std::span<const platform::Vec3> points);
 
 // One span as a piece relative to `anchor`.

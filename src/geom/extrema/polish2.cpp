@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geom/extrema/scales.h"
 #include "geom/extrema/target.h"
 
 namespace norve::geom::extrema {
@@ -12,7 +13,6 @@ using platform::Vec3;
 namespace {
 
 constexpr int kNewtonSteps = 16;
-constexpr double kEpsilon = 2.220446049250313e-16;  // 2^-52
 
 // Both curves evaluated at a pair, with the two conditions and their residual.
 struct PairEval {

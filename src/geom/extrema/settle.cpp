@@ -4,7 +4,9 @@
 #include <cmath>
 #include <optional>
 
+#include "geom/extrema/family.h"
 #include "geom/extrema/polish2.h"
+#include "geom/extrema/scales.h"
 #include "geom/extrema/system.h"
 #include "geom/extrema/target.h"
 #include "math/roots.h"
@@ -17,7 +19,6 @@ using platform::Vec3;
 namespace {
 
 constexpr double kPointLike = 1e-9;
-constexpr int kSamples = 64;
 
 // The component's box in local parameters, each side clamped into [0, 1].
 struct Box {
@@ -67,15 +68,15 @@ struct Ridge {
     }
 };
 
-// The member whose cell centre along the driving side lies nearest h (the first on ties): its
-// cell centre along the other side.
+// The member whose cell centre along the driving side lies nearest h (the first on ties; a gap
+// that is not a number loses to any number): its cell centre along the other side.
 double foot_start(std::span<const Zero2> component, bool along_v, double h) {
     double best = platform::kInf, start = 0.0;
     bool found = false;
     for (const Zero2& z : component) {
         const double centre = along_v ? (z.lo.y + z.hi.y) / 2 : (z.lo.x + z.hi.x) / 2;
         const double gap = std::abs(centre - h);
-        if (!found || gap < best) {
+        if (!found || gap < best || (std::isnan(best) && !std::isnan(gap))) {
             found = true;
             best = gap;
             start = along_v ? (z.lo.x + z.hi.x) / 2 : (z.lo.y + z.hi.y) / 2;
@@ -114,31 +115,26 @@ void System::settle(std::span<const Zero2> component, Found& found, double toler
     const Ridge ridge{along_v ? b : a, along_v ? a : b, along_v};
     const double lo = along_v ? box.lo_v : box.lo_u, width = along_v ? w_v : w_u;
 
-    std::array<Ridge::Sample, kSamples + 1> samples;
-    for (int k = 0; k <= kSamples; ++k) {
-        const double h = lo + k * width / kSamples;
+    std::array<Ridge::Sample, kSampleSteps + 1> samples;
+    for (int k = 0; k <= kSampleSteps; ++k) {
+        const double h = lo + k * width / kSampleSteps;
         samples[k] = ridge.at(h, ridge.other.param(foot_start(component, along_v, h)), first, second);
     }
 
     // One equidistant family: the distance is constant and every offset normal to the driving curve.
-    double largest = -platform::kInf, smallest = platform::kInf;
-    bool normal = true;
+    FamilyTest family(tolerance);
     const Ridge::Sample* nearest = &samples[0];
     for (const Ridge::Sample& sample : samples) {
-        if (!std::isnan(sample.distance)) {
-            largest = std::max(largest, sample.distance);
-            smallest = std::min(smallest, sample.distance);
-        }
-        if (!(std::abs(sample.residual) <= tolerance)) normal = false;
+        family.add(sample.residual, sample.distance);
         if (platform::total_less(sample.distance, nearest->distance)) nearest = &sample;
     }
-    if (largest - smallest <= tolerance && normal) {
+    if (family.holds()) {
         found.continua.emplace_back(nearest->s, nearest->t);
         return;
     }
 
     const auto no_slope = [](double) { return 0.0; };
-    for (int k = 0; k < kSamples; ++k) {
+    for (int k = 0; k < kSampleSteps; ++k) {
         const Ridge::Sample& here = samples[k];
         const Ridge::Sample& next = samples[k + 1];
         if (next.h < here.h || !brackets(here.residual, next.residual)) continue;

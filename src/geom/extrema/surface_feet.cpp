@@ -7,6 +7,7 @@
 #include "geom/analytic_frame.h"
 #include "geom/curve.h"
 #include "geom/extrema/records.h"
+#include "geom/extrema/scales.h"
 #include "geom/nurbs/critical.h"
 #include "geom/surface.h"
 #include "math/periodic.h"
@@ -21,8 +22,6 @@ using platform::Vec3;
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-// 2^-46: how near the axis a unit vector must be for its longitude to count as 0.
-constexpr double kAxisBound = 1.4210854715202004e-14;
 
 // Feet collected as parameter pairs, before they are measured and finished.
 struct Found {
@@ -126,7 +125,7 @@ Feet<SurfaceProjection> finished(const Surface& surface, Vec3 p, const Found& fo
 
 Vec2 sphere_uv(Vec3 local) {
     const double rho = std::hypot(local.x, local.y);
-    const double u = rho <= kAxisBound ? 0.0 : wrap_angle(std::atan2(local.y, local.x));
+    const double u = rho <= extrema::kZeroBound ? 0.0 : wrap_angle(std::atan2(local.y, local.x));
     return {u, std::atan2(local.z, rho)};
 }
 

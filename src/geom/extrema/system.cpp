@@ -5,14 +5,13 @@
 #include <numeric>
 
 #include "geom/extrema/jet2.h"
+#include "geom/extrema/scales.h"
 #include "platform/ieee.h"
 
 namespace norve::geom::extrema {
 
 namespace {
 
-// 2^-46: coefficients at most this times their polynomial's largest bound count as zero.
-constexpr double kZeroBound = 1.4210854715202004e-14;
 constexpr double kSquareSlack = 1e-9;
 
 // The condition Σ_k D_k·T_k of the offset numerators D and a tangent's numerators T, each T lifted

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "geom/extrema/scales.h"
 #include "math/periodic.h"
 #include "platform/ieee.h"
 #include "platform/overload.h"
@@ -13,11 +14,6 @@ using platform::Vec3;
 
 namespace {
 
-// 2^-46: coefficients of the stationarity polynomial at most this times its largest bound count
-// as zero.
-constexpr double kZeroBound = 1.4210854715202004e-14;
-constexpr int kContinuumSamples = 64;
-constexpr double kSampleStep = 0.015625;
 constexpr int kPolishSteps = 16;
 
 // The stationarity polynomial F of the piece against the target: the sign of f wherever the
@@ -54,7 +50,7 @@ T1 stationarity(const Piece& piece, const Target& target, const std::array<T1, 3
 bool constant_distance(const Piece& piece, const Target& target, double tolerance) {
     double largest = -platform::kInf;
     double smallest = platform::kInf;
-    for (int k = 0; k <= kContinuumSamples; ++k) {
+    for (int k = 0; k <= kSampleSteps; ++k) {
         const CurveEval e = piece.curve->eval(piece.param(k * kSampleStep));
         const Vec3 v = e.point - target.foot(e.point);
         const double speed2 = e.d1.norm_squared();

@@ -6,6 +6,7 @@
 
 #include "geom/curve.h"
 #include "geom/extrema/piece.h"
+#include "geom/extrema/scales.h"
 #include "math/roots.h"
 #include "platform/vec.h"
 
@@ -43,17 +44,15 @@ struct Target {
 // can come from both windows that share it.
 template <class G>
 std::vector<double> sampled_roots(G&& g) {
-    constexpr int kSteps = 64;
-    constexpr double kStep = 0.015625;
-    double values[kSteps + 1];
-    for (int k = 0; k <= kSteps; ++k) values[k] = g(k * kStep);
+    double values[kSampleSteps + 1];
+    for (int k = 0; k <= kSampleSteps; ++k) values[k] = g(k * kSampleStep);
     std::vector<double> roots;
     const auto no_slope = [](double) { return 0.0; };
-    for (int k = 0; k < kSteps; ++k) {
+    for (int k = 0; k < kSampleSteps; ++k) {
         const double a = values[k], b = values[k + 1];
         const bool kept = a == 0.0 || std::isnan(a) || std::isnan(b) || std::signbit(a) != std::signbit(b);
         if (!kept) continue;
-        const auto root = math::newton_in_interval(g, no_slope, k * kStep, (k + 1) * kStep, 0.0);
+        const auto root = math::newton_in_interval(g, no_slope, k * kSampleStep, (k + 1) * kSampleStep, 0.0);
         if (root) roots.push_back(*root);
     }
     return roots;

@@ -75,6 +75,23 @@ TEST(AgainstCircle, ConcentricNurbsCircleIsOneNearAndOneFarFamily) {
     EXPECT_NEAR(e.continua[1].distance, 3.5, 1e-12);
 }
 
+TEST(AgainstCircle, NoFamilyFromResidualsThatAreNotNumbers) {
+    // A concentric NURBS circle of radius 1e155 whose weights are scaled down (the same curve) so
+    // that its circle polynomial stays finite and vanishes; its speed squared overflows, so every
+    // sampled residual off the frame's axes is NaN. At a tolerance of 1e150 (as 10 µm is to a
+    // metre) its distances agree, but residuals that are not numbers make no family.
+    const Fixture c = circle_at(math::Frame::world(), 1.0);
+    const nurbs::NurbsCurve big = *nurbs::NurbsCurve::circle(c.frame, 1e155, 0.0, 2 * kPi);
+    std::vector<double> weights = big.weights();
+    for (double& w : weights) w *= 1e-100;
+    const Curve round = *nurbs::NurbsCurve::make(big.degree(), big.knots(), big.control_points(), weights);
+    ASSERT_TRUE(std::isnan(std::abs((round.point(0.5) - c.circle.point(0.5)).dot(round.eval(0.5).d1)) /
+                           round.eval(0.5).d1.norm()));
+    math::Meter meter;
+    const Extrema e = *against_circle(round, c.circle, c.frame, c.radius, {1e150, 1e-12}, meter);
+    EXPECT_TRUE(e.continua.empty());
+}
+
 TEST(AgainstCircle, ObliqueAxisCrossingGetsTheTwoNormalCirclePoints) {
     // The segment crosses the axis at (0, 0, 1.5) along (2, 0, 1): the offsets to the circle points
     // at ±acos(0.75) are normal to it.

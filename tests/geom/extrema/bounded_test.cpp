@@ -55,6 +55,21 @@ TEST(BoundedBounded, CoaxialCirclesAreTwoFamiliesNearerFirst) {
     EXPECT_NEAR(one.continua[0].distance, std::sqrt(8.0), 1e-8);
 }
 
+TEST(BoundedBounded, ARadiusThatIsNotANumberTakesTheCoaxialRoadInEitherPlace) {
+    // Tilted axes: only a radius that is not a number makes these circles count as coaxial.
+    const Curve round = Circle{math::Frame::world(), 1.0};
+    const Curve broken = Circle{testing::frame({0, 0, 1}, {1, 0, 1}, {0, 1, 0}), std::nan("")};
+    for (const auto& [first, second] : {std::pair{&round, &broken}, std::pair{&broken, &round}}) {
+        math::Meter meter(0);  // the closed form costs no tick
+        const auto e = bounded_bounded(*first, *second, meter, kTol);
+        ASSERT_TRUE(e) << e.error().message();
+        EXPECT_TRUE(e->isolated.empty());
+        ASSERT_FALSE(e->continua.empty());
+        EXPECT_EQ(e->continua[0].s, 0.0);
+        EXPECT_TRUE(std::isnan(e->continua[0].distance));
+    }
+}
+
 TEST(BoundedBounded, CirclesOffTheCommonAxisGoToTheCircleSearch) {
     const Curve small = Circle{math::Frame::world(), 1.0};
     for (double offset : {1e-7, 0.5}) {
@@ -191,6 +206,23 @@ TEST(Settle, WideComponentIsSampledAlongItsWiderSideUOnTies) {
             EXPECT_LE(t, 0.5) << c.what;
             EXPECT_EQ(std::fmod(t * 128, 1.0), 0.0) << c.what;
         }
+    }
+}
+
+TEST(Settle, AMemberWhoseCellIsNotANumberNeverStartsTheFeet) {
+    const SettleFixture parallel(segment({0, 0, 0}, {2, 0, 0}), segment({0, 1, 0}, {2, 1, 0}));
+    const double nan = std::nan("");
+    const Zero2 lost{{nan, nan}, {nan, nan}, {nan, nan}, false};
+    const Zero2 wide = cell(0.5, 0.0, 1.0, 0.5);
+    // The member without numbers comes first, second, or alone among numbers: the feet start
+    // from the member with numbers, and the family is the one that member gives alone.
+    const Found alone = parallel.settle({wide});
+    ASSERT_EQ(alone.continua.size(), 1u);
+    for (const std::vector<Zero2>& component : {std::vector{lost, wide}, std::vector{wide, lost}}) {
+        const Found found = parallel.settle(component);
+        EXPECT_TRUE(found.isolated.empty());
+        ASSERT_EQ(found.continua.size(), 1u);
+        EXPECT_EQ(found.continua[0], alone.continua[0]);
     }
 }
 

@@ -69,6 +69,34 @@ TEST(T1, ProductMultipliesValuesAndBounds) {
     EXPECT_EQ(p.bound, (std::vector<double>{3.0, 3.5, 2.0}));
 }
 
+TEST(Middle, CentreOfTheBoxWithNaNCoordinatesPassedOver) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<Vec3> points;
+        Vec3 centre;
+    };
+    const Case cases[] = {
+        {"no points", {}, {nan, nan, nan}},
+        {"one point", {{1, -2, 3}}, {1, -2, 3}},
+        {"the box, not the mean", {{0, 0, 0}, {1, 1, 1}, {4, -2, 6}}, {2, -0.5, 3}},
+        {"NaN coordinates passed over", {{nan, 1, 1}, {2, 3, 5}, {4, 1, nan}}, {3, 2, 3}},
+        {"NaN in every point", {{nan, 0, 0}, {nan, 2, -2}}, {nan, 1, -1}},
+        // The sum of the box's ends would overflow; the centre lies between them.
+        {"far out", {{1.5e308, -1.7e308, 0}, {1.7e308, -1.5e308, 1}}, {1.6e308, -1.6e308, 0.5}},
+    };
+    for (const Case& c : cases) {
+        const Vec3 m = middle(c.points);
+        for (int i = 0; i < 3; ++i) {
+            if (std::isnan(c.centre[i])) {
+                EXPECT_TRUE(std::isnan(m[i])) << c.what << " " << i;
+            } else {
+                EXPECT_EQ(m[i], c.centre[i]) << c.what << " " << i;
+            }
+        }
+    }
+}
+
 TEST(Pieces, LineGivesNone) {
     const Curve line = Line{{0, 0, 0}, {1, 0, 0}};
     EXPECT_TRUE(pieces(line, std::nullopt)->empty());

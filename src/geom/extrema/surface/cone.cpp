@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geom/extrema/piece.h"
+#include "geom/extrema/scales.h"
 #include "geom/extrema/target.h"
 #include "math/periodic.h"
 #include "math/roots.h"
@@ -18,10 +19,7 @@ using platform::Vec3;
 
 namespace {
 
-constexpr double kZeroBound = 1.4210854715202004e-14;  // 2^-46
 constexpr int kNewtonSteps = 16;
-constexpr int kSamples = 64;
-constexpr double kSampleStep = 0.015625;
 
 bool on_axis(Vec3 local) { return std::hypot(local.x, local.y) <= (local.norm() + 1) * kZeroBound; }
 
@@ -131,7 +129,7 @@ void ConeSearch::line(const Line& stored) {
 
 bool ConeSearch::continuum_within(const Piece& piece, double s) const {
     double largest = -platform::kInf, smallest = platform::kInf;
-    for (int k = 0; k <= kSamples; ++k) {
+    for (int k = 0; k <= kSampleSteps; ++k) {
         const auto r = radial(piece.param(k * kSampleStep));
         double distance = platform::kInf;
         if (!r) {
