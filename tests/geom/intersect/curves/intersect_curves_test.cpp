@@ -230,7 +230,9 @@ TEST(IntersectCurves, ASplineRunningAlongALineOverAStretchIsOneHit) {
         ASSERT_EQ(hits.size(), 1u) << end.y;
         EXPECT_GE(hits[0].point.x, 1.0 - 1e-9);
         EXPECT_LE(hits[0].point.x, 3.0 + 1e-9);
-        if (end.y > 0) EXPECT_EQ(hits[0].kind, MeetKind::Tangent);
+        if (end.y > 0) {
+            EXPECT_EQ(hits[0].kind, MeetKind::Tangent);
+        }
     }
 }
 
