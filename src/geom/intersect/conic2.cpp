@@ -123,7 +123,7 @@ std::expected<ConicMeeting, math::RootError> conic_pair(const Conic2& first, con
     if (!*extrema) {
         // g is constant: the conics coincide or do not meet.
         const Vec2 at_zero = first.frame.origin() + aa * xa;
-        const Vec2 at_quarter = first.frame.origin() + (aa * kCosHalfPi) * xa + ba * ya;
+        const Vec2 at_quarter = first.frame.origin() + kCosHalfPi * (aa * xa) + ba * ya;
         const bool on = second.distance(at_zero) <= linear && second.distance(at_quarter) <= linear;
         if (on) return ConicMeeting::Coincident{};
         return ConicMeeting::Empty{};
