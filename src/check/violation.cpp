@@ -7,6 +7,12 @@
 #include "platform/overload.h"
 
 namespace norve::check {
+
+Violation::Violation(const Violation&) = default;
+Violation::Violation(Violation&&) noexcept = default;
+Violation& Violation::operator=(const Violation&) = default;
+Violation& Violation::operator=(Violation&&) noexcept = default;
+Violation::~Violation() = default;
 namespace {
 
 using platform::exponent;

@@ -217,6 +217,14 @@ public:
         requires std::is_constructible_v<Variant, T>
     Violation(T row) : value_(std::move(row)) {}  // NOLINT: every row converts
 
+    // Out of line, so the variant's copy, move and destruction are compiled once, not in every
+    // source that passes the error on.
+    Violation(const Violation&);
+    Violation(Violation&&) noexcept;
+    Violation& operator=(const Violation&);
+    Violation& operator=(Violation&&) noexcept;
+    ~Violation();
+
     const Variant& variant() const { return value_; }
     template <class T>
     const T* get_if() const { return std::get_if<T>(&value_); }

@@ -6,6 +6,12 @@
 
 namespace norve::geom {
 
+GeomError::GeomError(const GeomError&) = default;
+GeomError::GeomError(GeomError&&) noexcept = default;
+GeomError& GeomError::operator=(const GeomError&) = default;
+GeomError& GeomError::operator=(GeomError&&) noexcept = default;
+GeomError::~GeomError() = default;
+
 using platform::plain;
 
 std::string_view text(SurfaceKind kind) {

@@ -138,6 +138,14 @@ struct GeomError {
     GeomError(math::Interrupted record) : value(Interrupted{record}) {}    // NOLINT
     GeomError(nurbs::FitError error) : value(Fit{std::move(error)}) {}     // NOLINT
 
+    // Out of line, so the variant's copy, move and destruction are compiled once, not in every
+    // source that passes the error on.
+    GeomError(const GeomError&);
+    GeomError(GeomError&&) noexcept;
+    GeomError& operator=(const GeomError&);
+    GeomError& operator=(GeomError&&) noexcept;
+    ~GeomError();
+
     template <class V>
     bool is() const {
         return std::holds_alternative<V>(value);

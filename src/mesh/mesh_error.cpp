@@ -6,6 +6,12 @@
 
 namespace norve::mesh {
 
+MeshError::MeshError(const MeshError&) = default;
+MeshError::MeshError(MeshError&&) noexcept = default;
+MeshError& MeshError::operator=(const MeshError&) = default;
+MeshError& MeshError::operator=(MeshError&&) noexcept = default;
+MeshError::~MeshError() = default;
+
 std::string MeshError::message() const {
     using std::to_string;
     return std::visit(

@@ -47,6 +47,14 @@ public:
 
     static MeshError corners(std::string detail) { return Corners{std::move(detail)}; }
 
+    // Out of line, so the variant's copy, move and destruction are compiled once, not in every
+    // source that passes the error on.
+    MeshError(const MeshError&);
+    MeshError(MeshError&&) noexcept;
+    MeshError& operator=(const MeshError&);
+    MeshError& operator=(MeshError&&) noexcept;
+    ~MeshError();
+
     const Variant& variant() const { return value_; }
     template <class T>
     const T* get_if() const { return std::get_if<T>(&value_); }

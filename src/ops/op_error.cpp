@@ -6,6 +6,25 @@
 
 namespace norve::ops {
 
+OpError::OpError(topo::NotFound e) : value_(Unresolved{e.id}) {}
+OpError::OpError(math::Interrupted e) : value_(Interrupted{e}) {}
+OpError::OpError(topo::BuildError e) : value_(Internal{{Fault::Build{std::move(e)}}}) {}
+OpError::OpError(math::FrameError e) : value_(Internal{{Fault::Frame{e}}}) {}
+OpError::OpError(geom::region::ProfileError e) : value_(Profile{std::move(e)}) {}
+OpError::OpError(Fault f) : value_(Internal{std::move(f)}) {}
+OpError::OpError(Reason r) : value_(Degenerate{r, {}}) {}
+OpError::OpError(const OpError&) = default;
+OpError::OpError(OpError&&) noexcept = default;
+OpError& OpError::operator=(const OpError&) = default;
+OpError& OpError::operator=(OpError&&) noexcept = default;
+OpError::~OpError() = default;
+
+OpError OpError::not_finite(std::string_view name) { return InputReason{InputReason::NotFinite{name}}; }
+OpError OpError::not_positive(std::string_view name, double value) {
+    return InputReason{InputReason::NotPositive{name, value}};
+}
+OpError OpError::not_found(std::string_view what) { return Fault{Fault::NotFound{what}}; }
+
 std::string SplitFault::text() const {
     return std::visit(
         platform::Overload{

@@ -102,21 +102,27 @@ public:
         requires std::is_constructible_v<Variant, T>
     OpError(T value) : value_(std::move(value)) {}  // NOLINT: every variant converts
 
-    OpError(topo::NotFound e) : value_(Unresolved{e.id}) {}                 // NOLINT
-    OpError(math::Interrupted e) : value_(Interrupted{e}) {}                // NOLINT
-    OpError(topo::BuildError e) : value_(Internal{{Fault::Build{std::move(e)}}}) {}  // NOLINT
-    OpError(math::FrameError e) : value_(Internal{{Fault::Frame{e}}}) {}    // NOLINT
-    OpError(geom::region::ProfileError e) : value_(Profile{std::move(e)}) {}  // NOLINT
-    OpError(Fault f) : value_(Internal{std::move(f)}) {}                    // NOLINT
+    OpError(topo::NotFound e);           // NOLINT
+    OpError(math::Interrupted e);        // NOLINT
+    OpError(topo::BuildError e);         // NOLINT
+    OpError(math::FrameError e);         // NOLINT
+    OpError(geom::region::ProfileError e);  // NOLINT
+    OpError(Fault f);                    // NOLINT
     // A degenerate result naming no entities.
-    OpError(Reason r) : value_(Degenerate{r, {}}) {}                        // NOLINT
+    OpError(Reason r);                   // NOLINT
     OpError(InputReason r) : OpError(Reason(r)) {}                          // NOLINT
 
-    static OpError not_finite(std::string_view name) { return InputReason{InputReason::NotFinite{name}}; }
-    static OpError not_positive(std::string_view name, double value) {
-        return InputReason{InputReason::NotPositive{name, value}};
-    }
-    static OpError not_found(std::string_view what) { return Fault{Fault::NotFound{what}}; }
+    // Out of line, so the variant's copy, move and destruction are compiled once, not in every
+    // user of an operation's result.
+    OpError(const OpError&);
+    OpError(OpError&&) noexcept;
+    OpError& operator=(const OpError&);
+    OpError& operator=(OpError&&) noexcept;
+    ~OpError();
+
+    static OpError not_finite(std::string_view name);
+    static OpError not_positive(std::string_view name, double value);
+    static OpError not_found(std::string_view what);
 
     const Variant& variant() const { return value_; }
     template <class T>

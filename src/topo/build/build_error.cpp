@@ -4,6 +4,12 @@
 
 namespace norve::topo {
 
+BuildError::BuildError(const BuildError&) = default;
+BuildError::BuildError(BuildError&&) noexcept = default;
+BuildError& BuildError::operator=(const BuildError&) = default;
+BuildError& BuildError::operator=(BuildError&&) noexcept = default;
+BuildError::~BuildError() = default;
+
 std::string Position::text() const {
     return face.text() + "/" + std::to_string(loop) + "/" + std::to_string(index);
 }

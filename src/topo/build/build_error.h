@@ -188,6 +188,14 @@ public:
     // A model id that does not resolve.
     BuildError(NotFound nf) : value_(Unresolved{nf.id}) {}
 
+    // Out of line, so the variant's copy, move and destruction are compiled once, not in every
+    // source that passes the error on.
+    BuildError(const BuildError&);
+    BuildError(BuildError&&) noexcept;
+    BuildError& operator=(const BuildError&);
+    BuildError& operator=(BuildError&&) noexcept;
+    ~BuildError();
+
     const Variant& variant() const { return value_; }
     std::size_t index() const { return value_.index(); }
     template <class V>
