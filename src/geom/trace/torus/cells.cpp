@@ -25,14 +25,6 @@ constexpr double kCurvatureStep = 1e-4;
 double window(int k) { return std::ldexp(kFirstWindow, -k); }
 double apart(double a, double b) { return std::fabs(math::wrap_offset(a - b, math::kTwoPi)); }
 
-// ρ·√(c/Δ) and ρ·√(a/Δ): the half-extents of a record's bump in u and v, 0 without one.
-Vec2 bump_extent(const Singular& s) {
-    if (!(s.bump_radius > 0.0)) return {0.0, 0.0};
-    const auto [a, b, c] = s.form;
-    const double delta = a * c - b * b;
-    return {s.bump_radius * std::sqrt(c / delta), s.bump_radius * std::sqrt(a / delta)};
-}
-
 // The steepest slope of the two sheets through a saddle of Hessian (H_uu, H_uv, H_vv).
 double steepest(const std::array<double, 3>& h) {
     return (std::fabs(h[1]) + std::sqrt(std::fmax(h[1] * h[1] - h[0] * h[2], 0.0))) / std::fabs(h[2]);
@@ -47,7 +39,7 @@ std::expected<void, SectionFault> Tracer::build_singular_cells(std::span<const S
                                                                std::span<const Vec2> turning) {
     for (const Singular& record : records) {
         const double u = record.point_uv.x, v = record.point_uv.y;
-        const Vec2 extent = bump_extent(record);
+        const Vec2 extent = record.bump_extent();
         if (!record.saddle) {
             walker.singular_cells.push_back({u, v, extent.x, extent.y, 0.0, false});
             continue;
@@ -64,7 +56,8 @@ std::expected<void, SectionFault> Tracer::build_singular_cells(std::span<const S
         bool built = false;
         for (int k = 0; k < kWindows && !built; ++k) {
             const double w = window(k);
-            if (e_u > w) return std::unexpected(SectionFault::ClusteredTurningPoints);
+            // A NaN width (a singular form) fits no window either.
+            if (!(e_u <= w)) return std::unexpected(SectionFault::ClusteredTurningPoints);
             const double h = std::fmax(std::fmax(2.0 * w * m, w), e_v);
             if (h > kEighthTurn) continue;
             const bool crowded_by_turning = std::any_of(turning.begin(), turning.end(), [&](Vec2 p) {
@@ -73,8 +66,9 @@ std::expected<void, SectionFault> Tracer::build_singular_cells(std::span<const S
             if (crowded_by_turning) continue;
             const bool crowded_by_singular = std::any_of(records.begin(), records.end(), [&](const Singular& other) {
                 if (other.point_uv.x == u && other.point_uv.y == v) return false;
-                const Vec2 x = bump_extent(other);
-                return apart(other.point_uv.x, u) <= w + x.x && apart(other.point_uv.y, v) <= h + x.y;
+                const Vec2 x = other.bump_extent();
+                // A NaN extent crowds the window.
+                return !(apart(other.point_uv.x, u) > w + x.x) && !(apart(other.point_uv.y, v) > h + x.y);
             });
             if (crowded_by_singular) continue;
             if (!section.sign_over(SignProbe::Dvv, u - w, u + w, v - h, v + h)) continue;

@@ -18,7 +18,6 @@ constexpr double kMergeDistance = 5.580589596813811e-15;
 // 2π·(1 − 2^-48): a cell this tall spans all of v.
 constexpr double kFullTurn = 6.283185307179564;
 constexpr double kWidestCell = 0.09817477042468103;
-constexpr double kEighthTurn = 0.7853981633974483;
 constexpr double kHessianStep = 1e-4;
 
 using Zeros = std::vector<Zero2>;
@@ -41,14 +40,7 @@ bool beyond(double x, double t) { return !(std::fabs(x) <= t); }
 
 double wrapped(double d) { return math::wrap_offset(d, math::kTwoPi); }
 
-// √(x·form·x)/ρ for the offset of `at` from the record's centre.
-double elliptic_distance(const Singular& s, Vec2 at) {
-    const double xu = wrapped(at.x - s.bump_centre.x), xv = wrapped(at.y - s.bump_centre.y);
-    const auto [a, b, c] = s.form;
-    return std::sqrt(a * xu * xu + 2.0 * b * xu * xv + c * xv * xv) / s.bump_radius;
-}
-
-bool in_bump(const Singular& s, Vec2 at) { return s.bump_radius > 0.0 && elliptic_distance(s, at) <= 1.0; }
+bool in_bump(const Singular& s, Vec2 at) { return s.bump_radius > 0.0 && s.elliptic_distance(at) <= 1.0; }
 
 // The Singular record of an isolated critical point, by central differences of F's partials.
 Singular record_at(const Walker& walker, Vec2 p) {
@@ -178,20 +170,13 @@ std::expected<std::vector<Singular>, SectionFault> singular_records(const Walker
         }
         if (beyond(walker.apart(z.point.x, z.point.y), t)) continue;
         const Singular record = record_at(walker, z.point);
-        if (record.bump_radius > 0.0) {
-            const auto [a, b, c] = record.form;
-            const double delta = a * c - b * b;
-            if (2.0 * record.bump_radius * std::sqrt(c / delta) > kWidestCell ||
-                2.0 * record.bump_radius * std::sqrt(a / delta) > kEighthTurn)
-                return std::unexpected(SectionFault::ClusteredTurningPoints);
-        }
+        if (record.bump_too_wide()) return std::unexpected(SectionFault::ClusteredTurningPoints);
         records.push_back(record);
     }
     for (std::size_t i = 0; i < records.size(); ++i)
         for (std::size_t j = i + 1; j < records.size(); ++j) {
             const Singular &ri = records[i], &rj = records[j];
-            const bool close = (ri.bump_radius > 0.0 && elliptic_distance(ri, rj.point_uv) <= 2.0) ||
-                               (rj.bump_radius > 0.0 && elliptic_distance(rj, ri.point_uv) <= 2.0);
+            const bool close = ri.bump_reaches(rj.point_uv, 2.0) || rj.bump_reaches(ri.point_uv, 2.0);
             if (close) return std::unexpected(SectionFault::ClusteredTurningPoints);
         }
     return records;

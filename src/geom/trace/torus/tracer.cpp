@@ -1,8 +1,43 @@
 #include "geom/trace/torus/tracer.h"
 
+#include <cmath>
+
+#include "math/periodic.h"
+
 namespace norve::geom::trace::torus {
 
+using platform::Vec2;
 using platform::Vec3;
+
+namespace {
+
+// The widest bump a cell can hold: π/32 in u, π/4 in v.
+constexpr double kWidestBumpU = 0.09817477042468103;
+constexpr double kWidestBumpV = 0.7853981633974483;
+
+}  // namespace
+
+Vec2 Singular::bump_extent() const {
+    if (!(bump_radius > 0.0)) return {0.0, 0.0};
+    const auto [a, b, c] = form;
+    const double delta = a * c - b * b;
+    return {bump_radius * std::sqrt(c / delta), bump_radius * std::sqrt(a / delta)};
+}
+
+bool Singular::bump_too_wide() const {
+    if (!(bump_radius > 0.0)) return false;
+    const Vec2 e = bump_extent();
+    return !(2.0 * e.x <= kWidestBumpU) || !(2.0 * e.y <= kWidestBumpV);
+}
+
+double Singular::elliptic_distance(Vec2 at) const {
+    const double xu = math::wrap_offset(at.x - bump_centre.x, math::kTwoPi);
+    const double xv = math::wrap_offset(at.y - bump_centre.y, math::kTwoPi);
+    const auto [a, b, c] = form;
+    return std::sqrt(a * xu * xu + 2.0 * b * xu * xv + c * xv * xv) / bump_radius;
+}
+
+bool Singular::bump_reaches(Vec2 at, double k) const { return bump_radius > 0.0 && !(elliptic_distance(at) > k); }
 
 std::optional<Tracer> Tracer::make(const Surface& torus, const Surface& other, const math::Tolerance& tolerance) {
     const Torus* walked = std::get_if<Torus>(&torus);

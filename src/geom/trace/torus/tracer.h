@@ -52,6 +52,17 @@ struct Singular {
     std::array<double, 3> form{};     // a, b, c of |H|
     double bump_radius = 0.0;         // 2·√(2·|height|)
     bool saddle = false;
+
+    // ρ·√(c/Δ) and ρ·√(a/Δ), Δ = a·c − b²: the bump's half-extents in u and v; 0 and 0 without a
+    // bump, NaN or infinite when the form is singular.
+    platform::Vec2 bump_extent() const;
+    // Whether the bump is wider than π/32 in u or π/4 in v; one of a singular form always is.
+    bool bump_too_wide() const;
+    // √(x·form·x)/ρ for the offset x of `at` from the bump's centre, both angles wrapped.
+    double elliptic_distance(platform::Vec2 at) const;
+    // Whether `at` lies within `k` of the bump in its elliptic distance; NaN counts as within.
+    bool bump_reaches(platform::Vec2 at, double k) const;
+
     friend bool operator==(const Singular&, const Singular&) = default;
 };
 

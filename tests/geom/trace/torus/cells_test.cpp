@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <span>
 #include <numbers>
 
 #include "geom/trace/torus/tracer.h"
@@ -152,6 +154,60 @@ TEST(Cells, ATurningPointInsideASingularCellCannotBeIsolated) {
     ASSERT_TRUE(tracer.build_turning_cells(point).has_value());
     const TurningCell& shrunk = tracer.turning_cells[0];
     EXPECT_LT(shrunk.half_u, 0.25 - 0.2);
+}
+
+TEST(Singular, BumpWidthsAndReach) {
+    struct Case {
+        double radius;
+        std::array<double, 3> form;
+        bool too_wide;
+    };
+    // π/32 is the widest bump in u, π/4 in v; a singular form (Δ = a·c − b² not above 0) has no
+    // width at all and is too wide.
+    const Case cases[] = {
+        {1e-3, {1, 0, 1}, false},      {0.05, {1, 0, 1}, true},    {0.3, {100, 0, 1}, false},
+        {0.4, {100, 0, 1}, true},      {1e-3, {1, 1, 1}, true},    {1e-3, {0, 0, 0}, true},
+        {1e-3, {1e-9, 2e-9, 1e-9}, true}, {0.0, {0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        const Singular s{{1, 2}, {}, {1, 2}, 1e-7, c.form, c.radius, true};
+        EXPECT_EQ(s.bump_too_wide(), c.too_wide) << c.radius << " " << c.form[0] << " " << c.form[1];
+    }
+    const Singular round{{1, 2}, {}, {1, 2}, 1e-7, {1, 0, 1}, 1e-3, false};
+    EXPECT_TRUE(round.bump_reaches({1 + 2e-3, 2}, 2.0));
+    EXPECT_FALSE(round.bump_reaches({1 + 3e-3, 2}, 2.0));
+    EXPECT_FALSE((Singular{{1, 2}, {}, {1, 2}, 0.0, {1, 0, 1}, 0.0, false}).bump_reaches({1, 2}, 2.0));
+    // Where an indefinite form makes the distance NaN, the bump counts as reaching.
+    const Singular indefinite{{1, 2}, {}, {1, 2}, 1e-7, {1, 2, 1}, 1e-3, false};
+    EXPECT_TRUE(std::isnan(indefinite.elliptic_distance({1 + 1e-3, 2 - 1e-3})));
+    EXPECT_TRUE(indefinite.bump_reaches({1 + 1e-3, 2 - 1e-3}, 2.0));
+}
+
+TEST(Cells, ASaddleWithASingularBumpFormIsRefused) {
+    // The real crossing of the tangent plane at an inner point, given a bump whose form has no
+    // extent: no window can be shown to hold it.
+    Tracer tracer = analysed(radial_plane(2.0));
+    const SingularCell real = tracer.walker.singular_cells.at(0);
+    const double h = 1e-4;
+    auto at = [&](double du, double dv) { return tracer.walker.value(real.u + du, real.v + dv); };
+    const std::array<double, 3> hessian{(at(h, 0).du - at(-h, 0).du) / (2 * h),
+                                        (at(h, 0).dv - at(-h, 0).dv) / (2 * h),
+                                        (at(0, h).dv - at(0, -h).dv) / (2 * h)};
+    const Singular exact{{real.u, real.v}, hessian, {real.u, real.v}, 0.0, {0, 0, 0}, 0.0, true};
+    tracer.walker.singular_cells.clear();
+    ASSERT_TRUE(tracer.build_singular_cells(std::span(&exact, 1), {}).has_value());
+    EXPECT_TRUE(tracer.walker.singular_cells.at(0).passable);
+    for (const std::array<double, 3> form : {std::array<double, 3>{1, 1, 1}, std::array<double, 3>{0, 0, 0},
+                                             std::array<double, 3>{1e-9, 2e-9, 1e-9}}) {
+        Singular bumped = exact;
+        bumped.height = 1.25e-7;
+        bumped.form = form;
+        bumped.bump_radius = 1e-3;
+        tracer.walker.singular_cells.clear();
+        EXPECT_EQ(tracer.build_singular_cells(std::span(&bumped, 1), {}),
+                  std::unexpected(SectionFault::ClusteredTurningPoints))
+            << form[0] << " " << form[1];
+    }
 }
 
 }  // namespace
