@@ -106,29 +106,34 @@ std::expected<Zeros, WalkFailure> critical_zeros(const PatchedSection& section, 
 
 // Whether a box of one patch provably holds no critical point within the level of the section:
 // subdivided until, on each part, a gradient numerator or the numerator beyond the level has one
-// sign.
-bool clear_of_section(const Poly2& n, const Poly2& gu, const Poly2& gv, double tu, double tv, double level,
-                      std::pair<double, double> s, std::pair<double, double> t, int depth) {
+// sign. Each part examined is one tick of the meter.
+std::expected<bool, math::Interrupted> clear_of_section(const Poly2& n, const Poly2& gu, const Poly2& gv, double tu,
+                                                        double tv, double level, std::pair<double, double> s,
+                                                        std::pair<double, double> t, int depth, math::Meter& meter) {
+    NORVE_TRY(meter.tick());
     auto beyond = [&](const Poly2& p, double bound) {
         const auto [lo, hi] = coefficient_range(p.restricted(s, t));
         return lo <= hi && (lo > bound || hi < -bound);
     };
     if (beyond(n, level) || beyond(gu, tu) || beyond(gv, tv)) return true;
     if (depth == 0) return false;
+    auto halves = [&](std::pair<double, double> a0, std::pair<double, double> b0, std::pair<double, double> a1,
+                      std::pair<double, double> b1) -> std::expected<bool, math::Interrupted> {
+        if (!NORVE_TRY(clear_of_section(n, gu, gv, tu, tv, level, a0, b0, depth - 1, meter))) return false;
+        return clear_of_section(n, gu, gv, tu, tv, level, a1, b1, depth - 1, meter);
+    };
     if (s.second - s.first >= t.second - t.first) {
         const double m = (s.first + s.second) / 2.0;
-        return clear_of_section(n, gu, gv, tu, tv, level, {s.first, m}, t, depth - 1) &&
-               clear_of_section(n, gu, gv, tu, tv, level, {m, s.second}, t, depth - 1);
+        return halves({s.first, m}, t, {m, s.second}, t);
     }
     const double m = (t.first + t.second) / 2.0;
-    return clear_of_section(n, gu, gv, tu, tv, level, s, {t.first, m}, depth - 1) &&
-           clear_of_section(n, gu, gv, tu, tv, level, s, {m, t.second}, depth - 1);
+    return halves(s, {t.first, m}, s, {m, t.second});
 }
 
-// The same over a box in global angles, patch by patch. A search cell in which one gradient
-// numerator vanishes identically (F independent of u, for a surface coaxial with the torus) spans
-// a whole patch; this tells whether its critical points all lie off the section.
-bool critical_cell_clear(const PatchedSection& section, const Zero2& cell) {
+}  // namespace
+
+std::expected<bool, math::Interrupted> critical_cell_clear(const PatchedSection& section, const Zero2& cell,
+                                                           math::Meter& meter) {
     constexpr int kDepth = 12;
     const auto us = quarters(cell.lo.x, cell.hi.x), vs = quarters(cell.lo.y, cell.hi.y);
     if (us.empty() || vs.empty()) return false;
@@ -138,11 +143,14 @@ bool critical_cell_clear(const PatchedSection& section, const Zero2& cell) {
             const Patch& patch = section.patches[4 * pu.quarter + pv.quarter];
             const auto [gu, gv] = gradient_numerators(patch, section.degree(), table);
             const auto [tu, tv] = gradient_thresholds(section, patch);
-            if (!clear_of_section(patch.numerator, gu, gv, tu, tv, section.level, {pu.s0, pu.s1}, {pv.s0, pv.s1}, kDepth))
-                return false;
+            const bool clear = NORVE_TRY(clear_of_section(patch.numerator, gu, gv, tu, tv, section.level,
+                                                          {pu.s0, pu.s1}, {pv.s0, pv.s1}, kDepth, meter));
+            if (!clear) return false;
         }
     return true;
 }
+
+namespace {
 
 // Turning-point cells that span all of v are tube circles or curves of tangency.
 std::expected<void, SectionFault> check_turning_cells(const Zeros& turning) {
@@ -154,9 +162,10 @@ std::expected<void, SectionFault> check_turning_cells(const Zeros& turning) {
     return {};
 }
 
-std::expected<std::vector<Singular>, SectionFault> singular_records(const Walker& walker,
-                                                                    const PatchedSection& section,
-                                                                    const Zeros& critical, double t) {
+std::expected<std::vector<Singular>, WalkFailure> singular_records(const Walker& walker,
+                                                                   const PatchedSection& section,
+                                                                   const Zeros& critical, double t,
+                                                                   math::Meter& meter) {
     std::vector<Singular> records;
     for (const Zero2& z : critical) {
         if (!z.isolated) {
@@ -164,7 +173,7 @@ std::expected<std::vector<Singular>, SectionFault> singular_records(const Walker
                                      walker.apart(z.hi.x, z.lo.y), walker.apart(z.hi.x, z.hi.y)};
             const bool far = std::all_of(corners.begin(), corners.end(), [&](double x) { return beyond(x, t); });
             if (far && beyond(walker.apart(z.point.x, z.point.y), t)) continue;
-            if (critical_cell_clear(section, z)) continue;
+            if (NORVE_TRY(critical_cell_clear(section, z, meter))) continue;
             const bool wide = z.hi.x - z.lo.x > kWidestCell || z.hi.y - z.lo.y > kWidestCell;
             return std::unexpected(wide ? SectionFault::TangentAlongCurve : SectionFault::ClusteredTurningPoints);
         }
@@ -225,7 +234,7 @@ std::expected<std::optional<SectionTrace>, WalkFailure> Tracer::analyse(math::Me
     const Zeros turning = NORVE_TRY(turning_zeros(section, meter));
     const Zeros critical = NORVE_TRY(critical_zeros(section, meter));
     NORVE_TRY(check_turning_cells(turning));
-    const std::vector<Singular> records = NORVE_TRY(singular_records(walker, section, critical, tolerance.linear));
+    const std::vector<Singular> records = NORVE_TRY(singular_records(walker, section, critical, tolerance.linear, meter));
     for (const Singular& s : records)
         if (s.bump_radius > 0.0)
             walker.bumps.push_back({s.bump_centre.x, s.bump_centre.y, s.height, s.form[0], s.form[1], s.form[2],

@@ -22,6 +22,12 @@ namespace norve::geom::trace::torus {
 // Why a walk ended without a section: a fault of the section, or the meter's stop.
 using WalkFailure = std::variant<SectionFault, math::Interrupted>;
 
+// Whether a cell of critical points that the common-zero search could not narrow (one spanning a
+// whole patch, where F does not depend on u) provably holds none within the section's level:
+// its patches are subdivided (twelve levels at most), one meter tick per part examined.
+std::expected<bool, math::Interrupted> critical_cell_clear(const PatchedSection& section, const Zero2& cell,
+                                                           math::Meter& meter);
+
 // A meridian circle u = u0 lying in the section: order 1 where the other surface crosses the
 // torus along it, 2 where it touches.
 struct TubeFactor {

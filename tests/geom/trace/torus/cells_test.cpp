@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <numbers>
 
@@ -127,6 +128,28 @@ TEST(Analyse, AnExtremumOnOrNearTheSectionGivesAnIsolatedCell) {
         EXPECT_GT(cell.reach_u, 0.0);
         EXPECT_GT(cell.half_v, 0.0);
     }
+}
+
+TEST(Analyse, ProvingACriticalCellClearIsMetered) {
+    // Over a plane parallel to the equator F does not depend on u, so a cell of critical points
+    // spans whole patches; showing it holds none near the section subdivides it, tick by tick.
+    const Tracer tracer = *Tracer::make(kTorus, Plane{frame({0, 0, 0.3}, {0, 0, 1}, {1, 0, 0})}, kTol);
+    const Zero2 cell{{0.7, 1.4}, {0.0, 0.2}, {kQuarter, 1.6}, false};
+    math::Meter free;
+    EXPECT_EQ(critical_cell_clear(tracer.section, cell, free), true);
+    const std::uint64_t ticks = free.count();
+    EXPECT_GT(ticks, 1u);
+    for (const std::uint64_t budget : {std::uint64_t{0}, std::uint64_t{1}, ticks - 1}) {
+        math::Meter meter(budget);
+        EXPECT_EQ(critical_cell_clear(tracer.section, cell, meter),
+                  std::unexpected(math::Interrupted{budget, math::StopCause::Budget}))
+            << budget;
+    }
+    std::uint64_t polls = 0;
+    auto cancel = [&] { return ++polls > 2; };
+    math::Meter cancelled(std::nullopt, math::Poll(cancel));
+    EXPECT_EQ(critical_cell_clear(tracer.section, cell, cancelled),
+              std::unexpected(math::Interrupted{2, math::StopCause::Poll}));
 }
 
 TEST(Cells, TurningPointsCloseInVShareTheirHeight) {
