@@ -36,6 +36,20 @@ struct TubeFactor {
     friend bool operator==(const TubeFactor&, const TubeFactor&) = default;
 };
 
+// A group of tube-circle candidates c + offset, lo ≤ 0 ≤ hi.
+struct TubeGroup {
+    double c = 0.0, lo = 0.0, hi = 0.0;
+};
+
+// The other surface's level at one tube sample v on the two sides a and b of a group.
+struct TubeSample {
+    double la = 0.0, lb = 0.0, v = 0.0;
+};
+
+// Sorts tube samples by their clearance min(|la|, |lb|), largest first (a NaN side counting as
+// the other; a sample NaN on both sides last), equal clearances keeping their order.
+void sort_by_clearance(std::span<TubeSample> samples);
+
 // The cell around a point where the section turns back in u.
 struct TurningCell {
     double fold_u = 0.0, fold_v = 0.0;
@@ -114,8 +128,13 @@ struct Tracer {
     // none when `torus` is not a torus or `other` has no implicit form.
     static std::optional<Tracer> make(const Surface& torus, const Surface& other, const math::Tolerance& tolerance);
 
+    // The tube circle a group of candidates stands for, located and probed; none when its
+    // probes fail.
+    std::optional<TubeFactor> tube_circle_of(const TubeGroup& group) const;
     // Finds the meridian circles lying in the section (at most two).
     std::expected<void, SectionFault> tube_circles();
+    // Stores the circles found, sorted by u0; more than two is a tangency along a curve.
+    std::expected<void, SectionFault> keep_tube_factors(std::vector<TubeFactor> found);
     // Divides the tube factors out of the patch numerators. With two factors the section is
     // those two circles, returned; with one the walker gets its tube.
     std::expected<std::optional<SectionTrace>, SectionFault> divide_tube_circles();

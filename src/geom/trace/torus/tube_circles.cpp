@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <span>
 
 #include "geom/algebra/bernstein.h"
 #include "geom/trace/torus/tracer.h"
@@ -16,6 +18,7 @@ using platform::Vec3;
 namespace {
 
 constexpr std::size_t kSamples = 32;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The local v at which each even v quarter's numerator is cut for candidates.
 constexpr double kCandidateV = 0.37;
 constexpr double kSnap = 1e-9;
@@ -28,14 +31,12 @@ constexpr double kHalfRoot2 = 0.7071067811865476;
 
 double tube_sample(std::size_t k) { return (static_cast<double>(k) + 0.5) * math::kTwoPi / kSamples; }
 
-// A group of candidates c + offset, lo ≤ offset ≤ hi.
-struct Group {
-    double c = 0.0, lo = 0.0, hi = 0.0;
-};
+using Group = TubeGroup;
 
-// The worst of the 32 samples of one tube angle: |F_impl|, |F_impl| + |∇F_impl·S_u|, |distance|.
+// The worst of the 32 samples of one tube angle: |F_impl|, |F_impl| + |∇F_impl·S_u|, |distance|;
+// NaN samples are skipped, and a maximum stays NaN when every sample is.
 struct Probe {
-    double f = 0.0, fg = 0.0, u = 0.0, e = 0.0;
+    double f = kNaN, fg = kNaN, u = 0.0, e = kNaN;
 };
 
 double snapped(double u) {
@@ -61,7 +62,8 @@ struct TubeSearch {
     }
 
     Probe probe(double u) const {
-        Probe p{0.0, 0.0, snapped(u), 0.0};
+        Probe p;
+        p.u = snapped(u);
         const math::Frame& frame = form.frame();
         for (std::size_t k = 0; k < kSamples; ++k) {
             const SurfaceEval s = tracer.walker.torus.eval(p.u, tube_sample(k));
@@ -83,6 +85,7 @@ struct TubeSearch {
         return m;
     }
 
+    // A probe whose samples are all NaN is no circle.
     bool accepts(const Probe& p) const { return p.e <= t && p.f <= tau; }
 
     std::vector<double> candidates() const;
@@ -150,10 +153,7 @@ std::vector<Group> TubeSearch::groups(const std::vector<double>& kept) const {
 double TubeSearch::located(const Group& g) const {
     const double a = g.c + g.lo - kRootStep, b = g.c + g.hi + kRootStep;
     const Walker& walker = tracer.walker;
-    struct Sample {
-        double la, lb, v;
-    };
-    std::array<Sample, kSamples> samples{};
+    std::array<TubeSample, kSamples> samples{};
     double product = 0.0;
     for (std::size_t k = 0; k < kSamples; ++k) {
         const double v = tube_sample(k);
@@ -161,10 +161,7 @@ double TubeSearch::located(const Group& g) const {
         product += samples[k].la * samples[k].lb;
     }
     const bool crossing = product < 0.0;
-    // min(|ℓa|, |ℓb|), a NaN one counting as the other.
-    auto key = [](const Sample& s) { return std::fmin(std::fabs(s.la), std::fabs(s.lb)); };
-    std::stable_sort(samples.begin(), samples.end(),
-                     [&](const Sample& x, const Sample& y) { return key(x) > key(y); });
+    sort_by_clearance(samples);
     std::vector<double> roots;
     for (std::size_t k = 0; k < 5; ++k) {
         const double v = samples[k].v;
@@ -210,15 +207,36 @@ std::size_t quarter_of(double u0) {
     return k >= 3.0 ? 3 : static_cast<std::size_t>(k);
 }
 
+TubeSearch search_of(const Tracer& tracer) {
+    const double t = tracer.tolerance.linear;
+    const Implicit& form = tracer.section.implicit;
+    return {tracer, form, t, form.firmness(tracer.walker.torus) * t + tracer.section.noise};
+}
+
 }  // namespace
 
+void sort_by_clearance(std::span<TubeSample> samples) {
+    // min(|ℓa|, |ℓb|), a NaN one counting as the other; −∞ when both are NaN, so that the key is
+    // never NaN and the order is a strict weak one.
+    auto key = [](const TubeSample& s) {
+        const double k = std::fmin(std::fabs(s.la), std::fabs(s.lb));
+        return std::isnan(k) ? -platform::kInf : k;
+    };
+    std::stable_sort(samples.begin(), samples.end(),
+                     [&](const TubeSample& x, const TubeSample& y) { return key(x) > key(y); });
+}
+
+std::optional<TubeFactor> Tracer::tube_circle_of(const TubeGroup& group) const { return search_of(*this).classified(group); }
+
 std::expected<void, SectionFault> Tracer::tube_circles() {
-    const double t = tolerance.linear;
-    const Implicit& form = section.implicit;
-    const TubeSearch search{*this, form, t, form.firmness(walker.torus) * t + section.noise};
+    const TubeSearch search = search_of(*this);
     std::vector<TubeFactor> found;
     for (const Group& g : search.groups(search.candidates()))
         if (const auto factor = search.classified(g)) found.push_back(*factor);
+    return keep_tube_factors(std::move(found));
+}
+
+std::expected<void, SectionFault> Tracer::keep_tube_factors(std::vector<TubeFactor> found) {
     std::stable_sort(found.begin(), found.end(),
                      [](const TubeFactor& x, const TubeFactor& y) { return platform::total_less(x.u0, y.u0); });
     if (found.size() > 2) return std::unexpected(SectionFault::TangentAlongCurve);

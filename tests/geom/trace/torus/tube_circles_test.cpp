@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 #include <numbers>
 
 #include "geom/trace/torus/tracer.h"
@@ -14,6 +16,7 @@ using platform::Vec3;
 using testing::frame;
 
 constexpr double kPi = std::numbers::pi;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const math::Tolerance kTol{1e-7, 1e-9};
 const Surface kTorus = Torus{math::Frame::world(), 3.0, 1.0};
 
@@ -149,6 +152,37 @@ TEST(TubeCircles, ASphereThroughTwoMeridiansCrossesAlongBoth) {
     EXPECT_NEAR(tracer.tube_factors[1].u0, 0.7 + 2 * std::atan(0.2), 1e-7);
     EXPECT_EQ(tracer.tube_factors[0].order, 1u);
     EXPECT_EQ(tracer.tube_factors[1].order, 1u);
+}
+
+TEST(TubeCircles, ThreeCirclesAreATangencyAlongACurve) {
+    Tracer tracer = *Tracer::make(kTorus, axial_plane(0.3), kTol);
+    const std::vector<TubeFactor> three{{4.0, 1}, {1.0, 2}, {2.0, 1}};
+    EXPECT_EQ(tracer.keep_tube_factors(three), std::unexpected(SectionFault::TangentAlongCurve));
+    EXPECT_TRUE(tracer.tube_factors.empty());
+    // Two are kept, sorted by u0.
+    ASSERT_TRUE(tracer.keep_tube_factors({{4.0, 1}, {1.0, 2}}).has_value());
+    EXPECT_EQ(tracer.tube_factors, (std::vector<TubeFactor>{{1.0, 2}, {4.0, 1}}));
+}
+
+TEST(TubeCircles, AGroupWithoutANumberIsNoCircle) {
+    // Every sample of the tube at a NaN angle is NaN: nothing shows a circle there.
+    const Tracer tracer = *Tracer::make(kTorus, axial_plane(0.3), kTol);
+    EXPECT_EQ(tracer.tube_circle_of({kNaN, 0.0, 0.0}), std::nullopt);
+    // The real circle of the same plane is found from its group.
+    const auto real = tracer.tube_circle_of({0.3 + 1e-12, -1e-12, 1e-12});
+    ASSERT_TRUE(real.has_value());
+    EXPECT_NEAR(real->u0, 0.3, 1e-12);
+    EXPECT_EQ(real->order, 1u);
+}
+
+TEST(TubeCircles, SamplesSortByClearanceWithNaNLast) {
+    // Clearances 1, 3 (a NaN side counts as the other), 2, 3; NaN on both sides goes last.
+    std::vector<TubeSample> samples{{kNaN, kNaN, 0}, {1, 5, 1}, {kNaN, -3, 2}, {kNaN, kNaN, 3},
+                                    {2, -7, 4},      {-3, 4, 5}, {kNaN, kNaN, 6}, {0.5, kNaN, 7}};
+    sort_by_clearance(samples);
+    std::vector<double> order;
+    for (const TubeSample& s : samples) order.push_back(s.v);
+    EXPECT_EQ(order, (std::vector<double>{2, 5, 4, 1, 7, 0, 3, 6}));
 }
 
 TEST(TubeCircles, NoneWhereNoMeridianLiesOnTheOther) {
