@@ -18,7 +18,8 @@ std::array<double, 11> torus_key(const Torus& t) {
     return {t.major_radius + t.minor_radius, t.minor_radius, o.x, o.y, o.z, z.x, z.y, z.z, x.x, x.y, x.z};
 }
 
-// Whether `a` is walked rather than `b` (both tori): its key is not strictly greater.
+}  // namespace
+
 bool first_is_walked(const Torus& a, const Torus& b) {
     const auto ka = torus_key(a), kb = torus_key(b);
     for (std::size_t i = 0; i < ka.size(); ++i) {
@@ -27,8 +28,6 @@ bool first_is_walked(const Torus& a, const Torus& b) {
     }
     return true;
 }
-
-}  // namespace
 
 std::expected<SectionTrace, GeomError> trace_torus(const Surface& a, const Surface& b, math::Meter& meter,
                                                    const math::Tolerance& tolerance) {

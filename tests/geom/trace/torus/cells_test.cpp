@@ -118,6 +118,7 @@ TEST(Analyse, AnExtremumOnOrNearTheSectionGivesAnIsolatedCell) {
         EXPECT_NEAR(math::wrap_offset(cell.v, 2 * kPi), 0.0, 1e-6);
         EXPECT_TRUE(tracer.turning_cells.empty());
         if (!c.bumped) {
+            for (const Bump& b : tracer.walker.bumps) EXPECT_LT(std::fabs(b.amplitude), 1e-15);
             EXPECT_LT(cell.reach_u, 1e-6);
             continue;
         }
@@ -127,6 +128,27 @@ TEST(Analyse, AnExtremumOnOrNearTheSectionGivesAnIsolatedCell) {
         EXPECT_NEAR(tracer.walker.value(b.u, b.v).f, 0.0, 1e-15);
         EXPECT_GT(cell.reach_u, 0.0);
         EXPECT_GT(cell.half_v, 0.0);
+    }
+}
+
+TEST(Analyse, ACriticalPointExactlyOnTheSectionHasNoBump) {
+    // The planes x = 4 and x = 2 touch the torus at u = 0, where the walker function is exactly 0
+    // at the touch: an isolated point (an extremum) and a crossing (a saddle).
+    struct Case {
+        double x;
+        bool passable;
+    };
+    for (const Case c : {Case{4.0, false}, Case{2.0, true}}) {
+        const Tracer tracer = analysed(Plane{frame({c.x, 0, 0}, {1, 0, 0}, {0, 0, 1})});
+        ASSERT_EQ(tracer.walker.singular_cells.size(), 1u) << c.x;
+        const SingularCell& cell = tracer.walker.singular_cells[0];
+        EXPECT_EQ(tracer.walker.value(cell.u, cell.v).f, 0.0) << c.x;
+        EXPECT_TRUE(tracer.walker.bumps.empty()) << c.x;
+        EXPECT_EQ(cell.passable, c.passable) << c.x;
+        if (!c.passable) {
+            EXPECT_EQ(cell.reach_u, 0.0);
+            EXPECT_EQ(cell.half_v, 0.0);
+        }
     }
 }
 

@@ -164,5 +164,29 @@ TEST(Fold, FollowsTheArcIntoItsFold) {
     EXPECT_THROW((void)tracer.fold(*arc, 2), InternalFault);
 }
 
+TEST(Fold, NoFormAtTheFoldsHeightOrWithoutReach) {
+    Tracer tracer = analysed(kTilted);
+    const TurningCell t = tracer.turning_cells[0];
+    const double u1 = t.fold_u + t.side * t.reach_below;
+    const Cell start{Window{t.fold_v - t.reach_v, t.fold_v}, std::fmin(t.fold_u, u1), std::fmax(t.fold_u, u1)};
+    const double v1 = tracer.walker.root_v(u1, t.fold_v - t.reach_v, t.fold_v);
+    math::Meter meter;
+    const auto arc = tracer.arc_from(start, AtTurning{0, 0}, {t.fold_u, t.fold_v}, {u1, v1}, t.side, meter);
+    ASSERT_TRUE(arc.has_value());
+    const auto fold = tracer.fold(*arc, 0);
+    ASSERT_TRUE(fold.has_value());
+    // The reach is at most κ·10⁻⁶: one of 10⁻¹⁴ is within the slack 2π·2⁻⁴⁸, one of 10⁻¹³ is not.
+    ASSERT_GT(fold->reach, 1e-13);
+    tracer.turning_cells[0].kappa = 1e-8;
+    EXPECT_EQ(tracer.fold(*arc, 0), std::nullopt);
+    tracer.turning_cells[0].kappa = 1e-7;
+    ASSERT_TRUE(tracer.fold(*arc, 0).has_value());
+    EXPECT_EQ(tracer.fold(*arc, 0)->reach, 1e-7 * 0.001 * 0.001);
+    // Where the arc at the reach lies at the fold's own height there is no side to fold to.
+    tracer.turning_cells[0] = t;
+    tracer.turning_cells[0].fold_v = tracer.walker.v_on(arc->arc, t.fold_u + t.side * fold->reach);
+    EXPECT_EQ(tracer.fold(*arc, 0), std::nullopt);
+}
+
 }  // namespace
 }  // namespace norve::geom::trace::torus

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 
 #include "geom/trace/torus/tracer.h"
 #include "math/periodic.h"
@@ -115,6 +116,36 @@ TEST(PatchedSection, BoundsOfAPlane) {
     const double o = 0.3;
     EXPECT_DOUBLE_EQ(tracer.section.noise, (o + 4.0) * 0x1p-46);
     EXPECT_DOUBLE_EQ(tracer.section.slack, kTol.linear);
+}
+
+TEST(PatchedSection, BoundsByKind) {
+    // The world torus R = 3, r = 1 against surfaces whose origin lies 1.25 from its centre:
+    // every torus point is within G₀ = 5.25 of that origin, H = G₀², E = G₀ + t.
+    const Surface torus = Torus{math::Frame::world(), 3.0, 1.0};
+    const math::Frame at = frame({0, 0.75, 1.0}, {0, 0, 1}, {1, 0, 0});
+    const double t = kTol.linear, g0 = 5.25, h = g0 * g0, e = g0 + t;
+    const double sin_h = std::sin(0.5), cos_h = std::cos(0.5), n = 1.0 * cos_h / sin_h;
+    const double d = 4.0 - 0.25;
+    struct Case {
+        Surface other;
+        double m, g;
+    };
+    const Case cases[] = {
+        {Plane{at}, g0, 1.0},
+        {Cylinder{at, 2.0}, 4.0 + 2.0 * h, 2.0 * e},
+        {EllipticCylinder{at, 2.0, 0.5}, h / 4.0 + h / 0.25 + 1.0, 2.0 * e / 0.25},
+        {Cone{at, 1.0, 0.5}, sin_h * sin_h * (n + g0) * (n + g0) + 2.0 * cos_h * cos_h * h,
+         2.0 * (sin_h * sin_h * (n + g0 + t) + cos_h * cos_h * e)},
+        {Sphere{at, 2.0}, 4.0 + 3.0 * h, 2.0 * e},
+        {Torus{at, 2.0, 0.5}, 8.0 * 4.0 * h + (3.0 * h + d) * (3.0 * h + d), 8.0 * 4.0 * e + 4.0 * e * (e * e + d)},
+    };
+    for (const auto& c : cases) {
+        const Tracer tracer = *Tracer::make(torus, c.other, kTol);
+        const std::string kind = c.other.geom_kind().text();
+        EXPECT_DOUBLE_EQ(tracer.section.noise, c.m * 0x1p-46) << kind;
+        EXPECT_DOUBLE_EQ(tracer.section.slack, c.g * t) << kind;
+        EXPECT_EQ(tracer.section.level, tracer.section.noise + tracer.section.slack) << kind;
+    }
 }
 
 TEST(SignOver, DecidesOnlyWhereTheProbeIsProvenOfOneSign) {

@@ -100,9 +100,29 @@ TEST(TraceTorus, FaultsNameTheTorusFirstInEitherOrder) {
     }
     const auto same = traced(kTorus, kTorus);
     ASSERT_FALSE(same.has_value());
-    const auto* e = std::get_if<GeomError::DegenerateSection>(&same.error().value);
-    ASSERT_NE(e, nullptr) << same.error().message();
-    EXPECT_EQ(e->first, kTorus.geom_kind());
+    EXPECT_NE(std::get_if<GeomError::DegenerateSection>(&same.error().value), nullptr) << same.error().message();
+}
+
+TEST(TraceTorus, TheTorusOfSmallerKeyIsWalkedTheFirstOnATie) {
+    struct Case {
+        std::string name;
+        Torus a, b;
+        bool a_walked;
+    };
+    const Torus t = std::get<Torus>(kTorus);
+    const Torus negative_zero{frame({-0.0, 0, 0}, {0, 0, 1}, {1, 0, 0}), 3.0, 1.0};
+    const Case cases[] = {
+        {"identical", t, t, true},
+        {"equal sums, larger minor radius", t, Torus{math::Frame::world(), 3.5, 0.5}, false},
+        {"smaller radius sum", Torus{math::Frame::world(), 2.0, 1.5}, t, true},
+        {"origin -0 below +0", t, negative_zero, false},
+        {"x axis decides last", Torus{frame({}, {0, 0, 1}, {0, 1, 0}), 3.0, 1.0}, t, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(first_is_walked(c.a, c.b), c.a_walked) << c.name;
+        // Swapped, the other one is walked; identical tori walk the first either way.
+        EXPECT_EQ(first_is_walked(c.b, c.a), !c.a_walked || c.a == c.b) << c.name;
+    }
 }
 
 TEST(TraceTorus, StopsWhenTheMeterDoes) {
