@@ -81,6 +81,10 @@ std::expected<SurfaceIntersection, GeomError> hyperbola(Vec3 centre, Vec3 along,
     if (!std::isfinite(reach)) return std::unexpected(cone_degenerate("the box of interest is not finite"));
     if (reach / a < 1.0) return SurfaceIntersection::Empty{};
     const double range = std::acosh(reach / a);
+    // A finite box can still hold unboundedly many pieces when the branches' vertex distance is
+    // vanishingly small against it; the piece count must come from a finite range.
+    if (!std::isfinite(range))
+        return std::unexpected(cone_degenerate("the hyperbola's range over the box of interest is not finite"));
     const std::size_t pieces = std::max<std::size_t>(static_cast<std::size_t>(std::ceil(range)), 1);
     std::vector<Curve> curves;
     curves.reserve(2);

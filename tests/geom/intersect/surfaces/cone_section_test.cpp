@@ -190,5 +190,20 @@ TEST(PlaneCone, RefusesABoxThatIsNotFiniteForUnboundedSections) {
     }
 }
 
+TEST(PlaneCone, RefusesAFiniteBoxThatWouldHoldUnboundedlyManyHyperbolaPieces) {
+    // A plane parallel to the axis 1e-300 from it: the branches' vertices are 1e-300 from their
+    // centre, so the box's reach over that distance overflows.
+    const math::Frame near_axis = frame({1e-300, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const math::Aabb box{{-1e10, -1e10, -1e10}, {1e10, 1e10, 1e10}};
+    const auto r = plane_cone(near_axis, math::Frame::world(), box, 1.0, kPi / 4, 1e-310, kAng);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "degenerate cone surface: the hyperbola's range over the box of interest is not finite");
+    // The same plane one unit off the axis cuts the box in a few pieces.
+    const auto fine = plane_cone(frame({1, 0, 0}, {1, 0, 0}, {0, 1, 0}), math::Frame::world(), box, 1.0, kPi / 4,
+                                 kLin, kAng);
+    ASSERT_NE(curves_in(fine), nullptr) << (fine ? "" : fine.error().message());
+    EXPECT_EQ(curves_in(fine)->curves.size(), 2u);
+}
+
 }  // namespace
 }  // namespace norve::geom::intersect
