@@ -341,7 +341,7 @@ void Brancher::piece(const Chain& c, std::size_t first_link, const std::optional
         bool fold_end = std::holds_alternative<AtTurning>(*w.stop);
         TorusArc part = m.arc;
         const std::size_t start_slot = link.reversed ? 1 : 0;
-        // A cut is never at a fold: the part keeps only the fold forms of the ends it keeps.
+        // A cut is never at a fold: the piece keeps only the fold forms of the ends it keeps.
         if (i == first_link && from) {
             a = {from->u, from->v};
             fold_start = false;

@@ -51,7 +51,7 @@ public:
     // trimmed surfaces over them, followed in a loop at most 16 deep.
     std::expected<ReadSurface, Refusal> surface_at(std::uint64_t referrer, std::uint64_t id, std::uint8_t depth) const;
 
-    // The middle of the part of a LINE, CIRCLE or ELLIPSE `basis` between parameters t1 and t2
+    // The middle of the stretch of a LINE, CIRCLE or ELLIPSE `basis` between parameters t1 and t2
     // (t1 to t2 when `sense`, else t2 to t1); none for any other basis.
     std::expected<std::optional<platform::Vec3>, Refusal> inside(std::uint64_t referrer, std::uint64_t basis,
                                                                  bool sense, double t1, double t2) const;

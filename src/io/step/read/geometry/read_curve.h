@@ -43,7 +43,7 @@ struct Ball {
 
 // The curve read for an edge or a swept surface.
 struct ReadCurve {
-    // A point of the part a trimmed curve keeps, where the file says which part by parameters.
+    // A point of the stretch a trimmed curve keeps, where the file says which stretch by parameters.
     std::optional<platform::Vec3> inside;
     CurveShape shape;
     // The entity the shape was read from (a trimmed or surface curve's basis).

@@ -71,7 +71,7 @@ std::expected<std::optional<Recognised>, Refusal> revolved_line(std::uint64_t en
     if (size == 0.0) size = 1.0;
     const double r0 = (o - z).norm() <= kRelative * size ? size : (o - z).norm();
     if (std::abs(d.dot(a)) <= kRelative) {
-        // Across the axis: a plane, sampled on the side of the part the trim keeps.
+        // Across the axis: a plane, sampled on the side of the stretch the trim keeps.
         const Vec3 q = inside && (*inside - z).norm() > kRelative * size ? *inside - z : o - z;
         const Vec3 foot = p + a * (z - p).dot(a);
         const math::Frame frame = NORVE_TRY(frame_of(entity, foot, a, d));
