@@ -1,0 +1,86 @@
+// check/classify/classifier.h
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "check/classify/classify_error.h"
+#include "check/classify/face_domain.h"
+#include "check/classify/face_tree.h"
+#include "math/precision.h"
+#include "platform/vec.h"
+#include "topo/error.h"
+#include "topo/handle.h"
+#include "topo/model.h"
+
+namespace norve::check {
+
+// Where a point lies against a body: on its boundary (a vertex, edge or face, forward), inside
+// or outside.
+struct Location {
+    enum class Kind : std::uint8_t { Boundary, Inside, Outside };
+    Kind kind = Kind::Outside;
+    topo::Shape shape;  // the boundary entity; meaningful only for `Boundary`
+
+    static Location boundary(topo::Shape on) { return {Kind::Boundary, on}; }
+    static Location inside() { return {Kind::Inside, {}}; }
+    static Location outside() { return {Kind::Outside, {}}; }
+    friend bool operator==(const Location&, const Location&) = default;
+};
+
+// The verdict of casting rays from a point: the parity of the crossings of the first direction
+// that does not graze the boundary, or undecided when all of them graze it.
+enum class Cast : std::uint8_t { Inside, Outside, Undecided };
+
+// Tells whether points lie inside, outside or on the boundary of a body, or of a chosen list of
+// its faces (one shell, say). Built once, then read-only; it borrows the model, which must stay
+// alive and unwritten while the classifier is used.
+class Classifier {
+public:
+    // The ray directions, tried in this order, each normalised for the ray itself.
+    static constexpr platform::Vec3 kDirections[8] = {{1, 0, 0}, {0, 1, 0},  {0, 0, 1},  {1, 1, 1},
+                                                      {1, 2, 3}, {-3, 1, 2}, {2, -3, 1}, {1, -2, -5}};
+
+    // The classifier over every face `body` reaches, sorted by id; or the body's `NotFound`.
+    static std::expected<Classifier, topo::NotFound> of_body(const topo::Model& model, topo::Body body);
+    // The classifier over exactly `faces`, in their order. Never fails: a face that does not
+    // resolve gets no domain and no box, and adds nothing to the margin.
+    static Classifier over(const topo::Model& model, topo::Body body, std::vector<topo::FaceId> faces);
+
+    // The boundary entity, else the ray-casting verdict; `Grazed` when every direction grazes.
+    std::expected<Location, ClassifyError> classify(platform::Vec3 point) const;
+    // The vertex, else the edge, within its tolerance of `point`, else the first face whose
+    // surface lies within the face's tolerance with the foot not outside its domain; none when
+    // nothing is that near.
+    std::expected<std::optional<topo::Shape>, topo::NotFound> on(platform::Vec3 point) const;
+    // The parity verdict of the rays from `point`; candidates come from the tree when `use_tree`,
+    // else every face is a candidate. Fails with a `NotFound` or `Geom` error, never `Grazed`.
+    std::expected<Cast, ClassifyError> cast(platform::Vec3 point, bool use_tree) const;
+
+    const std::vector<topo::FaceId>& faces() const { return faces_; }
+    const FaceTree& tree() const { return tree_; }
+    const std::map<topo::FaceId, FaceDomain>& domains() const { return domains_; }
+    // The largest tolerance of the faces that resolve, 0 when none does.
+    double margin() const { return margin_; }
+    topo::Body body() const { return body_; }
+
+private:
+    // One ray direction from `point`: the verdict, or none when the direction is abandoned.
+    std::expected<std::optional<Cast>, ClassifyError> ray(platform::Vec3 point, platform::Vec3 direction,
+                                                          bool use_tree) const;
+
+    std::vector<topo::FaceId> faces_;
+    FaceTree tree_;
+    const topo::Model* model_ = nullptr;
+    math::Precision precision_;
+    std::map<topo::FaceId, FaceDomain> domains_;
+    double margin_ = 0.0;
+    topo::Body body_;
+    // The edges of every coedge of the faces, in face, loop and coedge order: the boundary test's
+    // list, gathered once.
+    std::vector<topo::EdgeId> edges_;
+};
+
+}  // namespace norve::check

@@ -1,0 +1,250 @@
+#include "check/classify/classifier.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "geom/surface.h"
+#include "math/axis.h"
+#include "math/frame.h"
+#include "ops/construct/primitive_box.h"
+#include "ops/construct/primitive_cylinder.h"
+#include "topo/walk.h"
+
+namespace norve::check {
+namespace {
+
+using platform::Vec3;
+using Kind = Location::Kind;
+
+// One solid in a model, and what a test may add beside it.
+struct Solid {
+    topo::Model model;
+    topo::Body body;
+
+    static Solid unit_cube() {
+        Solid s;
+        math::Meter meter;
+        s.body = ops::primitive_box(s.model, {0, 0, 0}, {1, 1, 1}, meter).value().body;
+        return s;
+    }
+    // Radius 1 about the z axis, from z = 0 to z = 2.
+    static Solid cylinder() {
+        Solid s;
+        math::Meter meter;
+        const math::Axis axis = math::Axis::make({0, 0, 0}, {0, 0, 1}).value();
+        s.body = ops::primitive_cylinder(s.model, axis, 1.0, 2.0, meter).value().body;
+        return s;
+    }
+
+    std::vector<topo::FaceId> faces() const { return topo::closure(model, body).value().faces; }
+
+    // A face on a plane through `point` with no loops (so no domain box: a candidate of every
+    // ray), for each direction of the classifier's table except those in `keep`: the plane holds
+    // its direction, so the ray from `point` along it lies in the face's surface and is abandoned,
+    // while the kept directions cross every such plane at the point itself, outside its domain.
+    std::vector<topo::FaceId> grazing(Vec3 point, std::initializer_list<int> keep) {
+        std::vector<topo::FaceId> out;
+        for (int k = 0; k < 8; ++k) {
+            if (std::find(keep.begin(), keep.end(), k) != keep.end()) continue;
+            const Vec3 d = Classifier::kDirections[k];
+            for (const Vec3 w : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}, Vec3{1, -1, 2}}) {
+                const Vec3 n = d.cross(w);
+                bool across = n.norm() > 0.1;
+                for (const int j : keep) {
+                    const Vec3 e = Classifier::kDirections[j];
+                    across = across && std::abs(n.dot(e)) > 0.1 * n.norm() * e.norm();
+                }
+                if (!across) continue;
+                const geom::Surface plane = geom::Plane{math::Frame::from_z(point, n).value()};
+                out.push_back(model.push_face({model.add_surface(plane), {}, 1e-7}));
+                break;
+            }
+        }
+        EXPECT_EQ(out.size(), 8 - keep.size());
+        return out;
+    }
+
+    // The classifier over the solid's faces and `more`.
+    Classifier with(const std::vector<topo::FaceId>& more) const {
+        std::vector<topo::FaceId> all = faces();
+        all.insert(all.end(), more.begin(), more.end());
+        return Classifier::over(model, body, all);
+    }
+};
+
+std::string where(Vec3 p) {
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+}
+
+TEST(Classifier, InsideAndOutsideOfACubeAndACylinder) {
+    struct Case {
+        Vec3 point;
+        Kind kind;
+    };
+    const Solid cube = Solid::unit_cube();
+    const Case cube_cases[] = {
+        {{0.5, 0.5, 0.5}, Kind::Inside},  {{0.1, 0.9, 0.2}, Kind::Inside}, {{2, 0.5, 0.5}, Kind::Outside},
+        {{-1, 1, 0.5}, Kind::Outside},    {{0.5, 0.5, 1.001}, Kind::Outside},
+        // On the plane of the top face, the foot outside the face: decided by the rays.
+        {{1.5, 0.5, 1}, Kind::Outside},   {{-3, -3, -3}, Kind::Outside},
+    };
+    const Classifier box = Classifier::of_body(cube.model, cube.body).value();
+    for (const Case& c : cube_cases) {
+        const auto got = box.classify(c.point);
+        ASSERT_TRUE(got) << where(c.point) << ": " << got.error().message();
+        EXPECT_EQ(got->kind, c.kind) << where(c.point);
+    }
+
+    const Solid cyl = Solid::cylinder();
+    const Case cylinder_cases[] = {
+        {{0, 0, 1}, Kind::Inside},      {{0.5, 0.3, 1.9}, Kind::Inside},   {{-0.7, -0.7, 0.1}, Kind::Inside},
+        {{2, 0, 1}, Kind::Outside},     {{0.8, 0.8, 1}, Kind::Outside},    {{0, 0, 3}, Kind::Outside},
+        {{0, 0, -0.5}, Kind::Outside},  {{-5, 1, 1}, Kind::Outside},
+    };
+    const Classifier round = Classifier::of_body(cyl.model, cyl.body).value();
+    for (const Case& c : cylinder_cases) {
+        const auto got = round.classify(c.point);
+        ASSERT_TRUE(got) << where(c.point) << ": " << got.error().message();
+        EXPECT_EQ(got->kind, c.kind) << where(c.point);
+        // Gathering every face instead of the tree's candidates changes nothing.
+        const auto all = round.cast(c.point, false);
+        ASSERT_TRUE(all);
+        EXPECT_EQ(*all, c.kind == Kind::Inside ? Cast::Inside : Cast::Outside) << where(c.point);
+    }
+}
+
+TEST(Classifier, BoundaryAnswersTheVertexThenTheEdgeThenTheFace) {
+    const Solid cube = Solid::unit_cube();
+    const Classifier c = Classifier::of_body(cube.model, cube.body).value();
+    const auto at = [&](Vec3 p) {
+        const auto got = c.classify(p);
+        EXPECT_TRUE(got) << where(p);
+        EXPECT_EQ(got->kind, Kind::Boundary) << where(p);
+        EXPECT_EQ(got->shape.orientation, topo::Orientation::Forward);
+        return got->shape.id;
+    };
+
+    const topo::EntityId corner = at({1, 1, 1 + 2e-8});
+    ASSERT_NE(corner.get_if<topo::VertexId>(), nullptr);
+    EXPECT_EQ((*cube.model.vertex(*corner.get_if<topo::VertexId>()))->point, (Vec3{1, 1, 1}));
+
+    const topo::EntityId edge = at({0.5, 0, 0});
+    ASSERT_NE(edge.get_if<topo::EdgeId>(), nullptr);
+    const auto* e = *cube.model.edge(*edge.get_if<topo::EdgeId>());
+    const Vec3 a = (*cube.model.vertex(e->start))->point, b = (*cube.model.vertex(e->end))->point;
+    EXPECT_EQ(a.y + b.y + a.z + b.z, 0.0);
+
+    const topo::EntityId top = at({0.25, 0.75, 1});
+    ASSERT_NE(top.get_if<topo::FaceId>(), nullptr);
+    const auto* face = *cube.model.face(*top.get_if<topo::FaceId>());
+    EXPECT_EQ((*cube.model.surface(face->surface))->project({0.25, 0.75, 1}).value().distance, 0.0);
+
+    // `on` alone: nothing near the centre.
+    EXPECT_EQ(c.on({0.5, 0.5, 0.5}).value(), std::nullopt);
+}
+
+// Which direction decides shows by grazing all the others on purpose.
+TEST(Classifier, AbandonsEveryDirectionThatGrazesTheBoundary) {
+    struct Case {
+        const char* name;
+        bool cube;
+        Vec3 point;
+        std::initializer_list<int> keep;  // the only directions left to decide
+        bool tree;
+        std::optional<Cast> verdict;      // none: every direction abandoned
+    };
+    const Case cases[] = {
+        {"cube centre: the first ray decides", true, {0.5, 0.5, 0.5}, {0}, true, Cast::Inside},
+        {"level with y = 1: the first ray runs in the face's plane", true, {-1, 1, 0.5}, {0}, true, std::nullopt},
+        {"level with y = 1: the second ray meets no box", true, {-1, 1, 0.5}, {0, 1}, true, Cast::Outside},
+        {"through a corner: On at three faces", true, {-1, -1, -1}, {3}, true, std::nullopt},
+        {"tangent inside the side's domain", false, {-5, 1, 1}, {0}, true, std::nullopt},
+        {"tangent outside the side's domain passes", false, {-5, 1, 3}, {0}, false, Cast::Outside},
+        {"from the axis the first ray meets the seam", false, {0, 0, 1}, {0}, true, std::nullopt},
+        {"from the axis the second ray crosses once", false, {0, 0, 1}, {0, 1}, true, Cast::Inside},
+    };
+    for (const Case& c : cases) {
+        Solid s = c.cube ? Solid::unit_cube() : Solid::cylinder();
+        const Classifier classifier = s.with(s.grazing(c.point, c.keep));
+        const auto got = classifier.cast(c.point, c.tree);
+        ASSERT_TRUE(got) << c.name << ": " << got.error().message();
+        EXPECT_EQ(*got, c.verdict.value_or(Cast::Undecided)) << c.name;
+    }
+}
+
+TEST(Classifier, GrazingEveryDirectionIsAnError) {
+    Solid s = Solid::unit_cube();
+    const Vec3 p{0.5, 0, -1};
+    const Classifier c = s.with(s.grazing(p, {}));
+    const auto got = c.classify(p);
+    ASSERT_FALSE(got);
+    const auto* grazed = std::get_if<ClassifyError::Grazed>(&got.error().variant());
+    ASSERT_NE(grazed, nullptr);
+    EXPECT_EQ(grazed->point, p);
+    EXPECT_EQ(grazed->body, s.body);
+    EXPECT_EQ(got.error().message(),
+              "no ray from (0.5, 0, -1) decides " + topo::text(s.body) + ": every direction grazed it");
+}
+
+TEST(Classifier, OverNoFacesEverythingIsOutside) {
+    const Solid cube = Solid::unit_cube();
+    const Classifier none = Classifier::over(cube.model, cube.body, {});
+    for (const Vec3 p : {Vec3{0.5, 0.5, 0.5}, Vec3{0, 0, 0}, Vec3{1e300, -1e300, 0}}) {
+        EXPECT_EQ(none.classify(p).value(), Location::outside()) << where(p);
+    }
+    EXPECT_EQ(none.margin(), 0.0);
+    EXPECT_TRUE(none.tree().nodes().empty());
+}
+
+TEST(Classifier, MarginIsTheLargestToleranceOfTheFacesThatResolve) {
+    Solid s = Solid::unit_cube();
+    const geom::Surface plane = geom::Plane{};
+    const topo::FaceId loose = s.model.push_face({s.model.add_surface(plane), {}, 0.25});
+    const topo::FaceId odd = s.model.push_face({s.model.add_surface(plane), {}, NAN});
+    const topo::FaceId dead{999, 0};
+    EXPECT_EQ(Classifier::over(s.model, s.body, {odd, dead}).margin(), 0.0);
+    EXPECT_EQ(Classifier::over(s.model, s.body, {odd, loose, dead}).margin(), 0.25);
+    const Classifier whole = Classifier::of_body(s.model, s.body).value();
+    EXPECT_EQ(whole.faces().size(), 6u);
+    EXPECT_TRUE(std::is_sorted(whole.faces().begin(), whole.faces().end()));
+    EXPECT_EQ(whole.domains().size(), 6u);
+    EXPECT_GT(whole.margin(), 0.0);
+    EXPECT_LT(whole.margin(), 1e-3);
+}
+
+TEST(Classifier, FailuresRiseAsTheirOwnVariants) {
+    Solid s = Solid::unit_cube();
+    const topo::FaceId dead{999, 0};
+    // A face that does not resolve: the boundary test reports it.
+    const auto missing = Classifier::over(s.model, s.body, {dead}).classify({5, 5, 5});
+    ASSERT_FALSE(missing);
+    const auto* not_found = std::get_if<topo::NotFound>(&missing.error().variant());
+    ASSERT_NE(not_found, nullptr);
+    EXPECT_EQ(not_found->id, topo::AnyId(dead));
+    // The ray cast meets it too, as a face without a box.
+    EXPECT_FALSE(Classifier::over(s.model, s.body, {dead}).cast({5, 5, 5}, true));
+
+    // A face tolerance the intersection refuses, and a point that makes no ray.
+    const geom::Surface far_plane = geom::Plane{math::Frame::from_z({0, 0, 10}, {0, 0, 1}).value()};
+    const topo::FaceId zero = s.model.push_face({s.model.add_surface(far_plane), {}, 0.0});
+    const auto refused = s.with({zero}).classify({0.5, 0.5, 0.5});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(std::get_if<geom::GeomError>(&refused.error().variant()), nullptr);
+    const auto nan = Classifier::of_body(s.model, s.body).value().classify({NAN, 0.5, 0.5});
+    ASSERT_FALSE(nan);
+    EXPECT_NE(std::get_if<geom::GeomError>(&nan.error().variant()), nullptr);
+
+    const topo::Body gone{topo::BodyId{55, 0}, topo::Orientation::Forward};
+    const auto no_body = Classifier::of_body(s.model, gone);
+    ASSERT_FALSE(no_body);
+    EXPECT_EQ(no_body.error().id, topo::AnyId(gone.id));
+}
+
+}  // namespace
+}  // namespace norve::check
