@@ -21,10 +21,7 @@ void set(Vec2& p, std::size_t k, double value) { (k == 0 ? p.x : p.y) = value; }
 
 double sign(double x) { return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0); }
 
-// Where a use begins and ends in the parameter plane, and its tangents there in its own
-// direction.
-Vec2 start_of(const Use& use) { return use.pcurve.point(use.reversed ? use.range.hi : use.range.lo); }
-Vec2 end_of(const Use& use) { return use.pcurve.point(use.reversed ? use.range.lo : use.range.hi); }
+// A use's tangents at its start and end, in its own direction.
 Vec2 start_tangent(const Use& use) {
     const Vec2 d = use.pcurve.eval(use.reversed ? use.range.hi : use.range.lo).d1;
     return use.reversed ? -d : d;

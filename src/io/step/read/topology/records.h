@@ -7,6 +7,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/param.h"
+#include "platform/vec.h"
 #include "topo/id.h"
 
 // Repairing the topology of one read STEP solid: the working records the build fills and every
@@ -74,6 +75,10 @@ struct Use {
     // Runs against its edge: `start` is the edge's end vertex and the use begins at pcurve(hi).
     bool reversed = false;
 };
+
+// Where a use begins and ends in the parameter plane, in its own direction.
+inline platform::Vec2 start_of(const Use& use) { return use.pcurve.point(use.reversed ? use.range.hi : use.range.lo); }
+inline platform::Vec2 end_of(const Use& use) { return use.pcurve.point(use.reversed ? use.range.lo : use.range.hi); }
 
 // One oriented edge of a face bound as read from the file: the index of its edge in the solid's
 // edge list and the ORIENTED_EDGE's orientation.

@@ -1,0 +1,286 @@
+// tests/io/step/read/topology/bands_test.cpp
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "io/step/read/topology/bands.h"
+#include "io/step/read/topology/seams.h"
+#include "support/nurbs_surface_fixture.h"
+#include "support/step_faces.h"
+#include "support/step_repair.h"
+
+namespace norve::io::step::reader::topology {
+namespace {
+
+using platform::Vec2;
+using platform::Vec3;
+using testing::kCone;
+using testing::kCylinder;
+using testing::kSphere;
+using testing::kTorus;
+using testing::kTurn;
+using testing::line2;
+using testing::ReadFace;
+using testing::use_of;
+
+constexpr double kPi = std::numbers::pi;
+
+// The two loops of a band on the cylinder between its vertices 0 and 1 (the circles at z = 0 and
+// z = 1, the face between them), or on the torus between its two circles.
+void band_loops(ReadFace& f) {
+    f.edge(f.surface.kind() == geom::SurfaceKind::Torus ? 51 : 13, 0, 0);
+    f.edge(f.surface.kind() == geom::SurfaceKind::Torus ? 55 : 14, 1, 1);
+    f.loop({{0, true}});
+    f.loop({{1, f.surface.kind() == geom::SurfaceKind::Torus}});
+}
+
+Band band_of(ReadFace& f, std::span<const Edge> edges, bool reverse = false) {
+    return band(f.junctions(reverse), edges, f.model, f.loops, f.precision.default_tolerance,
+                f.precision.angular_tolerance, f.rebuilt, f.precision.check_samples, f.meter);
+}
+Band band_of(ReadFace& f, bool reverse = false) { return band_of(f, f.edges, reverse); }
+
+bool has_curve(const topo::Model& model, std::uint32_t index) { return model.curve(topo::CurveId{index, 0}).has_value(); }
+
+// The uses of a loop meet end to start in the parameter plane, the last back to the first.
+void expect_closed(const std::vector<Use>& loop) {
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        const Use& next = loop[(i + 1) % loop.size()];
+        EXPECT_EQ(loop[i].end, next.start) << i;
+        EXPECT_LE((end_of(loop[i]) - start_of(next)).norm(), 1e-9) << i;
+    }
+}
+
+TEST(StepBands, WrapsOnlyOnceAroundOnePeriod) {
+    const geom::SurfacePeriod cylinder = testing::unit_cylinder().period();
+    const geom::SurfacePeriod torus = geom::Surface{geom::Torus{math::Frame::world(), 2, 0.5}}.period();
+    struct Case {
+        const char* name;
+        std::vector<Use> loop;
+        geom::SurfacePeriod periods;
+        std::optional<std::size_t> wraps;
+    };
+    const Case cases[] = {
+        {"once along u", {use_of(0, line2({0, 0}, {1, 0}), 0, kTurn, 0, 0)}, cylinder, 0},
+        {"once back along u", {use_of(0, line2({0, 0}, {1, 0}), 0, kTurn, 0, 0, true)}, cylinder, 0},
+        {"in two uses",
+         {use_of(0, line2({0, 0}, {1, 0}), 0, 3, 0, 1), use_of(1, line2({3, 0}, {1, 0}), 0, kTurn - 3, 1, 0)},
+         cylinder,
+         0},
+        {"twice along u", {use_of(0, line2({0, 0}, {1, 0}), 0, 2 * kTurn, 0, 0)}, cylinder, std::nullopt},
+        {"round the tube", {use_of(0, line2({1, 0}, {0, 1}), 0, kTurn, 0, 0)}, torus, 1},
+        {"round both", {use_of(0, line2({0, 0}, {1, 1}), 0, kTurn, 0, 0)}, torus, std::nullopt},
+        {"a chain that breaks",
+         {use_of(0, line2({0, 0}, {1, 0}), 0, 3, 0, 1), use_of(1, line2({3, 0}, {1, 0}), 0, kTurn - 3, 2, 0)},
+         cylinder,
+         std::nullopt},
+        {"a rectangle",
+         {use_of(0, line2({0, 0}, {1, 0}), 0, 1, 0, 1), use_of(1, line2({1, 0}, {0, 1}), 0, 1, 1, 2),
+          use_of(2, line2({0, 1}, {1, 0}), 0, 1, 2, 3, true), use_of(3, line2({0, 1}, {0, -1}), 0, 1, 3, 0)},
+         cylinder,
+         std::nullopt},
+        {"on a plane", {use_of(0, line2({0, 0}, {1, 0}), 0, kTurn, 0, 0)}, geom::SurfacePeriod{}, std::nullopt},
+        {"no use", {}, cylinder, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wraps(c.loop, c.periods), c.wraps) << c.name;
+}
+
+TEST(StepBands, TwoCirclesOnOneRulingAreJoinedByALineSeam) {
+    ReadFace f(kCylinder, 10, {20, 21});
+    band_loops(f);
+    EXPECT_EQ(band_of(f), Band{Band::Done{}});
+    ASSERT_EQ(f.loops.size(), 1u);
+    const std::vector<Use>& loop = f.loops[0];
+    ASSERT_EQ(loop.size(), 4u);
+    ASSERT_EQ(f.rebuilt.size(), 1u);
+    const Rebuilt& seam = f.rebuilt[0];
+    EXPECT_EQ(seam.start, 0u);
+    EXPECT_EQ(seam.end, 1u);
+    EXPECT_EQ(seam.range, (geom::ParamRange{0, 1}));
+    ASSERT_TRUE(seam.curve.has_value());
+    const auto curve = f.model.curve(*seam.curve);
+    ASSERT_TRUE(curve.has_value());
+    EXPECT_EQ((*curve)->point(0), (Vec3{1, 0, 0}));
+    EXPECT_EQ((*curve)->point(1), (Vec3{1, 0, 1}));
+
+    // Round the bottom, up the seam, back round the top and down the seam.
+    EXPECT_EQ(loop[0].edge, UseEdge::read(0));
+    EXPECT_EQ(loop[1].edge, UseEdge::rebuilt(0));
+    EXPECT_FALSE(loop[1].reversed);
+    EXPECT_EQ(loop[2].edge, UseEdge::read(1));
+    EXPECT_EQ(loop[3].edge, UseEdge::rebuilt(0));
+    EXPECT_TRUE(loop[3].reversed);
+    expect_closed(loop);
+    EXPECT_FALSE(wraps(loop, f.surface.period()).has_value());
+    EXPECT_FALSE(seam_crosses(loop, 0, f.surface, f.precision.check_samples, f.precision.parametric_tolerance));
+    // A face with its seam needs nothing more.
+    EXPECT_EQ(band_of(f), Band{Band::Done{}});
+    EXPECT_EQ(f.loops.size(), 1u);
+}
+
+TEST(StepBands, CirclesOnDifferentRulingsSplitTheSecondWhereTheFirstsRulingCrossesIt) {
+    ReadFace f(kCylinder, 10, {20, 22});
+    band_loops(f);
+    const auto loops = f.loops;
+    const Band answer = band_of(f);
+    const auto* split = std::get_if<Band::Split>(&answer.value);
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->edge, 1u);
+    EXPECT_NEAR(split->t, kTurn, 1e-12);
+    EXPECT_LE((split->point - Vec3{1, 0, 1}).norm(), 1e-12);
+    // Nothing changed yet.
+    EXPECT_EQ(f.loops.size(), loops.size());
+    EXPECT_TRUE(f.rebuilt.empty());
+    EXPECT_FALSE(has_curve(f.model, 2));
+
+    // The split as the build makes it: a new vertex, the piece [t, hi], the edge shortened.
+    f.points.push_back(split->point);
+    Edge piece = f.edges[1];
+    piece.range.lo = split->t;
+    piece.start = 2;
+    f.edges.push_back(piece);
+    f.edges[1].range.hi = split->t;
+    f.edges[1].end = 2;
+    const Split made{1, split->t, 2, 2};
+    for (std::vector<Use>& loop : f.loops) made.apply(loop);
+    EXPECT_EQ(band_of(f), Band{Band::Done{}});
+    ASSERT_EQ(f.loops.size(), 1u);
+    ASSERT_EQ(f.loops[0].size(), 5u);
+    expect_closed(f.loops[0]);
+    ASSERT_EQ(f.rebuilt.size(), 1u);
+    EXPECT_EQ(f.rebuilt[0].start, 0u);
+    EXPECT_EQ(f.rebuilt[0].end, 2u);
+}
+
+TEST(StepBands, ASphereBandTakesTheShorterMeridian) {
+    ReadFace f(kSphere, 30, {38, 37});
+    f.edge(36, 0, 0);
+    f.edge(33, 1, 1);
+    f.loop({{0, true}});
+    f.loop({{1, false}});
+    EXPECT_EQ(band_of(f), Band{Band::Done{}});
+    ASSERT_EQ(f.loops.size(), 1u);
+    EXPECT_EQ(f.loops[0].size(), 4u);
+    expect_closed(f.loops[0]);
+    ASSERT_EQ(f.rebuilt.size(), 1u);
+    // From latitude −30° to 30° along the meridian at u = 0.
+    EXPECT_NEAR(f.rebuilt[0].range.hi, kPi / 3, 1e-12);
+    const auto curve = f.model.curve(*f.rebuilt[0].curve);
+    ASSERT_TRUE(curve.has_value());
+    EXPECT_LE(((*curve)->point(kPi / 6) - Vec3{1, 0, 0}).norm(), 1e-12);
+}
+
+TEST(StepBands, OneWrappingLoopAsksForTheSingularPointOnItsSide) {
+    struct Case {
+        const char* name;
+        std::string data;
+        std::uint64_t surface, circle, vertex;
+        bool along, reverse;
+        std::optional<double> row;  // the singular row's v, or a refusal
+    };
+    const Case cases[] = {
+        {"a sphere cap above its circle", kSphere, 30, 33, 37, true, false, kPi / 2},
+        {"a sphere cap below its circle", kSphere, 30, 33, 37, false, false, -kPi / 2},
+        {"a reversed face takes the other side", kSphere, 30, 33, 37, true, true, -kPi / 2},
+        {"a cone below its circle", std::string(kCylinder) + kCone, 40, 13, 20, false, false,
+         -std::sqrt(2.0)},
+        {"a cone above its circle", std::string(kCylinder) + kCone, 40, 13, 20, true, false, std::nullopt},
+        {"a cylinder", kCylinder, 10, 13, 20, true, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ReadFace f(c.data, c.surface, {c.vertex});
+        f.edge(c.circle, 0, 0);
+        f.loop({{0, c.along}}, c.reverse);
+        const auto before = f.loops;
+        const Band answer = band_of(f, c.reverse);
+        if (!c.row) {
+            EXPECT_EQ(answer, (Band{Band::Refused{"a face of one loop wrapping a period, with no singular point on its side"}}))
+                << c.name;
+            continue;
+        }
+        const auto* apex = std::get_if<Band::Apex>(&answer.value);
+        ASSERT_NE(apex, nullptr) << c.name;
+        EXPECT_EQ(apex->loop, 0u);
+        EXPECT_EQ(apex->singular.param, 1u);
+        EXPECT_NEAR(apex->singular.value, *c.row, 1e-12) << c.name;
+        EXPECT_EQ(f.loops.size(), before.size());
+        EXPECT_TRUE(f.rebuilt.empty());
+    }
+}
+
+TEST(StepBands, RefusalsLeaveTheFaceAsItWas) {
+    struct Case {
+        const char* text;
+        std::uint64_t surface;
+        std::vector<std::uint64_t> vertices;
+        std::function<void(ReadFace&)> change;
+        std::size_t listed;  // how many of the face's edges the solid lists
+    };
+    const auto none = [](ReadFace&) {};
+    const Case cases[] = {
+        {"a face of two loops wrapping different periods of its surface", 50, {52, 56}, none, 2},
+        // The split the band asks for falls on an edge past the solid's list.
+        {"a band's edge the solid does not list", 10, {20, 22}, none, 1},
+        {"a band whose loop has no vertex", 10, {20, 22},
+         [](ReadFace& f) { f.loops[0][0].start = f.loops[0][0].end = 99; }, 2},
+        // The second loop has no read edge to split.
+        {"a band whose two loops have no vertices on one isocurve of its surface", 10, {20, 22},
+         [](ReadFace& f) {
+             f.rebuilt.push_back(Rebuilt{std::nullopt, f.edges[1].range, 1, 1});
+             f.loops[1][0].edge = UseEdge::rebuilt(0);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        ReadFace f(std::string(kCylinder) + kTorus, c.surface, c.vertices);
+        band_loops(f);
+        c.change(f);
+        const auto loops = f.loops;
+        const std::size_t rebuilt = f.rebuilt.size();
+        const auto curves = static_cast<std::uint32_t>(f.edges.size());
+        EXPECT_EQ(band_of(f, std::span<const Edge>(f.edges).first(c.listed)), (Band{Band::Refused{c.text}}))
+            << c.text;
+        ASSERT_EQ(f.loops.size(), loops.size());
+        for (std::size_t i = 0; i < loops.size(); ++i) EXPECT_EQ(f.loops[i].size(), loops[i].size());
+        EXPECT_EQ(f.rebuilt.size(), rebuilt);
+        EXPECT_FALSE(has_curve(f.model, curves)) << c.text;
+    }
+}
+
+TEST(StepBands, ABandOnANurbsSurfaceHasNoExactSeam) {
+    // Two circles round a NURBS cylinder with their vertices on one ruling.
+    const geom::Surface cylinder = geom::testing::nurbs_cylinder(1, 1);
+    const std::vector<Vec3> points{{1, 0, 0}, {1, 0, 1}};
+    std::vector<std::vector<Use>> loops{{use_of(0, line2({0, 0}, {1, 0}), 0, kTurn, 0, 0)},
+                                        {use_of(1, line2({0, 1}, {1, 0}), 0, kTurn, 1, 1, true)}};
+    const std::vector<Edge> edges{testing::edge_of(testing::circle_at(0), 0, kTurn, 0, 0),
+                                  testing::edge_of(testing::circle_at(1), 0, kTurn, 1, 1)};
+    std::vector<Rebuilt> rebuilt;
+    topo::Model model;
+    math::Meter meter;
+    const math::Precision p = math::Precision::DEFAULT;
+    const Junctions j = Junctions::of(cylinder, points, p, 0.01, false);
+    EXPECT_EQ(band(j, edges, model, loops, p.default_tolerance, p.angular_tolerance, rebuilt, p.check_samples, meter),
+              (Band{Band::Refused{"a band on a NURBS surface, whose seam has no exact curve"}}));
+    EXPECT_EQ(loops.size(), 2u);
+}
+
+TEST(StepBands, NoneOrThreeWrappingLoopsNeedNothing) {
+    ReadFace f(std::string(kCylinder), 10, {20, 21, 22});
+    f.edge(13, 0, 0);
+    f.loop({{0, true}});
+    f.loop({{0, false}});
+    f.loop({{0, true}});
+    EXPECT_EQ(band_of(f), Band{Band::Done{}});
+    EXPECT_EQ(f.loops.size(), 3u);
+    f.loops.clear();
+    EXPECT_EQ(band_of(f), Band{Band::Done{}});
+    EXPECT_TRUE(f.rebuilt.empty());
+}
+
+}  // namespace
+}  // namespace norve::io::step::reader::topology
