@@ -62,7 +62,12 @@ Report check(const topo::Model& model, topo::Body body, Level level) {
     c.wire_rows();
 
     const bool full = level != Level::Fast;
-    if (full) c.discretise_faces();
+    if (full) {
+        c.discretise_faces();
+        c.e8_self_intersections();
+        c.l5_loop_intersections();
+        c.s5_face_intersections();
+    }
 
     Report report;
     report.euler = topo::EulerLine::of(model, c.closure);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/classify/face_domain.h"
+#include "check/rows/faces_meet.h"
 #include "check/unchecked.h"
 #include "check/violation.h"
 #include "math/precision.h"
@@ -62,6 +63,27 @@ public:
 
     // The full level's face domains, one per face of the closure that can be built.
     void discretise_faces();
+
+    // The full level's intersection rows, in the order the driver runs them after the domains.
+    void e8_self_intersections();  // E8, over the NURBS edges of the closure
+    void l5_loop_intersections();  // L5, over the face domains
+    void s5_face_intersections();  // S5, over the face pairs of each shell
+
+    // Face meeting (rows/faces_meet.h). `faces_meet` never fails: faces, surfaces, boxes or
+    // domains that are missing give no meeting, and only a surface section that cannot be
+    // computed (or a would-be witness whose distance to a surface is not a number) leaves the
+    // pair undecided.
+    FaceBoxes face_boxes() const;
+    Meeting faces_meet(topo::FaceId a, topo::FaceId b, const FaceBoxes& boxes) const;
+    // The edges used by a coedge of each face, and the end vertices of the edges of both faces'
+    // coedges, each once, ascending; what does not resolve contributes nothing.
+    std::vector<topo::EdgeId> shared_edges(topo::FaceId a, topo::FaceId b) const;
+    std::vector<topo::VertexId> shared_vertices(topo::FaceId a, topo::FaceId b) const;
+    // The face ids of a shell record, each once, ascending.
+    static std::vector<topo::FaceId> s5_face_pairs(const topo::record::Shell& shell);
+    // Coincident surfaces: whether a grid point inside one face's domain lies within `tol` of the
+    // other face's surface, its foot inside that face's domain, from a towards b, then b towards a.
+    bool regions_overlap(topo::FaceId a, topo::FaceId b, double tol) const;
 
     // The number of samples an edge range is cut into, and the i-th of them: with n samples the
     // ends are exact, with fewer than two the single sample is the middle.

@@ -1,0 +1,301 @@
+// check/rows/faces_meet.cpp: whether two faces meet away from their shared edges and vertices,
+// by their surfaces' section within the overlap of their boxes.
+#include "check/rows/faces_meet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "check/checker.h"
+#include "geom/intersect/surfaces/intersect_surfaces.h"
+#include "math/control.h"
+#include "math/tolerance.h"
+#include "platform/ieee.h"
+
+namespace norve::check {
+namespace {
+
+using platform::Vec2;
+using platform::Vec3;
+
+const std::optional<math::Aabb>* box_of(const FaceBoxes& boxes, topo::FaceId f) {
+    const auto at = boxes.find(f);
+    return at == boxes.end() || !at->second ? nullptr : &at->second;
+}
+
+// The faces split into those with a box (their boxes and positions) and those without.
+struct Split {
+    std::vector<math::Aabb> boxes;
+    std::vector<std::size_t> boxed, unboxed;
+};
+
+Split split(std::span<const topo::FaceId> faces, const FaceBoxes& boxes) {
+    Split out;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        if (const auto* box = box_of(boxes, faces[i])) {
+            out.boxes.push_back(**box);
+            out.boxed.push_back(i);
+        } else {
+            out.unboxed.push_back(i);
+        }
+    }
+    return out;
+}
+
+// The parameter count of a meet curve or a grid side: the sample count, at least 2.
+std::uint64_t samples(const math::Precision& precision) { return std::max<std::uint64_t>(precision.check_samples, 2); }
+
+double at(double lo, double hi, std::uint64_t i, std::uint64_t n) {
+    const double f = static_cast<double>(i) / static_cast<double>(n - 1);
+    return (1.0 - f) * lo + f * hi;
+}
+
+bool inside(const FaceDomain* domain, Vec2 uv) { return domain && domain->side(uv).side == DomainSide::Inside; }
+
+// The least and greatest parameter on `curve` of the feet of a face's polygon points mapped onto
+// its surface; none without a domain or a foot, or when a foot parameter is NaN.
+std::optional<geom::ParamRange> curve_span(const geom::Curve& curve, const FaceDomain* domain) {
+    if (domain == nullptr) return std::nullopt;
+    std::optional<geom::ParamRange> span;
+    for (const geom::region::Polygon2& polygon : domain->polygons()) {
+        for (const Vec2 uv : polygon.points()) {
+            auto foot = curve.project(domain->surface().point(uv.x, uv.y));
+            if (!foot) continue;
+            if (std::isnan(foot->t)) return std::nullopt;
+            if (!span) span = geom::ParamRange{foot->t, foot->t};
+            span->lo = std::min(span->lo, foot->t);
+            span->hi = std::max(span->hi, foot->t);
+        }
+    }
+    return span;
+}
+
+// Whether p lies in `box`; true when the box has a NaN coordinate, which proves nothing.
+bool within(const math::Aabb& box, Vec3 p) {
+    const auto axis = [](double lo, double hi, double x) { return std::isnan(lo) || std::isnan(hi) || (lo <= x && x <= hi); };
+    return axis(box.min.x, box.max.x, p.x) && axis(box.min.y, box.max.y, p.y) && axis(box.min.z, box.max.z, p.z);
+}
+
+// The witness search of one face pair: the two faces' surfaces and domains, the meeting
+// tolerance and the shared edges, found once.
+struct Witnesses {
+    const Checker& checker;
+    topo::FaceId a, b;
+    const geom::Surface& surface_a;
+    const geom::Surface& surface_b;
+    const FaceDomain* domain_a;
+    const FaceDomain* domain_b;
+    double tol;
+    std::optional<std::vector<topo::EdgeId>> shared;
+    // Set when a point would have been a witness but for a projection distance that is not a
+    // number: the pair is then undecided rather than meeting.
+    bool unsure = false;
+
+    const std::vector<topo::EdgeId>& shared_edges() {
+        if (!shared) shared = checker.shared_edges(a, b);
+        return *shared;
+    }
+
+    // Not on the shared boundary, on both surfaces within tol, strictly inside both domains.
+    bool witness(Vec3 p) {
+        auto entity = boundary_entity(*checker.model, shared_edges(), p);
+        if (entity && *entity) return false;
+        auto foot_a = surface_a.project(p);
+        auto foot_b = surface_b.project(p);
+        if (!foot_a || !foot_b) return false;
+        const auto near = [this](double d) { return std::isnan(d) || d <= tol; };
+        if (!near(foot_a->distance) || !near(foot_b->distance)) return false;
+        if (!inside(domain_a, foot_a->uv) || !inside(domain_b, foot_b->uv)) return false;
+        if (std::isnan(foot_a->distance) || std::isnan(foot_b->distance)) {
+            unsure = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool curve_witness(const geom::Curve& curve, std::uint64_t n) {
+        geom::ParamRange range = curve.domain();
+        if (!finite(range.lo) || !finite(range.hi)) {
+            const auto span_a = curve_span(curve, domain_a);
+            const auto span_b = curve_span(curve, domain_b);
+            if (!span_a || !span_b || span_a->hi < span_b->lo || span_b->hi < span_a->lo) return false;
+            range = {std::max(span_a->lo, span_b->lo), std::min(span_a->hi, span_b->hi)};
+        }
+        for (std::uint64_t i = 0; i < n; ++i)
+            if (witness(curve.point(at(range.lo, range.hi, i, n)))) return true;
+        return false;
+    }
+
+    bool point_witness(Vec3 p) {
+        for (const topo::VertexId v : checker.shared_vertices(a, b)) {
+            auto vertex = checker.model->vertex(v);
+            if (!vertex) continue;
+            if ((p - (*vertex)->point).norm() <= std::fmax((*vertex)->tolerance, tol)) return false;
+        }
+        return witness(p);
+    }
+};
+
+}  // namespace
+
+std::vector<math::BoxPair> meeting_candidates(std::span<const topo::FaceId> faces, const FaceBoxes& boxes) {
+    if (boxes.empty()) return {};
+    const Split s = split(faces, boxes);
+    std::vector<math::BoxPair> pairs;
+    for (const auto& [i, j] : math::intersecting_pairs(s.boxes)) pairs.push_back({s.boxed[i], s.boxed[j]});
+    for (const std::size_t i : s.boxed)
+        for (const std::size_t j : s.unboxed) pairs.push_back(std::minmax(i, j));
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+std::vector<math::BoxPair> meeting_candidates(std::span<const topo::FaceId> a, std::span<const topo::FaceId> b,
+                                              const FaceBoxes& boxes) {
+    if (boxes.empty()) return {};
+    const Split sa = split(a, boxes), sb = split(b, boxes);
+    std::vector<math::BoxPair> pairs;
+    for (const auto& [i, j] : math::intersecting_pairs(sa.boxes, sb.boxes)) pairs.push_back({sa.boxed[i], sb.boxed[j]});
+    for (const std::size_t i : sa.boxed)
+        for (const std::size_t j : sb.unboxed) pairs.push_back({i, j});
+    for (const std::size_t i : sa.unboxed)
+        for (const std::size_t j : sb.boxed) pairs.push_back({i, j});
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+FaceBoxes Checker::face_boxes() const {
+    FaceBoxes boxes;
+    for (const topo::FaceId f : closure.faces) {
+        const auto at = domains.find(f);
+        boxes.emplace(f, at == domains.end() ? std::nullopt : at->second.bounds());
+    }
+    return boxes;
+}
+
+std::vector<topo::EdgeId> Checker::shared_edges(topo::FaceId a, topo::FaceId b) const {
+    const auto edges_of = [this](topo::FaceId f) {
+        std::set<topo::EdgeId> out;
+        if (auto face = model->face(f))
+            coedges(**face, [&](std::size_t, std::size_t, const topo::record::Coedge& c) { out.insert(c.edge); });
+        return out;
+    };
+    const std::set<topo::EdgeId> ea = edges_of(a), eb = edges_of(b);
+    std::vector<topo::EdgeId> out;
+    std::set_intersection(ea.begin(), ea.end(), eb.begin(), eb.end(), std::back_inserter(out));
+    return out;
+}
+
+std::vector<topo::VertexId> Checker::shared_vertices(topo::FaceId a, topo::FaceId b) const {
+    const auto vertices_of = [this](topo::FaceId f) {
+        std::set<topo::VertexId> out;
+        if (auto face = model->face(f))
+            coedges(**face, [&](std::size_t, std::size_t, const topo::record::Coedge& c) {
+                if (auto edge = model->edge(c.edge)) {
+                    out.insert((*edge)->start);
+                    out.insert((*edge)->end);
+                }
+            });
+        return out;
+    };
+    const std::set<topo::VertexId> va = vertices_of(a), vb = vertices_of(b);
+    std::vector<topo::VertexId> out;
+    std::set_intersection(va.begin(), va.end(), vb.begin(), vb.end(), std::back_inserter(out));
+    return out;
+}
+
+std::vector<topo::FaceId> Checker::s5_face_pairs(const topo::record::Shell& shell) {
+    std::vector<topo::FaceId> ids;
+    ids.reserve(shell.faces.size());
+    for (const topo::Face& use : shell.faces) ids.push_back(use.id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+bool Checker::regions_overlap(topo::FaceId a, topo::FaceId b, double tol) const {
+    if (domains.empty()) return false;
+    const std::uint64_t n = samples(precision);
+    for (const auto& [f_id, g_id] : {std::pair{a, b}, std::pair{b, a}}) {
+        const auto f_at = domains.find(f_id), g_at = domains.find(g_id);
+        // Without g's domain no grid point can count.
+        if (f_at == domains.end() || g_at == domains.end()) continue;
+        const FaceDomain& f = f_at->second;
+        const FaceDomain& g = g_at->second;
+        geom::ParamBox box{{platform::kInf, -platform::kInf}, {platform::kInf, -platform::kInf}};
+        for (const geom::region::Polygon2& polygon : f.polygons())
+            for (const Vec2 p : polygon.points()) {
+                box.u = {std::fmin(box.u.lo, p.x), std::fmax(box.u.hi, p.x)};
+                box.v = {std::fmin(box.v.lo, p.y), std::fmax(box.v.hi, p.y)};
+            }
+        if (!(box.u.lo <= box.u.hi && box.v.lo <= box.v.hi)) continue;
+        // A point that counts lies within tol of a point of g, hence within tol of g's box: the
+        // cheap test runs first.
+        const std::optional<math::Aabb> reach =
+            g.bounds() ? std::optional(g.bounds()->inflated(tol)) : std::nullopt;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const double u = box.u.lo + (static_cast<double>(i) / static_cast<double>(n - 1)) * (box.u.hi - box.u.lo);
+            for (std::uint64_t j = 0; j < n; ++j) {
+                const double v =
+                    box.v.lo + (static_cast<double>(j) / static_cast<double>(n - 1)) * (box.v.hi - box.v.lo);
+                const Vec3 p = f.surface().point(u, v);
+                if (reach && !within(*reach, p)) continue;
+                if (!inside(&f, {u, v})) continue;
+                auto foot = g.surface().project(p);
+                if (foot && foot->distance <= tol && inside(&g, foot->uv)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+Meeting Checker::faces_meet(topo::FaceId a, topo::FaceId b, const FaceBoxes& boxes) const {
+    auto face_a = model->face(a);
+    auto face_b = model->face(b);
+    if (!face_a || !face_b) return Meeting::decided(false);
+    auto surface_a = model->surface((*face_a)->surface);
+    auto surface_b = model->surface((*face_b)->surface);
+    if (!surface_a || !surface_b || boxes.empty()) return Meeting::decided(false);
+    const geom::Surface& sa = **surface_a;
+    const geom::Surface& sb = **surface_b;
+
+    // The region: the overlap of the two boxes, or the one box there is.
+    const auto* box_a = box_of(boxes, a);
+    const auto* box_b = box_of(boxes, b);
+    if (!box_a && !box_b) return Meeting::decided(false);
+    math::Aabb region;
+    if (box_a && box_b) {
+        const math::Aabb& p = **box_a;
+        const math::Aabb& q = **box_b;
+        if (!p.intersects(q)) return Meeting::decided(false);
+        region = {{std::max(p.min.x, q.min.x), std::max(p.min.y, q.min.y), std::max(p.min.z, q.min.z)},
+                  {std::min(p.max.x, q.max.x), std::min(p.max.y, q.max.y), std::min(p.max.z, q.max.z)}};
+    } else {
+        region = box_a ? **box_a : **box_b;
+    }
+    const double tol = std::fmax((*face_a)->tolerance, (*face_b)->tolerance);
+    region = region.inflated(tol);
+
+    math::Meter meter;
+    const auto section = geom::intersect::intersect_surfaces(sa, sb, region, meter, {tol, precision.angular_tolerance});
+    if (!section) return Meeting::undecided(sa.kind(), sb.kind());
+    if (section->is<geom::SurfaceIntersection::Empty>()) return Meeting::decided(false);
+    if (section->is<geom::SurfaceIntersection::Coincident>()) return Meeting::decided(regions_overlap(a, b, tol));
+
+    const auto* curves = section->get_if<geom::SurfaceIntersection::Curves>();
+    const auto domain = [this](topo::FaceId f) {
+        const auto at = domains.find(f);
+        return at == domains.end() ? nullptr : &at->second;
+    };
+    Witnesses search{*this, a, b, sa, sb, domain(a), domain(b), tol, std::nullopt};
+    const std::uint64_t n = samples(precision);
+    for (const geom::MeetCurve& c : curves->curves)
+        if (search.curve_witness(c.curve, n)) return Meeting::decided(true);
+    for (const geom::MeetPoint& p : curves->points)
+        if (search.point_witness(p.point)) return Meeting::decided(true);
+    if (search.unsure) return Meeting::undecided(sa.kind(), sb.kind());
+    return Meeting::decided(false);
+}
+
+}  // namespace norve::check

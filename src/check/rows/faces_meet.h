@@ -1,0 +1,59 @@
+// check/rows/faces_meet.h
+#pragma once
+#include <map>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "geom/error.h"
+#include "math/aabb.h"
+#include "math/aabb_pairs.h"
+#include "topo/id.h"
+
+// Whether two faces meet away from what they share: the answer of `Checker::faces_meet` (declared
+// with the checker, which holds the model, precision and face domains it reads), the face boxes
+// it prunes by, and the pairs of faces worth asking about. Row S5 asks it for the faces of one
+// shell, the shell nesting for faces of two shells.
+namespace norve::check {
+
+// The space box of each face of the checker's closure, from its face domain; none for a face with
+// no domain or whose domain has no box.
+using FaceBoxes = std::map<topo::FaceId, std::optional<math::Aabb>>;
+
+// The answer of `Checker::faces_meet`: decided (the faces meet or they do not), or undecided with
+// the kinds of face a's and face b's surfaces, in that order.
+class Meeting {
+public:
+    struct Undecided {
+        geom::SurfaceKind a = geom::SurfaceKind::Plane;
+        geom::SurfaceKind b = geom::SurfaceKind::Plane;
+        friend bool operator==(Undecided, Undecided) = default;
+    };
+
+    static Meeting decided(bool meet) { return Meeting(meet); }
+    static Meeting undecided(geom::SurfaceKind a, geom::SurfaceKind b) { return Meeting(Undecided{a, b}); }
+
+    // True only when decided and the faces meet.
+    bool meets() const { return std::holds_alternative<bool>(value_) && std::get<bool>(value_); }
+    // The kinds when undecided, else null.
+    const Undecided* undecided() const { return std::get_if<Undecided>(&value_); }
+
+    friend bool operator==(const Meeting&, const Meeting&) = default;
+
+private:
+    explicit Meeting(std::variant<bool, Undecided> value) : value_(value) {}
+    std::variant<bool, Undecided> value_;
+};
+
+// The positions (i, j), i < j, of the pairs of `faces` that `Checker::faces_meet` may answer
+// other than "no meeting" under `boxes`, ascending: both faces boxed with boxes that intersect, or
+// exactly one boxed. Every other pair is decided not to meet before any surface work, so a
+// pairwise search asks only about these.
+std::vector<math::BoxPair> meeting_candidates(std::span<const topo::FaceId> faces, const FaceBoxes& boxes);
+
+// The same for the pairs (i, j) of a face of `a` and a face of `b`, ascending.
+std::vector<math::BoxPair> meeting_candidates(std::span<const topo::FaceId> a, std::span<const topo::FaceId> b,
+                                              const FaceBoxes& boxes);
+
+}  // namespace norve::check
