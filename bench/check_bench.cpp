@@ -1,5 +1,6 @@
-// The fast check of a box, of a cylinder and of one body of 1,002 faces (a grid of 167 boxes as
-// the shells of one solid, loaded through the native JSON form); `checks/s` is the rate.
+// The fast and the full check of a box, of a cylinder and of one body of 1,002 faces (a grid of
+// 167 boxes as the shells of one solid, loaded through the native JSON form); `checks/s` is the
+// rate.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -54,10 +55,10 @@ Subject grid() {
     return s;
 }
 
-void run(benchmark::State& state, const Subject& s) {
-    const check::Report first = check::check(s.model, s.body, check::Level::Fast);
+void run(benchmark::State& state, const Subject& s, check::Level level = check::Level::Fast) {
+    const check::Report first = check::check(s.model, s.body, level);
     if (!first.violations.empty()) state.SkipWithError("the body has violations");
-    for (auto _ : state) benchmark::DoNotOptimize(check::check(s.model, s.body, check::Level::Fast));
+    for (auto _ : state) benchmark::DoNotOptimize(check::check(s.model, s.body, level));
     state.counters["checks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["faces"] = static_cast<double>(first.euler ? first.euler->faces : 0);
 }
@@ -77,8 +78,26 @@ void BM_CheckGridOfBoxes(benchmark::State& state) {
     run(state, s);
 }
 
+void BM_FullCheckBox(benchmark::State& state) {
+    static const Subject s = box();
+    run(state, s, check::Level::Full);
+}
+
+void BM_FullCheckCylinder(benchmark::State& state) {
+    static const Subject s = cylinder();
+    run(state, s, check::Level::Full);
+}
+
+void BM_FullCheckGridOfBoxes(benchmark::State& state) {
+    static const Subject s = grid();
+    run(state, s, check::Level::Full);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CheckBox);
 BENCHMARK(BM_CheckCylinder);
 BENCHMARK(BM_CheckGridOfBoxes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullCheckBox);
+BENCHMARK(BM_FullCheckCylinder);
+BENCHMARK(BM_FullCheckGridOfBoxes)->Unit(benchmark::kMillisecond);
