@@ -47,12 +47,19 @@ inline constexpr const char* kSphere =
 // circle #13 and the vertex #20 of `kCylinder` on it.
 inline constexpr const char* kCone = "#40=CONICAL_SURFACE('',#4,1.,0.7853981633974483);";
 
-// The torus of radii 2 and 0.5 about z (#50) with the circle about its axis at z = 0 (#51,
-// vertex #52 at (2.5, 0, 0)) and its tube circle at u = π (#55, vertex #56 at (−2.5, 0, 0)).
+// The torus of radii 2 and 0.5 about z (#50) with the circles about its axis at v = 0 (#51,
+// vertex #52 at (2.5, 0, 0)) and at v = π/2 (#60, vertex #61 at (2, 0, 0.5)), and its tube
+// circles at u = π (#55, vertex #56 at (−2.5, 0, 0)), u = π/2 (#63, vertex #66 at (0, 2.5, 0))
+// and u = 0 (#65, through #52). Each circle's parameter is the torus's u or v.
 inline constexpr const char* kTorus =
     "#50=TOROIDAL_SURFACE('',#4,2.,0.5);#51=CIRCLE('',#4,2.5);#52=CARTESIAN_POINT('',(2.5,0.,0.));"
     "#53=CARTESIAN_POINT('',(-2.,0.,0.));#54=AXIS2_PLACEMENT_3D('',#53,#5,#57);#55=CIRCLE('',#54,0.5);"
-    "#56=CARTESIAN_POINT('',(-2.5,0.,0.));#57=DIRECTION('',(-1.,0.,0.));";
+    "#56=CARTESIAN_POINT('',(-2.5,0.,0.));#57=DIRECTION('',(-1.,0.,0.));"
+    "#58=CARTESIAN_POINT('',(0.,0.,0.5));#59=AXIS2_PLACEMENT_3D('',#58,#2,#3);#60=CIRCLE('',#59,2.);"
+    "#61=CARTESIAN_POINT('',(2.,0.,0.5));"
+    "#62=CARTESIAN_POINT('',(0.,2.,0.));#67=AXIS2_PLACEMENT_3D('',#62,#3,#5);#63=CIRCLE('',#67,0.5);"
+    "#68=CARTESIAN_POINT('',(2.,0.,0.));#69=DIRECTION('',(0.,-1.,0.));#64=AXIS2_PLACEMENT_3D('',#68,#69,#3);"
+    "#65=CIRCLE('',#64,0.5);#66=CARTESIAN_POINT('',(0.,2.5,0.));";
 
 struct ReadFace {
     GeometryFile file;

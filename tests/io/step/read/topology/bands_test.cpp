@@ -174,6 +174,65 @@ TEST(StepBands, ASphereBandTakesTheShorterMeridian) {
     EXPECT_LE(((*curve)->point(kPi / 6) - Vec3{1, 0, 0}).norm(), 1e-12);
 }
 
+TEST(StepBands, ATorusBandTakesTheShorterArcAlongItsIsocurve) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint64_t> vertices;
+        std::uint64_t first, second;  // the circles, the face between them
+        bool first_along, second_along;
+        Vec3 middle;  // the seam's point halfway
+    };
+    const double r = 2 + 0.5 * std::cos(kPi / 4);
+    const Case cases[] = {
+        // Round the axis from v = 0 to v = π/2: the seam is the tube circle at u = 0.
+        {"round the axis", {52, 61}, 51, 60, true, false, {r, 0, 0.5 * std::sin(kPi / 4)}},
+        // Round the tube from u = π/2 to u = 0: the seam runs about the axis at v = 0.
+        {"round the tube", {66, 52}, 63, 65, true, false, {2.5 * std::cos(kPi / 4), 2.5 * std::sin(kPi / 4), 0}},
+    };
+    for (const Case& c : cases) {
+        ReadFace f(kTorus, 50, c.vertices);
+        f.edge(c.first, 0, 0);
+        f.edge(c.second, 1, 1);
+        f.loop({{0, c.first_along}});
+        f.loop({{1, c.second_along}});
+        EXPECT_EQ(band_of(f), Band{Band::Done{}}) << c.name;
+        ASSERT_EQ(f.loops.size(), 1u) << c.name;
+        EXPECT_EQ(f.loops[0].size(), 4u);
+        expect_closed(f.loops[0]);
+        ASSERT_EQ(f.rebuilt.size(), 1u);
+        EXPECT_NEAR(f.rebuilt[0].range.hi, kPi / 2, 1e-12) << c.name;
+        const auto curve = f.model.curve(*f.rebuilt[0].curve);
+        ASSERT_TRUE(curve.has_value());
+        EXPECT_LE(((*curve)->point(kPi / 4) - c.middle).norm(), 1e-12) << c.name;
+    }
+}
+
+TEST(StepBands, ASeamThatCrossesTheLoopIsSetAsideWithNothingKept) {
+    // The first loop runs from (0, 0) past the ruling at u = 2π to (2π + 0.3, 0.5) and back to
+    // (2π, 0): the only seam, up that ruling to the second loop, would cut through it. The second
+    // loop is an edge of the repair's own, so nothing can be split either.
+    const geom::Surface cylinder = testing::unit_cylinder();
+    const std::vector<Vec3> points{{1, 0, 0}, {1, 0, 1}, {std::cos(0.3), std::sin(0.3), 0.5}};
+    std::vector<std::vector<Use>> loops{
+        {use_of(0, line2({0, 0}, {kTurn + 0.3, 0.5}), 0, 1, 0, 2),
+         use_of(1, line2({kTurn + 0.3, 0.5}, {-0.3, -0.5}), 0, 1, 2, 0)},
+        {Use{UseEdge::rebuilt(0), line2({0, 1}, {1, 0}), {0, kTurn}, 1, 1, true}}};
+    const std::vector<Edge> edges{testing::edge_of(testing::circle_at(0), 0, 1, 0, 2),
+                                  testing::edge_of(testing::circle_at(0), 0, 1, 2, 0)};
+    std::vector<Rebuilt> rebuilt{Rebuilt{std::nullopt, {0, kTurn}, 1, 1}};
+    topo::Model model;
+    math::Meter meter;
+    const math::Precision p = math::Precision::DEFAULT;
+    const Junctions j = Junctions::of(cylinder, points, p, 0.01, false);
+    ASSERT_EQ(wraps(loops[0], cylinder.period()), 0u);
+    EXPECT_EQ(band(j, edges, model, loops, p.default_tolerance, p.angular_tolerance, rebuilt, p.check_samples, meter),
+              (Band{Band::Refused{"a band whose two loops have no vertices on one isocurve of its surface"}}));
+    EXPECT_EQ(loops.size(), 2u);
+    EXPECT_EQ(loops[0].size(), 2u);
+    EXPECT_EQ(rebuilt.size(), 1u);
+    EXPECT_FALSE(model.curve(topo::CurveId{0, 0}).has_value());
+}
+
 TEST(StepBands, OneWrappingLoopAsksForTheSingularPointOnItsSide) {
     struct Case {
         const char* name;
