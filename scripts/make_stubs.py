@@ -50,7 +50,7 @@ PARAMETERS = {
     "to": "_Point2", "via": "_Point2", "center": "_Point2", "major": "_Point2", "start": "_Point2",
     "points": "Sequence[_Point2]", "ccw": "bool", "segments": "Sequence[Segment]",
     "outer": "Loop", "holes": "Sequence[Loop]", "model": "Model", "next": "Provenance",
-    "profile": "Profile", "direction": "_Point3", "length": "float",
+    "profile": "Profile", "direction": "_Point3", "length": "float", "level": "str",
 }
 
 # Property types: "Class.name", else the name alone.

@@ -12,6 +12,7 @@
 #include "py/class.h"
 #include "py/construct.h"
 #include "py/exchange.h"
+#include "py/queries.h"
 #include "py/walks.h"
 
 namespace norve::py {
@@ -92,6 +93,7 @@ pb::handle model_type() {
     def_construction(cls);
     def_walks(cls);
     def_exchange(cls);
+    def_queries(cls);
     order_methods(cls);
     seal_class(cls);
     cls.release();

@@ -63,6 +63,8 @@ CALLS = [
      lambda v, f: handles_of(norve.Face)(v, f) and len(v) == 2),
     ("Model", "edges_at", lambda f: f.model, lambda f: (f.box, f.vertex), "a list of `Edge` handles",
      lambda v, f: handles_of(norve.Edge)(v, f) and len(v) == 3),
+    ("Model", "check", lambda f: f.model, lambda f: (f.box,), "a `Report`",
+     lambda v, f: type(v) is norve.Report and v.ok and v.euler.faces == 6),
     ("Model", "to_native", lambda f: f.model, lambda f: (), "`bytes`", lambda v, f: type(v) is bytes),
     ("Model", "to_native_json", lambda f: f.model, lambda f: (), "a `str`",
      lambda v, f: type(v) is str and v.startswith('{"version":1')),

@@ -1,0 +1,109 @@
+"""`Model.check`: the checker's report on a body, at the fast or the full level."""
+import inspect
+import json
+import re
+
+import pytest
+
+import norve
+
+
+@pytest.fixture
+def model():
+    return norve.Model()
+
+
+def box(model, lo=(0, 0, 0), hi=(1, 2, 3)):
+    return model.primitive_box(lo, hi)[0]
+
+
+def cylinder(model):
+    return model.primitive_cylinder((0, 0, 0), (0, 0, 1), 1.0, 2.0)[0]
+
+
+@pytest.mark.parametrize("make, counts", [
+    (box, (8, 12, 6, 6, 1, 0)),
+    (cylinder, (2, 3, 3, 3, 1, 0)),
+])
+@pytest.mark.parametrize("level", ["fast", "full"])
+def test_a_fresh_solid_checks_clean_at_both_levels(model, make, counts, level):
+    body = make(model)
+    report = model.check(body, level)
+    assert report.ok and bool(report) and len(report) == 0
+    assert report.violations == [] and report.unchecked == []
+    assert str(report) == "" and repr(report) == "Report(violations=0, unchecked=0)"
+    e = report.euler
+    assert (e.vertices, e.edges, e.faces, e.loops, e.shells, e.genus) == counts
+
+
+def test_level_defaults_to_fast_and_may_be_named(model):
+    body = box(model)
+    assert str(model.check(body)) == str(model.check(body, "fast")) == str(model.check(body, level="fast"))
+    assert model.check(body, level="full").ok
+    assert str(inspect.signature(norve.Model.check)) == "(self, /, body, level='fast')"
+    assert norve.Model.check.__doc__.startswith("The checker's report on `body`: `level` is `\"fast\"` (linear in the\n")
+
+
+@pytest.mark.parametrize("level, text", [
+    ("FULL", '"FULL" is not a check level ("fast" or "full")'),
+    ("Fast", '"Fast" is not a check level ("fast" or "full")'),
+    ("", '"" is not a check level ("fast" or "full")'),
+    ("full ", '"full " is not a check level ("fast" or "full")'),
+    ('say "hi"\n', r'"say \"hi\"\n" is not a check level ("fast" or "full")'),
+])
+def test_a_level_other_than_fast_or_full_is_a_value_error(model, level, text):
+    body = box(model)
+    with pytest.raises(ValueError, match="^" + re.escape(text) + "$"):
+        model.check(body, level)
+
+
+def test_arguments_are_refused_in_parameter_order(model):
+    body = box(model)
+    other = norve.Model()
+    foreign = box(other)
+    face = model.faces(body)[0]
+    with pytest.raises(TypeError, match="body"):
+        model.check(face, "FULL")
+    with pytest.raises(TypeError, match="level"):
+        model.check(body, None)
+    with pytest.raises(TypeError, match="level"):
+        model.check(foreign, 1)
+    # The handle check comes before the level's text is read.
+    with pytest.raises(norve.ForeignHandleError):
+        model.check(foreign, "FULL")
+    with pytest.raises(TypeError):
+        model.check()
+    with pytest.raises(TypeError):
+        model.check(body, "fast", "full")
+
+
+def test_a_freed_body_is_reported_not_raised(model):
+    body = box(model)
+    model.retain([])
+    report = model.check(body, "full")
+    assert not report.ok and len(report) == 1 and report.euler is None
+    (row,) = report.violations
+    assert row.code == "M1" and row.level == "fast"
+    assert row.entity == body and row.entity.model == model
+    assert str(report) == str(row) + "\n"
+
+
+def test_a_damaged_body_names_its_entities_as_handles_of_this_model(model):
+    box(model, (0, 0, 0), (1, 1, 1))
+    data = json.loads(model.to_native_json())
+    # Lift the corner (1, 1, 1) off the three edges that meet there.
+    corner = next(v for v in data["model"]["vertices"] if v["value"]["point"] == [1.0, 1.0, 1.0])
+    corner["value"]["point"] = [1.0, 1.0, 1.5]
+    damaged = norve.Model.from_native_json(json.dumps(data, separators=(",", ":")))
+    (body,) = damaged.bodies()
+    before = damaged.to_native()
+    for level in ("fast", "full"):
+        report = damaged.check(body, level)
+        assert not report.ok and len(report) == len(report.violations) > 0
+        assert str(report).splitlines() == [str(v) for v in report.violations] + [str(u) for u in report.unchecked]
+        for v in report.violations:
+            assert isinstance(v.entity, (norve.Vertex, norve.Edge, norve.Face, norve.Shell, norve.Body))
+            assert v.entity.model == damaged
+            assert str(v).startswith(v.code + " ")
+        assert str(damaged.check(body, level)) == str(report)  # the same bytes on every run
+    assert damaged.to_native() == before  # checking writes nothing
