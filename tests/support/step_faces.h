@@ -44,8 +44,10 @@ inline constexpr const char* kSphere =
     "#37=CARTESIAN_POINT('',(0.8660254037844386,0.,0.5));#38=CARTESIAN_POINT('',(0.8660254037844386,0.,-0.5));";
 
 // The cone of radius 1 at z = 0 opening upwards at 45° (#40, its apex at (0, 0, −1)), with the
-// circle #13 and the vertex #20 of `kCylinder` on it.
-inline constexpr const char* kCone = "#40=CONICAL_SURFACE('',#4,1.,0.7853981633974483);";
+// circle #13 and the vertex #20 of `kCylinder` on it, and its circle at z = 1 (#41) with the
+// vertex #42 at (2, 0, 1).
+inline constexpr const char* kCone =
+    "#40=CONICAL_SURFACE('',#4,1.,0.7853981633974483);#41=CIRCLE('',#7,2.);#42=CARTESIAN_POINT('',(2.,0.,1.));";
 
 // The torus of radii 2 and 0.5 about z (#50) with the circles about its axis at v = 0 (#51,
 // vertex #52 at (2.5, 0, 0)) and at v = π/2 (#60, vertex #61 at (2, 0, 0.5)), and its tube

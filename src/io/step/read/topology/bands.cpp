@@ -20,6 +20,7 @@ using platform::Vec3;
 namespace {
 
 double at(Vec2 p, std::size_t k) { return k == 0 ? p.x : p.y; }
+Vec3 on(const geom::Surface& surface, Vec2 uv) { return surface.point(uv.x, uv.y); }
 
 // Halvings of a grid step that close in on where a pcurve crosses an isocurve.
 constexpr int kBisections = 64;
@@ -133,8 +134,10 @@ std::vector<Use> joined(std::span<const Use> a, std::size_t i, std::span<const U
 }
 
 // The read edge of loop b to split where it crosses the isocurve through loop a's first vertex.
+// A crossing within `tolerance` of a use's own ends is at its vertex: splitting there would make
+// an edge of no length.
 Band split_for(const Junctions& junctions, std::span<const Edge> edges, std::span<const Use> a,
-               std::span<const Use> b, std::size_t k) {
+               std::span<const Use> b, std::size_t k, double tolerance) {
     const std::vector<std::optional<Foot>> first = feet_of(a.first(1), junctions);
     if (!first[0]) return refused("a band whose loop has no vertex");
     const geom::SurfacePeriod periods = junctions.surface.period();
@@ -168,6 +171,10 @@ Band split_for(const Junctions& junctions, std::span<const Edge> edges, std::spa
                 }
             }
             if (!(use.range.lo < t && t < use.range.hi)) continue;
+            const Vec3 crossing = on(junctions.surface, use.pcurve.point(t));
+            if ((crossing - on(junctions.surface, use.pcurve.point(use.range.lo))).norm() <= tolerance ||
+                (crossing - on(junctions.surface, use.pcurve.point(use.range.hi))).norm() <= tolerance)
+                continue;
             if (read->index >= edges.size()) return refused("a band's edge the solid does not list");
             return Band{Band::Split{read->index, t, edges[read->index].curve.point(t)}};
         }
@@ -237,7 +244,7 @@ Band band(const Junctions& junctions, std::span<const Edge> edges, topo::Model& 
             }
         }
     }
-    return split_for(junctions, edges, loops[a], loops[b], k);
+    return split_for(junctions, edges, loops[a], loops[b], k, tolerance);
 }
 
 }  // namespace norve::io::step::reader::topology

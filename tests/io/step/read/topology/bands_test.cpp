@@ -156,22 +156,37 @@ TEST(StepBands, CirclesOnDifferentRulingsSplitTheSecondWhereTheFirstsRulingCross
     EXPECT_EQ(f.rebuilt[0].end, 2u);
 }
 
-TEST(StepBands, ASphereBandTakesTheShorterMeridian) {
-    ReadFace f(kSphere, 30, {38, 37});
-    f.edge(36, 0, 0);
-    f.edge(33, 1, 1);
-    f.loop({{0, true}});
-    f.loop({{1, false}});
-    EXPECT_EQ(band_of(f), Band{Band::Done{}});
-    ASSERT_EQ(f.loops.size(), 1u);
-    EXPECT_EQ(f.loops[0].size(), 4u);
-    expect_closed(f.loops[0]);
-    ASSERT_EQ(f.rebuilt.size(), 1u);
-    // From latitude −30° to 30° along the meridian at u = 0.
-    EXPECT_NEAR(f.rebuilt[0].range.hi, kPi / 3, 1e-12);
-    const auto curve = f.model.curve(*f.rebuilt[0].curve);
-    ASSERT_TRUE(curve.has_value());
-    EXPECT_LE(((*curve)->point(kPi / 6) - Vec3{1, 0, 0}).norm(), 1e-12);
+TEST(StepBands, SphereAndConeBandsGetTheirSeamAlongAMeridian) {
+    struct Case {
+        const char* name;
+        std::string data;
+        std::uint64_t surface;
+        std::vector<std::uint64_t> vertices;
+        std::uint64_t lower, upper;  // the circles, the face between them
+        double length;
+        Vec3 middle;  // the seam's point halfway
+    };
+    const Case cases[] = {
+        // From latitude −30° to 30°: the shorter arc of the meridian at u = 0.
+        {"a sphere", kSphere, 30, {38, 37}, 36, 33, kPi / 3, {1, 0, 0}},
+        {"a cone", std::string(kCylinder) + kCone, 40, {20, 42}, 13, 41, std::sqrt(2.0), {1.5, 0, 0.5}},
+    };
+    for (const Case& c : cases) {
+        ReadFace f(c.data, c.surface, c.vertices);
+        f.edge(c.lower, 0, 0);
+        f.edge(c.upper, 1, 1);
+        f.loop({{0, true}});
+        f.loop({{1, false}});
+        EXPECT_EQ(band_of(f), Band{Band::Done{}}) << c.name;
+        ASSERT_EQ(f.loops.size(), 1u) << c.name;
+        EXPECT_EQ(f.loops[0].size(), 4u);
+        expect_closed(f.loops[0]);
+        ASSERT_EQ(f.rebuilt.size(), 1u);
+        EXPECT_NEAR(f.rebuilt[0].range.hi, c.length, 1e-12) << c.name;
+        const auto curve = f.model.curve(*f.rebuilt[0].curve);
+        ASSERT_TRUE(curve.has_value());
+        EXPECT_LE(((*curve)->point(c.length / 2) - c.middle).norm(), 1e-12) << c.name;
+    }
 }
 
 TEST(StepBands, ATorusBandTakesTheShorterArcAlongItsIsocurve) {
@@ -209,28 +224,44 @@ TEST(StepBands, ATorusBandTakesTheShorterArcAlongItsIsocurve) {
 
 TEST(StepBands, ASeamThatCrossesTheLoopIsSetAsideWithNothingKept) {
     // The first loop runs from (0, 0) past the ruling at u = 2π to (2π + 0.3, 0.5) and back to
-    // (2π, 0): the only seam, up that ruling to the second loop, would cut through it. The second
-    // loop is an edge of the repair's own, so nothing can be split either.
+    // (2π, 0): the only seam, up that ruling to the second loop's vertex, would cut through it.
+    // The second loop's circle crosses the ruling only at that vertex, which is no place to split
+    // it, wherever its parameter starts; an edge of the repair's own is not split at all.
     const geom::Surface cylinder = testing::unit_cylinder();
     const std::vector<Vec3> points{{1, 0, 0}, {1, 0, 1}, {std::cos(0.3), std::sin(0.3), 0.5}};
-    std::vector<std::vector<Use>> loops{
-        {use_of(0, line2({0, 0}, {kTurn + 0.3, 0.5}), 0, 1, 0, 2),
-         use_of(1, line2({kTurn + 0.3, 0.5}, {-0.3, -0.5}), 0, 1, 2, 0)},
-        {Use{UseEdge::rebuilt(0), line2({0, 1}, {1, 0}), {0, kTurn}, 1, 1, true}}};
-    const std::vector<Edge> edges{testing::edge_of(testing::circle_at(0), 0, 1, 0, 2),
-                                  testing::edge_of(testing::circle_at(0), 0, 1, 2, 0)};
-    std::vector<Rebuilt> rebuilt{Rebuilt{std::nullopt, {0, kTurn}, 1, 1}};
-    topo::Model model;
-    math::Meter meter;
-    const math::Precision p = math::Precision::DEFAULT;
-    const Junctions j = Junctions::of(cylinder, points, p, 0.01, false);
-    ASSERT_EQ(wraps(loops[0], cylinder.period()), 0u);
-    EXPECT_EQ(band(j, edges, model, loops, p.default_tolerance, p.angular_tolerance, rebuilt, p.check_samples, meter),
-              (Band{Band::Refused{"a band whose two loops have no vertices on one isocurve of its surface"}}));
-    EXPECT_EQ(loops.size(), 2u);
-    EXPECT_EQ(loops[0].size(), 2u);
-    EXPECT_EQ(rebuilt.size(), 1u);
-    EXPECT_FALSE(model.curve(topo::CurveId{0, 0}).has_value());
+    struct Case {
+        const char* name;
+        UseEdge edge;
+        double lo;
+    };
+    const Case cases[] = {
+        {"a circle from 0", UseEdge::read(2), 0},
+        {"a circle from 2", UseEdge::read(2), 2},
+        {"a rebuilt edge", UseEdge::rebuilt(0), 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<Use>> loops{
+            {use_of(0, line2({0, 0}, {kTurn + 0.3, 0.5}), 0, 1, 0, 2),
+             use_of(1, line2({kTurn + 0.3, 0.5}, {-0.3, -0.5}), 0, 1, 2, 0)},
+            {Use{c.edge, line2({-c.lo, 1}, {1, 0}), {c.lo, c.lo + kTurn}, 1, 1, true}}};
+        const std::vector<Edge> edges{testing::edge_of(testing::circle_at(0), 0, 1, 0, 2),
+                                      testing::edge_of(testing::circle_at(0), 0, 1, 2, 0),
+                                      testing::edge_of(testing::circle_at(1), c.lo, c.lo + kTurn, 1, 1)};
+        std::vector<Rebuilt> rebuilt{Rebuilt{std::nullopt, {0, kTurn}, 1, 1}};
+        topo::Model model;
+        math::Meter meter;
+        const math::Precision p = math::Precision::DEFAULT;
+        const Junctions j = Junctions::of(cylinder, points, p, 0.01, false);
+        ASSERT_EQ(wraps(loops[0], cylinder.period()), 0u);
+        EXPECT_EQ(
+            band(j, edges, model, loops, p.default_tolerance, p.angular_tolerance, rebuilt, p.check_samples, meter),
+            (Band{Band::Refused{"a band whose two loops have no vertices on one isocurve of its surface"}}))
+            << c.name;
+        EXPECT_EQ(loops.size(), 2u);
+        EXPECT_EQ(loops[0].size(), 2u);
+        EXPECT_EQ(rebuilt.size(), 1u);
+        EXPECT_FALSE(model.curve(topo::CurveId{0, 0}).has_value());
+    }
 }
 
 TEST(StepBands, OneWrappingLoopAsksForTheSingularPointOnItsSide) {
