@@ -2,6 +2,7 @@
 import inspect
 import json
 import re
+import threading
 
 import pytest
 
@@ -107,3 +108,30 @@ def test_a_damaged_body_names_its_entities_as_handles_of_this_model(model):
             assert str(v).startswith(v.code + " ")
         assert str(damaged.check(body, level)) == str(report)  # the same bytes on every run
     assert damaged.to_native() == before  # checking writes nothing
+
+
+def test_checks_from_several_threads_agree_while_another_thread_builds(model):
+    body = cylinder(model)
+    expected = str(model.check(body, "full"))
+    seen, errors = [], []
+
+    def checking():
+        try:
+            for _ in range(10):
+                report = model.check(body, "full")
+                seen.append((report.ok, str(report), report.euler.faces))
+        except BaseException as e:  # noqa: B902 - the test reports whatever was raised
+            errors.append(e)
+
+    def building():
+        for i in range(10):
+            box(model, (5 + 2 * i, 0, 0), (6 + 2 * i, 1, 1))
+
+    threads = [threading.Thread(target=checking) for _ in range(3)] + [threading.Thread(target=building)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(30)
+    assert not any(t.is_alive() for t in threads) and errors == []
+    assert seen == [(True, expected, 3)] * 30
+    assert len(model.bodies()) == 11

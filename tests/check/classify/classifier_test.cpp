@@ -119,6 +119,34 @@ TEST(Classifier, InsideAndOutsideOfACubeAndACylinder) {
     }
 }
 
+// Parity, not orientation, decides: in a block with a cavity the cavity is outside.
+TEST(Classifier, ACavityIsOutsideItsBlock) {
+    topo::Model model;
+    math::Meter meter;
+    topo::record::Body solid{topo::record::BodyKind::Solid, {}, {}, {}};
+    for (const double lo : {0.0, 1.0}) {
+        const double hi = 3.0 - lo;
+        const topo::Body b = ops::primitive_box(model, {lo, lo, lo}, {hi, hi, hi}, meter).value().body;
+        for (const topo::Shell& shell : (*model.body(b.id))->shells) solid.shells.push_back(shell);
+    }
+    const topo::Body block{model.push_body(std::move(solid)), topo::Orientation::Forward};
+    const Classifier c = Classifier::of_body(model, block).value();
+    EXPECT_EQ(c.faces().size(), 12u);
+    struct Case {
+        Vec3 point;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {{0.5, 0.5, 0.5}, Kind::Inside},  {{2.5, 1.5, 1.5}, Kind::Inside},  {{1.5, 1.5, 1.5}, Kind::Outside},
+        {{1.2, 1.7, 1.9}, Kind::Outside}, {{3.5, 1.5, 1.5}, Kind::Outside}, {{1.5, 0.25, 2.9}, Kind::Inside},
+    };
+    for (const Case& k : cases) {
+        const auto got = c.classify(k.point);
+        ASSERT_TRUE(got) << where(k.point) << ": " << got.error().message();
+        EXPECT_EQ(got->kind, k.kind) << where(k.point);
+    }
+}
+
 TEST(Classifier, BoundaryAnswersTheVertexThenTheEdgeThenTheFace) {
     const Solid cube = Solid::unit_cube();
     const Classifier c = Classifier::of_body(cube.model, cube.body).value();
