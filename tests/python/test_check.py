@@ -135,3 +135,20 @@ def test_checks_from_several_threads_agree_while_another_thread_builds(model):
     assert not any(t.is_alive() for t in threads) and errors == []
     assert seen == [(True, expected, 3)] * 30
     assert len(model.bodies()) == 11
+
+
+def test_the_full_level_adds_its_rows_to_the_fast_ones(model):
+    box(model, (0, 0, 0), (2, 2, 2))
+    box(model, (1, 1, 1), (3, 3, 3))
+    data = json.loads(model.to_native_json())
+    # One shell made of both boxes' faces: faces of the one shell cross each other.
+    shells = data["model"]["shells"]
+    shells[0]["value"]["faces"] += shells[1]["value"]["faces"]
+    joined = norve.Model.from_native_json(json.dumps(data, separators=(",", ":")))
+    body = joined.bodies()[0]
+    fast, full = joined.check(body), joined.check(body, "full")
+    assert str(joined.check(body, "fast")) == str(fast)  # the default level is fast
+    assert len(fast) > 0 and [v.level for v in fast.violations] == ["fast"] * len(fast)
+    crossings = [v for v in full.violations if v.code == "S5"]
+    assert crossings and all(v.level == "full" and isinstance(v.entity, norve.Shell) for v in crossings)
+    assert set(str(fast).splitlines()) < set(str(full).splitlines())
