@@ -32,6 +32,7 @@ struct Foot {
     std::size_t vertex = 0;
     Vec3 point;
     Vec2 uv;
+    Vec3 on_surface;
 };
 
 // The start vertex of every use of the loop, with its foot; none where the index is not a point
@@ -43,7 +44,7 @@ std::vector<std::optional<Foot>> feet_of(std::span<const Use> loop, const Juncti
         out.emplace_back();
         if (use.start >= junctions.points.size()) continue;
         const Vec3 p = junctions.points[use.start];
-        if (const auto foot = junctions.surface.project(p)) out.back() = Foot{use.start, p, foot->uv};
+        if (const auto foot = junctions.surface.project(p)) out.back() = Foot{use.start, p, foot->uv, foot->point};
     }
     return out;
 }
@@ -222,7 +223,7 @@ Band band(const Junctions& junctions, std::span<const Edge> edges, topo::Model& 
             const Foot &fa = *feet_a[i], &fb = *feet_b[j];
             Vec2 along = fb.uv;
             (k == 0 ? along.x : along.y) = at(fa.uv, k);
-            if (!((surface.point(along.x, along.y) - surface.point(fb.uv.x, fb.uv.y)).norm() <= tolerance)) continue;
+            if (!((on(surface, along) - fb.on_surface).norm() <= tolerance)) continue;
             auto tried = candidates(surface, fa, fb, k);
             if (!tried) return Band{Band::Refused{std::move(tried.error())}};
             for (SeamCurve& seam : *tried) {
