@@ -15,6 +15,11 @@ namespace norve::testing {
 
 inline constexpr const char* kDefaultPrecision =
     R"({"default_tolerance":1e-7,"min_tolerance":1e-12,"max_tolerance":0.01,"angular_tolerance":1e-12,"parametric_tolerance":1e-7,"check_samples":23})";
+// The default precision with another `check_samples` (its JSON text).
+inline std::string precision_with_samples(const std::string& samples) {
+    std::string p = kDefaultPrecision;
+    return p.replace(p.find("\"check_samples\":23") + 16, 2, samples);
+}
 inline constexpr const char* kWorldFrame = R"({"origin":[0,0,0],"x":[1,0,0],"y":[0,1,0],"z":[0,0,1]})";
 inline constexpr const char* kTwoPi = "6.283185307179586";
 inline constexpr const char* kPi = "3.141592653589793";

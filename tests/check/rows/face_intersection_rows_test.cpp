@@ -107,6 +107,22 @@ TEST(FaceIntersectionRows, S5ForFacesMeetingInTheirInteriors) {
          "S5 s0: f0 and f1 intersect away from their shared edges\n"},
         {"a coplanar square beside the floor, sharing no area",
          with_floor([](NativeModel& m) { add_rectangle(m, {2, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2); }), ""},
+        {"a plane touching a hemisphere inside both faces: the touching point is a witness",
+         [] {
+             const double s = 0.70710678118654757;
+             NativeModel m = testing::hemisphere();
+             add_rectangle(m, {-0.5, s - 0.5 * s, s + 0.5 * s}, {1, 0, 0}, {0, s, -s}, 1, 1);
+             return sheet(m);
+         }(),
+         "S5 s0: f0 and f1 intersect away from their shared edges\n"},
+        {"the same plane moved off the hemisphere",
+         [] {
+             const double s = 0.70710678118654757;
+             NativeModel m = testing::hemisphere();
+             add_rectangle(m, {-0.5, 1.1 * s - 0.5 * s, 1.1 * s + 0.5 * s}, {1, 0, 0}, {0, s, -s}, 1, 1);
+             return sheet(m);
+         }(),
+         ""},
         {"a NURBS wall: the section is not computed",
          with_floor([](NativeModel& m) { add_rectangle(m, {1, 0, -1}, {0, 1, 0}, {0, 0, 1}, 2, 2, true); }),
          "S5? s0: f0 (plane) against f1 (NURBS) is not decided\n"},
@@ -114,6 +130,26 @@ TEST(FaceIntersectionRows, S5ForFacesMeetingInTheirInteriors) {
     for (const Case& c : cases) {
         EXPECT_EQ(rows_of(report_text(c.model, Level::Full), "S5"), c.text) << c.name;
         EXPECT_EQ(rows_of(report_text(c.model, Level::Fast), "S5"), "") << c.name;
+    }
+}
+
+// The plane z = 0.5 cuts the hemisphere in a circle that starts and ends on its seam.
+TEST(FaceIntersectionRows, OneSampleStillSamplesBothEndsOfAMeetCurve) {
+    struct Case {
+        const char* samples;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"1", ""},
+        {"2", ""},
+        {"3", "S5 s0: f0 and f1 intersect away from their shared edges\n"},
+        {"23", "S5 s0: f0 and f1 intersect away from their shared edges\n"},
+    };
+    for (const Case& c : cases) {
+        NativeModel m = testing::hemisphere();
+        m.precision = testing::precision_with_samples(c.samples);
+        add_rectangle(m, {-2, -2, 0.5}, {1, 0, 0}, {0, 1, 0}, 4, 4);
+        EXPECT_EQ(rows_of(report_text(sheet(m), Level::Full), "S5"), c.text) << c.samples;
     }
 }
 

@@ -85,8 +85,7 @@ TEST(SampleParameters, SpansShareTheirEnds) {
 NativeModel wire(const std::string& curve, const std::string& lo, const std::string& hi, const std::string& start,
                  const std::string& end, bool closed, const std::string& samples = "23") {
     NativeModel m;
-    std::string p = testing::kDefaultPrecision;
-    m.precision = p.replace(p.find("\"check_samples\":23") + 16, 2, samples);
+    m.precision = testing::precision_with_samples(samples);
     m.vertices = {vertex(start), vertex(end)};
     m.curves = {curve};
     m.edges = {curve_edge(0, lo, hi, 0, closed ? 0 : 1)};
