@@ -7,6 +7,7 @@
 
 #include "geom/region/breaks.h"
 #include "math/aabb.h"
+#include "platform/fault.h"
 #include "platform/ieee.h"
 
 namespace norve::io::step::reader::topology {
@@ -57,7 +58,10 @@ UseCurve use_curve(const UseEdge& edge, std::span<const Edge> edges, std::span<c
                    const topo::Model& model) {
     UseCurve out{nullptr, edge.number(edges.size())};
     if (const UseEdge::Read* r = edge.get_read()) {
-        if (r->index < edges.size()) out.curve = &edges[r->index].curve;
+        // Its number would stand for a rebuilt edge or none, where a mark that is not a number
+        // would never be read.
+        if (r->index >= edges.size()) throw InternalFault("a use names a read edge past the solid's edges");
+        out.curve = &edges[r->index].curve;
         return out;
     }
     const std::size_t j = std::get<UseEdge::Rebuilt>(edge.value).index;
@@ -136,6 +140,7 @@ void Gaps::raise_vertex(std::size_t i, std::size_t count, double g) {
 }
 
 void Gaps::raise_edge(std::size_t k, double g) {
+    if (k >= edges.max_size()) throw InternalFault("an edge number past any sequence of edges");
     if (k >= edges.size()) edges.resize(k + 1, 0.0);
     if (std::isnan(edges[k])) return;
     edges[k] = std::isnan(g) ? g : std::max(edges[k], g);

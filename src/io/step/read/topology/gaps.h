@@ -73,7 +73,8 @@ struct Gaps {
                        std::span<const Rebuilt> rebuilt, const topo::Model& model);
 
     // Vertex and edge gaps of one loop's uses on a face of `surface`: the pcurve ends against the
-    // vertex points, the pcurve against the edge curve, and the spread of a degenerate edge.
+    // vertex points, the pcurve against the edge curve, and the spread of a degenerate edge. A
+    // use of a read edge past `edges` is a broken invariant (`InternalFault`).
     void measure_uses(const geom::Surface& surface, std::span<const Use> uses, std::span<const platform::Vec3> points,
                       std::span<const Edge> edges, std::span<const Rebuilt> rebuilt, const topo::Model& model,
                       const math::Precision& precision);
@@ -89,7 +90,7 @@ struct Gaps {
     // Raises vertex entry `i` to g when i indexes both the entries and `count` points.
     void raise_vertex(std::size_t i, std::size_t count, double g);
     // Raises edge entry `k` to g, lengthening the entries as needed; a g that is not a number
-    // marks the edge not a number for good.
+    // marks the edge not a number for good. A `k` no sequence can reach is a broken invariant.
     void raise_edge(std::size_t k, double g);
 };
 

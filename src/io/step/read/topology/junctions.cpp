@@ -198,24 +198,28 @@ std::expected<void, MeetFault> Junctions::meet(std::vector<Use>& loop, math::Met
         Use& use = loop[i];
         const std::optional<Vec2> lo_end = use.reversed ? ends[i] : starts[i];
         const std::optional<Vec2> hi_end = use.reversed ? starts[i] : ends[i];
-        double tol = tolerance;
-        while (true) {
-            auto refit = geom::pcurve_ending_on(use.pcurve, lo_end, hi_end, surface, meter, use.range.lo,
-                                                use.range.hi, tol);
-            if (refit) {
-                use.pcurve = std::move(*refit);
-                break;
-            }
-            // Doubled up to the cap; a tolerance that cannot grow ends the retries.
-            const double doubled = std::min(2.0 * tol, cap);
-            if (refit.error().is<geom::GeomError::Fit>() && tol < cap && doubled > tol) {
-                tol = doubled;
-                continue;
-            }
-            return std::unexpected(MeetFault{use.edge, std::move(refit.error())});
-        }
+        auto refit = refit_doubling(
+            [&](double tol) {
+                return geom::pcurve_ending_on(use.pcurve, lo_end, hi_end, surface, meter, use.range.lo, use.range.hi,
+                                              tol);
+            },
+            tolerance, cap);
+        if (!refit) return std::unexpected(MeetFault{use.edge, std::move(refit.error())});
+        use.pcurve = std::move(*refit);
     }
     return {};
+}
+
+std::expected<geom::Curve2, geom::GeomError> refit_doubling(const RefitAt& refit, double tolerance, double cap) {
+    double tol = tolerance;
+    while (true) {
+        auto result = refit(tol);
+        if (result) return result;
+        // Doubled up to the cap; a tolerance that cannot grow ends the retries.
+        const double doubled = std::min(2.0 * tol, cap);
+        if (!result.error().is<geom::GeomError::Fit>() || !(tol < cap) || !(doubled > tol)) return result;
+        tol = doubled;
+    }
 }
 
 void Split::apply(std::vector<Use>& uses) const {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <variant>
@@ -50,6 +51,13 @@ struct MeetFault {
     UseEdge edge;
     geom::GeomError error;
 };
+
+// One refit of a pcurve at a linear tolerance.
+using RefitAt = std::function<std::expected<geom::Curve2, geom::GeomError>(double tolerance)>;
+
+// The retries of a refit: at `tolerance`, then doubled after each fit failure, never above `cap`,
+// for as long as the tolerance in use is below `cap`. Any other failure ends them at once.
+std::expected<geom::Curve2, geom::GeomError> refit_doubling(const RefitAt& refit, double tolerance, double cap);
 
 // The junction context of one face: its surface with the singular points and periods, the
 // solid's vertex points (borrowed for the face's walks) and the tolerances of the repair.

@@ -97,40 +97,52 @@ Refusal PcurveFault::refusal(std::uint64_t edge_id, std::uint64_t face_id, doubl
     return Refusal::Pcurve{edge_id, face_id, std::get<Geom>(value).error.message()};
 }
 
-std::expected<geom::Curve2, PcurveFault> fitted(const Edge& edge, const geom::Surface& surface,
-                                                const math::Precision& precision, math::Meter& meter, double lo,
-                                                double hi, double cap) {
+std::expected<geom::Curve2, PcurveFault> climb(const FitAt& fit, const std::function<double()>& worst, double first,
+                                               double cap) {
     const auto fail = [](PcurveFault::Value v) { return std::unexpected(PcurveFault{std::move(v)}); };
-    double tol = precision.default_tolerance;
+    // Written so that a cap that is not a number stops the ladder at its first failure.
+    const auto at_top = [&](double tol) { return !(tol < 2.0 * cap); };
+    double tol = first;
     bool measured = false;
     while (true) {
-        auto pcurve = geom::pcurve_on(edge.curve, lo, hi, surface, math::Tolerance{tol, precision.angular_tolerance},
-                                      meter);
+        auto pcurve = fit(tol);
         if (pcurve) return std::move(*pcurve);
         double m = tol;
         if (const auto* off = pcurve.error().get_if<geom::GeomError::NotOnSurface>()) {
             // A deviation that is not a number is no fit at any tolerance.
-            if (std::isnan(off->distance) || off->distance > cap) return fail(PcurveFault::Gap{off->distance});
+            if (!(off->distance <= cap)) return fail(PcurveFault::Gap{off->distance});
             m = std::max(tol, off->distance);
         } else if (pcurve.error().is<geom::GeomError::Fit>()) {
-            if (tol >= 2.0 * cap) return fail(PcurveFault::Geom{std::move(pcurve.error())});
+            if (at_top(tol)) return fail(PcurveFault::Geom{std::move(pcurve.error())});
         } else {
             return fail(PcurveFault::Geom{std::move(pcurve.error())});
         }
-        if (tol >= 2.0 * cap) return fail(PcurveFault::Gap{2.0 * m});
+        if (at_top(tol)) return fail(PcurveFault::Gap{2.0 * m});
         double next = 2.0 * m;
         if (!measured) {
             measured = true;
-            const auto grid = dense_grid(lo, hi);
-            const double w = worst_gap(grid, precision.default_tolerance, [&](double t) {
-                const auto foot = surface.project(edge.curve.point(t));
-                return foot ? foot->distance : 0.0;
-            });
-            if (std::isnan(w) || w > cap) return fail(PcurveFault::Gap{w});
+            const double w = worst();
+            if (!(w <= cap)) return fail(PcurveFault::Gap{w});
             next = std::max(next, 4.0 * w);
         }
         tol = std::min(next, 2.0 * cap);
     }
+}
+
+std::expected<geom::Curve2, PcurveFault> fitted(const Edge& edge, const geom::Surface& surface,
+                                                const math::Precision& precision, math::Meter& meter, double lo,
+                                                double hi, double cap) {
+    const auto fit = [&](double tol) {
+        return geom::pcurve_on(edge.curve, lo, hi, surface, math::Tolerance{tol, precision.angular_tolerance}, meter);
+    };
+    const auto worst = [&] {
+        const auto grid = dense_grid(lo, hi);
+        return worst_gap(grid, precision.default_tolerance, [&](double t) {
+            const auto foot = surface.project(edge.curve.point(t));
+            return foot ? foot->distance : 0.0;
+        });
+    };
+    return climb(fit, worst, precision.default_tolerance, cap);
 }
 
 void turn(std::vector<Step>& steps) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <utility>
 #include <variant>
@@ -50,6 +51,15 @@ struct PcurveFault {
     Refusal refusal(std::uint64_t edge_id, std::uint64_t face_id, double cap) const;
     friend bool operator==(const PcurveFault&, const PcurveFault&) = default;
 };
+
+// One fit of a pcurve at a linear tolerance.
+using FitAt = std::function<std::expected<geom::Curve2, geom::GeomError>(double tolerance)>;
+
+// The tolerance ladder of `fitted`: `fit` at `first`, then at growing tolerances up to twice the
+// cap; `worst` gives the curve's worst distance from the surface and is asked once, before the
+// first retry. A deviation or a cap that is not a number is refused, never climbed past.
+std::expected<geom::Curve2, PcurveFault> climb(const FitAt& fit, const std::function<double()>& worst, double first,
+                                               double cap);
 
 // The pcurve of the edge's curve over [lo, hi] on `surface`, fitted at the default tolerance and
 // again at growing tolerances up to twice the cap. A deviation not a number is a gap.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/step/read/topology/gaps.h"
+#include "platform/fault.h"
 #include "support/step_geometry.h"
 #include "support/step_repair.h"
 #include "topo/model.h"
@@ -220,6 +221,16 @@ TEST(StepGaps, AUseThatEvaluatesToNoNumberRefusesItsEdge) {
     Gaps marked = gaps;
     marked.raise_edge(2, 0.5);
     EXPECT_TRUE(std::isnan(marked.edge(2)));
+}
+
+TEST(StepGaps, EdgeIndicesPastEverySequenceAreBrokenInvariants) {
+    Gaps gaps(2);
+    EXPECT_THROW(gaps.raise_edge(std::numeric_limits<std::size_t>::max(), kNaN), InternalFault);
+    EXPECT_TRUE(gaps.edges.empty());
+    // A use of a read edge past the solid's edges would carry its mark under no edge's number.
+    Tube tube;
+    tube.uses[2] = use_of(3, line2({kNaN, kNaN}, {1, 0}), 0, kTurn, 1, 1);
+    EXPECT_THROW(tube.measured(), InternalFault);
 }
 
 // A rebuilt edge at the pole of the unit sphere: its pcurve runs along the pole's row.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -115,6 +116,50 @@ TEST(StepJunctions, AJunctionAtThePoleRunsADegenerateEdgeAlongItsRow) {
     EXPECT_EQ((*walked)[3].edge, UseEdge::read(2));
 }
 
+std::vector<UseEdge> edges_of(const std::vector<Use>& loop) {
+    std::vector<UseEdge> out;
+    for (const Use& use : loop) out.push_back(use.edge);
+    return out;
+}
+
+TEST(StepJunctions, WalkBeginsAtTheFirstUseAwayFromTheSingularPoints) {
+    const Lune lune;
+    struct Case {
+        const char* name;
+        std::vector<Use> loop;
+        std::vector<UseEdge> walked;
+    };
+    const UseEdge r0 = UseEdge::read(0), r1 = UseEdge::read(1), r2 = UseEdge::read(2), pole = UseEdge::rebuilt(0);
+    std::vector<Use> from_unknown{lune.loop[2], lune.loop[0], lune.loop[1]};
+    from_unknown[1].start = 99;
+    std::vector<Use> unknown_first{lune.loop[1], lune.loop[2], lune.loop[0]};
+    unknown_first[0].start = 99;
+    const Case cases[] = {
+        {"in order", lune.loop, {r0, r1, pole, r2}},
+        // The loop read from the pole: begun again at the equator.
+        {"from the pole", {lune.loop[2], lune.loop[0], lune.loop[1]}, {r0, r1, pole, r2}},
+        {"from the meridian", {lune.loop[1], lune.loop[2], lune.loop[0]}, {r1, pole, r2, r0}},
+        // A start that is no vertex stops the search there.
+        {"at an unknown vertex", from_unknown, {r0, r1, pole, r2}},
+        {"unknown first", unknown_first, {r1, pole, r2, r0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Rebuilt> rebuilt;
+        const auto walked = lune.junctions().walk(c.loop, rebuilt);
+        ASSERT_TRUE(walked.has_value()) << c.name;
+        EXPECT_EQ(edges_of(*walked), c.walked) << c.name;
+    }
+    // Every vertex taken as at the pole: the order stays, and the closing junction (back to the
+    // first use) is where the row goes.
+    Junctions everywhere = lune.junctions();
+    everywhere.near = 10;
+    std::vector<Rebuilt> rebuilt;
+    const std::vector<Use> loop{lune.loop[2], lune.loop[0], lune.loop[1]};
+    const auto walked = everywhere.walk(loop, rebuilt);
+    ASSERT_TRUE(walked.has_value());
+    EXPECT_EQ(edges_of(*walked), (std::vector<UseEdge>{r2, r0, r1, pole}));
+}
+
 TEST(StepJunctions, ThePoleRowRunsTheWayThatKeepsTheFaceOnItsSide) {
     struct Case {
         double back;
@@ -212,6 +257,78 @@ TEST(StepJunctions, MeetTrustsSeamUsesAndMovesTheOrdinaryOne) {
     EXPECT_EQ(loop[1].pcurve, before[1].pcurve);
     EXPECT_EQ(loop[2].pcurve, before[2].pcurve);
     EXPECT_EQ(loop[3].pcurve, before[3].pcurve);
+}
+
+TEST(StepJunctions, MeetLeavesAGapBetweenTwoSeamUsesAndCountsNoRebuiltEdgeAsASeam) {
+    // The band of the seam test, its seam uses 1e-4 apart at the top: both trusted, untouched.
+    const std::vector<Vec3> points{{1, 0, 0}, {1, 0, 1}};
+    const Junctions j = Junctions::of(testing::unit_cylinder(), points, kPrecision, 0.01, false);
+    std::vector<Use> seams{use_of(1, line2({kTurn, 0}, {0, 1}), 0, 1, 0, 1),
+                           use_of(1, line2({1e-4, 0}, {0, 1}), 0, 1, 1, 0, true),
+                           use_of(0, line2({0, 0}, {1, 0}), 0, kTurn, 0, 0)};
+    const std::vector<Use> before = seams;
+    math::Meter meter;
+    ASSERT_TRUE(j.meet(seams, meter).has_value());
+    EXPECT_EQ(seams[0].pcurve, before[0].pcurve);
+    EXPECT_EQ(seams[1].pcurve, before[1].pcurve);
+    // The bottom circle alone was moved to meet both seam uses.
+    EXPECT_TRUE(near(start_uv(seams[2]), {1e-4, 0}, 1e-9));
+    EXPECT_TRUE(near(end_uv(seams[2]), {kTurn, 0}, 1e-9));
+
+    // The same two seam uses as uses of one rebuilt edge are ordinary: both meet at the vertex.
+    std::vector<Use> rebuilt_uses = before;
+    rebuilt_uses[0].edge = UseEdge::rebuilt(0);
+    rebuilt_uses[1].edge = UseEdge::rebuilt(0);
+    ASSERT_TRUE(j.meet(rebuilt_uses, meter).has_value());
+    EXPECT_TRUE(near(end_uv(rebuilt_uses[0]), {kTurn, 1}, 1e-9));
+    EXPECT_TRUE(near(start_uv(rebuilt_uses[1]), {0, 1}, 1e-9));
+}
+
+TEST(StepJunctions, ARefitDoublesItsToleranceUpToTheCapOnFitFailuresOnly) {
+    const auto no_fit = [] {
+        return std::expected<geom::Curve2, geom::GeomError>(
+            std::unexpected(geom::GeomError::Fit{geom::nurbs::FitError::Diverged{1.0, 4096}}));
+    };
+    const geom::Curve2 found = line2({0, 0}, {1, 0});
+    struct Case {
+        const char* name;
+        std::function<std::expected<geom::Curve2, geom::GeomError>(double)> answer;
+        double tolerance, cap;
+        std::vector<double> tolerances;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"fits at once", [&](double) { return found; }, 1e-7, 1e-5, {1e-7}, true},
+        {"fits doubled", [&](double tol) { return tol < 4e-7 ? no_fit() : found; }, 1e-7, 1e-5, {1e-7, 2e-7, 4e-7},
+         true},
+        // The last step is cut to the cap, and a failure there ends the retries.
+        {"at the cap", [&](double) { return no_fit(); }, 1e-7, 5e-7, {1e-7, 2e-7, 4e-7, 5e-7}, false},
+        {"fits at the cap", [&](double tol) { return tol < 5e-7 ? no_fit() : found; }, 1e-7, 5e-7,
+         {1e-7, 2e-7, 4e-7, 5e-7}, true},
+        {"starts at the cap", [&](double) { return no_fit(); }, 1e-5, 1e-5, {1e-5}, false},
+        {"cap below the start", [&](double) { return no_fit(); }, 1e-5, 1e-6, {1e-5}, false},
+        {"cap not a number", [&](double) { return no_fit(); }, 1e-7, std::nan(""), {1e-7}, false},
+        // Any other failure is not retried.
+        {"stopped",
+         [&](double) {
+             return std::expected<geom::Curve2, geom::GeomError>(std::unexpected(geom::GeomError::InvalidTolerance{}));
+         },
+         1e-7, 1e-5, {1e-7}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> asked;
+        const auto r = refit_doubling(
+            [&](double tol) {
+                asked.push_back(tol);
+                return c.answer(tol);
+            },
+            c.tolerance, c.cap);
+        EXPECT_EQ(asked, c.tolerances) << c.name;
+        EXPECT_EQ(r.has_value(), c.fits) << c.name;
+        if (!r) {
+            EXPECT_EQ(r.error(), c.answer(c.tolerances.back()).error()) << c.name;
+        }
+    }
 }
 
 TEST(StepJunctions, AStoppedRefitNamesItsUse) {

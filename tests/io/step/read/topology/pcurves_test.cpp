@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,21 @@ TEST(StepEdgeRange, AClosedRangeNeverExceedsOnePeriod) {
         EXPECT_LE(r->hi - r->lo, kTurn) << t;
         EXPECT_GT(r->hi - r->lo, kTurn - 1e-9) << t;
     }
+    // Vertices whose parameter t0 has (t0 + 2π) − t0 rounding above 2π (a few in a hundred): hi
+    // steps one float down.
+    int over = 0;
+    for (int k = 1; k < 628; ++k) {
+        const Vec3 p = on_unit_circle(k / 100.0);
+        const double lo = circle_at(0).project(p)->t;
+        if (!((lo + kTurn) - lo > kTurn)) continue;
+        ++over;
+        const auto r = edge_range(7, circle_at(0), p, p, true);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->lo, lo);
+        EXPECT_EQ(r->hi, std::nextafter(lo + kTurn, 0.0)) << lo;
+        EXPECT_LE(r->hi - r->lo, kTurn) << lo;
+    }
+    EXPECT_GE(over, 3);
 }
 
 TEST(StepEdgeRange, RefusesEdgesWithoutARange) {
@@ -170,6 +188,127 @@ TEST(StepFitted, AFitStoppedByTheMeterIsAPcurveRefusal) {
     ASSERT_NE(geom_fault, nullptr);
     EXPECT_TRUE(geom_fault->error.is<geom::GeomError::Interrupted>());
     EXPECT_EQ(r.error().refusal(5, 9, 0.01).message(), "#5 on face #9: " + geom_fault->error.message());
+}
+
+// A fit that fails as `answer` says at each tolerance it is asked for, and records them.
+struct ScriptedFit {
+    using Answer = std::function<std::expected<geom::Curve2, geom::GeomError>(double)>;
+    explicit ScriptedFit(Answer a) : answer(std::move(a)) {}
+
+    Answer answer;
+    std::vector<double> tolerances;
+    int worst_asked = 0;
+
+    std::expected<geom::Curve2, PcurveFault> climb_with(double worst, double cap) {
+        return climb([&](double tol) {
+            tolerances.push_back(tol);
+            return answer(tol);
+        },
+                     [&] {
+                         ++worst_asked;
+                         return worst;
+                     },
+                     1e-7, cap);
+    }
+};
+
+std::expected<geom::Curve2, geom::GeomError> off_by(double distance) {
+    return std::unexpected(geom::GeomError::NotOnSurface{geom::GeomKind::curve(geom::CurveKind::Circle), 0.5,
+                                                         distance, geom::GeomKind::surface(geom::SurfaceKind::Cylinder)});
+}
+
+std::expected<geom::Curve2, geom::GeomError> no_fit() {
+    return std::unexpected(geom::GeomError::Fit{geom::nurbs::FitError::Diverged{1.0, 4096}});
+}
+
+const geom::Curve2 kFound = line2({0, 0}, {1, 0});
+
+TEST(StepFitted, TheLadderClimbsByItsRungs) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<std::expected<geom::Curve2, geom::GeomError>(double)> answer;
+        double worst;
+        int worst_asked;
+        std::vector<double> tolerances;
+        std::optional<PcurveFault> fault;
+    };
+    const Case cases[] = {
+        // A first deviation of 0.003 is fitted again at four times the worst distance.
+        {"deviation 0.003",
+         [](double tol) { return tol < 0.003 ? off_by(0.003) : kFound; }, 0.003, 1, {1e-7, 0.012}, std::nullopt},
+        // A failed fit retries at four times the worst distance when that is more than double.
+        {"fit raised by 4w", [](double tol) { return tol < 0.004 ? no_fit() : kFound; }, 0.001, 1, {1e-7, 0.004},
+         std::nullopt},
+        // Then it doubles, up to twice the cap and no further.
+        {"fit doubled", [](double tol) { return tol < 0.02 ? no_fit() : kFound; }, 0.0, 1,
+         {1e-7, 2e-7, 4e-7, 8e-7, 1.6e-6, 3.2e-6, 6.4e-6, 1.28e-5, 2.56e-5, 5.12e-5, 1.024e-4, 2.048e-4, 4.096e-4,
+          8.192e-4, 1.6384e-3, 3.2768e-3, 6.5536e-3, 1.31072e-2, 0.02},
+         std::nullopt},
+        {"fit fails at the top", [](double) { return no_fit(); }, 0.0, 1,
+         {1e-7, 2e-7, 4e-7, 8e-7, 1.6e-6, 3.2e-6, 6.4e-6, 1.28e-5, 2.56e-5, 5.12e-5, 1.024e-4, 2.048e-4, 4.096e-4,
+          8.192e-4, 1.6384e-3, 3.2768e-3, 6.5536e-3, 1.31072e-2, 0.02},
+         PcurveFault{PcurveFault::Geom{no_fit().error()}}},
+        // A deviation that persists within the cap ends at the top as a gap of twice its rung.
+        {"deviation at the top", [](double) { return off_by(0.004); }, 0.004, 1, {1e-7, 0.016, 0.02},
+         PcurveFault{PcurveFault::Gap{0.04}}},
+        // The worst distance past the cap is refused before any retry.
+        {"worst past the cap", [](double) { return no_fit(); }, 0.011, 1, {1e-7}, PcurveFault{PcurveFault::Gap{0.011}}},
+        {"worst not a number", [](double) { return no_fit(); }, nan, 1, {1e-7}, std::nullopt},
+        // A first deviation past the cap is refused at once.
+        {"deviation 0.02", [](double) { return off_by(0.02); }, 0.0, 0, {1e-7}, PcurveFault{PcurveFault::Gap{0.02}}},
+        {"deviation 0.01 passes", [](double tol) { return tol < 0.01 ? off_by(0.01) : kFound; }, 0.01, 1,
+         {1e-7, 0.02}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ScriptedFit fit{c.answer};
+        const auto r = fit.climb_with(c.worst, 0.01);
+        ASSERT_EQ(fit.tolerances.size(), c.tolerances.size()) << c.name;
+        for (std::size_t i = 0; i < c.tolerances.size(); ++i)
+            EXPECT_NEAR(fit.tolerances[i], c.tolerances[i], c.tolerances[i] * 1e-14) << c.name << " " << i;
+        for (const double tol : fit.tolerances) EXPECT_LE(tol, 0.02) << c.name;
+        EXPECT_EQ(fit.worst_asked, c.worst_asked) << c.name;
+        if (std::isnan(c.worst)) {
+            ASSERT_FALSE(r.has_value());
+            const auto* g = std::get_if<PcurveFault::Gap>(&r.error().value);
+            ASSERT_NE(g, nullptr);
+            EXPECT_TRUE(std::isnan(g->gap));
+        } else if (c.fault) {
+            ASSERT_FALSE(r.has_value()) << c.name;
+            EXPECT_EQ(r.error(), *c.fault) << c.name;
+        } else {
+            ASSERT_TRUE(r.has_value()) << c.name;
+            EXPECT_EQ(*r, kFound) << c.name;
+        }
+    }
+}
+
+TEST(StepFitted, ACapThatIsNotANumberStopsTheLadderAtOnce) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ScriptedFit off{[](double) { return off_by(0.001); }};
+    EXPECT_EQ(off.climb_with(0.001, nan).error(), (PcurveFault{PcurveFault::Gap{0.001}}));
+    EXPECT_EQ(off.tolerances, (std::vector<double>{1e-7}));
+    ScriptedFit failing{[](double) { return no_fit(); }};
+    EXPECT_TRUE(std::holds_alternative<PcurveFault::Geom>(failing.climb_with(0.0, nan).error().value));
+    EXPECT_EQ(failing.tolerances, (std::vector<double>{1e-7}));
+}
+
+TEST(StepFitted, AToleranceThatIsNoNumberOrZeroIsRefusedByTheFirstFit) {
+    // The fit refuses such a tolerance itself, so the ladder never starts.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double angle = math::Precision::DEFAULT.angular_tolerance;
+    for (const auto& [linear, angular] : {std::pair{0.0, angle}, {nan, angle}, {-1e-7, angle}, {1e-7, nan}}) {
+        math::Precision p = math::Precision::DEFAULT;
+        p.default_tolerance = linear;
+        p.angular_tolerance = angular;
+        math::Meter meter;
+        const auto r = fitted(edge_of(circle_at(0.5, 1.003), 0, kTurn, 0, 0), testing::unit_cylinder(), p, meter, 0,
+                              kTurn, 0.01);
+        ASSERT_FALSE(r.has_value()) << linear << " " << angular;
+        const auto* g = std::get_if<PcurveFault::Geom>(&r.error().value);
+        ASSERT_NE(g, nullptr) << linear << " " << angular;
+        EXPECT_TRUE(g->error.is<geom::GeomError::InvalidTolerance>()) << g->error.message();
+    }
 }
 
 TEST(StepFitted, FaultsBecomeTheirRefusals) {
