@@ -1,8 +1,9 @@
 // The fast and the full check of a box, of a cylinder and of one body of 1,002 faces (a grid of
-// 167 boxes as the shells of one solid, loaded through the native JSON form); `checks/s` is the
-// rate.
+// 167 boxes as the shells of one solid, loaded through the native JSON form), and the full check
+// of a NURBS circle sampled 10,000 times a span; `checks/s` is the rate.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "check/check.h"
@@ -55,6 +56,24 @@ Subject grid() {
     return s;
 }
 
+// A wire of one closed NURBS edge, the unit circle in four rational quadratic spans, sampled
+// 10,000 times a span by the full check's self-intersection row: 40,000 segments.
+Subject sampled_circle() {
+    const std::string w = "0.70710678118654757";
+    const std::string json =
+        R"({"version":1,"model":{"precision":{"default_tolerance":1e-7,"min_tolerance":1e-12,"max_tolerance":0.01,)"
+        R"("angular_tolerance":1e-12,"parametric_tolerance":1e-7,"check_samples":10000},)"
+        R"("vertices":[{"generation":0,"value":{"point":[1,0,0],"tolerance":1e-7}}],)"
+        R"("edges":[{"generation":0,"value":{"geometry":{"Curve":{"curve":[0,0],"range":{"lo":0,"hi":4}}},)"
+        R"("start":[0,0],"end":[0,0],"tolerance":1e-7}}],"faces":[],"shells":[],)"
+        R"("bodies":[{"generation":0,"value":{"kind":"Wire","shells":[],)"
+        R"("free_edges":[{"id":[0,0],"orientation":"Forward"}],"free_vertices":[]}}],)"
+        R"("curves":[{"generation":0,"value":{"Nurbs":{"degree":2,"knots":[0,0,0,1,1,2,2,3,3,4,4,4],)"
+        R"("control_points":[[1,0,0],[1,1,0],[0,1,0],[-1,1,0],[-1,0,0],[-1,-1,0],[0,-1,0],[1,-1,0],[1,0,0]],)"
+        R"("weights":[1,)" + w + ",1," + w + ",1," + w + ",1," + w + R"(,1]}}}],"surfaces":[],"curve2s":[]}})";
+    return {norve::io::native::from_json(json).value(), {{0, 0}, norve::topo::Orientation::Forward}};
+}
+
 void run(benchmark::State& state, const Subject& s, check::Level level = check::Level::Fast) {
     const check::Report first = check::check(s.model, s.body, level);
     if (!first.violations.empty()) state.SkipWithError("the body has violations");
@@ -93,6 +112,11 @@ void BM_FullCheckGridOfBoxes(benchmark::State& state) {
     run(state, s, check::Level::Full);
 }
 
+void BM_FullCheckSampledCircle(benchmark::State& state) {
+    static const Subject s = sampled_circle();
+    run(state, s, check::Level::Full);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CheckBox);
@@ -101,3 +125,4 @@ BENCHMARK(BM_CheckGridOfBoxes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullCheckBox);
 BENCHMARK(BM_FullCheckCylinder);
 BENCHMARK(BM_FullCheckGridOfBoxes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullCheckSampledCircle)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -148,6 +150,57 @@ TEST(SelfIntersectionRows, E8GivesTheParametersOfTheCrossing) {
     EXPECT_NEAR(row->t0, 0.1727, 2e-3);
     // The polyline is symmetric too, so its crossing is.
     EXPECT_NEAR(row->t0 + row->t1, 1.0, 1e-12);
+}
+
+// A tangle of a curve: thirty control points scattered in the unit square by a fixed sequence,
+// with an edge tolerance of 1e-3, so that many pairs of pieces pass within it.
+TEST(SelfIntersectionRows, E8PrunedByBoxesFindsWhatEveryPairTestedFinds) {
+    std::uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / static_cast<double>(1ull << 53);
+    };
+    std::string points;
+    std::vector<Vec3> control;
+    std::string knots = "0,0,0,0", weights = "1";
+    for (int k = 1; k <= 26; ++k) knots += "," + std::to_string(k);
+    knots += ",27,27,27,27";
+    for (int i = 0; i < 30; ++i) {
+        if (i) weights += ",1";
+        control.push_back({next(), next(), 0.01 * next()});
+        points += (i ? ",[" : "[") + testing::number(control.back().x) + "," + testing::number(control.back().y) + "," +
+                  testing::number(control.back().z) + "]";
+    }
+    NativeModel m = wire(nurbs(3, knots, points, weights), "0", "27", "0,0,0", "1,0,0", false, "30");
+    m.edges = {curve_edge(0, "0", "27", 0, 1, "1e-3")};
+    const topo::Model model = m.load().value();
+    std::vector<Violation::EdgeSelfIntersects> found;
+    for (const Violation& v : check(model, testing::kBody0, Level::Full).violations)
+        if (const auto* row = v.get_if<Violation::EdgeSelfIntersects>()) found.push_back(*row);
+
+    // Every pair j >= i + 2 in order, with the gap and distance tests and no pruning.
+    const geom::Curve& curve = **model.curve(topo::CurveId{0, 0});
+    const std::vector<double> t =
+        sample_parameters(std::get<geom::nurbs::NurbsCurve>(curve), 0, 27, model.precision().check_samples);
+    std::vector<Vec3> p;
+    std::vector<double> s;
+    for (const double x : t) {
+        p.push_back(curve.point(x));
+        s.push_back(s.empty() ? 0.0 : s.back() + (p.back() - p[p.size() - 2]).norm());
+    }
+    std::vector<Violation::EdgeSelfIntersects> expected;
+    for (std::size_t i = 0; i + 1 < p.size(); ++i)
+        for (std::size_t j = i + 2; j + 1 < p.size(); ++j) {
+            if (1e-3 >= s[j] - s[i + 1]) continue;
+            const SegmentDistance d = segment_distance(p[i], p[i + 1], p[j], p[j + 1]);
+            if (d.distance <= 1e-3)
+                expected.push_back({{0, 0}, t[i] + d.a * (t[i + 1] - t[i]), t[j] + d.b * (t[j + 1] - t[j])});
+        }
+    // The report sorts its rows; the reference is sorted alike.
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return Report::order(a, b) < 0; });
+    EXPECT_GT(expected.size(), 10u);
+    EXPECT_EQ(found, expected);
 }
 
 // A plane face z = 0 of a sheet whose loops are given by `loops`, drawing on `m`'s vertices,
