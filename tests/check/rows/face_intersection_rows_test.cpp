@@ -86,6 +86,12 @@ TEST(FaceIntersectionRows, S5ForFacesMeetingInTheirInteriors) {
         {"a wall through the floor's middle",
          with_floor([](NativeModel& m) { add_rectangle(m, {1, 0, -1}, {0, 1, 0}, {0, 0, 1}, 2, 2); }),
          "S5 s0: f0 and f1 intersect away from their shared edges\n"},
+        {"the same wall without a domain (a pcurve does not resolve): no witness can be inside it",
+         with_floor([](NativeModel& m) {
+             add_rectangle(m, {1, 0, -1}, {0, 1, 0}, {0, 0, 1}, 2, 2);
+             m.faces[1] = face(1, {loop({"+4/4", "+5/5", "+6/6", "+7/99"})});
+         }),
+         ""},
         {"the wall listed first: the lower face id still comes first",
          [] {
              NativeModel m;
