@@ -55,6 +55,8 @@ std::expected<SurfaceIntersection, GeomError> elliptic_rulings(const Plane& plan
     const double a = e.major_radius, b = e.minor_radius;
     const double reach = std::hypot(a * g.x, b * g.y);
     const double phi = std::atan2(b * g.y, a * g.x);
+    // Data that is not a number would pass every test below and give rulings through nowhere.
+    if (std::isnan(h) || std::isnan(reach)) return std::unexpected(frame_degenerate());
     if (std::abs(std::abs(h) - reach) <= linear) return one_curve(ruling(e, h >= 0.0 ? phi : phi + M_PI), MeetKind::Tangent);
     if (std::abs(h) >= reach) return SurfaceIntersection::Empty{};
     const Vec3 c = n.cross(w);
@@ -106,6 +108,7 @@ std::expected<SurfaceIntersection, GeomError> parallel_cylinders(const Cylinder&
     const Vec3 e = b.frame.origin() - oa;
     const Vec3 p = e - e.dot(w1) * w1;
     const double dist = p.norm();
+    if (std::isnan(dist) || std::isnan(r1) || std::isnan(r2)) return std::unexpected(non_finite_frame(SurfaceKind::Cylinder));
     if (dist <= linear) {
         if (std::abs(r1 - r2) <= linear) return SurfaceIntersection::Coincident{};
         return SurfaceIntersection::Empty{};
@@ -171,6 +174,7 @@ std::expected<SurfaceIntersection, GeomError> plane_cylinder(const Plane& plane,
     if (kHalfPi - theta <= tolerance.angular) {
         const double s = (cylinder.frame.origin() - plane.frame.origin()).dot(n);
         const Vec3 foot = cylinder.frame.origin() - s * n;
+        if (std::isnan(s) || std::isnan(r)) return std::unexpected(non_finite_frame(SurfaceKind::Cylinder));
         if (std::abs(std::abs(s) - r) <= tolerance.linear) return one_curve(Line{foot, w}, MeetKind::Tangent);
         if (r <= std::abs(s)) return SurfaceIntersection::Empty{};
         if (!(c.norm_squared() > 0.0)) return std::unexpected(non_finite_frame(SurfaceKind::Cylinder));

@@ -87,7 +87,9 @@ std::expected<Route, GeomError> shared_axis(const Surface& a, const Surface& b, 
         return OffAxis{};
     }
     if (ka == SurfaceKind::Sphere && axis_kind(kb)) {
-        if (from_axis(fb, fa.origin()) > linear) return OffAxis{};
+        // Written as the other order's test, so that a centre that is not a number is off axis
+        // in both.
+        if (!(from_axis(fb, fa.origin()) <= linear)) return OffAxis{};
         return line_angle(fa.z(), fb.z()) <= angular ? fa : fb;
     }
     if (ka == SurfaceKind::Sphere && kb == SurfaceKind::Sphere)

@@ -108,6 +108,10 @@ std::expected<SurfaceIntersection, GeomError> plane_cone(const math::Frame& plan
     const Vec3 across = n.cross(along);
     const double beta = std::atan2(std::abs(d), q.norm());
     const double h = (apex - plane.origin()).dot(n);
+    // Cone or plane data that is not finite: no frame can hold the section (and the box is not
+    // to blame for the unbounded forms).
+    if (!apex.is_finite() || !std::isfinite(h) || !std::isfinite(alpha) || !std::isfinite(beta))
+        return std::unexpected(cone_degenerate("non-finite frame"));
 
     if (std::abs(h) <= linear) {
         if (std::abs(alpha - beta) <= angular)

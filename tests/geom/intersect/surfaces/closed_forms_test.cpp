@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geom/implicit.h"
+#include "math/roots.h"
 #include "support/expect_near.h"
 #include "support/surface_sections.h"
 
@@ -282,6 +283,48 @@ TEST(EllipticPair, ParallelCylindersMeetAlongRulingsOverTheirCrossSections) {
     const auto far = pair(a, circle, first, {frame({9, 0, 0}, {0, 0, 1}, {1, 0, 0}), 1.5, 1.5});
     ASSERT_TRUE(far.has_value());
     EXPECT_TRUE(far->is<SurfaceIntersection::Empty>());
+}
+
+TEST(EllipticPair, AFailedMeetingOfTheCrossSectionsNamesTheRootFinder) {
+    // A second cross-section whose radius is not a number gives the root finder no finite
+    // coefficients.
+    const EllipticCylinder a{math::Frame::world(), 2.0, 1.0};
+    const EllipticCylinder b{frame({0.5, 0, 0}, {0, 0, 1}, {1, 0, 0}), std::nan(""), 1.0};
+    const auto r = pair(a, b, {a.frame, 2.0, 1.0}, {b.frame, std::nan(""), 1.0});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "degenerate elliptic cylinder surface: the sections' meeting: " +
+                                       math::message(math::RootError::NonFinite));
+}
+
+TEST(ClosedForms, DataThatIsNotANumberIsRefusedNotEmpty) {
+    const double nan = std::nan("");
+    // Origins that are not a number, where the axis lies along the plane or the axes are parallel:
+    // every "Empty" test fails on them.
+    const Plane lost{math::Frame::orthonormalised({0, nan, 0}, {1, 0, 0}, {0, 1, 0})};
+    const EllipticCylinder e{frame({1, 0, 0}, {0, 0, 1}, {1, 0, 0}), 2.0, 1.0};
+    const Cylinder c{math::Frame::world(), 1.0};
+    const Cylinder lost_cylinder{math::Frame::orthonormalised({nan, 0, 0}, {1, 0, 0}, {0, 0, 1}), 1.0};
+    const Cylinder no_radius{frame({1.5, 0, 0}, {0, 0, 1}, {1, 0, 0}), nan};
+    struct Case {
+        const char* name;
+        std::expected<SurfaceIntersection, GeomError> result;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"plane and elliptic cylinder", plane_elliptic_cylinder(lost, e, kTol),
+         "degenerate elliptic cylinder surface: non-finite frame"},
+        {"plane and cylinder", plane_cylinder(lost, c, kTol), "degenerate cylinder surface: non-finite frame"},
+        {"plane and cylinder of no radius",
+         plane_cylinder(plane_at({0, 0.5, 0}, {0, 1, 0}), no_radius, kTol),
+         "degenerate cylinder surface: non-finite frame"},
+        {"parallel cylinders", cylinders(c, lost_cylinder), "degenerate cylinder surface: non-finite frame"},
+        {"parallel cylinders, reversed", cylinders(lost_cylinder, c), "degenerate cylinder surface: non-finite frame"},
+        {"parallel cylinder of no radius", cylinders(c, no_radius), "degenerate cylinder surface: non-finite frame"},
+    };
+    for (const Case& k : cases) {
+        ASSERT_FALSE(k.result.has_value()) << k.name;
+        EXPECT_EQ(k.result.error().message(), k.message) << k.name;
+    }
 }
 
 TEST(EllipticPair, CrossingAxesAreTraced) {

@@ -89,6 +89,62 @@ TEST(IntersectCoaxial, APlaneCutsASphereInACircleOrTouchesItAtAnAxisPoint) {
     }
 }
 
+TEST(IntersectCoaxial, APlaneTouchesASphereUpToTheLinearToleranceExactly) {
+    // A linear tolerance of 2^-23 and a sphere of radius 2 about the origin: R ± lin is exact.
+    const double lin = 0x1p-23;
+    const math::Tolerance tol{lin, 1e-9};
+    const Surface sphere = Sphere{math::Frame::world(), 2.0};
+    struct Case {
+        double height;
+        std::size_t circles, points;
+    };
+    const Case cases[] = {
+        {2.0 + lin, 0, 1}, {std::nextafter(2.0 + lin, 3.0), 0, 0},
+        {2.0 - lin, 0, 1}, {std::nextafter(2.0 - lin, 0.0), 1, 0},
+        {-2.0 - lin, 0, 1}, {std::nextafter(-2.0 - lin, -3.0), 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Surface plane = Plane{frame({0, 0, c.height}, {0, 0, 1}, {1, 0, 0})};
+        for (const bool sphere_first : {true, false}) {
+            math::Meter meter;
+            const auto r = sphere_first ? intersect_coaxial(sphere, plane, kBox, meter, tol)
+                                        : intersect_coaxial(plane, sphere, kBox, meter, tol);
+            ASSERT_TRUE(r.has_value()) << c.height;
+            if (c.circles == 0 && c.points == 0) {
+                EXPECT_TRUE(r->is<SurfaceIntersection::Empty>()) << c.height;
+                continue;
+            }
+            ASSERT_NE(curves_in(r), nullptr) << c.height;
+            EXPECT_EQ(curves_in(r)->curves.size(), c.circles) << c.height;
+            ASSERT_EQ(curves_in(r)->points.size(), c.points) << c.height;
+            if (c.points == 1) {
+                EXPECT_EQ(curves_in(r)->points[0].kind, MeetKind::Tangent) << c.height;
+                EXPECT_EQ(curves_in(r)->points[0].point, (Vec3{0, 0, c.height}));
+            } else {
+                EXPECT_EQ(curves_in(r)->curves[0].kind, MeetKind::Crossing) << c.height;
+            }
+        }
+    }
+}
+
+TEST(IntersectCoaxial, ASphereCentreThatIsNotANumberIsOffAxisInEitherOrder) {
+    const double nan = std::nan("");
+    const Surface sphere = Sphere{math::Frame::orthonormalised({nan, 0, 0}, {1, 0, 0}, {0, 0, 1}), 1.0};
+    for (const Surface& axis : {Surface{Cylinder{math::Frame::world(), 1.0}}, Surface{Cone{math::Frame::world(), 1.0, 0.5}},
+                                Surface{Torus{math::Frame::world(), 2.0, 0.5}}}) {
+        math::Meter meter;
+        const auto first = intersect_coaxial(sphere, axis, kBox, meter, kTol);
+        const auto second = intersect_coaxial(axis, sphere, kBox, meter, kTol);
+        // Both go to the tracer, which refuses the data; neither reads as an empty section.
+        ASSERT_FALSE(first.has_value()) << text(axis.kind());
+        ASSERT_FALSE(second.has_value()) << text(axis.kind());
+        const auto off = off_axis(sphere, axis, kBox, meter, kTol);
+        ASSERT_FALSE(off.has_value());
+        EXPECT_EQ(first.error(), off.error()) << text(axis.kind());
+        EXPECT_EQ(second.error(), off_axis(axis, sphere, kBox, meter, kTol).error()) << text(axis.kind());
+    }
+}
+
 TEST(IntersectCoaxial, ConcentricSpheresCoincideOnlyWithEqualRadii) {
     const Surface a = Sphere{math::Frame::world(), 2.0};
     const auto same = coaxial(a, Sphere{frame({0, 0, 0.5 * kLin}, {1, 0, 0}, {0, 1, 0}), 2.0 + 0.5 * kLin});

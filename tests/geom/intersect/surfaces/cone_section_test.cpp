@@ -106,6 +106,8 @@ TEST(PlaneCone, APlaneParallelToAGeneratorGivesOneQuadraticParabolaOverTheBox) {
     EXPECT_EQ(parabola.weights(), (std::vector<double>{1, 1, 1}));
     // Every point of the parabola inside the box lies within the parameter range.
     EXPECT_GE(t, 4.0 * std::sqrt(3.0));
+    // T is the box's half diagonal plus the vertex's distance from the box centre.
+    EXPECT_NEAR(t, 4.0 * std::sqrt(3.0) + (apex(alpha) + n).norm(), 1e-12);
     // The vertex is the foot of the apex (p₁ = 0 at 45°).
     testing::expect_near(parabola.eval(0.0).point, apex(alpha) + n, 1e-12);
     expect_on_both(s, alpha, plane, "parabola");
@@ -188,6 +190,39 @@ TEST(PlaneCone, RefusesABoxThatIsNotFiniteForUnboundedSections) {
         const auto ellipse = section(leaning({0, 0, 1}, kPi / 9), kPi / 6, box);
         ASSERT_TRUE(ellipse.has_value()) << ellipse.error().message();
     }
+}
+
+TEST(PlaneCone, ConeOrPlaneDataThatIsNotFiniteIsRefusedAsSuchNotBlamedOnTheBox) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double alpha = kPi / 4;
+    const Vec3 n = Vec3{-1, 0, 1} / std::sqrt(2.0);
+    const math::Frame parabola_plane = frame(apex(alpha) + n, n, {0, 1, 0});
+    const math::Frame nowhere = math::Frame::orthonormalised({kNaN, 0, 0}, {0, 1, 0}, {1, 0, 0});
+    const math::Frame lost_cone = math::Frame::orthonormalised({0, kNaN, 0}, {1, 0, 0}, {0, 0, 1});
+    struct Case {
+        const char* name;
+        math::Frame plane, cone;
+        double radius, half_angle;
+    };
+    const Case cases[] = {
+        {"radius, hyperbola", kUpright, math::Frame::world(), kNaN, alpha},
+        {"radius, parabola", parabola_plane, math::Frame::world(), kNaN, alpha},
+        {"infinite radius", kUpright, math::Frame::world(), kInf, alpha},
+        {"half-angle", kUpright, math::Frame::world(), 1.0, kNaN},
+        {"cone origin", kUpright, lost_cone, 1.0, alpha},
+        {"plane origin", nowhere, math::Frame::world(), 1.0, alpha},
+        {"through the apex", leaning(apex(alpha), 4 * kPi / 9), math::Frame::world(), 1.0, kNaN},
+    };
+    for (const Case& c : cases) {
+        const auto r = plane_cone(c.plane, c.cone, kBox, c.radius, c.half_angle, kLin, kAng);
+        ASSERT_FALSE(r.has_value()) << c.name;
+        EXPECT_EQ(r.error().message(), "degenerate cone surface: non-finite frame") << c.name;
+    }
+    // An axis that is not a number keeps its own refusal.
+    const math::Frame lost_axis = math::Frame::orthonormalised({0, 0, 0}, {1, 0, 0}, {kNaN, 0, 1});
+    EXPECT_EQ(plane_cone(kUpright, lost_axis, kBox, 1.0, alpha, kLin, kAng).error().message(),
+              "degenerate cone surface: a plane perpendicular to the axis");
 }
 
 TEST(PlaneCone, RefusesAFiniteBoxThatWouldHoldUnboundedlyManyHyperbolaPieces) {

@@ -123,6 +123,31 @@ TEST(IntersectSurfaces, RoutesEveryCellOfTheKindTableWithTheOperandsInOrder) {
         }
 }
 
+TEST(IntersectSurfaces, PlanesAndCylindersOnTheAxisOfACurvedSurfaceMeetItInCircles) {
+    // All about the z axis, so the coaxial cells give closed forms, where the tracer would tick
+    // the meter and give fitted curves.
+    const std::vector<Surface> flat{Plane{frame({0, 0, 0.3}, {0, 0, 1}, {1, 0, 0})},
+                                    Cylinder{math::Frame::world(), 1.8}};
+    const std::vector<Surface> round{Cone{frame({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), 1.0, 0.4},
+                                     Sphere{frame({0, 0, 0.5}, {0, 0, 1}, {1, 0, 0}), 2.0},
+                                     Torus{math::Frame::world(), 2.0, 0.5}};
+    for (const Surface& a : flat)
+        for (const Surface& b : round)
+            for (const bool flat_first : {true, false}) {
+                const Surface& x = flat_first ? a : b;
+                const Surface& y = flat_first ? b : a;
+                const std::string what = std::string(text(x.kind())) + " against " + std::string(text(y.kind()));
+                math::Meter meter, direct;
+                const Result got = intersect_surfaces(x, y, kBox, meter, kTol);
+                EXPECT_EQ(got, intersect_coaxial(x, y, kBox, direct, kTol)) << what;
+                EXPECT_EQ(meter.count(), 0u) << what;
+                const auto* curves = got ? got->get_if<SurfaceIntersection::Curves>() : nullptr;
+                ASSERT_NE(curves, nullptr) << what;
+                ASSERT_FALSE(curves->curves.empty()) << what;
+                for (const MeetCurve& c : curves->curves) EXPECT_TRUE(std::holds_alternative<Circle>(c.curve)) << what;
+            }
+}
+
 TEST(IntersectSurfaces, EllipticCylindersAgainstSpheresAreTracedCylindersGoCoaxial) {
     const Surface sphere = Sphere{math::Frame::world(), 1.0};
     const Surface elliptic = EllipticCylinder{math::Frame::world(), 0.8, 0.5};
@@ -163,6 +188,43 @@ TEST(IntersectSurfaces, PlanePairsGiveTheSameResultInEitherOrder) {
             ASSERT_TRUE(ab.has_value()) << ab.error().message();
             EXPECT_EQ(ab, ba) << text(other->kind());
         }
+}
+
+TEST(IntersectSurfaces, EveryBranchOfThePlanePairsIsTheSameInEitherOrder) {
+    const Vec3 w{0.3, 0, 1}, we{0, 0.2, 1};
+    const Vec3 across = Vec3{1, 0, -0.3};  // square to w: a plane holding the cylinder's axis
+    const Surface cylinder = Cylinder{frame({0.1, 0.2, 0}, w, {1, 0, 0}), 1.0};
+    const Surface elliptic = EllipticCylinder{frame({0, 0.1, 0}, we, {1, 0, 0}), 1.5, 0.6};
+    struct Case {
+        const char* name;
+        const Surface& other;
+        Plane plane;
+        std::size_t curves;
+    };
+    const auto plane = [](Vec3 origin, Vec3 normal) { return Plane{math::Frame::from_z(origin, normal).value()}; };
+    const Case cases[] = {
+        {"cylinder circle", cylinder, plane({0, 0, 0.5}, w), 1},
+        {"cylinder rulings", cylinder, plane({0.2, 0, 0}, across), 2},
+        {"cylinder tangent ruling", cylinder, plane(Vec3{0.1, 0.2, 0} + across / across.norm(), across), 1},
+        {"cylinder missed", cylinder, plane(Vec3{0.1, 0.2, 0} + 2.0 * across, across), 0},
+        {"elliptic cross-section", elliptic, plane({0, 0.1, 0.7}, we), 1},
+        {"elliptic rulings", elliptic, plane({0, 0.1, 0}, {1, 0, 0}), 2},
+        {"elliptic missed", elliptic, plane({3, 0, 0}, {1, 0, 0}), 0},
+        {"elliptic oblique", elliptic, plane({0, 0, 0.2}, {0.2, 0.1, 1}), 1},
+    };
+    for (const Case& c : cases) {
+        math::Meter meter;
+        const Surface p = c.plane;
+        const Result ab = intersect_surfaces(p, c.other, kBox, meter, kTol);
+        const Result ba = intersect_surfaces(c.other, p, kBox, meter, kTol);
+        ASSERT_TRUE(ab.has_value()) << c.name << ": " << ab.error().message();
+        EXPECT_EQ(ab, ba) << c.name;
+        const auto* curves = ab->get_if<SurfaceIntersection::Curves>();
+        EXPECT_EQ(curves == nullptr ? 0u : curves->curves.size(), c.curves) << c.name;
+        if (c.curves == 0) {
+            EXPECT_TRUE(ab->is<SurfaceIntersection::Empty>()) << c.name;
+        }
+    }
 }
 
 }  // namespace
