@@ -67,6 +67,7 @@ Report check(const topo::Model& model, topo::Body body, Level level) {
         c.e8_self_intersections();
         c.l5_loop_intersections();
         c.s5_face_intersections();
+        c.nesting_rows();
     }
 
     Report report;

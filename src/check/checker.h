@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "check/classify/face_domain.h"
 #include "check/rows/faces_meet.h"
+#include "check/classify/nesting.h"
 #include "check/unchecked.h"
 #include "check/violation.h"
 #include "math/precision.h"
@@ -63,6 +66,17 @@ public:
 
     // The full level's face domains, one per face of the closure that can be built.
     void discretise_faces();
+    // The B block of the full level: B2 on the solid's total volume, then one B1 per nesting
+    // fault, and the nesting's undecided entries.
+    void nesting_rows();
+
+    // The signed volume `shell` encloses, used against its own orientation when `reversed`: the
+    // faces' fluxes about the centre of the box of its vertices. None when an id below the shell
+    // does not resolve or a face cannot be integrated.
+    std::optional<double> shell_volume(topo::ShellId shell, bool reversed) const;
+    // Each shell with its volume, in the given order, its handle composed with the body's
+    // orientation; or the first shell whose volume fails (later shells are not computed).
+    std::expected<std::vector<ShellVolume>, topo::ShellId> shell_volumes(std::span<const topo::Shell> shells) const;
 
     // The full level's intersection rows, in the order the driver runs them after the domains.
     void e8_self_intersections();  // E8, over the NURBS edges of the closure

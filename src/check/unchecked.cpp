@@ -21,6 +21,7 @@ topo::EntityId Unchecked::entity() const {
                           [](const FacesMeet& e) { return topo::EntityId(e.shell); },
                           [](const NoRay& e) { return topo::EntityId(e.body); },
                           [](const ShellsMeet& e) { return topo::EntityId(e.body); },
+                          [](const Volume& e) { return topo::EntityId(e.body); },
                       },
                       value_);
 }
@@ -31,6 +32,7 @@ std::string Unchecked::text() const {
                    [&](const FacesMeet& e) { out += pair_text(e.faces, e.kinds) + " is not decided"; },
                    [&](const NoRay& e) { out += "no ray from " + e.shell.text() + " could be classified"; },
                    [&](const ShellsMeet& e) { out += pair_text(e.faces, e.kinds) + ", of two shells, is not decided"; },
+                   [&](const Volume& e) { out += "the volume " + e.shell.text() + " encloses cannot be integrated"; },
                },
                value_);
     return out;

@@ -35,7 +35,14 @@ public:
         std::pair<geom::SurfaceKind, geom::SurfaceKind> kinds;
         friend auto operator<=>(const ShellsMeet&, const ShellsMeet&) = default;
     };
-    using Variant = std::variant<FacesMeet, NoRay, ShellsMeet>;
+    // B1 and B2 on the body: the volume the shell encloses could not be integrated, so neither
+    // the nesting nor the total volume was judged.
+    struct Volume {
+        topo::BodyId body;
+        topo::ShellId shell;
+        friend auto operator<=>(const Volume&, const Volume&) = default;
+    };
+    using Variant = std::variant<FacesMeet, NoRay, ShellsMeet, Volume>;
 
     template <class T>
         requires std::is_constructible_v<Variant, T>

@@ -167,6 +167,19 @@ TEST(Report, TextAndUncheckedEntries) {
     EXPECT_NE(other, report);
 }
 
+TEST(Report, AVolumeEntrySortsAfterTheOtherEntriesOfItsBody) {
+    using G = geom::SurfaceKind;
+    const Unchecked volume = Unchecked::Volume{BodyId{1, 0}, ShellId{2, 0}};
+    const Unchecked ray = Unchecked::NoRay{BodyId{1, 0}, ShellId{3, 0}};
+    const Unchecked shells = Unchecked::ShellsMeet{BodyId{1, 0}, {FaceId{1, 0}, FaceId{4, 0}}, {G::Plane, G::Nurbs}};
+    const Unchecked earlier = Unchecked::Volume{BodyId{0, 0}, ShellId{9, 0}};
+    EXPECT_EQ(volume.code(), "B1");
+    EXPECT_EQ(volume.entity(), topo::EntityId(BodyId{1, 0}));
+    EXPECT_EQ(volume.text(), "B1? b1: the volume s2 encloses cannot be integrated");
+    const Report report = Report{}.with_unchecked({volume, shells, earlier, ray, volume});
+    EXPECT_EQ(report.unchecked, (std::vector<Unchecked>{earlier, ray, shells, volume}));
+}
+
 TEST(ServiceErrors, ClassifyAndLumpTexts) {
     EXPECT_EQ(ClassifyError(ClassifyError::Grazed{topo::Body{BodyId{0, 0}}, {0.5, 0, -1}}).message(),
               "no ray from (0.5, 0, -1) decides +b0: every direction grazed it");

@@ -1,0 +1,34 @@
+// check/rows/nesting_rows.cpp: the full level's B block, rows B2 (the solid's total volume) and
+// B1 (how its shells nest).
+#include <cmath>
+
+#include "check/checker.h"
+
+namespace norve::check {
+
+void Checker::nesting_rows() {
+    auto b = model->body(body.id);
+    if (!b || (*b)->kind != topo::record::BodyKind::Solid) return;
+    const std::vector<topo::Shell>& shells = (*b)->shells;
+    if (shells.empty()) {
+        violations.push_back(Violation::ShellNesting{body.id, {ShellNestingFault::NoShells{}}});
+        return;
+    }
+    auto volumes = shell_volumes(shells);
+    if (!volumes) {
+        // Neither the total nor the nesting can be judged: say so rather than pass the body.
+        unchecked.push_back(Unchecked::Volume{body.id, volumes.error()});
+        return;
+    }
+
+    // B2, before the B1 rows: a zero, negative, infinite or NaN total is a row.
+    double total = 0.0;
+    for (const ShellVolume& s : *volumes) total += s.volume;
+    if (!(total > 0.0 && std::isfinite(total))) violations.push_back(Violation::NonPositiveVolume{body.id, total});
+
+    // B1.
+    for (ShellNestingFault& fault : volume_faults(*volumes))
+        violations.push_back(Violation::ShellNesting{body.id, std::move(fault)});
+}
+
+}  // namespace norve::check

@@ -1,0 +1,215 @@
+// Face fluxes and the signed volumes shells enclose.
+#include "check/classify/flux.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "check/checker.h"
+#include "support/shells_fixture.h"
+
+namespace norve::check {
+namespace {
+
+using platform::Vec3;
+using testing::box_shell;
+using testing::cylinder_shell;
+using testing::solid_of;
+using testing::with_faces;
+
+constexpr double kPi = std::numbers::pi;
+
+Checker checker_of(const topo::Model& model, topo::Body body) { return Checker::make(model, body).value(); }
+
+// A copy of face `f` pushed as a new face, changed by `edit` first.
+template <class Edit>
+topo::FaceId edited_face(topo::Model& model, topo::FaceId f, Edit edit) {
+    topo::record::Face face = **model.face(f);
+    edit(model, face);
+    return model.push_face(std::move(face));
+}
+
+// The faces of a shell with the senses the shell uses them in.
+std::vector<topo::Face> uses(const topo::Model& model, topo::Shell s) { return (*model.shell(s.id))->faces; }
+
+TEST(FaceFlux, ClosedShellsEncloseTheirVolumeWhateverTheReference) {
+    struct Case {
+        const char* name;
+        topo::Shell (*make)(topo::Model&);
+        double volume;
+    };
+    const Case cases[] = {
+        {"unit cube", [](topo::Model& m) { return box_shell(m, {0, 0, 0}, {1, 1, 1}); }, 1.0},
+        {"box far from the origin", [](topo::Model& m) { return box_shell(m, {1e3, -2e3, 5}, {1e3 + 2, -2e3 + 3, 9}); },
+         24.0},
+        {"cylinder of radius 1.5 and height 2", [](topo::Model& m) { return cylinder_shell(m, {3, -1, 2}, 1.5, 2); },
+         4.5 * kPi},
+    };
+    const Vec3 references[] = {{0, 0, 0}, {0.5, 0.5, 0.5}, {-7, 30, 2}, {1e3, -2e3, 5}};
+    for (const Case& c : cases) {
+        topo::Model model;
+        const topo::Shell shell = c.make(model);
+        for (const Vec3 reference : references) {
+            double sum = 0.0;
+            for (const topo::Face& use : uses(model, shell)) {
+                const double flux = face_flux(model, use.id, VolumeIntegrand{reference}).value();
+                sum += use.orientation == topo::Orientation::Forward ? flux : -flux;
+            }
+            EXPECT_NEAR(sum, c.volume, 1e-9 * c.volume) << c.name << " about " << reference.x << ", " << reference.y;
+        }
+    }
+}
+
+TEST(FaceFlux, IntegratesTheCallersIntegrandOverTheParameterDomain) {
+    topo::Model model;
+    const topo::Shell shell = box_shell(model, {0, 0, 0}, {2, 3, 4});
+    // |N| over each face is its area; the six areas add up to the box's surface.
+    double area = 0.0;
+    for (const topo::Face& use : uses(model, shell))
+        area += std::abs(face_flux(model, use.id, [](Vec3, Vec3 n) { return n.norm(); }).value());
+    EXPECT_NEAR(area, 2 * (6 + 8 + 12), 1e-12);
+    // A face without loops has an empty domain.
+    const topo::FaceId bare =
+        edited_face(model, uses(model, shell)[0].id, [](topo::Model&, topo::record::Face& f) { f.loops.clear(); });
+    EXPECT_EQ(face_flux(model, bare, [](Vec3, Vec3) { return 1.0; }).value(), 0.0);
+}
+
+TEST(FaceFlux, FailsWithTheFirstLookupOrUnboundedLoop) {
+    topo::Model model;
+    const topo::Shell shell = box_shell(model, {0, 0, 0}, {1, 1, 1});
+    const topo::FaceId f = uses(model, shell)[0].id;
+    const topo::record::Face& original = **model.face(f);
+    const topo::EdgeId dead_edge{999, 0};
+    const topo::Curve2Id dead_pcurve{999, 0};
+    const topo::SurfaceId dead_surface{999, 0};
+    const topo::EdgeId first_edge = original.loops.at(0).coedges.at(0).edge;
+    const topo::record::Edge& edge = **model.edge(first_edge);
+    // An edge like the first, over an empty range.
+    topo::record::Edge empty_edge = edge;
+    empty_edge.geometry = topo::record::EdgeGeometry::Curve{*edge.geometry.curve(), math::Interval::make(0.5, 0.5).value()};
+    const topo::EdgeId empty = model.push_edge(empty_edge);
+
+    struct Case {
+        const char* name;
+        topo::FaceId face;
+        FluxError error;
+    };
+    const auto edit = [&](auto change) { return edited_face(model, f, change); };
+    using F = topo::record::Face;
+    const Case cases[] = {
+        {"face that does not resolve", topo::FaceId{999, 0}, topo::NotFound{topo::FaceId{999, 0}}},
+        {"surface that does not resolve", edit([&](topo::Model&, F& r) { r.surface = dead_surface; }),
+         topo::NotFound{dead_surface}},
+        {"edge of a coedge that does not resolve",
+         edit([&](topo::Model&, F& r) { r.loops[0].coedges[1].edge = dead_edge; }), topo::NotFound{dead_edge}},
+        {"pcurve that does not resolve", edit([&](topo::Model&, F& r) { r.loops[0].coedges[2].pcurve = dead_pcurve; }),
+         topo::NotFound{dead_pcurve}},
+        {"empty loop", edit([&](topo::Model&, F& r) { r.loops.push_back({}); }),
+         FluxError::NotIntegrable{topo::FaceId{0, 0}}},
+        {"coedge over an empty range", edit([&](topo::Model&, F& r) { r.loops[0].coedges[0].edge = empty; }),
+         FluxError::NotIntegrable{topo::FaceId{0, 0}}},
+        {"an unbounded loop ends the search before a later dead pcurve",
+         edit([&](topo::Model&, F& r) {
+             r.loops.insert(r.loops.begin(), topo::record::Loop{});
+             r.loops[1].coedges[0].pcurve = dead_pcurve;
+         }),
+         FluxError::NotIntegrable{topo::FaceId{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        FluxError expected = c.error;
+        if (std::holds_alternative<FluxError::NotIntegrable>(expected.variant())) expected = FluxError::NotIntegrable{c.face};
+        const auto got = face_flux(model, c.face, VolumeIntegrand{{0, 0, 0}});
+        ASSERT_FALSE(got.has_value()) << c.name;
+        EXPECT_EQ(got.error(), expected) << c.name;
+    }
+}
+
+TEST(FaceFlux, ErrorTexts) {
+    EXPECT_EQ(FluxError(FluxError::NotIntegrable{topo::FaceId{3, 0}}).message(),
+              "f3 cannot be integrated over: a loop gives no bounded pieces");
+    EXPECT_EQ(FluxError(topo::NotFound{topo::FaceId{12, 0}}).message(), "f12 does not resolve in this model");
+}
+
+TEST(ShellVolume, SignFollowsTheFaceUsesAndTheShellsSense) {
+    topo::Model model;
+    const topo::Shell cube = box_shell(model, {0, 0, 0}, {1, 1, 1});
+    const topo::Body body = solid_of(model, {cube});
+    const Checker c = checker_of(model, body);
+    EXPECT_NEAR(c.shell_volume(cube.id, false).value(), 1.0, 1e-14);
+    EXPECT_NEAR(c.shell_volume(cube.id, true).value(), -1.0, 1e-14);
+    // Every face used the other way round turns the shell inside out.
+    std::vector<topo::Face> flipped;
+    for (const topo::Face& use : uses(model, cube)) flipped.push_back(use.reversed());
+    const topo::ShellId inside_out = model.push_shell({flipped});
+    EXPECT_NEAR(checker_of(model, body).shell_volume(inside_out, false).value(), -1.0, 1e-14);
+}
+
+TEST(ShellVolume, EmptyAndLooplessFacesAddNothing) {
+    topo::Model model;
+    const topo::Shell cube = box_shell(model, {0, 0, 0}, {1, 1, 1});
+    const topo::FaceId bare =
+        edited_face(model, uses(model, cube)[0].id, [](topo::Model&, topo::record::Face& f) { f.loops.clear(); });
+    const topo::Shell padded = with_faces(model, cube, {{bare, topo::Orientation::Forward}});
+    const topo::ShellId empty = model.push_shell({});
+    const Checker c = checker_of(model, solid_of(model, {cube}));
+    EXPECT_NEAR(c.shell_volume(padded.id, false).value(), 1.0, 1e-14);
+    const std::optional<double> none = c.shell_volume(empty, false);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(*none, 0.0);
+    EXPECT_FALSE(std::signbit(*none));
+}
+
+TEST(ShellVolume, NoneWhenAnIdBelowTheShellDoesNotResolveOrAFaceCannotBeIntegrated) {
+    topo::Model model;
+    const topo::Shell cube = box_shell(model, {0, 0, 0}, {1, 1, 1});
+    const topo::FaceId first = uses(model, cube)[0].id;
+    const auto shell_with = [&](auto change) {
+        const topo::FaceId f = edited_face(model, first, change);
+        return with_faces(model, cube, {{f, topo::Orientation::Forward}}).id;
+    };
+    using F = topo::record::Face;
+    const topo::VertexId dead_vertex{999, 0};
+    const topo::EdgeId first_edge = (*model.face(first))->loops[0].coedges[0].edge;
+    topo::record::Edge broken = **model.edge(first_edge);
+    broken.end = dead_vertex;
+    const topo::EdgeId dangling = model.push_edge(broken);
+    struct Case {
+        const char* name;
+        topo::ShellId shell;
+    };
+    const Case cases[] = {
+        {"shell", topo::ShellId{999, 0}},
+        {"face", with_faces(model, cube, {{topo::FaceId{999, 0}, topo::Orientation::Forward}}).id},
+        {"edge", shell_with([](topo::Model&, F& r) { r.loops[0].coedges[0].edge = topo::EdgeId{999, 0}; })},
+        {"vertex", shell_with([&](topo::Model&, F& r) { r.loops[0].coedges[0].edge = dangling; })},
+        {"unbounded loop", shell_with([](topo::Model&, F& r) { r.loops.push_back({}); })},
+        {"surface", shell_with([](topo::Model&, F& r) { r.surface = topo::SurfaceId{999, 0}; })},
+    };
+    const Checker c = checker_of(model, solid_of(model, {cube}));
+    for (const Case& k : cases) EXPECT_EQ(c.shell_volume(k.shell, false), std::nullopt) << k.name;
+}
+
+TEST(ShellVolume, ShellVolumesComposeTheBodysSenseAndStopAtTheFirstFailure) {
+    topo::Model model;
+    const topo::Shell outer = box_shell(model, {0, 0, 0}, {3, 3, 3});
+    const topo::Shell cavity = box_shell(model, {1, 1, 1}, {2, 2, 2}, true);
+    for (const topo::Orientation sense : {topo::Orientation::Forward, topo::Orientation::Reversed}) {
+        const topo::Body body = solid_of(model, {outer, cavity}, sense);
+        const auto got = checker_of(model, body).shell_volumes((*model.body(body.id))->shells).value();
+        const double sign = sense == topo::Orientation::Forward ? 1.0 : -1.0;
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].shell, (topo::Shell{outer.id, sense}));
+        EXPECT_NEAR(got[0].volume, 27.0 * sign, 1e-12);
+        EXPECT_EQ(got[1].shell, (topo::Shell{cavity.id, topo::reversed(sense)}));
+        EXPECT_NEAR(got[1].volume, -1.0 * sign, 1e-12);
+    }
+    const topo::Body body = solid_of(model, {outer});
+    const std::vector<topo::Shell> list = {outer, {topo::ShellId{50, 0}}, {topo::ShellId{60, 0}}};
+    EXPECT_EQ(checker_of(model, body).shell_volumes(list).error(), (topo::ShellId{50, 0}));
+    EXPECT_TRUE(checker_of(model, body).shell_volumes({}).value().empty());
+}
+
+}  // namespace
+}  // namespace norve::check

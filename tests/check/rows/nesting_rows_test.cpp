@@ -1,0 +1,105 @@
+// The full level's B block: row B2 (the solid's total volume) and row B1 (how its shells nest).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "support/checked.h"
+#include "support/shells_fixture.h"
+
+namespace norve::check {
+namespace {
+
+using testing::box_shell;
+using testing::rows_of;
+using testing::solid_of;
+
+// The B1 and B2 rows of the full report (its unchecked lines left out), and the report itself.
+struct BBlock {
+    Report report;
+    std::string rows;
+};
+
+BBlock b_block(const topo::Model& model, topo::Body body) {
+    Report r = check(model, body, Level::Full);
+    const std::string text = r.text();
+    std::string rows = rows_of(text, "B1 ") + rows_of(text, "B2 ");
+    return {std::move(r), std::move(rows)};
+}
+
+const Violation::NonPositiveVolume* volume_row(const Report& r) {
+    for (const Violation& v : r.violations)
+        if (const auto* row = v.get_if<Violation::NonPositiveVolume>()) return row;
+    return nullptr;
+}
+
+TEST(NestingRows, VolumesDecideB2AndTheVolumeFaults) {
+    topo::Model model;
+    const topo::Shell cube = box_shell(model, {0, 0, 0}, {1, 1, 1});
+    const topo::Shell other = box_shell(model, {5, 0, 0}, {6, 1, 1});
+    const topo::ShellId empty = model.push_shell({});
+    struct Case {
+        const char* name;
+        topo::Body body;
+        const char* rows;  // the B lines of the report, B2 checked apart
+        double volume;     // of the B2 row; NaN for none
+    };
+    const double none = std::nan("");
+    const Case cases[] = {
+        {"one cube", solid_of(model, {cube}), "", none},
+        {"two disjoint cubes: total 2", solid_of(model, {cube, other}), "", none},
+        {"a cube turned inside out", solid_of(model, {cube.reversed()}), "B1 b{}: no outer shell\n", -1.0},
+        {"a cube in a reversed body", solid_of(model, {cube}, topo::Orientation::Reversed), "B1 b{}: no outer shell\n",
+         -1.0},
+        {"a shell with no faces", solid_of(model, {{empty}}),
+         "B1 b{}: no outer shell\nB1 b{}: s{} encloses no volume, so it is neither outer nor void\n"
+         "B2 b{}: encloses volume 0\n",
+         0.0},
+        {"a solid with no shells", solid_of(model, {}), "B1 b{}: solid with no shell\n", none},
+    };
+    for (const Case& c : cases) {
+        const BBlock got = b_block(model, c.body);
+        std::string expected = c.rows;
+        for (std::size_t at; (at = expected.find("b{}")) != std::string::npos;)
+            expected.replace(at, 3, c.body.id.text());
+        for (std::size_t at; (at = expected.find("s{}")) != std::string::npos;) expected.replace(at, 3, empty.text());
+        const Violation::NonPositiveVolume* row = volume_row(got.report);
+        if (std::isnan(c.volume)) {
+            EXPECT_EQ(got.rows, expected) << c.name;
+            EXPECT_EQ(row, nullptr) << c.name;
+        } else {
+            EXPECT_EQ(rows_of(got.rows, "B1"), expected.substr(0, expected.find("B2"))) << c.name;
+            ASSERT_NE(row, nullptr) << c.name;
+            EXPECT_NEAR(row->volume, c.volume, 1e-14) << c.name;
+        }
+        EXPECT_TRUE(got.report.unchecked.empty()) << c.name;
+        EXPECT_EQ(rows_of(check(model, c.body, Level::Fast).text(), "B"), "") << c.name;
+    }
+}
+
+TEST(NestingRows, AShellWhoseVolumeCannotBeIntegratedIsUncheckedNotPassed) {
+    topo::Model model;
+    const topo::Shell cube = box_shell(model, {0, 0, 0}, {1, 1, 1});
+    topo::record::Face face = **model.face((*model.shell(cube.id))->faces[0].id);
+    face.loops.push_back({});
+    const topo::FaceId broken = model.push_face(std::move(face));
+    const topo::Shell bad = testing::with_faces(model, box_shell(model, {3, 0, 0}, {4, 1, 1}),
+                                                {{broken, topo::Orientation::Forward}});
+    const topo::Body body = solid_of(model, {cube, bad, {topo::ShellId{77, 0}}});
+    const BBlock got = b_block(model, body);
+    EXPECT_EQ(got.rows, "");
+    EXPECT_EQ(got.report.unchecked, std::vector<Unchecked>{(Unchecked::Volume{body.id, bad.id})});
+    EXPECT_EQ(got.report.unchecked[0].text(),
+              "B1? " + body.id.text() + ": the volume " + bad.id.text() + " encloses cannot be integrated");
+    EXPECT_TRUE(check(model, body, Level::Fast).unchecked.empty());
+}
+
+TEST(NestingRows, OnlySolidsHaveABBlock) {
+    const topo::Model sheet = testing::square_sheet().load().value();
+    EXPECT_EQ(rows_of(testing::report_text(sheet, Level::Full), "B"), "");
+    EXPECT_TRUE(check(sheet, testing::kBody0, Level::Full).unchecked.empty());
+}
+
+}  // namespace
+}  // namespace norve::check

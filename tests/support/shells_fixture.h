@@ -1,0 +1,50 @@
+// tests/support/shells_fixture.h: solids of several shells, assembled from made boxes and
+// cylinders, for the volume and nesting tests.
+#pragma once
+#include <utility>
+#include <vector>
+
+#include "math/axis.h"
+#include "math/control.h"
+#include "ops/construct/primitive_box.h"
+#include "ops/construct/primitive_cylinder.h"
+#include "topo/model.h"
+
+namespace norve::testing {
+
+// The one shell of a body made in `model` (its faces point out), used reversed when asked: a
+// reversed shell is a cavity.
+inline topo::Shell shell_of(const topo::Model& model, topo::Body made, bool reversed = false) {
+    const topo::Shell s = (*model.body(made.id))->shells.at(0);
+    return reversed ? s.reversed() : s;
+}
+
+inline topo::Shell box_shell(topo::Model& model, platform::Vec3 min, platform::Vec3 max, bool reversed = false) {
+    math::Meter meter;
+    return shell_of(model, ops::primitive_box(model, min, max, meter).value().body, reversed);
+}
+
+inline topo::Shell cylinder_shell(topo::Model& model, platform::Vec3 base, double radius, double height,
+                                  bool reversed = false) {
+    math::Meter meter;
+    const math::Axis axis = math::Axis::make(base, {0, 0, 1}).value();
+    return shell_of(model, ops::primitive_cylinder(model, axis, radius, height, meter).value().body, reversed);
+}
+
+// A new solid body whose shell list is `shells`, in that order.
+inline topo::Body solid_of(topo::Model& model, std::vector<topo::Shell> shells,
+                           topo::Orientation orientation = topo::Orientation::Forward) {
+    topo::record::Body b;
+    b.kind = topo::record::BodyKind::Solid;
+    b.shells = std::move(shells);
+    return {model.push_body(std::move(b)), orientation};
+}
+
+// A new shell of the faces of `shell` with `extra` used after them.
+inline topo::Shell with_faces(topo::Model& model, topo::Shell shell, const std::vector<topo::Face>& extra) {
+    topo::record::Shell s = **model.shell(shell.id);
+    s.faces.insert(s.faces.end(), extra.begin(), extra.end());
+    return {model.push_shell(std::move(s)), shell.orientation};
+}
+
+}  // namespace norve::testing
