@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "check/classify/face_domain.h"
-#include "check/rows/faces_meet.h"
 #include "check/classify/nesting.h"
+#include "check/rows/faces_meet.h"
 #include "check/unchecked.h"
 #include "check/violation.h"
 #include "math/precision.h"
