@@ -109,15 +109,27 @@ void ConeSearch::line(const Line& stored) {
                 found_any = true;
             }
         // Samples on both sides of the axis crossing see a different generator on either side, so
-        // such a line is sampled again on each half of it, beyond the crossing.
+        // such a line is sampled again on each half of it, beyond the crossing. Both halves keep
+        // one distance; the continuum is represented at t = 0, as above, by the half holding the
+        // origin, and at a sample of each half only when the origin is the crossing itself.
         if (!found_any && a2 > 0) {
             const double crossing = -b1 / a2;
+            std::vector<std::pair<double, double>> elsewhere;
+            bool at_origin = false;
             for (const double s : {1.0, -1.0})
                 for (const double half : {1.0, -1.0}) {
                     std::array<double, 5> samples;
                     for (int j = 0; j < 5; ++j) samples[j] = crossing + half * (1 + j * c1 / 4);
-                    if (constant_along(s, samples)) push(s, samples[2], false);
+                    if (!constant_along(s, samples)) continue;
+                    if (half * (0.0 - crossing) > 0.0 && !on_axis(o)) {
+                        push(s, 0.0, false);
+                        at_origin = true;
+                    } else {
+                        elsewhere.emplace_back(s, samples[2]);
+                    }
                 }
+            if (!at_origin)
+                for (const auto& [s, t] : elsewhere) push(s, t, false);
         }
         return;
     }

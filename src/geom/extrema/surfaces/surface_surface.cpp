@@ -29,17 +29,6 @@ std::expected<CurveSurfaceExtrema, GeomError> locus_extrema(const Curve& locus, 
     return found;
 }
 
-// The direction from the locus point to the surface point of `pair`, or b's unit normal there
-// when the two are closer than half the tolerance; none where b has no normal or the normal leans
-// more than the angular tolerance towards `along` (the locus's tangent).
-std::optional<Vec3> lift_direction(const CurveSurfacePair& pair, const Surface& b, Vec3 along,
-                                   const math::Tolerance& tolerance) {
-    if (2 * pair.distance > tolerance.linear) return (pair.surface_point - pair.curve_point) / pair.distance;
-    const std::optional<Vec3> normal = b.normal(pair.uv.x, pair.uv.y);
-    if (!normal || std::abs(normal->dot(along)) > std::sin(tolerance.angular)) return std::nullopt;
-    return normal;
-}
-
 // Every pair of `found`, lifted by `lift` (which appends to the list it is given), isolated into
 // `out.isolated` and continua into `out.continua`.
 template <class Lift>
@@ -55,7 +44,7 @@ std::expected<void, GeomError> axis_line(const Surface& a, const Surface& b, mat
     const CurveSurfaceExtrema found =
         NORVE_TRY(locus_extrema(Line{frame.origin(), frame.z()}, a, b, meter, tolerance));
     lift_all(found, out, [&](const CurveSurfacePair& pair, std::vector<SurfacePair>& into) {
-        const std::optional<Vec3> n = lift_direction(pair, b, frame.z(), tolerance);
+        const std::optional<Vec3> n = extrema::lift_direction(pair, b, frame.z(), tolerance);
         if (!n) return;
         for (const Vec3 d : {*n, -*n}) {
             const Vec3 local = frame.vec_to_local(d);
@@ -78,7 +67,7 @@ std::expected<void, GeomError> spine_circle(const Surface& a, const Surface& b, 
         const double s = pair.t;
         const Vec3 radial = frame.x() * std::cos(s) + frame.y() * std::sin(s);
         const Vec3 tangent = frame.x() * -std::sin(s) + frame.y() * std::cos(s);
-        const std::optional<Vec3> n = lift_direction(pair, b, tangent, tolerance);
+        const std::optional<Vec3> n = extrema::lift_direction(pair, b, tangent, tolerance);
         if (!n) return;
         const double up = n->dot(frame.z()), outward = n->dot(radial);
         const double u = math::wrap_angle(s);
@@ -118,6 +107,15 @@ std::expected<void, GeomError> dispatch(const Surface& a, const Surface& b, math
 }  // namespace
 
 namespace extrema {
+
+std::optional<Vec3> lift_direction(const CurveSurfacePair& pair, const Surface& b, Vec3 along,
+                                   const math::Tolerance& tolerance) {
+    if (2 * pair.distance > tolerance.linear) return (pair.surface_point - pair.curve_point) / pair.distance;
+    const std::optional<Vec3> normal = b.normal(pair.uv.x, pair.uv.y);
+    // Written so that a normal that is not a number is skipped too.
+    if (!normal || !(std::abs(normal->dot(along)) <= std::sin(tolerance.angular))) return std::nullopt;
+    return normal;
+}
 
 int rank(SurfaceKind kind) {
     switch (kind) {

@@ -1,8 +1,10 @@
 // geom/extrema/surfaces/surface_surface.h
 #pragma once
 #include <expected>
+#include <optional>
 
 #include "geom/error.h"
+#include "geom/extrema/surface/records.h"
 #include "geom/extrema/surfaces/records.h"
 #include "geom/surface.h"
 #include "math/control.h"
@@ -26,6 +28,13 @@ namespace extrema {
 
 // The rank of a surface's kind in the order above (sphere 0 … NURBS 6).
 int rank(SurfaceKind kind);
+
+// The direction in which a locus pair is lifted: from the locus point to the surface point of
+// `pair`, or b's unit normal there when the two are closer than half the tolerance; none where b
+// has no normal, or the normal is not a number or leans more than the angular tolerance towards
+// `along` (the locus's tangent).
+std::optional<platform::Vec3> lift_direction(const CurveSurfacePair& pair, const Surface& b, platform::Vec3 along,
+                                             const math::Tolerance& tolerance);
 
 }  // namespace extrema
 }  // namespace norve::geom

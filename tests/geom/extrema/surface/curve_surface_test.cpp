@@ -97,6 +97,7 @@ TEST(ExtremaCurveSurface, RefusesNurbsSurfacesBeforeAnyMeeting) {
         EXPECT_EQ(result.error(), GeomError(GeomError::Unsupported{r.curve.geom_kind(), nurbs.geom_kind()}));
         EXPECT_EQ(result.error().message(), r.message);
         EXPECT_FALSE(meter.stop());
+        EXPECT_EQ(meter.count(), 0u);
     }
 }
 
@@ -161,6 +162,27 @@ TEST(ExtremaCurveSurface, ALineParallelToAConesGeneratorWhereverItsOrigin) {
         expect_distances(e.isolated, {0.0}, what);
         expect_distances(e.continua, {1.0}, what);
     }
+}
+
+TEST(ExtremaCurveSurface, ALineParallelToAConesGeneratorIsRepresentedAtItsOrigin) {
+    // The line of the test above: wherever its origin lies off the axis, near the crossing or far
+    // from it, its continuum is the pair at t = 0; with the origin at the crossing, a pair on one
+    // of the halves.
+    const double c = std::cos(kPi / 4), s = std::sin(kPi / 4);
+    const Surface cone = Cone{math::Frame::world(), 1.0, kPi / 4};
+    for (const double mu : {-6.0, -2.0, -1.5, -0.5, 0.0, 0.5, 3.0}) {
+        const Curve line = Line{Vec3{c, 0, -1 - s} + Vec3{s, 0, c} * mu, {s, 0, c}};
+        const std::string what = "origin at " + std::to_string(mu);
+        const CurveSurfaceExtrema e = run(line, cone);
+        ASSERT_EQ(e.continua.size(), 1u) << what;
+        EXPECT_EQ(e.continua[0].t, 0.0) << what;
+        EXPECT_NEAR(e.continua[0].distance, 1.0, 1e-12) << what;
+    }
+    const Curve through = Line{Vec3{c, 0, -1 - s} - Vec3{s, 0, c}, {s, 0, c}};
+    const CurveSurfaceExtrema e = run(through, cone);
+    ASSERT_EQ(e.continua.size(), 1u);
+    EXPECT_NE(e.continua[0].t, 0.0);
+    EXPECT_NEAR(e.continua[0].distance, 1.0, 1e-12);
 }
 
 TEST(ExtremaCurveSurface, ACurveOnTheSurfaceStartsAtItsDomain) {

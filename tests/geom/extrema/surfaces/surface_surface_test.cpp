@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -80,6 +81,68 @@ TEST(ExtremaSurfaceSurface, EveryMethodThroughTheEntry) {
         expect_distances(e.continua, r.continua, r.what);
         EXPECT_TRUE(std::is_sorted(e.isolated.begin(), e.isolated.end(), SurfacePair::order)) << r.what;
     }
+}
+
+TEST(ExtremaSurfaceSurface, ASpineCrossingThePlaneAlongItsTangentIsNotLifted) {
+    // The spine of the torus {3, 1} crosses a plane through its axis at s = 0 and π, where the
+    // plane's normal runs along the spine's tangent: those crossings give nothing. The spine's
+    // farthest points, 3 from the plane, are lifted to 2 and 4.
+    const Surface torus = Torus{kUp, 3.0, 1.0};
+    const Surface plane = Plane{at({0, 0, 0}, {0, 1, 0})};
+    for (const bool torus_first : {true, false}) {
+        const SurfaceExtrema e = torus_first ? run(torus, plane) : run(plane, torus);
+        expect_distances(e.isolated, {2.0, 2.0, 4.0, 4.0}, torus_first ? "torus first" : "plane first");
+        EXPECT_TRUE(e.continua.empty());
+    }
+}
+
+TEST(ExtremaSurfaceSurface, TheLowerRankDecidesTheMethod) {
+    // A sphere on a cylinder's axis is reduced to its centre, whose feet on the cylinder are one
+    // continuum 3 away, lifted to 2 and 4; the cylinder's axis through the sphere would see the
+    // sphere's own points instead.
+    const Surface sphere = Sphere{kUp, 1.0};
+    const Surface cylinder = Cylinder{at({0, 0, 5}), 3.0};
+    const SurfaceExtrema ab = run(sphere, cylinder), ba = run(cylinder, sphere);
+    expect_distances(ab.continua, {2.0, 4.0}, "sphere first");
+    expect_distances(ba.continua, {2.0, 4.0}, "cylinder first");
+    EXPECT_TRUE(ab.isolated.empty());
+    ASSERT_EQ(ab.continua.size(), ba.continua.size());
+    for (std::size_t i = 0; i < ab.continua.size(); ++i) {
+        EXPECT_EQ(ab.continua[i].point_a, ba.continua[i].point_b);
+        EXPECT_EQ(ab.continua[i].point_b, ba.continua[i].point_a);
+    }
+    // The sphere's points lie at 1 from the centre, the cylinder's at 3 from the axis.
+    for (const SurfacePair& p : ab.continua) {
+        EXPECT_NEAR(p.point_a.norm(), 1.0, 1e-12);
+        EXPECT_NEAR(std::hypot(p.point_b.x, p.point_b.y), 3.0, 1e-12);
+    }
+}
+
+TEST(ExtremaSurfaceSurface, ALiftAlongANormalThatIsNotANumberGivesNothing) {
+    const Surface cylinder = Cylinder{kUp, 1.0};
+    const math::Tolerance tol{1e-7, 1e-12};
+    CurveSurfacePair touching{};
+    touching.distance = 0.0;
+    touching.uv = {0, 0};
+    // A torus so large that its normal overflows to a vector that is not a number.
+    const Surface huge = Torus{kUp, 1e200, 1e200};
+    const auto overflowed = huge.normal(0, 0);
+    ASSERT_TRUE(overflowed.has_value());
+    ASSERT_TRUE(std::isnan(overflowed->x));
+    EXPECT_FALSE(extrema::lift_direction(touching, huge, {0, 1, 0}, tol).has_value());
+    // A normal square to the locus is lifted along; one along it is not.
+    const auto square = extrema::lift_direction(touching, cylinder, {0, 0, 1}, tol);
+    ASSERT_TRUE(square.has_value());
+    testing::expect_near(*square, {1, 0, 0}, 1e-15);
+    EXPECT_FALSE(extrema::lift_direction(touching, cylinder, {1, 0, 0}, tol).has_value());
+    // Apart by more than half the tolerance: along the pair.
+    CurveSurfacePair apart{};
+    apart.distance = 2.0;
+    apart.curve_point = {0, 0, 0};
+    apart.surface_point = {0, 2, 0};
+    const auto along = extrema::lift_direction(apart, cylinder, {0, 1, 0}, tol);
+    ASSERT_TRUE(along.has_value());
+    EXPECT_EQ(*along, (Vec3{0, 1, 0}));
 }
 
 TEST(ExtremaSurfaceSurface, ASphereAgainstANurbsSheetLiftsItsCentresFeet) {
@@ -159,6 +222,8 @@ TEST(ExtremaSurfaceSurface, PairsWithoutAMethodAreRefusedInRankOrder) {
         ASSERT_FALSE(result) << r.message;
         EXPECT_TRUE(result.error().is<GeomError::Unsupported>()) << r.message;
         EXPECT_EQ(result.error().message(), r.message);
+        // Refused before any search ticks.
+        EXPECT_EQ(meter.count(), 0u) << r.message;
     }
 }
 
@@ -172,7 +237,11 @@ TEST(ExtremaSurfaceSurface, RefusesAnUnusableToleranceFirst) {
             math::Meter meter;
             const auto result = extrema_surface_surface(sheet, *b, meter, tolerance);
             ASSERT_FALSE(result);
-            EXPECT_TRUE(result.error().is<GeomError::InvalidTolerance>()) << result.error().message();
+            const auto* invalid = result.error().get_if<GeomError::InvalidTolerance>();
+            ASSERT_NE(invalid, nullptr) << result.error().message();
+            EXPECT_TRUE(std::strong_order(invalid->tolerance.linear, tolerance.linear) == 0);
+            EXPECT_TRUE(std::strong_order(invalid->tolerance.angular, tolerance.angular) == 0);
+            EXPECT_EQ(meter.count(), 0u);
         }
 }
 
