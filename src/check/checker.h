@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "check/classify/classifier.h"
 #include "check/classify/face_domain.h"
 #include "check/classify/nesting.h"
 #include "check/rows/faces_meet.h"
@@ -78,6 +79,18 @@ public:
     // orientation; or the first shell whose volume fails (later shells are not computed).
     std::expected<std::vector<ShellVolume>, topo::ShellId> shell_volumes(std::span<const topo::Shell> shells) const;
 
+    // How the solid's shells nest (classify/shell_nesting.cpp): the volume faults; for two or more
+    // shells, the contact test over the face pairs of every two shells, then one point of each
+    // shell classified against every other shell; then the containers. Reads `domains` (filled by
+    // `discretise_faces`) for the contact test and never fails.
+    Nesting nesting(std::span<const ShellVolume> shells) const;
+    // The classifier over the faces of one shell, in its face-list order; none when the shell
+    // does not resolve.
+    std::optional<Classifier> shell_classifier(topo::ShellId shell) const;
+    // A point on the shell: the start vertex of the first edge reached through its faces, loops
+    // and coedges in order, skipping what does not resolve; none when there is none.
+    std::optional<platform::Vec3> shell_point(topo::ShellId shell) const;
+
     // The full level's intersection rows, in the order the driver runs them after the domains.
     void e8_self_intersections();  // E8, over the NURBS edges of the closure
     void l5_loop_intersections();  // L5, over the face domains
@@ -110,6 +123,12 @@ public:
     }
 
 private:
+    // Appends an `Overlap` per pair of shells with a meeting face pair, and a `ShellsMeet` per
+    // face pair whose meeting could not be computed.
+    void shell_contacts(std::span<const ShellVolume> shells, Nesting& out) const;
+    // Entry (l, m): the point of shell l lies inside shell m. A shell without a point, or whose
+    // point some other shell cannot classify, gets a `NoRay` entry and keeps its row unfinished.
+    InsideMatrix shell_insides(std::span<const ShellVolume> shells, std::vector<Unchecked>& unchecked) const;
     void loop_breaks(topo::FaceId id, const topo::record::Face& face);     // L1
     void pcurve_gaps(topo::FaceId id, const topo::record::Face& face);     // L2
     void l3_reuse(topo::FaceId id, const topo::record::Face& face);        // L3

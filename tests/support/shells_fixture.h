@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/checker.h"
 #include "math/axis.h"
 #include "math/control.h"
 #include "ops/construct/primitive_box.h"
@@ -38,6 +39,19 @@ inline topo::Body solid_of(topo::Model& model, std::vector<topo::Shell> shells,
     b.kind = topo::record::BodyKind::Solid;
     b.shells = std::move(shells);
     return {model.push_body(std::move(b)), orientation};
+}
+
+// The unit block [0, 1]³ and a second unit block touching it only at the block's own shell point
+// (`Checker::shell_point`, one of its corners): the two do not meet, but every ray from that
+// corner grazes the second block, so the first block's point cannot be classified.
+inline std::pair<topo::Shell, topo::Shell> corner_to_corner(topo::Model& model) {
+    const topo::Shell first = box_shell(model, {0, 0, 0}, {1, 1, 1});
+    const platform::Vec3 corner =
+        check::Checker::make(model, solid_of(model, {first})).value().shell_point(first.id).value();
+    platform::Vec3 lo = corner, hi = corner;
+    for (double* c : {&lo.x, &lo.y, &lo.z}) *c = *c > 0.5 ? *c : *c - 1;
+    for (double* c : {&hi.x, &hi.y, &hi.z}) *c = *c > 0.5 ? *c + 1 : *c;
+    return {first, box_shell(model, lo, hi)};
 }
 
 // A new shell of the faces of `shell` with `extra` used after them.

@@ -26,9 +26,11 @@ void Checker::nesting_rows() {
     for (const ShellVolume& s : *volumes) total += s.volume;
     if (!(total > 0.0 && std::isfinite(total))) violations.push_back(Violation::NonPositiveVolume{body.id, total});
 
-    // B1.
-    for (ShellNestingFault& fault : volume_faults(*volumes))
+    // B1; the lumps are not needed here.
+    Nesting nested = nesting(*volumes);
+    for (ShellNestingFault& fault : nested.faults)
         violations.push_back(Violation::ShellNesting{body.id, std::move(fault)});
+    for (Unchecked& entry : nested.unchecked) unchecked.push_back(std::move(entry));
 }
 
 }  // namespace norve::check

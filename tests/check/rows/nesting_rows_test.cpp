@@ -95,6 +95,47 @@ TEST(NestingRows, AShellWhoseVolumeCannotBeIntegratedIsUncheckedNotPassed) {
     EXPECT_TRUE(check(model, body, Level::Fast).unchecked.empty());
 }
 
+TEST(NestingRows, B1ReportsHowSeveralShellsNest) {
+    topo::Model model;
+    const topo::Shell block = box_shell(model, {0, 0, 0}, {10, 10, 10});
+    const topo::Shell cavity = box_shell(model, {1, 1, 1}, {9, 9, 9}, true);
+    const topo::Shell crossing = box_shell(model, {8, 8, 8}, {12, 12, 12});
+    const topo::Shell far_void = box_shell(model, {20, 0, 0}, {21, 1, 1}, true);
+    struct Case {
+        const char* name;
+        std::vector<topo::Shell> shells;
+        std::string rows;
+    };
+    const Case cases[] = {
+        {"a block with a cavity", {block, cavity}, ""},
+        {"crossing blocks: one row for the pair, the smaller id first", {crossing, block},
+         "B1 b{}: shells " + block.id.text() + " and " + crossing.id.text() + " meet\n"},
+        {"a void outside every outer shell", {block, far_void},
+         "B1 b{}: void " + far_void.id.text() + " is inside no shell\n"},
+        {"a cavity and a void outside: the total is still positive", {block, cavity, far_void},
+         "B1 b{}: void " + far_void.id.text() + " is inside no shell\n"},
+    };
+    for (const Case& c : cases) {
+        const topo::Body body = solid_of(model, c.shells);
+        std::string expected = c.rows;
+        for (std::size_t at; (at = expected.find("b{}")) != std::string::npos;) expected.replace(at, 3, body.id.text());
+        const BBlock got = b_block(model, body);
+        EXPECT_EQ(got.rows, expected) << c.name;
+        EXPECT_TRUE(got.report.unchecked.empty()) << c.name;
+    }
+}
+
+// Two unit blocks touching only at a corner: a ray from that corner grazes the other block in
+// every direction, so the nesting is listed as undecided and no B1 row claims anything.
+TEST(NestingRows, AnUndecidedNestingIsListedAsUnchecked) {
+    topo::Model model;
+    const auto [first, second] = testing::corner_to_corner(model);
+    const topo::Body body = solid_of(model, {first, second});
+    const BBlock got = b_block(model, body);
+    EXPECT_EQ(got.rows, "");
+    EXPECT_EQ(got.report.unchecked, std::vector<Unchecked>{(Unchecked::NoRay{body.id, first.id})});
+}
+
 TEST(NestingRows, OnlySolidsHaveABBlock) {
     const topo::Model sheet = testing::square_sheet().load().value();
     EXPECT_EQ(rows_of(testing::report_text(sheet, Level::Full), "B"), "");

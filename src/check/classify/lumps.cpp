@@ -1,0 +1,30 @@
+// check/classify/lumps.cpp
+#include "check/classify/lumps.h"
+
+#include <utility>
+
+#include "check/checker.h"
+
+namespace norve::check {
+
+std::expected<std::vector<Lump>, LumpError> lumps(const topo::Model& model, topo::Body body) {
+    auto made = Checker::make(model, body);
+    if (!made) return std::unexpected(LumpError(made.error()));
+    Checker& checker = *made;
+    auto record = model.body(body.id);
+    if (!record) return std::unexpected(LumpError(record.error()));
+    if ((*record)->kind != topo::record::BodyKind::Solid)
+        return std::unexpected(LumpError(LumpError::NotSolid{body.id, (*record)->kind}));
+    auto volumes = checker.shell_volumes((*record)->shells);
+    if (!volumes) return std::unexpected(LumpError(LumpError::Volume{body.id, volumes.error()}));
+    // Only the contact test reads the face domains, and a single shell needs none.
+    if (volumes->size() > 1) checker.discretise_faces();
+    Nesting nesting = checker.nesting(*volumes);
+    if (!nesting.faults.empty())
+        return std::unexpected(LumpError(LumpError::NoNest{body.id, std::move(nesting.faults.front())}));
+    if (!nesting.unchecked.empty())
+        return std::unexpected(LumpError(LumpError::Undecided{body.id, std::move(nesting.unchecked)}));
+    return std::move(nesting.lumps);
+}
+
+}  // namespace norve::check

@@ -1,0 +1,19 @@
+// check/classify/lumps.h
+#pragma once
+#include <expected>
+#include <vector>
+
+#include "check/classify/lump_error.h"
+#include "check/classify/nesting.h"
+#include "topo/handle.h"
+#include "topo/model.h"
+
+namespace norve::check {
+
+// A solid's shells as lumps, each an outer shell with the voids directly inside it, outer shells
+// in shell-list order; or why they are not: the body does not resolve or is no solid, a shell's
+// volume cannot be integrated, the shells do not nest (the first fault) or their nesting could
+// not be decided (every open question). Reads the model and never writes it.
+std::expected<std::vector<Lump>, LumpError> lumps(const topo::Model& model, topo::Body body);
+
+}  // namespace norve::check

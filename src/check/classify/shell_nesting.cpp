@@ -1,0 +1,102 @@
+// check/classify/shell_nesting.cpp: how a solid's shells nest: the contact test between shells,
+// the classification of one point of each shell against the others, then the containers.
+#include <algorithm>
+#include <utility>
+
+#include "check/checker.h"
+#include "check/classify/classifier.h"
+
+namespace norve::check {
+
+std::optional<platform::Vec3> Checker::shell_point(topo::ShellId id) const {
+    auto shell = model->shell(id);
+    if (!shell) return std::nullopt;
+    for (const topo::Face& use : (*shell)->faces) {
+        auto face = model->face(use.id);
+        if (!face) continue;
+        for (const topo::record::Loop& loop : (*face)->loops)
+            for (const topo::record::Coedge& c : loop.coedges) {
+                auto edge = model->edge(c.edge);
+                if (!edge) continue;
+                auto vertex = model->vertex((*edge)->start);
+                if (vertex) return (*vertex)->point;
+            }
+    }
+    return std::nullopt;
+}
+
+std::optional<Classifier> Checker::shell_classifier(topo::ShellId id) const {
+    auto shell = model->shell(id);
+    if (!shell) return std::nullopt;
+    std::vector<topo::FaceId> faces;
+    faces.reserve((*shell)->faces.size());
+    for (const topo::Face& use : (*shell)->faces) faces.push_back(use.id);
+    return Classifier::over(*model, body, std::move(faces));
+}
+
+void Checker::shell_contacts(std::span<const ShellVolume> shells, Nesting& out) const {
+    const FaceBoxes boxes = face_boxes();
+    std::vector<std::vector<topo::FaceId>> faces(shells.size());
+    for (std::size_t i = 0; i < shells.size(); ++i)
+        if (auto shell = model->shell(shells[i].shell.id)) faces[i] = s5_face_pairs(**shell);
+    for (std::size_t i = 0; i < shells.size(); ++i)
+        for (std::size_t j = i + 1; j < shells.size(); ++j) {
+            // Only these pairs can meet: every other pair of faces is apart by its boxes.
+            for (const auto& [p, q] : meeting_candidates(faces[i], faces[j], boxes)) {
+                const topo::FaceId a = faces[i][p], b = faces[j][q];
+                const Meeting meeting = faces_meet(a, b, boxes);
+                if (const Meeting::Undecided* open = meeting.undecided()) {
+                    out.unchecked.push_back(Unchecked::ShellsMeet{body.id, {a, b}, {open->a, open->b}});
+                } else if (meeting.meets()) {
+                    out.faults.push_back({ShellNestingFault::Overlap{std::minmax(shells[i].shell.id, shells[j].shell.id)}});
+                    break;
+                }
+            }
+        }
+}
+
+InsideMatrix Checker::shell_insides(std::span<const ShellVolume> shells, std::vector<Unchecked>& unchecked) const {
+    const std::size_t n = shells.size();
+    std::vector<std::optional<Classifier>> classifiers;
+    classifiers.reserve(n);
+    for (const ShellVolume& s : shells) classifiers.push_back(shell_classifier(s.shell.id));
+    InsideMatrix inside(n);
+    for (std::size_t l = 0; l < n; ++l) {
+        const topo::ShellId id = shells[l].shell.id;
+        const std::optional<platform::Vec3> point = shell_point(id);
+        if (!point) {
+            unchecked.push_back(Unchecked::NoRay{body.id, id});
+            continue;
+        }
+        for (std::size_t m = 0; m < n; ++m) {
+            if (m == l) continue;
+            // A classification error only leaves the question open.
+            std::optional<Cast> verdict;
+            if (classifiers[m])
+                if (auto cast = classifiers[m]->cast(*point, true); cast && *cast != Cast::Undecided) verdict = *cast;
+            if (!verdict) {
+                unchecked.push_back(Unchecked::NoRay{body.id, id});
+                break;
+            }
+            inside.set(l, m, *verdict == Cast::Inside);
+        }
+    }
+    return inside;
+}
+
+Nesting Checker::nesting(std::span<const ShellVolume> shells) const {
+    Nesting out;
+    out.faults = volume_faults(shells);
+    if (!out.faults.empty()) return out;
+    if (shells.size() == 1) {
+        out.lumps.push_back({shells[0].shell, {}});
+        return out;
+    }
+    shell_contacts(shells, out);
+    if (!out.faults.empty() || !out.unchecked.empty()) return out;
+    const InsideMatrix inside = shell_insides(shells, out.unchecked);
+    if (!out.unchecked.empty()) return out;
+    return nest_by_containment(shells, inside);
+}
+
+}  // namespace norve::check

@@ -1,0 +1,232 @@
+// The lumps of a solid: its shells' volumes, the contact test between shells, the classification
+// of a point of each shell against the others, and the containers.
+#include "check/classify/lumps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "check/checker.h"
+#include "geom/nurbs/surface.h"
+#include "platform/fault.h"
+#include "support/checked.h"
+#include "support/shells_fixture.h"
+
+namespace norve::check {
+namespace {
+
+using platform::Vec3;
+using testing::box_shell;
+using testing::cylinder_shell;
+using testing::solid_of;
+
+// Nested boxes about the centre (5, 5, 5): half-size 5, 4, 3, 2, ...; odd depths are cavities.
+topo::Shell nested_box(topo::Model& model, double half, bool cavity) {
+    return box_shell(model, {5 - half, 5 - half, 5 - half}, {5 + half, 5 + half, 5 + half}, cavity);
+}
+
+std::string message_of(const std::expected<std::vector<Lump>, LumpError>& got) {
+    return got ? "lumps" : got.error().message();
+}
+
+TEST(Lumps, ShellsThatNestGiveOneLumpPerOuterShell) {
+    topo::Model model;
+    const topo::Shell block = nested_box(model, 5, false), cavity = nested_box(model, 4, true),
+                      island = nested_box(model, 3, false), inner = nested_box(model, 2, true);
+    const topo::Shell apart = box_shell(model, {20, 0, 0}, {21, 1, 1});
+    const topo::Shell drum = cylinder_shell(model, {5, 5, 4}, 1.0, 2.0, true);
+    struct Case {
+        const char* name;
+        std::vector<topo::Shell> shells;
+        std::vector<Lump> lumps;
+    };
+    const Case cases[] = {
+        {"one block", {block}, {{block, {}}}},
+        {"a block with a cavity", {block, cavity}, {{block, {cavity}}}},
+        {"the cavity listed first", {cavity, block}, {{block, {cavity}}}},
+        {"two disjoint blocks, in shell-list order", {apart, block}, {{apart, {}}, {block, {}}}},
+        {"block, cavity, island, cavity: the island owns the innermost cavity", {block, cavity, island, inner},
+         {{block, {cavity}}, {island, {inner}}}},
+        {"the same shells listed innermost first", {inner, island, cavity, block},
+         {{island, {inner}}, {block, {cavity}}}},
+        {"a cylindrical cavity in the island", {island, drum, apart}, {{island, {drum}}, {apart, {}}}},
+    };
+    for (const Case& c : cases) {
+        const auto got = lumps(model, solid_of(model, c.shells));
+        ASSERT_TRUE(got.has_value()) << c.name << ": " << message_of(got);
+        EXPECT_EQ(*got, c.lumps) << c.name;
+    }
+    // A reversed body turns every shell round: the cavity is an outer shell inside a void.
+    const topo::Body turned = solid_of(model, {block, cavity}, topo::Orientation::Reversed);
+    EXPECT_EQ(message_of(lumps(model, turned)),
+              turned.id.text() + ": the shells do not nest: void " + block.id.text() + " is inside no shell");
+}
+
+TEST(Lumps, ShellsThatDoNotNestGiveTheFirstFault) {
+    using F = ShellNestingFault;
+    topo::Model model;
+    const topo::Shell block = nested_box(model, 5, false), cavity = nested_box(model, 4, true),
+                      inner_block = nested_box(model, 3, false), inner_void = nested_box(model, 3, true);
+    const topo::Shell far_void = box_shell(model, {20, 0, 0}, {21, 1, 1}, true);
+    const topo::Shell crossing = box_shell(model, {8, 8, 8}, {12, 12, 12});
+    const topo::Shell touching = box_shell(model, {10, 0, 0}, {12, 2, 2});
+    const topo::ShellId empty = model.push_shell({});
+    struct Case {
+        const char* name;
+        std::vector<topo::Shell> shells;
+        F fault;
+    };
+    const Case cases[] = {
+        {"no shells", {}, {F::NoShells{}}},
+        {"only a cavity", {cavity}, {F::NoOuter{}}},
+        {"an empty shell beside a block", {block, {empty}}, {F::InsideOut{empty}}},
+        {"a void outside every outer shell", {block, far_void}, {F::VoidOutside{far_void.id}}},
+        {"two nested outer shells", {block, inner_block}, {F::OuterInOuter{inner_block.id, block.id}}},
+        {"a void inside a void", {block, cavity, inner_void}, {F::VoidInVoid{inner_void.id, cavity.id}}},
+        {"crossing blocks, the smaller id first", {crossing, block}, {F::Overlap{{block.id, crossing.id}}}},
+        {"blocks sharing part of a face", {block, touching}, {F::Overlap{{block.id, touching.id}}}},
+    };
+    for (const Case& c : cases) {
+        const topo::Body body = solid_of(model, c.shells);
+        const auto got = lumps(model, body);
+        ASSERT_FALSE(got.has_value()) << c.name;
+        const auto* refusal = std::get_if<LumpError::NoNest>(&got.error().variant());
+        ASSERT_NE(refusal, nullptr) << c.name << ": " << got.error().message();
+        EXPECT_EQ(refusal->body, body.id) << c.name;
+        EXPECT_EQ(refusal->fault, c.fault) << c.name;
+    }
+    const topo::Body none = solid_of(model, {});
+    EXPECT_EQ(message_of(lumps(model, none)), none.id.text() + ": the shells do not nest: solid with no shell");
+}
+
+TEST(Lumps, RefusesWhatIsNoSolidOrCannotBeMeasured) {
+    topo::Model model;
+    const topo::Shell block = box_shell(model, {0, 0, 0}, {1, 1, 1});
+    topo::record::Face face = **model.face((*model.shell(block.id))->faces[0].id);
+    face.loops.push_back({});
+    const topo::FaceId broken = model.push_face(std::move(face));
+    const topo::Shell bad = testing::with_faces(model, block, {{broken, topo::Orientation::Forward}});
+    const topo::Body measured = solid_of(model, {block, bad});
+    EXPECT_EQ(message_of(lumps(model, measured)),
+              measured.id.text() + ": the volume " + bad.id.text() + " encloses cannot be integrated");
+    EXPECT_EQ(message_of(lumps(model, topo::Body{topo::BodyId{99, 0}})), "b99 does not resolve in this model");
+    const topo::Model sheet = testing::square_sheet().load().value();
+    EXPECT_EQ(message_of(lumps(sheet, testing::kBody0)), "b0 is a sheet body, and only a solid has lumps");
+}
+
+// Two unit blocks touching only at a corner do not meet, but a ray from that corner grazes the
+// other block in every direction.
+TEST(Lumps, AShellWhosePointCannotBeClassifiedLeavesTheNestingUndecided) {
+    topo::Model model;
+    const auto [first, second] = testing::corner_to_corner(model);
+    const topo::Body body = solid_of(model, {first, second});
+    const Unchecked entry = Unchecked::NoRay{body.id, first.id};
+    EXPECT_EQ(message_of(lumps(model, body)), body.id.text() + ": the nesting is undecided: " + entry.text() + ";");
+
+    Checker checker = Checker::make(model, body).value();
+    checker.discretise_faces();
+    const auto volumes = checker.shell_volumes((*model.body(body.id))->shells).value();
+    const Nesting nesting = checker.nesting(volumes);
+    EXPECT_TRUE(nesting.faults.empty());
+    EXPECT_EQ(nesting.unchecked, std::vector<Unchecked>{entry});
+    EXPECT_TRUE(nesting.lumps.empty());
+}
+
+// Ids that do not resolve only take away what they would give: a shell without a record meets
+// nothing, has no point and no classifier, so it and every shell classified against it are open.
+TEST(Lumps, ShellsThatDoNotResolveAreUndecidedNotFaults) {
+    topo::Model model;
+    const topo::Shell block = nested_box(model, 5, false), cavity = nested_box(model, 4, true);
+    std::vector<topo::Face> bare;
+    for (const topo::Face& use : (*model.shell(block.id))->faces) {
+        topo::record::Face face = **model.face(use.id);
+        for (topo::record::Loop& loop : face.loops)
+            for (topo::record::Coedge& c : loop.coedges) c.edge = topo::EdgeId{999, 0};
+        bare.push_back({model.push_face(std::move(face)), use.orientation});
+    }
+    const topo::Shell edgeless{model.push_shell({bare})};
+    const topo::Shell dead{topo::ShellId{99, 0}};
+    const topo::Body body = solid_of(model, {block, cavity, edgeless, dead});
+    const Checker checker = Checker::make(model, body).value();
+    EXPECT_EQ(checker.shell_point(edgeless.id), std::nullopt);
+    EXPECT_EQ(checker.shell_point(dead.id), std::nullopt);
+    EXPECT_FALSE(checker.shell_classifier(dead.id).has_value());
+    // The volumes are given, as the nesting's callers give them.
+    const std::vector<ShellVolume> shells = {{block, 1000}, {cavity, -512}, {edgeless, 8}, {dead, 8}};
+    const Nesting got = checker.nesting(shells);
+    EXPECT_TRUE(got.faults.empty());
+    EXPECT_EQ(got.unchecked, (std::vector<Unchecked>{Unchecked::NoRay{body.id, block.id}, Unchecked::NoRay{body.id, cavity.id},
+                                                     Unchecked::NoRay{body.id, edgeless.id}, Unchecked::NoRay{body.id, dead.id}}));
+    EXPECT_TRUE(got.lumps.empty());
+    // Without them the same two shells nest.
+    EXPECT_EQ(checker.nesting(std::span(shells).first(2)).lumps, (std::vector<Lump>{{block, {cavity}}}));
+}
+
+// A copy of `shell` whose face lowest at the greatest z (a box's top face) has its plane replaced by the same plane as a
+// bilinear NURBS surface over the face's parameter box: the same to every integral, but no
+// section with it can be computed. The replaced face is returned beside the shell.
+std::pair<topo::Shell, topo::FaceId> with_nurbs_top(topo::Model& model, topo::Shell shell) {
+    topo::record::Shell copy = **model.shell(shell.id);
+    topo::Face* top = nullptr;
+    double height = -INFINITY;
+    for (topo::Face& use : copy.faces) {
+        const double low = FaceDomain::of(model, use.id, 1e-7).value().bounds()->min.z;
+        if (low > height) {
+            height = low;
+            top = &use;
+        }
+    }
+    if (top == nullptr) throw InternalFault("a box shell has faces");
+    topo::record::Face face = **model.face(top->id);
+    const geom::ParamBox uv = FaceDomain::uv_box_of(model, top->id, 1e-7).value().value();
+    const geom::Surface& plane = **model.surface(face.surface);
+    const auto at = [&](double u, double v) { return plane.point(u, v); };
+    auto nurbs = geom::nurbs::NurbsSurface::make(
+        {1, 1}, {std::vector<double>{uv.u.lo, uv.u.lo, uv.u.hi, uv.u.hi}, std::vector<double>{uv.v.lo, uv.v.lo, uv.v.hi, uv.v.hi}},
+        {at(uv.u.lo, uv.v.lo), at(uv.u.lo, uv.v.hi), at(uv.u.hi, uv.v.lo), at(uv.u.hi, uv.v.hi)}, {1, 1, 1, 1});
+    face.surface = model.add_surface(geom::Surface(std::move(nurbs).value()));
+    top->id = model.push_face(std::move(face));
+    const topo::FaceId replaced = top->id;
+    return {{model.push_shell(std::move(copy)), shell.orientation}, replaced};
+}
+
+TEST(Lumps, AContactThatCannotBeComputedListsEveryUndecidedFacePair) {
+    topo::Model model;
+    const auto [block, top] = with_nurbs_top(model, box_shell(model, {0, 0, 0}, {1, 1, 1}));
+    // Standing on the top face: its bottom and its four sides touch the top face's box, and no
+    // other face of the block.
+    const topo::Shell stand = box_shell(model, {0.25, 0.25, 1}, {0.75, 0.75, 2});
+    const topo::Body body = solid_of(model, {block, stand});
+    Checker checker = Checker::make(model, body).value();
+    checker.discretise_faces();
+    const auto volumes = checker.shell_volumes((*model.body(body.id))->shells).value();
+    EXPECT_NEAR(volumes[0].volume, 1.0, 1e-12);
+
+    const Nesting nesting = checker.nesting(volumes);
+    const FaceBoxes boxes = checker.face_boxes();
+    std::vector<Unchecked> expected;
+    for (const topo::FaceId f : Checker::s5_face_pairs(**model.shell(stand.id)))
+        if (boxes.at(f)->intersects(*boxes.at(top)))
+            expected.push_back(Unchecked::ShellsMeet{body.id, {top, f}, {geom::SurfaceKind::Nurbs, geom::SurfaceKind::Plane}});
+    EXPECT_EQ(expected.size(), 5u);
+    EXPECT_TRUE(nesting.faults.empty());
+    EXPECT_EQ(nesting.unchecked, expected);
+    EXPECT_TRUE(nesting.lumps.empty());
+
+    std::string listed;
+    for (const Unchecked& u : expected) listed += " " + u.text() + ";";
+    EXPECT_EQ(message_of(lumps(model, body)), body.id.text() + ": the nesting is undecided:" + listed);
+}
+
+TEST(Lumps, LeavesTheModelAsItWas) {
+    topo::Model model;
+    const topo::Body body = solid_of(model, {nested_box(model, 5, false), nested_box(model, 4, true)});
+    const std::string before = io::native::to_json(model).value();
+    ASSERT_TRUE(lumps(model, body).has_value());
+    EXPECT_EQ(io::native::to_json(model).value(), before);
+}
+
+}  // namespace
+}  // namespace norve::check
