@@ -30,8 +30,10 @@ double start_of(const Curve& curve) {
     return std::isfinite(lo) ? lo : 0.0;
 }
 
-// The (u, v) of the nearest foot of p on the surface (isolated feet before continua, the first on
-// ties), (0, 0) when there is none.
+}  // namespace
+
+namespace extrema {
+
 std::expected<platform::Vec2, GeomError> nearest_uv(const Surface& surface, platform::Vec3 p, math::Meter& meter,
                                                     const math::Tolerance& tolerance) {
     const Feet<SurfaceProjection> feet = NORVE_TRY(surface.feet(p, meter, tolerance));
@@ -42,8 +44,6 @@ std::expected<platform::Vec2, GeomError> nearest_uv(const Surface& surface, plat
     return best ? best->uv : platform::Vec2{0.0, 0.0};
 }
 
-// The curve's meetings with the surface added to `found`: a curve lying on the surface as one
-// continuum at the start of its domain, every hit as an isolated pair.
 std::expected<void, GeomError> add_meetings(const Curve& curve, const Surface& surface, math::Meter& meter,
                                             const math::Tolerance& tolerance, CurveSurfaceExtrema& found) {
     const CurveSurfaceIntersection meetings = NORVE_TRY(
@@ -59,7 +59,7 @@ std::expected<void, GeomError> add_meetings(const Curve& curve, const Surface& s
     return {};
 }
 
-}  // namespace
+}  // namespace extrema
 
 std::expected<CurveSurfaceExtrema, GeomError> extrema_curve_surface(const Curve& curve, const Surface& surface,
                                                                     math::Meter& meter,
@@ -68,7 +68,7 @@ std::expected<CurveSurfaceExtrema, GeomError> extrema_curve_surface(const Curve&
     if (surface.kind() == SurfaceKind::Nurbs)
         return std::unexpected(GeomError::Unsupported{curve.geom_kind(), surface.geom_kind()});
     CurveSurfaceExtrema found = NORVE_TRY(kCases[surface.index()](curve, surface, meter, tolerance));
-    NORVE_TRY(add_meetings(curve, surface, meter, tolerance, found));
+    NORVE_TRY(extrema::add_meetings(curve, surface, meter, tolerance, found));
     return CurveSurfaceExtrema::finish(std::move(found), tolerance.linear);
 }
 

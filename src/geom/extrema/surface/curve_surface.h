@@ -21,4 +21,18 @@ std::expected<CurveSurfaceExtrema, GeomError> extrema_curve_surface(const Curve&
                                                                     math::Meter& meter,
                                                                     const math::Tolerance& tolerance);
 
+namespace extrema {
+
+// The (u, v) of the nearest foot of p on the surface (isolated feet before continua, the first on
+// ties), (0, 0) when there is none.
+std::expected<platform::Vec2, GeomError> nearest_uv(const Surface& surface, platform::Vec3 p, math::Meter& meter,
+                                                    const math::Tolerance& tolerance);
+
+// The curve's meetings with the surface added to `found`: a curve lying on the surface as one
+// continuum at the start of its domain (0 where that is not finite) with the nearest foot of its
+// point there, every hit as an isolated pair.
+std::expected<void, GeomError> add_meetings(const Curve& curve, const Surface& surface, math::Meter& meter,
+                                            const math::Tolerance& tolerance, CurveSurfaceExtrema& found);
+
+}  // namespace extrema
 }  // namespace norve::geom

@@ -218,6 +218,51 @@ TEST(ExtremaCurveSurface, ACurveOnTheSurfaceStartsAtItsDomain) {
     testing::expect_near(e.continua[0].surface_point, Vec3{0, 0, 2}, 1e-12, "foot of the start");
 }
 
+TEST(ExtremaCurveSurface, ACurveLyingOnTheSurfaceIsOneContinuumAtItsStartOnTheNearestFoot) {
+    // The meetings alone, so the lying-on pair is not hidden behind the case's own continuum.
+    struct Row {
+        const char* what;
+        Curve curve;
+        Surface surface;
+        double t;
+        platform::Vec2 uv;
+    };
+    const Row rows[] = {
+        {"line in a plane", Line{{4, 1, 0}, {1, 0, 0}}, Plane{math::Frame::world()}, 0.0, {4, 1}},
+        {"NURBS ruling over [2, 5]", *nurbs::NurbsCurve::make(1, {2, 2, 5, 5}, {{0, 2, 1}, {0, 2, 4}}, {1, 1}),
+         Cylinder{math::Frame::world(), 2.0}, 2.0, {kPi / 2, 1}},
+        // The great circle starts at the pole, where the sphere's u is 0.
+        {"great circle from the pole", Circle{testing::frame({0, 0, 0}, {0, 1, 0}, {0, 0, 1}), 2.0},
+         Sphere{math::Frame::world(), 2.0}, 0.0, {0, kPi / 2}},
+    };
+    for (const Row& r : rows) {
+        math::Meter meter;
+        CurveSurfaceExtrema found;
+        ASSERT_TRUE(extrema::add_meetings(r.curve, r.surface, meter, kTol, found)) << r.what;
+        EXPECT_TRUE(found.isolated.empty()) << r.what;
+        ASSERT_EQ(found.continua.size(), 1u) << r.what;
+        EXPECT_EQ(found.continua[0].t, r.t) << r.what;
+        testing::expect_near(found.continua[0].uv, r.uv, 1e-12, r.what);
+        EXPECT_LE(found.continua[0].distance, 1e-12) << r.what;
+    }
+    // The nearest foot: of a point above a sphere the near pole, not the far one; of its centre
+    // the one continuum.
+    const Surface sphere = Sphere{math::Frame::world(), 2.0};
+    math::Meter meter;
+    const auto above = extrema::nearest_uv(sphere, {0, 0, 5}, meter, kTol);
+    ASSERT_TRUE(above);
+    EXPECT_NEAR(above->y, kPi / 2, 1e-12);
+    const auto below = extrema::nearest_uv(sphere, {0, 0, -5}, meter, kTol);
+    ASSERT_TRUE(below);
+    EXPECT_NEAR(below->y, -kPi / 2, 1e-12);
+    math::Meter fresh;
+    const auto feet = sphere.feet({0, 0, 0}, fresh, kTol);
+    ASSERT_TRUE(feet && feet->isolated.empty() && feet->continua.size() == 1u);
+    const auto centre = extrema::nearest_uv(sphere, {0, 0, 0}, meter, kTol);
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(*centre, feet->continua[0].uv);
+}
+
 TEST(ExtremaCurveSurface, MeetingsAreTheIntersectionsHits) {
     // A line crossing a torus's tube twice on each side: four meetings, ascending in t, each foot
     // on the curve.
