@@ -1,0 +1,87 @@
+// ops/boolean/faces.h
+#pragma once
+#include <expected>
+#include <optional>
+#include <vector>
+
+#include "check/classify/face_domain.h"
+#include "geom/curve.h"
+#include "geom/curve2.h"
+#include "geom/surface.h"
+#include "math/aabb.h"
+#include "geom/param.h"
+#include "platform/vec.h"
+#include "topo/error.h"
+#include "topo/handle.h"
+#include "topo/model.h"
+
+// The operands of a boolean as paving reads them: each face and each edge read once from the
+// model into a record that the pair and hit loops consult without going back to the model. The
+// geometry is referenced, not copied, so a record lives no longer than the model stays unwritten.
+namespace norve::ops::boolean {
+
+// A degenerate edge of a face, where its surface collapses to one point (a cone's apex, a
+// sphere's pole).
+struct Singular {
+    const geom::Curve2* pcurve = nullptr;  // the coedge's parameter-space curve
+    topo::EdgeId edge;
+    topo::VertexId vertex;  // the edge's start vertex: the apex or pole
+    platform::Vec3 point;
+    double tolerance = 0.0;  // the vertex's
+    geom::ParamRange range;  // the degenerate edge's parameter range
+};
+
+// A coedge of a face whose edge has a curve: the edge and the coedge's parameter-space curve. A
+// seam, used twice by its face, is listed twice.
+struct BoundaryUse {
+    topo::EdgeId edge;
+    const geom::Curve2* pcurve = nullptr;
+};
+
+struct FaceInfo {
+    // Built at the face's tolerance; its edge list is the face's edge list for paving.
+    check::FaceDomain domain;
+    std::vector<Singular> singular;    // loop order, then coedge order
+    std::vector<BoundaryUse> boundary;  // loop order, then coedge order
+    const geom::Surface* surface = nullptr;
+    topo::FaceId face;
+    double tolerance = 0.0;
+    // The corners of the domain's parameter box, (0, 0) both when it has none.
+    platform::Vec2 uv_min, uv_max;
+    // The domain's box in space; without one, the surface point at `uv_min` grown by the
+    // tolerance.
+    math::Aabb bounds;
+
+    static std::expected<FaceInfo, topo::NotFound> of(const topo::Model& model, topo::FaceId face);
+    // One record per face of the body in walk order; the first failure drops the rest.
+    static std::expected<std::vector<FaceInfo>, topo::NotFound> of_body(const topo::Model& model, topo::Body body);
+};
+
+// An end vertex of an edge with its point and tolerance.
+struct EdgeEnd {
+    topo::VertexId vertex;
+    platform::Vec3 point;
+    double tolerance = 0.0;
+};
+
+// An edge with a curve; degenerate edges have none (they are their faces' `singular` entries).
+struct EdgeInfo {
+    const geom::Curve* curve = nullptr;
+    topo::EdgeId edge;
+    geom::ParamRange range;  // as the model stores it
+    double tolerance = 0.0;
+    EdgeEnd start, end;
+    // The curve's box over the range (the end points' box when the curve gives none), grown by
+    // the tolerance.
+    math::Aabb bounds;
+
+    // One record per edge with a curve of the body, in walk order.
+    static std::expected<std::vector<EdgeInfo>, topo::NotFound> of_body(const topo::Model& model, topo::Body body);
+
+    // The edge's parameter for curve parameter `t`: t clamped to the range when it lies within
+    // the range widened by the parameter slack of the tolerance at t, else t shifted by one period
+    // either way (up first) on a periodic curve; none otherwise, and always for NaN.
+    std::optional<double> in_range(double t) const;
+};
+
+}  // namespace norve::ops::boolean

@@ -1,0 +1,180 @@
+// ops/boolean/pave/build.cpp: the paving driver, its boxes and the pass over face pairs.
+#include "ops/boolean/pave/build.h"
+
+#include <cmath>
+#include <numeric>
+
+#include "geom/intersect/surfaces/intersect_surfaces.h"
+#include "ops/geometry_error.h"
+#include "ops/pass.h"
+#include "platform/fault.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+
+namespace norve::ops::boolean::pave {
+
+namespace {
+
+math::Aabb united_boxes(std::span<const FaceInfo> faces) {
+    if (faces.empty()) return math::Aabb{};
+    math::Aabb box = faces.front().bounds;
+    for (const FaceInfo& f : faces.subspan(1)) box = box.united(f.bounds);
+    return box;
+}
+
+topo::Shape forward(topo::FaceId face) { return topo::Shape(topo::Face{face, topo::Orientation::Forward}); }
+
+// The section of one candidate pair, clipped to its operands' region, ticking `meter`.
+std::expected<geom::SurfaceIntersection, OpError> intersect_pair(const Build& build, const Candidate& c,
+                                                                 math::Meter& meter) {
+    const FaceInfo& fi = build.faces[c.a][c.i];
+    const FaceInfo& fj = build.faces[c.b][c.j];
+    const auto region = build.regions.find({c.a, c.b});
+    if (region == build.regions.end()) throw InternalFault("every operand pair has a region");
+    const math::Tolerance tolerance{platform::larger(fi.tolerance, fj.tolerance), build.precision.angular_tolerance};
+    auto section = geom::intersect::intersect_surfaces(*fi.surface, *fj.surface, region->second, meter, tolerance);
+    if (!section) return std::unexpected(geometry_error(std::move(section).error(), forward(fi.face), forward(fj.face)));
+    return std::move(*section);
+}
+
+}  // namespace
+
+math::Aabb region(std::span<const FaceInfo> i, std::span<const FaceInfo> j) {
+    const math::Aabb bi = united_boxes(i), bj = united_boxes(j);
+    const platform::Vec3 lo{std::fmax(bi.min.x, bj.min.x), std::fmax(bi.min.y, bj.min.y),
+                            std::fmax(bi.min.z, bj.min.z)};
+    const platform::Vec3 hi{std::fmin(bi.max.x, bj.max.x), std::fmin(bi.max.y, bj.max.y),
+                            std::fmin(bi.max.z, bj.max.z)};
+    if (hi.x < lo.x || hi.y < lo.y || hi.z < lo.z) return bi.united(bj);
+    const math::Aabb overlap{lo, hi};
+    return overlap.inflated((hi - lo).norm());
+}
+
+std::vector<math::Aabb> operand_bounds(std::span<const std::vector<FaceInfo>> faces) {
+    std::vector<math::Aabb> out;
+    out.reserve(faces.size());
+    for (const std::vector<FaceInfo>& f : faces) out.push_back(united_boxes(f));
+    return out;
+}
+
+std::vector<Candidate> candidates(std::span<const std::vector<FaceInfo>> faces) {
+    std::vector<Candidate> out;
+    for (std::size_t a = 0; a < faces.size(); ++a)
+        for (std::size_t b = a + 1; b < faces.size(); ++b)
+            for (std::size_t i = 0; i < faces[a].size(); ++i)
+                for (std::size_t j = 0; j < faces[b].size(); ++j)
+                    if (faces[a][i].bounds.intersects(faces[b][j].bounds)) out.push_back({a, i, b, j});
+    return out;
+}
+
+std::vector<std::size_t> components(std::size_t n, const std::function<bool(std::size_t, std::size_t)>& linked) {
+    std::vector<std::size_t> parent(n);
+    std::iota(parent.begin(), parent.end(), std::size_t{0});
+    const auto root = [&parent](std::size_t x) {
+        while (parent[x] != x) {
+            parent[x] = parent[parent[x]];
+            x = parent[x];
+        }
+        return x;
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (!linked(i, j)) continue;
+            const std::size_t ri = root(i), rj = root(j);
+            if (ri < rj) parent[rj] = ri;
+            if (rj < ri) parent[ri] = rj;
+        }
+    std::vector<std::size_t> out(n);
+    for (std::size_t k = 0; k < n; ++k) out[k] = root(k);
+    return out;
+}
+
+std::pair<const FaceInfo&, const FaceInfo&> Build::pair_infos(std::size_t pair) const {
+    if (pair >= pairs.size() || pair >= pair_faces.size()) throw InternalFault("a face pair index is past the pairs");
+    const auto [a, b] = pairs[pair].operands;
+    const auto [i, j] = pair_faces[pair];
+    if (a >= faces.size() || b >= faces.size() || i >= faces[a].size() || j >= faces[b].size())
+        throw InternalFault("a face pair names faces of its operands");
+    return {faces[a][i], faces[b][j]};
+}
+
+std::expected<void, OpError> Build::tick() {
+    if (auto t = meter.tick(); !t) return std::unexpected(OpError(t.error()));
+    return {};
+}
+
+Interferences Build::finish() && {
+    Interferences out;
+    out.bounds = operand_bounds(faces);
+    out.operands = std::move(operands);
+    out.pairs = std::move(pairs);
+    out.edges_on_faces = std::move(edges_on_faces);
+    out.paves = std::move(paves);
+    return out;
+}
+
+std::expected<Build, OpError> gather(const topo::Model& model, std::span<const topo::Body> operands,
+                                    const math::Meter& meter) {
+    std::vector<std::vector<FaceInfo>> faces;
+    std::vector<std::vector<EdgeInfo>> edges;
+    faces.reserve(operands.size());
+    edges.reserve(operands.size());
+    for (const topo::Body& body : operands) faces.push_back(NORVE_TRY(FaceInfo::of_body(model, body)));
+    for (const topo::Body& body : operands) edges.push_back(NORVE_TRY(EdgeInfo::of_body(model, body)));
+    std::map<OperandPair, math::Aabb> regions;
+    for (std::size_t i = 0; i < operands.size(); ++i)
+        for (std::size_t j = i + 1; j < operands.size(); ++j) regions.emplace(OperandPair{i, j}, region(faces[i], faces[j]));
+    std::map<topo::EdgeId, std::size_t> edge_operands;
+    std::map<topo::FaceId, std::size_t> face_operands;
+    for (std::size_t o = 0; o < operands.size(); ++o)
+        for (const EdgeInfo& e : edges[o]) edge_operands[e.edge] = o;
+    for (std::size_t o = 0; o < operands.size(); ++o)
+        for (const FaceInfo& f : faces[o]) face_operands[f.face] = o;
+    return Build{.operands = {operands.begin(), operands.end()},
+                 .faces = std::move(faces),
+                 .edges = std::move(edges),
+                 .pairs = {},
+                 .pair_faces = {},
+                 .edges_on_faces = {},
+                 .model = &model,
+                 .meter = meter,
+                 .precision = model.precision(),
+                 .edge_operands = std::move(edge_operands),
+                 .face_operands = std::move(face_operands),
+                 .regions = std::move(regions),
+                 .overlapping_edges = {},
+                 .paves = {},
+                 .pair_of = {}};
+}
+
+std::expected<void, OpError> Build::intersect_pairs() {
+    const std::vector<Candidate> listed = candidates(faces);
+    auto work = [this](const Candidate& c, math::Meter& fresh) { return intersect_pair(*this, c, fresh); };
+    std::vector<geom::SurfaceIntersection> sections = NORVE_TRY(pass(meter, std::span<const Candidate>(listed), work));
+    pairs.reserve(pairs.size() + listed.size());
+    pair_faces.reserve(pair_faces.size() + listed.size());
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+        const Candidate& c = listed[k];
+        const topo::FaceId fi = faces[c.a][c.i].face, fj = faces[c.b][c.j].face;
+        pair_of.emplace(std::pair{fi, fj}, pairs.size());
+        pairs.push_back({std::move(sections[k]), {fi, fj}, {c.a, c.b}});
+        pair_faces.push_back({c.i, c.j});
+    }
+    return {};
+}
+
+std::expected<Interferences, OpError> build(const topo::Model& model, std::span<const topo::Body> operands,
+                                            math::Meter& meter) {
+    Build b = NORVE_TRY(gather(model, operands, meter));
+    if (operands.size() < 2) {
+        Interferences out;
+        out.operands = std::move(b.operands);
+        out.bounds = operand_bounds(b.faces);
+        return out;
+    }
+    NORVE_TRY(b.intersect_pairs());
+    meter = b.meter;
+    return std::move(b).finish();
+}
+
+}  // namespace norve::ops::boolean::pave

@@ -1,0 +1,128 @@
+// ops/boolean/pave/face_points.cpp: the build's questions about points on faces and edges.
+#include "ops/boolean/pave/build.h"
+
+#include <algorithm>
+
+#include "platform/ieee.h"
+
+namespace norve::ops::boolean::pave {
+
+namespace {
+
+// The point's foot on the face's surface and the side of its (u, v) in the domain.
+struct Foot {
+    platform::Vec2 uv;
+    check::ShiftedSide side;
+};
+
+std::optional<Foot> foot_on(const FaceInfo& face, platform::Vec3 point) {
+    const auto projected = face.surface->project(point);
+    if (!projected) return std::nullopt;
+    return Foot{projected->uv, face.domain.side(projected->uv)};
+}
+
+const EdgeInfo* edge_of(std::span<const EdgeInfo> edges, topo::EdgeId id) {
+    const auto it = std::find_if(edges.begin(), edges.end(), [id](const EdgeInfo& e) { return e.edge == id; });
+    return it == edges.end() ? nullptr : &*it;
+}
+
+bool away_from(const EdgeEnd& end, platform::Vec3 point) { return (point - end.point).norm() > end.tolerance; }
+
+}  // namespace
+
+std::optional<std::pair<platform::Vec2, platform::Vec2>> Build::inside_both(const FaceInfo& a, const FaceInfo& b,
+                                                                            platform::Vec3 point) const {
+    const auto on_a = foot_on(a, point);
+    if (!on_a || on_a->side.side != check::DomainSide::Inside) return std::nullopt;
+    const auto on_b = foot_on(b, point);
+    if (!on_b || on_b->side.side != check::DomainSide::Inside) return std::nullopt;
+    return std::pair{on_a->uv + on_a->side.shift, on_b->uv + on_b->side.shift};
+}
+
+std::optional<platform::Vec2> Build::interior_or_seam(std::size_t operand, const FaceInfo& face,
+                                                      platform::Vec3 point) const {
+    const auto foot = foot_on(face, point);
+    if (!foot || foot->side.side == check::DomainSide::Outside) return std::nullopt;
+    const platform::Vec2 uv = foot->uv + foot->side.shift;
+    if (foot->side.side == check::DomainSide::Inside) return uv;
+    const std::span<const EdgeInfo> records = operand < edges.size() ? std::span(edges[operand]) : std::span<const EdgeInfo>{};
+    for (std::size_t p = 0; p < face.boundary.size(); ++p) {
+        const topo::EdgeId id = face.boundary[p].edge;
+        const bool seam = std::any_of(face.boundary.begin() + std::ptrdiff_t(p) + 1, face.boundary.end(),
+                                      [id](const BoundaryUse& u) { return u.edge == id; });
+        if (!seam) continue;
+        const EdgeInfo* edge = edge_of(records, id);
+        if (!edge) continue;
+        const auto projected = edge->curve->project(point);
+        if (!projected || !(projected->distance <= edge->tolerance)) continue;
+        if (away_from(edge->start, point) && away_from(edge->end, point) && edge->in_range(projected->t)) return uv;
+    }
+    return std::nullopt;
+}
+
+std::expected<std::optional<platform::Vec2>, OpError> Build::on_face(const FaceInfo& face, platform::Vec3 point) const {
+    const auto foot = foot_on(face, point);
+    if (!foot || foot->side.side == check::DomainSide::Outside) return std::nullopt;
+    const platform::Vec2 uv = foot->uv + foot->side.shift;
+    if (foot->side.side == check::DomainSide::Inside) return uv;
+    const auto entity = face.domain.boundary_entity(*model, point);
+    if (!entity) return std::unexpected(OpError(entity.error()));
+    if (*entity || face.domain.winds_around(foot->uv)) return uv;
+    return std::nullopt;
+}
+
+std::vector<Block> Build::blocks_of(const EdgeInfo& edge) const {
+    struct Stop {
+        double t;
+        End end;
+    };
+    std::vector<Stop> ends;
+    ends.push_back({edge.range.lo, End{End::Vertex{edge.start.vertex}}});
+    if (const auto it = paves.find(edge.edge); it != paves.end())
+        for (const Pave& p : it->second) ends.push_back({p.t, End{End::Paved{p.vertex}}});
+    ends.push_back({edge.range.hi, End{End::Vertex{edge.end.vertex}}});
+    std::vector<Block> out;
+    for (std::size_t k = 0; k + 1 < ends.size(); ++k)
+        if (ends[k].t < ends[k + 1].t) out.push_back({ends[k].end, ends[k + 1].end, k, ends[k].t, ends[k + 1].t});
+    return out;
+}
+
+bool Build::along_boundary(std::size_t pair, const FaceInfo& face, platform::Vec3 point) const {
+    const auto owner = face_operands.find(face.face);
+    if (owner == face_operands.end()) return false;
+    const auto [first, second] = pair_infos(pair);
+    const double faces_tolerance = platform::larger(first.tolerance, second.tolerance);
+    for (const topo::EdgeId id : face.domain.edges()) {
+        const EdgeInfo* edge = edge_of(edges[owner->second], id);
+        if (!edge) continue;
+        const auto projected = edge->curve->project(point);
+        if (!projected) continue;
+        if (projected->distance <= platform::larger(edge->tolerance, faces_tolerance) && edge->in_range(projected->t))
+            return true;
+    }
+    return false;
+}
+
+std::vector<platform::Vec3> Build::along_block(const geom::Curve& curve, std::span<const double> params) {
+    std::vector<platform::Vec3> out;
+    out.reserve(params.size());
+    for (const double t : params) out.push_back(curve.point(t));
+    return out;
+}
+
+const FaceInfo* Build::beside_on(std::size_t operand, topo::EdgeId edge, topo::FaceId own, topo::FaceId face) const {
+    const auto other = face_operands.find(face);
+    if (other == face_operands.end() || operand >= faces.size()) return nullptr;
+    for (const FaceInfo& candidate : faces[operand]) {
+        if (candidate.face == own) continue;
+        const auto& listed = candidate.domain.edges();
+        if (std::find(listed.begin(), listed.end(), edge) == listed.end()) continue;
+        const auto key = operand < other->second ? std::pair{candidate.face, face} : std::pair{face, candidate.face};
+        const auto pair = pair_of.find(key);
+        if (pair != pair_of.end() && pairs[pair->second].intersection.is<geom::SurfaceIntersection::Coincident>())
+            return &candidate;
+    }
+    return nullptr;
+}
+
+}  // namespace norve::ops::boolean::pave

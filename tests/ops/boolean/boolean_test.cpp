@@ -1,0 +1,143 @@
+// tests/ops/boolean/boolean_test.cpp
+#include "ops/boolean/boolean.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ops/construct/primitive_box.h"
+#include "support/expect_ok.h"
+
+namespace norve::ops::boolean {
+namespace {
+
+using ops::testing::ok;
+using topo::Body;
+
+struct Operands {
+    topo::Model model;
+    Body a, b, c, stale, sheet;
+
+    Operands() {
+        math::Meter meter;
+        a = ok(primitive_box(model, {0, 0, 0}, {2, 2, 2}, meter)).body;
+        b = ok(primitive_box(model, {1, 1, 1}, {3, 3, 3}, meter)).body;
+        c = ok(primitive_box(model, {5, 5, 5}, {6, 6, 6}, meter)).body;
+        stale = Body{topo::BodyId{a.id.index + 100, 0}, topo::Orientation::Forward};
+        sheet = Body{model.push_body({topo::record::BodyKind::Sheet, {}, {}, {}}), topo::Orientation::Forward};
+    }
+};
+
+using Call = std::function<std::expected<Made, OpError>(Operands&, math::Meter&)>;
+
+std::string failure(Operands& o, const Call& call) {
+    math::Meter meter;
+    const auto made = call(o, meter);
+    return made ? std::string("made a body") : made.error().message();
+}
+
+const OpError::Degenerate* degenerate(const std::expected<Made, OpError>& r) {
+    return r ? nullptr : r.error().get_if<OpError::Degenerate>();
+}
+
+TEST(BooleanEntry, RefusesItsOperandsInOrder) {
+    Operands o;
+    const auto body_text = [](Body b) { return topo::Shape(b).text(); };
+    const std::string twice = "degenerate result: a body is an operand of the boolean twice (";
+    const std::string few = "degenerate result: the boolean has no tool, or fewer than two bodies, to combine";
+    const std::string stale = topo::NotFound{o.stale.id}.message();
+    struct Case {
+        const char* name;
+        Call call;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"fuse(a, a)", [](Operands& o, math::Meter& m) { return fuse(o.model, o.a, o.a, m); }, twice + body_text(o.a) + ")"},
+        {"cut(a, a)", [](Operands& o, math::Meter& m) { return cut(o.model, o.a, o.a, m); }, twice + body_text(o.a) + ")"},
+        {"common(a, a)", [](Operands& o, math::Meter& m) { return common(o.model, o.a, o.a, m); },
+         twice + body_text(o.a) + ")"},
+        {"fuse_many([a, b, a reversed])",
+         [](Operands& o, math::Meter& m) {
+             const Body list[] = {o.a, o.b, o.a.reversed()};
+             return fuse_many(o.model, list, m);
+         },
+         twice + body_text(o.a.reversed()) + ")"},
+        {"cut_many(t, [])", [](Operands& o, math::Meter& m) { return cut_many(o.model, o.a.reversed(), {}, m); },
+         few + " (" + body_text(o.a.reversed()) + ")"},
+        {"fuse_many([])", [](Operands& o, math::Meter& m) { return fuse_many(o.model, {}, m); }, few},
+        {"fuse_many([a])",
+         [](Operands& o, math::Meter& m) {
+             const Body list[] = {o.a};
+             return fuse_many(o.model, list, m);
+         },
+         few + " (" + body_text(o.a) + ")"},
+        {"fuse_many([a, stale])",
+         [](Operands& o, math::Meter& m) {
+             const Body list[] = {o.a, o.stale};
+             return fuse_many(o.model, list, m);
+         },
+         stale},
+        {"fuse_many([stale, stale])",
+         [](Operands& o, math::Meter& m) {
+             const Body list[] = {o.stale, o.stale};
+             return fuse_many(o.model, list, m);
+         },
+         twice + body_text(o.stale) + ")"},
+        {"common(stale, sheet)", [](Operands& o, math::Meter& m) { return common(o.model, o.stale, o.sheet, m); },
+         stale},
+        {"cut(a, sheet)", [](Operands& o, math::Meter& m) { return cut(o.model, o.a, o.sheet, m); },
+         "degenerate result: the body is not a solid (" + body_text(o.sheet) + ")"},
+        {"cut_many(sheet, [a, stale])",
+         [](Operands& o, math::Meter& m) {
+             const Body tools[] = {o.a, o.stale};
+             return cut_many(o.model, o.sheet, tools, m);
+         },
+         stale},
+    };
+    for (const Case& c : cases) EXPECT_EQ(failure(o, c.call), c.want) << c.name;
+}
+
+TEST(BooleanEntry, RefusalsNameTheirEntitiesAsShapes) {
+    Operands o;
+    math::Meter meter;
+    const Body list[] = {o.a, o.b, o.a.reversed()};
+    const auto repeated_call = fuse_many(o.model, list, meter);
+    const auto* repeated = degenerate(repeated_call);
+    ASSERT_NE(repeated, nullptr);
+    ASSERT_NE(repeated->reason.get_if<BooleanReason>(), nullptr);
+    EXPECT_EQ(*repeated->reason.get_if<BooleanReason>(), BooleanReason::RepeatedOperand);
+    EXPECT_EQ(repeated->entities, (std::vector<topo::Shape>{topo::Shape(o.a.reversed())}));
+    const auto none_call = fuse_many(o.model, {}, meter);
+    const auto* none = degenerate(none_call);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(*none->reason.get_if<BooleanReason>(), BooleanReason::TooFewOperands);
+    EXPECT_TRUE(none->entities.empty());
+    EXPECT_EQ(meter.count(), 0u);
+}
+
+TEST(BooleanEntry, PavesOperandsThatPassThenStopsWhereTheResultStageWouldRun) {
+    Operands o;
+    const topo::Lengths before = o.model.lengths();
+    const std::string missing = "kernel bug: the boolean result stage was not found";
+    math::Meter meter;
+    EXPECT_EQ(fuse(o.model, o.a, o.b, meter).error().message(), missing);
+    const std::uint64_t one_paving = meter.count();
+    EXPECT_GT(one_paving, 0u) << "the paving charged its face pairs";
+    const Body tools[] = {o.b, o.c};
+    EXPECT_EQ(cut_many(o.model, o.a, tools, meter).error().message(), missing);
+    EXPECT_EQ(o.model.lengths(), before) << "nothing was added to the model";
+}
+
+TEST(BooleanEntry, PassesAPavingInterruptionUp) {
+    Operands o;
+    math::Meter meter(0);
+    const auto made = common(o.model, o.a, o.b, meter);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().message(), "interrupted: the budget of 0 steps is spent");
+    EXPECT_EQ(meter.count(), 0u);
+}
+
+}  // namespace
+}  // namespace norve::ops::boolean

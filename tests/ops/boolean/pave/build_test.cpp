@@ -1,0 +1,180 @@
+// tests/ops/boolean/pave/build_test.cpp
+#include "ops/boolean/pave/build.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "ops/construct/primitive_box.h"
+#include "support/expect_ok.h"
+
+namespace norve::ops::boolean::pave {
+namespace {
+
+using ops::testing::ok;
+using platform::Vec3;
+
+topo::Body box(topo::Model& model, Vec3 min, Vec3 max) {
+    math::Meter meter;
+    return ok(primitive_box(model, min, max, meter)).body;
+}
+
+// A face without loops and with tolerance 0: its box is the single point `at`.
+FaceInfo point_face(topo::Model& model, Vec3 at) {
+    const topo::SurfaceId plane = model.add_surface(geom::Plane{*math::Frame::from_z(at, {0, 0, 1})});
+    return *FaceInfo::of(model, model.push_face({plane, {}, 0.0}));
+}
+
+std::vector<FaceInfo> point_faces(topo::Model& model, std::initializer_list<Vec3> points) {
+    std::vector<FaceInfo> out;
+    for (const Vec3& p : points) out.push_back(point_face(model, p));
+    return out;
+}
+
+TEST(Region, GrowsTheOverlapByItsDiagonalOrUnitesDisjointBounds) {
+    topo::Model model;
+    const auto a = point_faces(model, {{0, 0, 0}, {1, 1, 1}});
+    const double r2 = std::sqrt(2.0);
+    struct Case {
+        const char* name;
+        std::vector<FaceInfo> b;
+        math::Aabb want;
+    };
+    const Case cases[] = {
+        {"overlapping", point_faces(model, {{0.5, 0.5, 0.5}, {2, 2, 2}}),
+         {{0.5 - std::sqrt(0.75), 0.5 - std::sqrt(0.75), 0.5 - std::sqrt(0.75)},
+          {1 + std::sqrt(0.75), 1 + std::sqrt(0.75), 1 + std::sqrt(0.75)}}},
+        {"touching along a plane", point_faces(model, {{1, 0, 0}, {2, 1, 1}}), {{1 - r2, -r2, -r2}, {1 + r2, 1 + r2, 1 + r2}}},
+        {"touching at a corner", point_faces(model, {{1, 1, 1}, {2, 2, 2}}), {{1, 1, 1}, {1, 1, 1}}},
+        {"disjoint", point_faces(model, {{2, 2, 2}, {3, 3, 3}}), {{0, 0, 0}, {3, 3, 3}}},
+        {"apart in z only", point_faces(model, {{0, 0, 2}, {1, 1, 3}}), {{0, 0, 0}, {1, 1, 3}}},
+    };
+    for (const Case& c : cases) {
+        const math::Aabb got = region(a, c.b);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(got.min[k], c.want.min[k], 1e-15) << c.name << " axis " << k;
+            EXPECT_NEAR(got.max[k], c.want.max[k], 1e-15) << c.name << " axis " << k;
+        }
+    }
+    EXPECT_EQ(region(a, {}), (math::Aabb{{0, 0, 0}, {0, 0, 0}})) << "an operand without faces has the zero box";
+}
+
+TEST(Candidates, PairFacesOfDifferentOperandsWhoseBoxesMeetInRecordOrder) {
+    topo::Model model;
+    const std::vector<std::vector<FaceInfo>> faces = {
+        point_faces(model, {{0, 0, 0}, {1, 0, 0}}),
+        point_faces(model, {{1, 0, 0}, {5, 5, 5}}),
+        point_faces(model, {{0, 0, 0}, {1, 0, 0}}),
+    };
+    const std::vector<Candidate> want = {{0, 1, 1, 0}, {0, 0, 2, 0}, {0, 1, 2, 1}, {1, 0, 2, 1}};
+    EXPECT_EQ(candidates(faces), want);
+}
+
+TEST(Components, RootsEveryGroupAtItsSmallestMember) {
+    struct Case {
+        const char* name;
+        std::size_t n;
+        std::vector<std::pair<std::size_t, std::size_t>> links;
+        std::vector<std::size_t> want;
+    };
+    const Case cases[] = {
+        {"through a later element", 3, {{0, 2}, {1, 2}}, {0, 0, 0}},
+        {"two groups", 5, {{1, 3}, {3, 4}}, {0, 1, 2, 1, 1}},
+        {"a chain joined late", 4, {{2, 3}, {1, 2}, {0, 3}}, {0, 0, 0, 0}},
+        {"none", 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto linked = [&c](std::size_t i, std::size_t j) {
+            for (const auto& [a, b] : c.links)
+                if ((a == i && b == j) || (a == j && b == i)) return true;
+            return false;
+        };
+        EXPECT_EQ(components(c.n, linked), c.want) << c.name;
+    }
+}
+
+TEST(PaveBuild, OneOperandOrNoneGivesItsBoundsAndChargesNothing) {
+    topo::Model model;
+    const topo::Body a = box(model, {0, 0, 0}, {1, 2, 3});
+    for (const std::vector<topo::Body>& operands : {std::vector<topo::Body>{}, std::vector<topo::Body>{a}}) {
+        math::Meter meter(0);
+        const Interferences out = ok(build(model, operands, meter));
+        EXPECT_EQ(out.operands, operands);
+        ASSERT_EQ(out.bounds.size(), operands.size());
+        if (!operands.empty()) {
+            EXPECT_NEAR(out.bounds[0].max.z, 3.0, 1e-6);
+            EXPECT_NEAR(out.bounds[0].min.x, 0.0, 1e-6);
+        }
+        EXPECT_TRUE(out.pairs.empty());
+        EXPECT_EQ(meter.count(), 0u);
+        EXPECT_FALSE(meter.stop());
+    }
+}
+
+TEST(PaveBuild, IntersectsEveryPairOfFacesWhoseBoxesMeet) {
+    topo::Model model;
+    const topo::Body a = box(model, {0, 0, 0}, {2, 2, 2});
+    const topo::Body b = box(model, {1, 1, 1}, {3, 3, 3});
+    const topo::Body operands[] = {a, b};
+    Build gathered = ok(gather(model, operands, math::Meter()));
+    const std::vector<Candidate> listed = candidates(gathered.faces);
+    math::Meter meter;
+    const Interferences out = ok(build(model, operands, meter));
+    ASSERT_EQ(out.pairs.size(), listed.size());
+    ASSERT_FALSE(listed.empty());
+    EXPECT_LT(listed.size(), 36u) << "faces whose boxes are apart are not paired";
+    std::size_t crossing = 0;
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+        const FacePair& pair = out.pairs[k];
+        EXPECT_EQ(pair.operands, (std::array<std::size_t, 2>{0, 1}));
+        EXPECT_EQ(pair.faces[0], gathered.faces[0][listed[k].i].face);
+        EXPECT_EQ(pair.faces[1], gathered.faces[1][listed[k].j].face);
+        crossing += meet_curves(pair.intersection, geom::MeetKind::Crossing).size();
+    }
+    EXPECT_GT(crossing, 0u);
+    EXPECT_EQ(meter.count(), listed.size()) << "planes meet in closed form: one step per pair";
+    EXPECT_EQ(out.bounds.size(), 2u);
+}
+
+TEST(PaveBuild, StopsAtTheBudgetAndLeavesTheCallersMeterAsItWas) {
+    topo::Model model;
+    const topo::Body operands[] = {box(model, {0, 0, 0}, {2, 2, 2}), box(model, {1, 1, 1}, {3, 3, 3})};
+    struct Case {
+        std::uint64_t budget, already;
+    };
+    for (const Case c : {Case{0, 0}, Case{5, 2}, Case{3, 3}}) {
+        math::Meter meter(c.budget);
+        for (std::uint64_t i = 0; i < c.already; ++i) ASSERT_TRUE(meter.tick());
+        const auto out = build(model, operands, meter);
+        ASSERT_FALSE(out) << "budget " << c.budget;
+        const auto* stop = out.error().get_if<OpError::Interrupted>();
+        ASSERT_NE(stop, nullptr);
+        EXPECT_EQ(stop->record, (math::Interrupted{c.budget, math::StopCause::Budget})) << "budget " << c.budget;
+        EXPECT_EQ(meter.count(), c.already);
+        EXPECT_FALSE(meter.stop());
+    }
+}
+
+TEST(PaveBuild, PairsNoFacesOfDisjointOperands) {
+    topo::Model model;
+    const topo::Body operands[] = {box(model, {0, 0, 0}, {1, 1, 1}), box(model, {5, 5, 5}, {6, 6, 6})};
+    math::Meter meter(0);
+    const Interferences out = ok(build(model, operands, meter));
+    EXPECT_TRUE(out.pairs.empty());
+    EXPECT_EQ(meter.count(), 0u);
+}
+
+TEST(PaveBuild, FailsWithAnOperandThatDoesNotResolve) {
+    topo::Model model;
+    const topo::Body a = box(model, {0, 0, 0}, {1, 1, 1});
+    const topo::Body stale{topo::BodyId{a.id.index, a.id.generation + 1}, topo::Orientation::Forward};
+    const topo::Body operands[] = {a, stale};
+    math::Meter meter;
+    const auto out = build(model, operands, meter);
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().message(), topo::NotFound{stale.id}.message() );
+}
+
+}  // namespace
+}  // namespace norve::ops::boolean::pave
