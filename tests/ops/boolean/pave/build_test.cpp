@@ -8,6 +8,7 @@
 
 #include "ops/construct/primitive_box.h"
 #include "support/expect_ok.h"
+#include "support/nurbs_surface_fixture.h"
 
 namespace norve::ops::boolean::pave {
 namespace {
@@ -174,6 +175,52 @@ TEST(PaveBuild, FailsWithAnOperandThatDoesNotResolve) {
     const auto out = build(model, operands, meter);
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().message(), topo::NotFound{stale.id}.message() );
+}
+
+TEST(PaveBuild, OwnerMapsKeepTheLaterOperandOfARepeatedBody) {
+    topo::Model model;
+    const topo::Body a = box(model, {0, 0, 0}, {1, 1, 1});
+    const topo::Body b = box(model, {0, 0, 0}, {1, 1, 1});
+    const topo::Body operands[] = {a, b, a};
+    const Build gathered = ok(gather(model, operands, math::Meter()));
+    ASSERT_EQ(gathered.faces.size(), 3u);
+    for (const FaceInfo& f : gathered.faces[0]) EXPECT_EQ(gathered.face_operands.at(f.face), 2u);
+    for (const FaceInfo& f : gathered.faces[1]) EXPECT_EQ(gathered.face_operands.at(f.face), 1u);
+    for (const EdgeInfo& e : gathered.edges[0]) EXPECT_EQ(gathered.edge_operands.at(e.edge), 2u);
+    EXPECT_EQ(gathered.regions.size(), 3u);
+    EXPECT_TRUE(gathered.regions.contains({0, 2}));
+}
+
+TEST(PaveBuild, NamesTheFacesOfAPairWithoutAClosedFormAndLeavesTheMeter) {
+    topo::Model model;
+    const topo::Body a = box(model, {0, 0, 0}, {1, 1, 1});
+    // A solid of one face without loops on a NURBS sheet: its box is the sheet's point at (0, 0),
+    // a corner of the box.
+    const topo::SurfaceId sheet = model.add_surface(geom::testing::nurbs_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    const topo::FaceId face = model.push_face({sheet, {}, 1e-7});
+    const topo::ShellId shell = model.push_shell({{topo::Face{face, topo::Orientation::Forward}}});
+    const topo::Body b{model.push_body({topo::record::BodyKind::Solid, {topo::Shell{shell, topo::Orientation::Forward}}, {}, {}}),
+                       topo::Orientation::Forward};
+    const topo::Body operands[] = {a, b};
+    const Build gathered = ok(gather(model, operands, math::Meter()));
+    const Candidate first = candidates(gathered.faces).front();
+    math::Meter meter(100);
+    const auto out = build(model, operands, meter);
+    ASSERT_FALSE(out);
+    const topo::Shape fa(topo::Face{gathered.faces[0][first.i].face, topo::Orientation::Forward});
+    const topo::Shape fb(topo::Face{face, topo::Orientation::Forward});
+    EXPECT_EQ(out.error().message(),
+              "no closed form for " + fa.text() + " (plane surface) against " + fb.text() + " (NURBS surface)");
+    EXPECT_EQ(meter.count(), 0u);
+}
+
+TEST(PaveBuild, TickStopsAtTheBudgetWithItsRecord) {
+    Build b;
+    b.meter = math::Meter(1);
+    EXPECT_TRUE(b.tick());
+    const auto stopped = b.tick();
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().message(), "interrupted: the budget of 1 steps is spent");
 }
 
 }  // namespace
