@@ -1,0 +1,152 @@
+// ops/measure/mass_properties.cpp
+#include "ops/measure/mass_properties.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "check/check.h"
+#include "check/classify/face_domain.h"
+#include "geom/region/face_integral.h"
+#include "geom/surface.h"
+#include "ops/query/degenerate.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+#include "topo/walk.h"
+
+namespace norve::ops::measure {
+namespace {
+
+using platform::Vec3;
+
+double volume_flux(Vec3 p, Vec3 n) { return (p.x * n.x + p.y * n.y + p.z * n.z) / 3; }
+double x_flux(Vec3 p, Vec3 n) { return p.x * p.x / 2 * n.x; }
+double y_flux(Vec3 p, Vec3 n) { return p.y * p.y / 2 * n.y; }
+double z_flux(Vec3 p, Vec3 n) { return p.z * p.z / 2 * n.z; }
+double xx_flux(Vec3 p, Vec3 n) { return p.x * p.x * p.x / 3 * n.x; }
+double yy_flux(Vec3 p, Vec3 n) { return p.y * p.y * p.y / 3 * n.y; }
+double zz_flux(Vec3 p, Vec3 n) { return p.z * p.z * p.z / 3 * n.z; }
+double xy_flux(Vec3 p, Vec3 n) { return p.x * p.x * p.y / 2 * n.x; }
+double yz_flux(Vec3 p, Vec3 n) { return p.y * p.y * p.z / 2 * n.y; }
+double zx_flux(Vec3 p, Vec3 n) { return p.z * p.z * p.x / 2 * n.z; }
+
+// A face's surface and loops as bounded region pieces; none when a loop gives no bounded pieces,
+// so the face cannot be integrated over. The pieces borrow the model's pcurves.
+struct FluxDomain {
+    const geom::Surface* surface = nullptr;
+    std::vector<std::vector<geom::region::Piece>> loops;
+};
+
+std::expected<std::optional<FluxDomain>, topo::NotFound> flux_domain(const topo::Model& model, topo::FaceId face) {
+    const topo::record::Face* record = NORVE_TRY(model.face(face));
+    FluxDomain out{NORVE_TRY(model.surface(record->surface)), {}};
+    out.loops.reserve(record->loops.size());
+    for (const topo::record::Loop& loop : record->loops) {
+        auto pieces = NORVE_TRY(check::bounded_pieces(model, loop));
+        if (!pieces) return std::nullopt;
+        out.loops.push_back(std::move(*pieces));
+    }
+    return out;
+}
+
+// A face the measurement cannot integrate refuses the body with the fast checker's report.
+OpError fails_checker(const topo::Model& model, topo::Body body) {
+    return OpError::InvalidInput{body, check::share(check::check(model, body, check::Level::Fast))};
+}
+
+std::expected<FaceList, OpError> face_list(const topo::Model& model, const topo::record::Body& body,
+                                           topo::Orientation orientation) {
+    FaceList faces;
+    for (const topo::Shell& shell_use : body.shells) {
+        const topo::record::Shell* shell = NORVE_TRY(model.shell(shell_use.id));
+        const topo::Orientation s = topo::compose(shell_use.orientation, orientation);
+        for (const topo::Face& face_use : shell->faces)
+            faces.push_back({face_use.id, topo::compose(face_use.orientation, s) == topo::Orientation::Forward ? 1.0 : -1.0});
+    }
+    return faces;
+}
+
+// The centre of the box of the body's vertex points, or the origin without vertices.
+std::expected<Vec3, OpError> vertex_box_centre(const topo::Model& model, topo::Body body) {
+    const std::vector<topo::Vertex> vertices = NORVE_TRY(topo::vertices(model, body));
+    if (vertices.empty()) return Vec3{0, 0, 0};
+    Vec3 lo{platform::kInf, platform::kInf, platform::kInf}, hi = -lo;
+    for (const topo::Vertex& v : vertices) {
+        const Vec3 p = NORVE_TRY(model.vertex(v.id))->point;
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    return Vec3{(lo.x + hi.x) * 0.5, (lo.y + hi.y) * 0.5, (lo.z + hi.z) * 0.5};
+}
+
+}  // namespace
+
+const std::array<Integrand, 4> FIRST = {volume_flux, x_flux, y_flux, z_flux};
+const std::array<Integrand, 6> SECOND = {xx_flux, yy_flux, zz_flux, xy_flux, yz_flux, zx_flux};
+
+Matrix3 MassProperties::inertia_about(Vec3 point) const {
+    const Vec3 d = point - centroid;
+    const double t = d.dot(d);
+    Matrix3 out = inertia;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) out[i][j] += volume * ((i == j ? t : 0.0) - d[i] * d[j]);
+    return out;
+}
+
+std::expected<std::vector<double>, OpError> integrate_faces(const topo::Model& model, topo::Body body,
+                                                            const FaceList& faces, Vec3 reference,
+                                                            std::span<const Integrand> table, math::Meter& meter) {
+    std::vector<double> sums(table.size(), 0.0);
+    for (const FaceEntry& entry : faces) {
+        NORVE_TRY(meter.tick());
+        const std::optional<FluxDomain> domain = NORVE_TRY(flux_domain(model, entry.face));
+        if (!domain) return std::unexpected(fails_checker(model, body));
+        const geom::Surface& surface = *domain->surface;
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            const Integrand f = table[k];
+            const double flux = geom::region::face_integral(surface, domain->loops, [&](double u, double v) {
+                const geom::SurfaceEval e = surface.eval(u, v);
+                return f(e.point - reference, e.du.cross(e.dv));
+            });
+            sums[k] += flux * entry.sign;
+        }
+    }
+    return sums;
+}
+
+std::expected<double, OpError> face_area(const topo::Model& model, topo::Body body, const FaceList& faces,
+                                         math::Meter& meter) {
+    double total = 0.0;
+    for (const FaceEntry& entry : faces) {
+        NORVE_TRY(meter.tick());
+        const std::optional<FluxDomain> domain = NORVE_TRY(flux_domain(model, entry.face));
+        if (!domain) return std::unexpected(fails_checker(model, body));
+        const std::optional<double> area = geom::region::face_area(*domain->surface, domain->loops);
+        if (!area) return std::unexpected(fails_checker(model, body));
+        total += *area;
+    }
+    return total;
+}
+
+std::expected<MassProperties, OpError> mass_properties(const topo::Model& model, topo::Body body, math::Meter& meter) {
+    const topo::record::Body* record = NORVE_TRY(model.body(body.id));
+    if (record->kind != topo::record::BodyKind::Solid)
+        return std::unexpected(query::degenerate(body, InputReason{InputReason::NotSolid{}}));
+    const FaceList faces = NORVE_TRY(face_list(model, *record, body.orientation));
+    const Vec3 c = NORVE_TRY(vertex_box_centre(model, body));
+
+    const std::vector<double> first = NORVE_TRY(integrate_faces(model, body, faces, c, FIRST, meter));
+    const double volume = first[0];
+    if (!(std::isfinite(volume) && volume > 0))
+        return std::unexpected(
+            query::degenerate(body, InputReason{InputReason::NotPositive{"the enclosed volume", volume}}));
+    const Vec3 g = c + Vec3{first[1] / volume, first[2] / volume, first[3] / volume};
+
+    const std::vector<double> s = NORVE_TRY(integrate_faces(model, body, faces, g, SECOND, meter));
+    const double area = NORVE_TRY(face_area(model, body, faces, meter));
+    const double sxx = s[0], syy = s[1], szz = s[2], sxy = s[3], syz = s[4], szx = s[5];
+    const Matrix3 inertia{{{syy + szz, -sxy, -szx}, {-sxy, szz + sxx, -syz}, {-szx, -syz, sxx + syy}}};
+    return MassProperties{volume, area, g, inertia};
+}
+
+}  // namespace norve::ops::measure

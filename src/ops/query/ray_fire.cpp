@@ -1,0 +1,192 @@
+// ops/query/ray_fire.cpp
+#include "ops/query/ray_fire.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "check/classify/face_tree.h"
+#include "geom/intersect/curve_surface.h"
+#include "geom/intersect/curves/intersect_curves.h"
+#include "geom/surface.h"
+#include "ops/query/degenerate.h"
+#include "ops/query/face_frame.h"
+#include "platform/fault.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+
+namespace norve::ops::query {
+namespace {
+
+using platform::Vec3;
+
+OpError geometry_failed(geom::GeomError error) { return Fault{Fault::Geometry{std::move(error)}}; }
+
+// The entity's place in the merge order: kind (vertex, edge, face), index, generation.
+bool entity_less(const topo::Shape& a, const topo::Shape& b) { return a.id < b.id; }
+
+bool by_t_then_entity(const RayHit& a, const RayHit& b) {
+    if (platform::total_less(a.t, b.t)) return true;
+    if (platform::total_less(b.t, a.t)) return false;
+    return entity_less(a.entity, b.entity);
+}
+
+bool on_boundary_entity(const topo::Shape& entity) {
+    const topo::EntityKind kind = entity.id.kind();
+    return kind == topo::EntityKind::Vertex || kind == topo::EntityKind::Edge;
+}
+
+// The least `t` among the candidates, NaN values skipped (NaN when every one is).
+double least_t(const std::vector<Candidate>& candidates) {
+    double least = NAN;
+    for (const Candidate& c : candidates)
+        if (!std::isnan(c.hit.t) && (std::isnan(least) || c.hit.t < least)) least = c.hit.t;
+    return least;
+}
+
+// The merge tolerance: the largest face tolerance, NaN values skipped, 0 without faces.
+std::expected<double, OpError> merge_tolerance(const topo::Model& model, const FaceUses& uses) {
+    double tau = 0.0;
+    for (const auto& [id, orientation] : uses) {
+        const topo::record::Face* face = NORVE_TRY(model.face(id));
+        tau = platform::larger(tau, face->tolerance);
+    }
+    return tau;
+}
+
+// The candidates one face gives the ray: its hits at t ≥ −tolerance that its domain does not
+// place outside, each on its boundary entity or the face.
+std::expected<void, OpError> face_candidates(const topo::Model& model, topo::Face face, const geom::Curve& ray,
+                                             Vec3 origin, Vec3 direction, std::vector<Candidate>& out) {
+    const topo::record::Face* record = NORVE_TRY(model.face(face.id));
+    const geom::Surface* surface = NORVE_TRY(model.surface(record->surface));
+    const check::FaceDomain domain =
+        NORVE_TRY(check::FaceDomain::of(model, face.id, model.precision().parametric_tolerance));
+    const double tolerance = record->tolerance;
+    const double angular = model.precision().angular_tolerance;
+    math::Meter unlimited;
+    auto met = geom::intersect::intersect_curve_surface(ray, *surface, unlimited, tolerance, angular);
+    if (!met) return std::unexpected(geometry_failed(std::move(met.error())));
+    const auto* hits = met->get_if<geom::CurveSurfaceIntersection::Hits>();
+    if (!hits) {
+        const bool through = NORVE_TRY(lies_in_face(model, *record, domain, ray, tolerance, angular, origin, direction));
+        if (through) return std::unexpected(degenerate(face, QueryReason::RayInFace));
+        return {};
+    }
+    for (const geom::CurveSurfaceHit& hit : hits->hits) {
+        if (!(hit.t >= -tolerance)) continue;
+        const check::DomainSide side = domain.side(hit.uv).side;
+        if (side == check::DomainSide::Outside) continue;
+        const std::optional<topo::Shape> on = NORVE_TRY(domain.boundary_entity(model, hit.point));
+        if (!on && side == check::DomainSide::On && !domain.winds_around(hit.uv)) continue;
+        std::optional<Vec3> normal = surface->normal(hit.uv.x, hit.uv.y);
+        if (!normal) return std::unexpected(degenerate(face, QueryReason::Singular));
+        if (face.orientation == topo::Orientation::Reversed) normal = -*normal;
+        const Vec3 unit = *normal / normal->norm();
+        const RayHit found{on ? *on : topo::Shape(face), std::max(hit.t, 0.0), hit.uv, hit.point, unit,
+                           hit.kind == geom::MeetKind::Tangent};
+        out.push_back({found, face.id});
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<bool, OpError> lies_in_face(const topo::Model& model, const topo::record::Face& face,
+                                          const check::FaceDomain& domain, const geom::Curve& ray, double tolerance,
+                                          double angular, Vec3 origin, Vec3 direction) {
+    std::vector<topo::EdgeId> edges;
+    for (const topo::record::Loop& loop : face.loops)
+        for (const topo::record::Coedge& coedge : loop.coedges) edges.push_back(coedge.edge);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
+    std::vector<double> stops{0.0};
+    for (const topo::EdgeId id : edges) {
+        const topo::record::Edge* edge = NORVE_TRY(model.edge(id));
+        const topo::CurveId* curve_id = edge->geometry.curve();
+        if (!curve_id) continue;
+        const geom::Curve* curve = NORVE_TRY(model.curve(*curve_id));
+        math::Meter unlimited;
+        auto met = geom::intersect::intersect_curves(ray, *curve, unlimited, tolerance, angular);
+        if (!met) return std::unexpected(geometry_failed(std::move(met.error())));
+        const auto* hits = met->get_if<geom::CurveCurveIntersection::Hits>();
+        if (!hits) return true;
+        for (const geom::CurveCurveHit& hit : hits->hits)
+            if (hit.ta > 0) stops.push_back(hit.ta);
+    }
+    std::stable_sort(stops.begin(), stops.end(), platform::total_less);
+
+    std::vector<double> tests;
+    for (std::size_t i = 1; i < stops.size(); ++i) tests.push_back((stops[i - 1] + stops[i]) / 2);
+    if (stops.size() == 1) tests.push_back(0.0);
+    for (const double m : tests) {
+        auto foot = domain.surface().project(origin + m * direction);
+        if (!foot) continue;
+        if (domain.side(foot->uv).side != check::DomainSide::Outside) return true;
+    }
+    return false;
+}
+
+std::vector<RayHit> merge(std::vector<Candidate> candidates, double tau) {
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (by_t_then_entity(a.hit, b.hit)) return true;
+        if (by_t_then_entity(b.hit, a.hit)) return false;
+        return a.face < b.face;
+    });
+    std::vector<Candidate> merged;
+    merged.reserve(candidates.size());
+    for (const Candidate& c : candidates) {
+        auto entry = merged.end();
+        if (on_boundary_entity(c.hit.entity))
+            entry = std::find_if(merged.begin(), merged.end(), [&](const Candidate& m) {
+                return m.hit.entity.id == c.hit.entity.id && std::abs(m.hit.t - c.hit.t) <= tau;
+            });
+        if (entry == merged.end()) {
+            merged.push_back(c);
+            continue;
+        }
+        if (c.face < entry->face) {
+            const topo::Shape kept = entry->hit.entity;
+            *entry = c;
+            entry->hit.entity = kept;
+        }
+    }
+    std::vector<RayHit> hits;
+    hits.reserve(merged.size());
+    for (const Candidate& m : merged) hits.push_back(m.hit);
+    std::stable_sort(hits.begin(), hits.end(), by_t_then_entity);
+    return hits;
+}
+
+std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, topo::Body body, Vec3 origin,
+                                                     Vec3 direction, bool all) {
+    if (auto found = model.body(body.id); !found) return std::unexpected(found.error());
+    if (!origin.is_finite())
+        return std::unexpected(degenerate(body, InputReason{InputReason::NotFinite{"the ray's origin"}}));
+    if (!direction.is_finite())
+        return std::unexpected(degenerate(body, InputReason{InputReason::NotFinite{"the ray's direction"}}));
+    const double length_squared = direction.norm_squared();
+    if (length_squared == 0) return std::unexpected(degenerate(body, QueryReason::ZeroDirection));
+    const Vec3 unit = direction / std::sqrt(length_squared);
+    const geom::Curve ray = geom::Line{origin, unit};
+
+    const FaceUses uses = NORVE_TRY(face_uses(model, body));
+    const double tau = NORVE_TRY(merge_tolerance(model, uses));
+    const check::FaceTree tree = NORVE_TRY(check::FaceTree::of_body(model, body));
+
+    std::vector<Candidate> candidates;
+    for (const auto& [enters, id] : tree.entries(origin, unit, -tau, platform::kInf)) {
+        if (!all && !candidates.empty() && least_t(candidates) + tau < enters) break;
+        // The tree holds exactly the faces the body's shells use.
+        const auto use = uses.find(id);
+        if (use == uses.end()) throw InternalFault("a face of the body's face tree is used by none of its shells");
+        const topo::Orientation orientation = use->second;
+        NORVE_TRY(face_candidates(model, topo::Face{id, orientation}, ray, origin, unit, candidates));
+    }
+    std::vector<RayHit> hits = merge(std::move(candidates), tau);
+    if (!all && hits.size() > 1) hits.resize(1);
+    return hits;
+}
+
+}  // namespace norve::ops::query
