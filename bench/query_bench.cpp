@@ -1,0 +1,75 @@
+// Query throughput: the mass properties of a box and of a cylinder, and 10,000 rays fired at a
+// cylinder from a ring around it; each reports its rate per second and the time per call.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "math/axis.h"
+#include "ops/construct/primitive_box.h"
+#include "ops/construct/primitive_cylinder.h"
+#include "ops/measure/mass_properties.h"
+#include "ops/query/ray_fire.h"
+
+namespace {
+
+using namespace norve;
+
+constexpr int kRays = 10'000;
+
+topo::Body cylinder(topo::Model& model) {
+    math::Meter meter;
+    auto made = ops::primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1, 2, meter);
+    if (!made) throw std::runtime_error(made.error().message());
+    return made->body;
+}
+
+void measure(benchmark::State& state, const topo::Model& model, topo::Body body) {
+    for (auto _ : state) {
+        math::Meter meter;
+        auto m = ops::measure::mass_properties(model, body, meter);
+        if (!m) throw std::runtime_error(m.error().message());
+        benchmark::DoNotOptimize(m->volume);
+    }
+    state.counters["per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_MassPropertiesOfABox(benchmark::State& state) {
+    topo::Model model;
+    math::Meter meter;
+    const topo::Body box = ops::primitive_box(model, {0, 0, 0}, {1, 2, 3}, meter)->body;
+    measure(state, model, box);
+}
+
+void BM_MassPropertiesOfACylinder(benchmark::State& state) {
+    topo::Model model;
+    const topo::Body body = cylinder(model);
+    measure(state, model, body);
+}
+
+// Rays from a ring of radius 5 at mid height, each aimed at a point of the axis, so every ray
+// crosses the wall twice (or a cap and the wall).
+void BM_TenThousandRaysAtACylinder(benchmark::State& state) {
+    topo::Model model;
+    const topo::Body body = cylinder(model);
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kRays; ++i) {
+            const double a = 2 * std::numbers::pi * i / kRays;
+            const platform::Vec3 origin{5 * std::cos(a), 5 * std::sin(a), 1};
+            const platform::Vec3 target{0, 0, 0.5 + double(i % 7) / 7};
+            auto found = ops::query::ray_fire(model, body, origin, target - origin, true);
+            if (!found) throw std::runtime_error(found.error().message());
+            hits += found->size();
+        }
+    }
+    benchmark::DoNotOptimize(hits);
+    state.counters["rays/s"] = benchmark::Counter(double(kRays) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_MassPropertiesOfABox)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MassPropertiesOfACylinder)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TenThousandRaysAtACylinder)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
