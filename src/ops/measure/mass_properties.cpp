@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "check/check.h"
-#include "check/classify/face_domain.h"
+#include "check/classify/flux.h"
 #include "geom/region/face_integral.h"
 #include "geom/surface.h"
 #include "ops/query/degenerate.h"
@@ -30,28 +30,34 @@ double xy_flux(Vec3 p, Vec3 n) { return p.x * p.x * p.y / 2 * n.x; }
 double yz_flux(Vec3 p, Vec3 n) { return p.y * p.y * p.z / 2 * n.y; }
 double zx_flux(Vec3 p, Vec3 n) { return p.z * p.z * p.x / 2 * n.z; }
 
-// A face's surface and loops as bounded region pieces; none when a loop gives no bounded pieces,
-// so the face cannot be integrated over. The pieces borrow the model's pcurves.
-struct FluxDomain {
-    const geom::Surface* surface = nullptr;
-    std::vector<std::vector<geom::region::Piece>> loops;
-};
-
-std::expected<std::optional<FluxDomain>, topo::NotFound> flux_domain(const topo::Model& model, topo::FaceId face) {
-    const topo::record::Face* record = NORVE_TRY(model.face(face));
-    FluxDomain out{NORVE_TRY(model.surface(record->surface)), {}};
-    out.loops.reserve(record->loops.size());
-    for (const topo::record::Loop& loop : record->loops) {
-        auto pieces = NORVE_TRY(check::bounded_pieces(model, loop));
-        if (!pieces) return std::nullopt;
-        out.loops.push_back(std::move(*pieces));
+// A face the measurement cannot integrate refuses the body with the fast checker's report. When
+// the fast rows find nothing, the report says which shell's volume could not be integrated, so a
+// refusal never comes with an empty report.
+OpError fails_checker(const topo::Model& model, topo::Body body, topo::FaceId face) {
+    check::Report report = check::check(model, body, check::Level::Fast);
+    if (report.violations.empty()) {
+        std::vector<check::Unchecked> entries = report.unchecked;
+        if (auto record = model.body(body.id))
+            for (const topo::Shell& use : (*record)->shells) {
+                auto shell = model.shell(use.id);
+                if (!shell) continue;
+                const auto& faces = (*shell)->faces;
+                if (std::any_of(faces.begin(), faces.end(), [&](const topo::Face& f) { return f.id == face; })) {
+                    entries.push_back(check::Unchecked::Volume{body.id, use.id});
+                    break;
+                }
+            }
+        report = std::move(report).with_unchecked(std::move(entries));
     }
-    return out;
+    return OpError::InvalidInput{body, check::share(std::move(report))};
 }
 
-// A face the measurement cannot integrate refuses the body with the fast checker's report.
-OpError fails_checker(const topo::Model& model, topo::Body body) {
-    return OpError::InvalidInput{body, check::share(check::check(model, body, check::Level::Fast))};
+// The face's surface and bounded loops, or the refusal of the body when a loop gives none.
+std::expected<check::FluxDomain, OpError> domain_of(const topo::Model& model, topo::Body body, topo::FaceId face) {
+    auto domain = check::flux_domain(model, face);
+    if (domain) return std::move(*domain);
+    if (const auto* missing = std::get_if<topo::NotFound>(&domain.error().variant())) return std::unexpected(*missing);
+    return std::unexpected(fails_checker(model, body, face));
 }
 
 std::expected<FaceList, OpError> face_list(const topo::Model& model, const topo::record::Body& body,
@@ -99,12 +105,11 @@ std::expected<std::vector<double>, OpError> integrate_faces(const topo::Model& m
     std::vector<double> sums(table.size(), 0.0);
     for (const FaceEntry& entry : faces) {
         NORVE_TRY(meter.tick());
-        const std::optional<FluxDomain> domain = NORVE_TRY(flux_domain(model, entry.face));
-        if (!domain) return std::unexpected(fails_checker(model, body));
-        const geom::Surface& surface = *domain->surface;
+        const check::FluxDomain domain = NORVE_TRY(domain_of(model, body, entry.face));
+        const geom::Surface& surface = *domain.surface;
         for (std::size_t k = 0; k < table.size(); ++k) {
             const Integrand f = table[k];
-            const double flux = geom::region::face_integral(surface, domain->loops, [&](double u, double v) {
+            const double flux = geom::region::face_integral(surface, domain.loops, [&](double u, double v) {
                 const geom::SurfaceEval e = surface.eval(u, v);
                 return f(e.point - reference, e.du.cross(e.dv));
             });
@@ -119,10 +124,9 @@ std::expected<double, OpError> face_area(const topo::Model& model, topo::Body bo
     double total = 0.0;
     for (const FaceEntry& entry : faces) {
         NORVE_TRY(meter.tick());
-        const std::optional<FluxDomain> domain = NORVE_TRY(flux_domain(model, entry.face));
-        if (!domain) return std::unexpected(fails_checker(model, body));
-        const std::optional<double> area = geom::region::face_area(*domain->surface, domain->loops);
-        if (!area) return std::unexpected(fails_checker(model, body));
+        const check::FluxDomain domain = NORVE_TRY(domain_of(model, body, entry.face));
+        const std::optional<double> area = geom::region::face_area(*domain.surface, domain.loops);
+        if (!area) return std::unexpected(fails_checker(model, body, entry.face));
         total += *area;
     }
     return total;
