@@ -8,10 +8,13 @@
 #include "io/step/read/geometry/read_curve.h"
 #include "io/step/read/geometry/read_surface.h"
 #include "io/step/read/refusal.h"
+#include "io/step/read/topology/file_solid.h"
 #include "io/step/read/units.h"
+#include "math/control.h"
 #include "math/frame.h"
 #include "math/isometry.h"
 #include "platform/vec.h"
+#include "topo/model.h"
 
 // Reading the geometry of one STEP solid into kernel curves and surfaces.
 namespace norve::io::step::reader::geometry {
@@ -51,6 +54,36 @@ public:
     // trimmed surfaces over them, followed in a loop at most 16 deep.
     std::expected<ReadSurface, Refusal> surface_at(std::uint64_t referrer, std::uint64_t id, std::uint8_t depth) const;
 
+    // The solid `solid` (a MANIFOLD_SOLID_BREP or BREP_WITH_VOIDS) read at placement number
+    // `instance`: its records gathered, then built in a transaction of `model`, which holds
+    // nothing of it unless a `Solid` comes back. A refusal while gathering touches no model.
+    std::expected<topology::Solid, topology::Halt> solid(topo::Model& model, std::uint64_t solid,
+                                                         std::uint32_t instance, math::Meter& meter) const;
+
+    // The records of the solid `solid`: its shells, faces, bounds, edges and vertices.
+    std::expected<topology::FileSolid, Refusal> records(std::uint64_t solid) const;
+
+    // The face `id` that `referrer` named, `reversed` by the wrappers above it, through at most
+    // `depth` more ORIENTED_FACEs. Vertices and edges met are entered in `file` once each.
+    std::expected<topology::FileFace, Refusal> face(std::uint64_t referrer, std::uint64_t id, bool reversed,
+                                                    std::uint8_t depth, topology::FileSolid& file,
+                                                    topology::Seen& seen) const;
+    // The bound `id` of face `face`.
+    std::expected<topology::Bound, Refusal> bound(std::uint64_t face, std::uint64_t id, topology::FileSolid& file,
+                                                  topology::Seen& seen) const;
+    // The EDGE_CURVE `id` that `referrer` named; its vertices are entered in `file`.
+    std::expected<topology::FileEdge, Refusal> edge(std::uint64_t referrer, std::uint64_t id,
+                                                    topology::FileSolid& file, topology::Seen& seen) const;
+    // The index of the VERTEX_POINT `id` that `referrer` named, entered on first meeting.
+    std::expected<std::size_t, Refusal> vertex(std::uint64_t referrer, std::uint64_t id, topology::FileSolid& file,
+                                               topology::Seen& seen) const;
+
+    // The body of the records `file` of the solid `solid` in `model`, checked at the fast level,
+    // with the file entity behind each of its entities. Adds to the model whatever it reaches,
+    // refused or not: the caller's transaction removes it.
+    std::expected<topology::Solid, Refusal> build(topo::Model& model, std::uint64_t solid, std::uint32_t instance,
+                                                  const topology::FileSolid& file, math::Meter& meter) const;
+
     // The middle of the stretch of a LINE, CIRCLE or ELLIPSE `basis` between parameters t1 and t2
     // (t1 to t2 when `sense`, else t2 to t1); none for any other basis.
     std::expected<std::optional<platform::Vec3>, Refusal> inside(std::uint64_t referrer, std::uint64_t basis,
@@ -79,5 +112,9 @@ private:
     const Entities* entities_;
     Units units_;
 };
+
+// The LOGICAL at 0-based `index` of a record: .T. or .F.; anything else, `$` included, is
+// `Malformed` naming the record's entity.
+std::expected<bool, Refusal> logical(const Args& args, std::size_t index);
 
 }  // namespace norve::io::step::reader::geometry

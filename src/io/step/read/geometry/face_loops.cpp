@@ -1,0 +1,211 @@
+// io/step/read/geometry/face_loops.cpp: the loop pass of a solid's build, face by face.
+#include <algorithm>
+#include <variant>
+
+#include "io/step/read/geometry/solid_build.h"
+#include "io/step/read/topology/bands.h"
+#include "io/step/read/topology/pcurves.h"
+#include "io/step/read/topology/seams.h"
+#include "platform/try.h"
+#include "platform/fault.h"
+
+namespace norve::io::step::reader::geometry {
+
+using topology::Bound;
+using topology::Use;
+
+std::expected<void, Refusal> SolidBuild::face_loops() {
+    faces_read_.reserve(file_.shells.size());
+    for (const topology::FileShell& shell : file_.shells) {
+        std::vector<FaceRead>& faces = faces_read_.emplace_back();
+        faces.reserve(shell.faces.size());
+        for (const topology::FileFace& face : shell.faces) {
+            NORVE_TRY(tick());
+            faces.push_back(NORVE_TRY(face_pass(face)));
+        }
+    }
+    return {};
+}
+
+topology::Junctions SolidBuild::junctions(const FaceRead& read) const {
+    return topology::Junctions::of(*read.surface, points_, precision_, cap_, read.reverse);
+}
+
+std::expected<FaceRead, Refusal> SolidBuild::face_pass(const topology::FileFace& face) {
+    const auto* surface = NORVE_TRY(surface_of(face.surface));
+    FaceRead read{&surface->first, surface->second, face.reversed != (face.same_sense == face.surface.flipped), {},
+                  face.entity};
+
+    // A vertex loop stands beside exactly one edge loop: a cone's apex, a sphere's pole.
+    const Bound::VertexLoop* vertex_loop = nullptr;
+    std::size_t vertex_loops = 0;
+    for (const Bound& bound : face.bounds) {
+        if (const Bound::VertexLoop* v = bound.vertex_loop()) {
+            if (vertex_loops++ == 0) vertex_loop = v;
+        }
+    }
+    if (vertex_loops > 1 || (vertex_loops == 1 && face.bounds.size() != 2))
+        return std::unexpected(unsupported(vertex_loop->entity, "a VERTEX_LOOP beside other than one EDGE_LOOP"));
+
+    std::map<std::size_t, geom::Curve2> pcurves;
+    for (const Bound& bound : face.bounds)
+        if (const Bound::EdgeLoop* loop = bound.edge_loop())
+            read.loops.push_back(NORVE_TRY(edge_loop(face, *loop, read, vertex_loop, pcurves)));
+    if (vertex_loop == nullptr) NORVE_TRY(band_seam(face, read));
+
+    rebuilt_entities_.resize(rebuilt_.size(), face.entity);
+    return read;
+}
+
+std::expected<std::vector<Use>, Refusal> SolidBuild::edge_loop(const topology::FileFace& face,
+                                                               const Bound::EdgeLoop& loop, const FaceRead& read,
+                                                               const Bound::VertexLoop* vertex_loop,
+                                                               std::map<std::size_t, geom::Curve2>& pcurves) {
+    const geom::Surface& surface = *read.surface;
+    std::vector<topology::Step> steps = loop.steps;
+    if (face.reversed) topology::turn(steps);
+
+    // Each step over its file edge's pieces, in the direction the step runs along the curve.
+    std::vector<Use> uses;
+    for (const topology::Step& step : steps) {
+        const std::vector<std::size_t>& pieces = pieces_[step.edge];
+        const bool along = step.orientation == edges_[step.edge].sense;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const std::size_t e = along ? pieces[k] : pieces[pieces.size() - 1 - k];
+            NORVE_TRY(tick());
+            auto cached = pcurves.find(e);
+            if (cached == pcurves.end()) {
+                const topology::Edge& edge = edges_[e];
+                auto fit = topology::fitted(edge, surface, precision_, meter_, edge.range.lo, edge.range.hi, cap_);
+                NORVE_TRY(unstopped());
+                if (!fit) return std::unexpected(fit.error().refusal(edge_entities_[e], face.entity, cap_));
+                cached = pcurves.emplace(e, std::move(*fit)).first;
+            }
+            const topology::Edge& edge = edges_[e];
+            const bool with = step.orientation == edge.sense;
+            uses.push_back(Use{topology::UseEdge::read(e), cached->second, edge.range, with ? edge.start : edge.end,
+                               with ? edge.end : edge.start, !with});
+        }
+    }
+
+    const topology::Junctions junctions = this->junctions(read);
+    std::optional<std::size_t> seam;
+    if (vertex_loop != nullptr) {
+        const std::size_t v = vertex_loop->vertex;
+        const geom::Singularity* at = nullptr;
+        if (v < points_.size()) {
+            for (const geom::Singularity& s : junctions.singular) {
+                if ((points_[v] - s.point).norm() <= near_) {
+                    at = &s;
+                    break;
+                }
+            }
+        }
+        if (at == nullptr)
+            return std::unexpected(unsupported(vertex_loop->entity, "a VERTEX_LOOP off its surface's singular points"));
+        auto made = topology::seam_to(model_, surface, at->point, v, uses, precision_.default_tolerance,
+                                      precision_.angular_tolerance, points_, meter_);
+        NORVE_TRY(unstopped());
+        if (!made) return std::unexpected(unsupported(vertex_loop->entity, std::move(made.error())));
+        seam = made->join(uses, rebuilt_);
+    }
+
+    auto walked = junctions.walk(std::move(uses), rebuilt_);
+    if (!walked) {
+        if (const auto* gap = std::get_if<topology::Junction::Gap>(&walked.error()))
+            return std::unexpected(Refusal::Gap{vertex_entities_[gap->vertex], gap->distance, cap_});
+        const auto& open = std::get<topology::Junction::Open>(walked.error());
+        return std::unexpected(Refusal::OpenLoop{face.entity, loop.entity, vertex_entities_[open.vertex]});
+    }
+    auto met = junctions.meet(*walked, meter_);
+    NORVE_TRY(unstopped());
+    if (!met) {
+        const topology::UseEdge& edge = met.error().edge;
+        const std::uint64_t entity = edge.get_read() ? edge_entities_[edge.get_read()->index] : face.entity;
+        return std::unexpected(Refusal::Pcurve{entity, face.entity, met.error().error.message()});
+    }
+    if (seam && topology::seam_crosses(*walked, *seam, surface, precision_.check_samples,
+                                       precision_.parametric_tolerance))
+        return std::unexpected(
+            unsupported(vertex_loop->entity, "a VERTEX_LOOP whose seam to its face's bound crosses it"));
+    return std::move(*walked);
+}
+
+std::expected<void, Refusal> SolidBuild::band_seam(const topology::FileFace& face, FaceRead& read) {
+    const topology::Band answer =
+        topology::band(junctions(read), edges_, model_, read.loops, precision_.default_tolerance,
+                       precision_.angular_tolerance, rebuilt_, precision_.check_samples, meter_);
+    // A stop inside the band only sets its candidates aside: read it here, before the answer.
+    NORVE_TRY(unstopped());
+    if (const auto* refused = std::get_if<topology::Band::Refused>(&answer.value))
+        return std::unexpected(unsupported(face.entity, refused->text));
+    if (const auto* split = std::get_if<topology::Band::Split>(&answer.value))
+        return band_split(face, read, split->edge, split->t, split->point);
+    if (const auto* apex = std::get_if<topology::Band::Apex>(&answer.value))
+        return apex_seam(face, read, apex->loop, apex->singular);
+    return {};
+}
+
+std::expected<void, Refusal> SolidBuild::band_split(const topology::FileFace& face, FaceRead& read,
+                                                    std::size_t e, double t, platform::Vec3 point) {
+    const bool split_before =
+        std::any_of(splits_.begin(), splits_.end(), [e](const topology::Split& s) { return s.edge == e; });
+    if (e >= file_.edges.size() || split_before)
+        return std::unexpected(unsupported(face.entity, "a band whose seam would split an edge a second time"));
+    if (!(t <= edges_[e].range.hi)) return std::unexpected(unsupported(face.entity, "a band's seam at its edge's end"));
+
+    const std::size_t vertex = points_.size();
+    points_.push_back(point);
+    vertex_entities_.push_back(edge_entities_[e]);
+    // The edge keeps its range until every face is read; the piece starts at the new vertex.
+    topology::Edge piece = edges_[e];
+    piece.range.lo = t;
+    piece.start = vertex;
+    edges_.push_back(std::move(piece));
+    edge_entities_.push_back(edge_entities_[e]);
+    const topology::Split split{e, t, vertex, edges_.size() - 1};
+    for (std::vector<Use>& loop : read.loops) split.apply(loop);
+    splits_.push_back(split);
+
+    const topology::Band again =
+        topology::band(junctions(read), edges_, model_, read.loops, precision_.default_tolerance,
+                       precision_.angular_tolerance, rebuilt_, precision_.check_samples, meter_);
+    NORVE_TRY(unstopped());
+    if (const auto* refused = std::get_if<topology::Band::Refused>(&again.value))
+        return std::unexpected(unsupported(face.entity, refused->text));
+    if (!std::holds_alternative<topology::Band::Done>(again.value))
+        return std::unexpected(unsupported(face.entity, "a band whose split edge still leaves no seam"));
+    return {};
+}
+
+std::expected<void, Refusal> SolidBuild::apex_seam(const topology::FileFace& face, FaceRead& read, std::size_t k,
+                                                   const geom::Singularity& apex) {
+    if (k >= read.loops.size()) throw InternalFault("a band names a loop its face does not have");
+    const std::size_t vertex = points_.size();
+    points_.push_back(apex.point);
+    vertex_entities_.push_back(face.entity);
+    std::vector<Use> uses = std::move(read.loops[k]);
+    auto made = topology::seam_to(model_, *read.surface, apex.point, vertex, uses, precision_.default_tolerance,
+                                  precision_.angular_tolerance, points_, meter_);
+    NORVE_TRY(unstopped());
+    if (!made) return std::unexpected(unsupported(face.entity, std::move(made.error())));
+    const std::size_t seam = made->join(uses, rebuilt_);
+
+    const topology::Junctions junctions = this->junctions(read);
+    auto walked = junctions.walk(std::move(uses), rebuilt_);
+    if (!walked)
+        return std::unexpected(unsupported(face.entity, "a face of one wrapping loop whose seam to its apex jumps"));
+    auto met = junctions.meet(*walked, meter_);
+    NORVE_TRY(unstopped());
+    if (!met)
+        return std::unexpected(
+            unsupported(face.entity, "a face of one wrapping loop whose seam to its apex does not meet it"));
+    if (topology::seam_crosses(*walked, seam, *read.surface, precision_.check_samples,
+                               precision_.parametric_tolerance))
+        return std::unexpected(
+            unsupported(face.entity, "a face of one wrapping loop whose seam to its apex crosses it"));
+    read.loops[k] = std::move(*walked);
+    return {};
+}
+
+}  // namespace norve::io::step::reader::geometry

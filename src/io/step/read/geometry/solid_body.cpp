@@ -1,0 +1,127 @@
+// io/step/read/geometry/solid_body.cpp: the last phases of a solid's build: the pending splits,
+// the tolerances and the body's description, the body, its check and its provenance.
+#include "check/check.h"
+#include "io/step/read/geometry/solid_build.h"
+#include "io/step/read/topology/gaps.h"
+#include "io/step/read/topology/pcurves.h"
+#include "math/interval.h"
+#include "platform/try.h"
+#include "topo/build/builder.h"
+#include "topo/provenance/role.h"
+
+namespace norve::io::step::reader::geometry {
+
+using topo::Orientation;
+
+namespace {
+
+Orientation orientation_of(bool reversed) { return reversed ? Orientation::Reversed : Orientation::Forward; }
+
+}  // namespace
+
+std::expected<void, Refusal> SolidBuild::pending_splits() {
+    for (const topology::Split& split : splits_) {
+        // Loops split already hold no use with t strictly inside, and are left as they are.
+        for (std::vector<FaceRead>& shell : faces_read_)
+            for (FaceRead& face : shell)
+                for (std::vector<topology::Use>& loop : face.loops) split.apply(loop);
+        topology::Edge& edge = edges_[split.edge];
+        const auto range = math::Interval::make(edge.range.lo, split.t);
+        if (!range) return std::unexpected(Refusal::Degenerate{edge_entities_[split.edge], range.error().message()});
+        edge.range.hi = split.t;
+        edge.end = split.vertex;
+    }
+    return {};
+}
+
+std::expected<topo::Assembly, Refusal> SolidBuild::assembly() {
+    const double tolerance = precision_.default_tolerance;
+    const std::size_t m = edges_.size();
+    topology::Gaps gaps(points_.size());
+    topo::Assembly assembly;
+    assembly.shells.reserve(faces_read_.size());
+    for (std::vector<FaceRead>& shell : faces_read_) {
+        std::vector<topo::FaceSpec>& specs = assembly.shells.emplace_back();
+        specs.reserve(shell.size());
+        for (FaceRead& face : shell) {
+            const geom::Surface& surface = *face.surface;
+            topology::place_loops(face.loops, surface.period(), surface.domain());
+            for (std::vector<topology::Use>& loop : face.loops)
+                for (topology::Use& use : loop)
+                    topology::hold_in_domain(use.pcurve, surface, precision_, use.range.lo, use.range.hi);
+            for (const std::vector<topology::Use>& loop : face.loops)
+                gaps.measure_uses(surface, loop, points_, edges_, rebuilt_, model_, precision_);
+
+            topo::FaceSpec::New spec{{}, face.surface_id, tolerance, orientation_of(face.reverse)};
+            spec.loops.reserve(face.loops.size());
+            for (const std::vector<topology::Use>& loop : face.loops) {
+                std::vector<topo::UseSpec>& uses = spec.loops.emplace_back();
+                uses.reserve(loop.size());
+                for (const topology::Use& use : loop)
+                    uses.push_back(topo::UseSpec{topo::EdgeKey::Spec{use.edge.number(m)},
+                                                 model_.add_curve2(use.pcurve), orientation_of(use.reversed)});
+            }
+            specs.emplace_back(std::move(spec));
+        }
+    }
+
+    gaps.measure_edges(points_, edges_, rebuilt_, model_);
+    const auto tolerances = gaps.tolerances(edges_, rebuilt_, tolerance, cap_);
+    if (!tolerances) {
+        const topology::GapPast& past = tolerances.error();
+        const std::uint64_t entity = past.edge ? edge_entity(past.index) : vertex_entities_[past.index];
+        return std::unexpected(Refusal::Gap{entity, past.gap, cap_});
+    }
+
+    assembly.vertices.reserve(points_.size());
+    for (std::size_t i = 0; i < points_.size(); ++i)
+        assembly.vertices.emplace_back(topo::VertexSpec::New{points_[i], tolerances->vertices[i]});
+    assembly.edges.reserve(m + rebuilt_.size());
+    const auto edge_spec = [&](std::size_t k, std::optional<topo::CurveId> curve, geom::ParamRange range,
+                               std::size_t start, std::size_t end) -> std::expected<void, Refusal> {
+        const auto interval = math::Interval::make(range.lo, range.hi);
+        if (!interval) return std::unexpected(Refusal::Degenerate{edge_entity(k), interval.error().message()});
+        topo::record::EdgeGeometry geometry = curve ? topo::record::EdgeGeometry(topo::record::EdgeGeometry::Curve{*curve, *interval})
+                                                    : topo::record::EdgeGeometry(topo::record::EdgeGeometry::Degenerate{*interval});
+        assembly.edges.emplace_back(topo::EdgeSpec::New{geometry, topo::VertexKey::Spec{start},
+                                                        topo::VertexKey::Spec{end}, tolerances->edges[k]});
+        return {};
+    };
+    for (std::size_t i = 0; i < m; ++i)
+        NORVE_TRY(edge_spec(i, edges_[i].curve_id, edges_[i].range, edges_[i].start, edges_[i].end));
+    for (std::size_t j = 0; j < rebuilt_.size(); ++j)
+        NORVE_TRY(edge_spec(m + j, rebuilt_[j].curve, rebuilt_[j].range, rebuilt_[j].start, rebuilt_[j].end));
+    return assembly;
+}
+
+std::expected<topology::Solid, Refusal> SolidBuild::body(topo::Assembly assembly) {
+    auto assembled = topo::Builder::assemble(model_, std::move(assembly), precision_.default_tolerance);
+    if (!assembled) return std::unexpected(Refusal::Topology{solid_, assembled.error().message()});
+    auto& [builder, slots] = *assembled;
+    auto built = std::move(builder).finish(model_, topo::record::BodyKind::Solid);
+    if (!built) return std::unexpected(Refusal::Topology{solid_, built.error().message()});
+
+    check::Report report = check::check(model_, built->body, check::Level::Fast);
+    if (!report.violations.empty()) return std::unexpected(Refusal::Invalid{solid_, std::move(report)});
+
+    // Every entity of the body named by the file entity it came from; a specification the body
+    // holds no entity for is skipped.
+    const auto role = [this](std::uint64_t entity) { return topo::Role::file(topo::FileEntity{entity, instance_}); };
+    topology::Solid solid{{}, built->body};
+    for (std::size_t i = 0; i < slots.vertices.size(); ++i)
+        if (const auto v = built->vertices.find(slots.vertices[i]); v != built->vertices.end())
+            solid.provenance.add_generated(role(vertex_entities_[i]), topo::Vertex{v->second});
+    for (std::size_t k = 0; k < slots.edges.size(); ++k)
+        if (const auto e = built->edges.find(slots.edges[k]); e != built->edges.end())
+            solid.provenance.add_generated(role(edge_entity(k)), topo::Edge{e->second});
+    for (std::size_t s = 0; s < slots.faces.size(); ++s)
+        for (std::size_t f = 0; f < slots.faces[s].size(); ++f)
+            if (const auto face = built->faces.find(slots.faces[s][f]); face != built->faces.end())
+                solid.provenance.add_generated(role(faces_read_[s][f].entity), topo::Face{face->second});
+    for (std::size_t s = 0; s < built->shells.size() && s < file_.shells.size(); ++s)
+        solid.provenance.add_generated(role(file_.shells[s].entity), topo::Shell{built->shells[s]});
+    solid.provenance.add_generated(role(solid_), built->body);
+    return solid;
+}
+
+}  // namespace norve::io::step::reader::geometry

@@ -1,0 +1,189 @@
+// tests/io/step/read/geometry/solid_build_test.cpp
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "io/step/read/geometry/geometry.h"
+#include "support/step_geometry.h"
+#include "support/step_solids.h"
+#include "topo/walk.h"
+
+namespace norve::io::step::reader::geometry {
+namespace {
+
+using testing::box_text;
+using testing::GeometryFile;
+using topology::Halt;
+using topology::Solid;
+
+// "file:#{}/{}" of every role that generated the entity (recorded Forward).
+std::set<std::string> roles_of(const topo::Provenance& provenance, topo::Shape shape) {
+    std::set<std::string> out;
+    for (const auto& [relation, origin] : provenance.origins(topo::Shape(shape.id, topo::Orientation::Forward)))
+        if (origin.role()) out.insert(origin.role()->text());
+    return out;
+}
+
+std::string role(std::uint64_t entity, std::uint32_t instance) {
+    return "file:#" + std::to_string(entity) + "/" + std::to_string(instance);
+}
+
+std::string halt_text(const std::expected<Solid, Halt>& r) {
+    if (r) return "ok";
+    if (const Refusal* refusal = r.error().refused()) return refusal->message();
+    return r.error().interrupted()->message();
+}
+
+TEST(StepSolidBuild, ACubeBuildsWithEveryEntityNamedByItsFileEntity) {
+    const testing::BoxText box = box_text(2.0);
+    const GeometryFile f(box.data);
+    topo::Model model;
+    math::Meter meter;
+    const auto read = f.geometry.solid(model, box.solid, 3, meter);
+    ASSERT_TRUE(read.has_value()) << halt_text(read);
+    const Solid& solid = *read;
+
+    const auto faces = topo::faces(model, solid.body).value();
+    const auto edges = topo::edges(model, solid.body).value();
+    const auto vertices = topo::vertices(model, solid.body).value();
+    const auto shells = topo::shells(model, solid.body).value();
+    ASSERT_EQ(faces.size(), 6u);
+    ASSERT_EQ(edges.size(), 12u);
+    ASSERT_EQ(vertices.size(), 8u);
+    ASSERT_EQ(shells.size(), 1u);
+
+    std::set<std::string> face_roles, edge_roles, vertex_roles;
+    for (const topo::Face& face : faces) {
+        const auto roles = roles_of(solid.provenance, face);
+        ASSERT_EQ(roles.size(), 1u);
+        face_roles.insert(*roles.begin());
+        EXPECT_EQ(model.face(face.id).value()->tolerance, 1e-7);
+    }
+    for (const topo::Edge& edge : edges) {
+        const auto roles = roles_of(solid.provenance, edge);
+        ASSERT_EQ(roles.size(), 1u);
+        edge_roles.insert(*roles.begin());
+        EXPECT_EQ(model.edge(edge.id).value()->tolerance, 1e-7);
+    }
+    for (const topo::Vertex& vertex : vertices) {
+        const auto roles = roles_of(solid.provenance, vertex);
+        ASSERT_EQ(roles.size(), 1u);
+        vertex_roles.insert(*roles.begin());
+        EXPECT_EQ(model.vertex(vertex.id).value()->tolerance, 1e-7);
+    }
+    std::set<std::string> want_faces, want_edges, want_vertices;
+    for (const auto id : box.faces) want_faces.insert(role(id, 3));
+    for (const auto id : box.edges) want_edges.insert(role(id, 3));
+    for (const auto id : box.vertices) want_vertices.insert(role(id, 3));
+    EXPECT_EQ(face_roles, want_faces);
+    EXPECT_EQ(edge_roles, want_edges);
+    EXPECT_EQ(vertex_roles, want_vertices);
+    EXPECT_EQ(roles_of(solid.provenance, shells[0]), std::set<std::string>{role(box.shell, 3)});
+    EXPECT_EQ(roles_of(solid.provenance, solid.body), std::set<std::string>{role(box.solid, 3)});
+
+    // Each vertex lies where the file put it, on the face whose entity names it.
+    for (const topo::Vertex& vertex : vertices) {
+        const platform::Vec3 p = model.vertex(vertex.id).value()->point;
+        for (const double c : {p.x, p.y, p.z}) EXPECT_TRUE(c == 0.0 || c == 2.0) << c;
+    }
+}
+
+TEST(StepSolidBuild, SmallGapsBecomeTolerancesAndGapsPastTheCapAreRefused) {
+    // The unit box's cap is 0.0004 times its ball's radius (√3 / 2).
+    {
+        const testing::BoxText box = box_text(1.0, 7, {1e-4, 0, 0});
+        const GeometryFile f(box.data);
+        topo::Model model;
+        math::Meter meter;
+        const auto read = f.geometry.solid(model, box.solid, 0, meter);
+        ASSERT_TRUE(read.has_value()) << halt_text(read);
+        double largest = 0.0;
+        const auto vertices = topo::vertices(model, read->body).value();
+        for (const topo::Vertex& v : vertices) {
+            const double t = model.vertex(v.id).value()->tolerance;
+            EXPECT_GE(t, 1e-7);
+            largest = std::max(largest, t);
+        }
+        EXPECT_GE(largest, 1e-4);
+        EXPECT_LE(largest, 0.0004 * std::sqrt(3.0) / 2);
+    }
+    // A box of side 1000 has a cap of 0.01 (the model's largest tolerance).
+    {
+        const testing::BoxText box = box_text(1000.0, 7, {0.02, 0, 0});
+        const GeometryFile f(box.data);
+        topo::Model model;
+        const topo::Lengths before = model.lengths();
+        math::Meter meter;
+        const auto read = f.geometry.solid(model, box.solid, 0, meter);
+        ASSERT_FALSE(read.has_value());
+        const Refusal* refusal = read.error().refused();
+        ASSERT_NE(refusal, nullptr);
+        const auto* gap = refusal->get_if<Refusal::Gap>();
+        ASSERT_NE(gap, nullptr) << refusal->message();
+        EXPECT_EQ(gap->cap, 0.01);
+        EXPECT_NEAR(gap->gap, 0.02, 1e-9);
+        // The moved vertex, or an edge that meets it.
+        const std::string named = "#" + std::to_string(gap->entity) + "=";
+        const std::string record = box.data.substr(box.data.find(named), box.data.find(';', box.data.find(named)) -
+                                                                             box.data.find(named));
+        EXPECT_TRUE(gap->entity == box.vertices[7] ||
+                    record.find("#" + std::to_string(box.vertices[7]) + ",") != std::string::npos)
+            << record;
+        EXPECT_EQ(model.lengths(), before);
+    }
+}
+
+TEST(StepSolidBuild, ABudgetThatRunsOutEndsTheSolidInterruptedAndLeavesTheModelAsItWas) {
+    const testing::BoxText box = box_text(2.0);
+    const GeometryFile f(box.data);
+    std::optional<std::uint64_t> enough;
+    for (std::uint64_t budget = 0; budget < 2000 && !enough; ++budget) {
+        topo::Model model;
+        const topo::Lengths before = model.lengths();
+        math::Meter meter(budget);
+        const auto read = f.geometry.solid(model, box.solid, 0, meter);
+        if (read) {
+            enough = budget;
+            break;
+        }
+        const math::Interrupted* stop = read.error().interrupted();
+        ASSERT_NE(stop, nullptr) << "budget " << budget << ": " << halt_text(read);
+        EXPECT_EQ(stop->steps, budget);
+        EXPECT_EQ(stop->cause, math::StopCause::Budget);
+        EXPECT_EQ(model.lengths(), before) << "budget " << budget;
+    }
+    ASSERT_TRUE(enough.has_value());
+    // Twelve edges, six faces twice, and a use of each of four edges per face at the least.
+    EXPECT_GE(*enough, 12u + 12u + 24u);
+}
+
+TEST(StepSolidBuild, ARefusalWhileGatheringTouchesNoModelAndOneInTheBuildIsRolledBack) {
+    const testing::BoxText box = box_text(2.0);
+    {
+        const GeometryFile f(box.data + "#5000=MANIFOLD_SOLID_BREP('',#5001);");
+        topo::Model model;
+        math::Meter meter;
+        const auto read = f.geometry.solid(model, 5000, 0, meter);
+        EXPECT_EQ(halt_text(read), "#5000: refers to #5001, which the file does not define");
+        EXPECT_EQ(meter.count(), 0u);
+    }
+    {
+        // The vertex point of corner 0 names a direction.
+        std::string data = box.data;
+        const std::string point = "VERTEX_POINT('',#" + std::to_string(box.points[0]) + ")";
+        data.replace(data.find(point), point.size(), "VERTEX_POINT('',#100)");
+        const GeometryFile f(data);
+        topo::Model model;
+        const topo::Lengths before = model.lengths();
+        math::Meter meter;
+        const auto read = f.geometry.solid(model, box.solid, 0, meter);
+        EXPECT_EQ(halt_text(read), "#100: is DIRECTION, where CARTESIAN_POINT belongs");
+        EXPECT_EQ(model.lengths(), before);
+    }
+}
+
+}  // namespace
+}  // namespace norve::io::step::reader::geometry
