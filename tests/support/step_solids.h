@@ -36,14 +36,31 @@ struct BoxText {
     std::vector<std::uint64_t> bounds;    // FACE_OUTER_BOUND of each face
 };
 
+// How `box_text` writes its box.
+struct BoxForm {
+    // The vertex point this names (by corner bits) is moved by `shift`.
+    int corner = -1;
+    platform::Vec3 shift{0, 0, 0};
+    std::uint64_t first = 100;
+    // Every FACE_OUTER_BOUND .F.: the box turned inside out.
+    bool bounds_reversed = false;
+    // The face at x = 0 on a plane whose normal points into the box: with same_sense .F., or
+    // with its bound .F. inside an ORIENTED_FACE .F. that the shell lists.
+    enum class Inward { No, SameSense, Wrapped };
+    Inward inward = Inward::No;
+    // The edge from corner 0 along x as two EDGE_CURVEs on its one LINE, meeting at a vertex
+    // in its middle.
+    bool halved = false;
+};
+
 // The box [0, size]³ as a MANIFOLD_SOLID_BREP of one CLOSED_SHELL: eight VERTEX_POINTs, twelve
 // EDGE_CURVEs on LINEs running from the low corner to the high, six ADVANCED_FACEs on PLANEs
 // whose normals point out, each with one FACE_OUTER_BOUND running anticlockwise about it. Every
-// EDGE_CURVE is used by two ORIENTED_EDGEs. `corner` moves the one vertex point it names (by
-// corner bits) by `shift`. Entities are numbered from `first`.
-inline BoxText box_text(double size, int corner = -1, platform::Vec3 shift = {0, 0, 0}, std::uint64_t first = 100) {
+// EDGE_CURVE is used by two ORIENTED_EDGEs; `form` changes that.
+inline BoxText box_text(double size, const BoxForm& form = {}) {
+    using Inward = BoxForm::Inward;
     BoxText box;
-    std::uint64_t next = first;
+    std::uint64_t next = form.first;
     std::string& out = box.data;
     const auto add = [&](const std::string& text) {
         const std::uint64_t id = next++;
@@ -66,7 +83,7 @@ inline BoxText box_text(double size, int corner = -1, platform::Vec3 shift = {0,
     }
     for (int c = 0; c < 8; ++c) {
         platform::Vec3 p{(c & 1) ? size : 0.0, (c & 2) ? size : 0.0, (c & 4) ? size : 0.0};
-        if (c == corner) p = p + shift;
+        if (c == form.corner) p = p + form.shift;
         box.points.push_back(add("CARTESIAN_POINT(''," + triple(p.x, p.y, p.z) + ")"));
         box.vertices.push_back(add("VERTEX_POINT(''," + ref(box.points.back()) + ")"));
     }
@@ -82,6 +99,18 @@ inline BoxText box_text(double size, int corner = -1, platform::Vec3 shift = {0,
             edge_of[c][k] = box.edges.back();
         }
     }
+    // The halves of edge (0, x) over its LINE, through a vertex at its middle.
+    std::array<std::uint64_t, 2> halves{};
+    if (form.halved) {
+        box.points.push_back(add("CARTESIAN_POINT(''," + triple(size / 2, 0, 0) + ")"));
+        box.vertices.push_back(add("VERTEX_POINT(''," + ref(box.points.back()) + ")"));
+        halves[0] = add("EDGE_CURVE(''," + ref(box.vertices[0]) + "," + ref(box.vertices.back()) + "," +
+                        ref(box.lines[0]) + ",.T.)");
+        halves[1] = add("EDGE_CURVE(''," + ref(box.vertices.back()) + "," + ref(box.vertices[1]) + "," +
+                        ref(box.lines[0]) + ",.T.)");
+        box.edges[0] = halves[0];
+        box.edges.push_back(halves[1]);
+    }
     std::vector<std::uint64_t> faces;
     for (int k = 0; k < 3; ++k) {
         const int u = (k + 1) % 3, v = (k + 2) % 3;
@@ -96,21 +125,36 @@ inline BoxText box_text(double size, int corner = -1, platform::Vec3 shift = {0,
                 const int axis = (a ^ b) == 1 ? 0 : (a ^ b) == 2 ? 1 : 2;
                 const bool along = (b & (1 << axis)) != 0;
                 const int low = along ? a : b;
-                const std::uint64_t oriented =
-                    add("ORIENTED_EDGE('',*,*," + ref(edge_of[low][axis]) + "," + (along ? ".T." : ".F.") + ")");
-                list += (list.empty() ? "" : ",") + ref(oriented);
+                const std::string sense = along ? ".T." : ".F.";
+                std::vector<std::uint64_t> parts{edge_of[low][axis]};
+                if (form.halved && low == 0 && axis == 0)
+                    parts = along ? std::vector{halves[0], halves[1]} : std::vector{halves[1], halves[0]};
+                for (const std::uint64_t part : parts) {
+                    const std::uint64_t oriented = add("ORIENTED_EDGE('',*,*," + ref(part) + "," + sense + ")");
+                    list += (list.empty() ? "" : ",") + ref(oriented);
+                }
             }
+            const bool inward = k == 0 && s == 0 && form.inward != Inward::No;
+            // An inward face keeps its loop when same_sense says so; wrapped, its bound is
+            // turned here and back by the wrapper.
+            const bool bound_sense = form.bounds_reversed == (inward && form.inward == Inward::Wrapped);
             const std::uint64_t loop = add("EDGE_LOOP('',(" + list + "))");
-            box.bounds.push_back(add("FACE_OUTER_BOUND(''," + ref(loop) + ",.T.)"));
+            box.bounds.push_back(add("FACE_OUTER_BOUND(''," + ref(loop) + "," + (bound_sense ? ".T." : ".F.") + ")"));
+            const int normal = inward ? 2 * k : 2 * k + (s ? 0 : 1);
             const std::uint64_t frame = add("AXIS2_PLACEMENT_3D(''," + ref(box.points[ring[0]]) + "," +
-                                            ref(directions[2 * k + (s ? 0 : 1)]) + "," + ref(directions[2 * u]) + ")");
+                                            ref(directions[normal]) + "," + ref(directions[2 * u]) + ")");
             box.planes.push_back(add("PLANE(''," + ref(frame) + ")"));
+            const bool same_sense = !(inward && form.inward == Inward::SameSense);
             box.faces.push_back(add("ADVANCED_FACE('',(" + ref(box.bounds.back()) + ")," + ref(box.planes.back()) +
-                                    ",.T.)"));
+                                    "," + (same_sense ? ".T." : ".F.") + ")"));
         }
     }
     std::string list;
-    for (const std::uint64_t f : box.faces) list += (list.empty() ? "" : ",") + ref(f);
+    for (std::size_t i = 0; i < box.faces.size(); ++i) {
+        std::uint64_t listed = box.faces[i];
+        if (i == 0 && form.inward == Inward::Wrapped) listed = add("ORIENTED_FACE('',*," + ref(listed) + ",.F.)");
+        list += (list.empty() ? "" : ",") + ref(listed);
+    }
     box.shell = add("CLOSED_SHELL('',(" + list + "))");
     box.solid = add("MANIFOLD_SOLID_BREP(''," + ref(box.shell) + ")");
     return box;

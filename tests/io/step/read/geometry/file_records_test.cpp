@@ -94,7 +94,7 @@ TEST(StepFileRecords, GathersABoxWithEveryVertexAndEdgeOnce) {
 
 TEST(StepFileRecords, AVoidGivenAsAReversedOrientedShellReversesItsFaces) {
     const testing::BoxText outer = box_text(4.0);
-    const testing::BoxText inner = box_text(1.0, -1, {0, 0, 0}, 1000);
+    const testing::BoxText inner = box_text(1.0, {.first = 1000});
     const std::string data = outer.data + inner.data + "#2000=ORIENTED_CLOSED_SHELL('',*,#" +
                              std::to_string(inner.shell) + ",.F.);#2001=BREP_WITH_VOIDS('',#" +
                              std::to_string(outer.shell) + ",(#2000));";

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <optional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -94,7 +95,7 @@ TEST(StepSolidBuild, ACubeBuildsWithEveryEntityNamedByItsFileEntity) {
 TEST(StepSolidBuild, SmallGapsBecomeTolerancesAndGapsPastTheCapAreRefused) {
     // The unit box's cap is 0.0004 times its ball's radius (√3 / 2).
     {
-        const testing::BoxText box = box_text(1.0, 7, {1e-4, 0, 0});
+        const testing::BoxText box = box_text(1.0, {.corner = 7, .shift = {1e-4, 0, 0}});
         const GeometryFile f(box.data);
         topo::Model model;
         math::Meter meter;
@@ -112,7 +113,7 @@ TEST(StepSolidBuild, SmallGapsBecomeTolerancesAndGapsPastTheCapAreRefused) {
     }
     // A box of side 1000 has a cap of 0.01 (the model's largest tolerance).
     {
-        const testing::BoxText box = box_text(1000.0, 7, {0.02, 0, 0});
+        const testing::BoxText box = box_text(1000.0, {.corner = 7, .shift = {0.02, 0, 0}});
         const GeometryFile f(box.data);
         topo::Model model;
         const topo::Lengths before = model.lengths();
@@ -183,6 +184,68 @@ TEST(StepSolidBuild, ARefusalWhileGatheringTouchesNoModelAndOneInTheBuildIsRolle
         EXPECT_EQ(halt_text(read), "#100: is DIRECTION, where CARTESIAN_POINT belongs");
         EXPECT_EQ(model.lengths(), before);
     }
+}
+
+TEST(StepSolidBuild, ASolidThatFailsTheFastCheckIsRefusedAndLeavesNothingInTheModel) {
+    const testing::BoxText box = box_text(2.0, {.bounds_reversed = true});
+    const GeometryFile f(box.data);
+    topo::Model model;
+    const topo::Lengths before = model.lengths();
+    math::Meter meter;
+    const auto read = f.geometry.solid(model, box.solid, 0, meter);
+    ASSERT_FALSE(read.has_value());
+    const Refusal* refusal = read.error().refused();
+    ASSERT_NE(refusal, nullptr);
+    const auto* invalid = refusal->get_if<Refusal::Invalid>();
+    ASSERT_NE(invalid, nullptr) << refusal->message();
+    EXPECT_EQ(invalid->entity, box.solid);
+    EXPECT_FALSE(invalid->report.violations.empty());
+    EXPECT_EQ(model.lengths(), before);
+}
+
+TEST(StepSolidBuild, AFaceOnAnInwardPlaneIsBuiltReversedInItsShell) {
+    using Inward = testing::BoxForm::Inward;
+    for (const Inward inward : {Inward::No, Inward::SameSense, Inward::Wrapped}) {
+        const testing::BoxText box = box_text(2.0, {.inward = inward});
+        const GeometryFile f(box.data);
+        topo::Model model;
+        math::Meter meter;
+        const auto read = f.geometry.solid(model, box.solid, 0, meter);
+        ASSERT_TRUE(read.has_value()) << halt_text(read);
+        const auto shells = topo::shells(model, read->body).value();
+        ASSERT_EQ(shells.size(), 1u);
+        const auto& faces = model.shell(shells[0].id).value()->faces;
+        ASSERT_EQ(faces.size(), 6u);
+        for (const topo::Face& face : faces) {
+            const bool first = roles_of(read->provenance, face) == std::set<std::string>{role(box.faces[0], 0)};
+            const bool reversed = first && inward != Inward::No;
+            EXPECT_EQ(face.orientation, reversed ? topo::Orientation::Reversed : topo::Orientation::Forward)
+                << "inward " << int(inward);
+        }
+    }
+}
+
+TEST(StepSolidBuild, EdgesOnOneLineShareOneModelCurve) {
+    const testing::BoxText box = box_text(2.0, {.halved = true});
+    const GeometryFile f(box.data);
+    topo::Model model;
+    math::Meter meter;
+    const auto read = f.geometry.solid(model, box.solid, 0, meter);
+    ASSERT_TRUE(read.has_value()) << halt_text(read);
+    const auto edges = topo::edges(model, read->body).value();
+    ASSERT_EQ(edges.size(), 13u);
+    EXPECT_EQ(topo::vertices(model, read->body).value().size(), 9u);
+    std::map<std::string, topo::CurveId> curve_of;
+    std::set<topo::CurveId> curves;
+    for (const topo::Edge& edge : edges) {
+        const topo::CurveId curve = *model.edge(edge.id).value()->geometry.curve();
+        curves.insert(curve);
+        for (const std::string& r : roles_of(read->provenance, edge)) curve_of[r] = curve;
+    }
+    EXPECT_EQ(curves.size(), 12u);
+    ASSERT_TRUE(curve_of.contains(role(box.edges[0], 0)));
+    ASSERT_TRUE(curve_of.contains(role(box.edges[12], 0)));
+    EXPECT_EQ(curve_of[role(box.edges[0], 0)], curve_of[role(box.edges[12], 0)]);
 }
 
 }  // namespace
