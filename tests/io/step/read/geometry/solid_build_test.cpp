@@ -248,5 +248,85 @@ TEST(StepSolidBuild, EdgesOnOneLineShareOneModelCurve) {
     EXPECT_EQ(curve_of[role(box.edges[0], 0)], curve_of[role(box.edges[12], 0)]);
 }
 
+// A cone solid after `kWorld`: its apex #13 at (0, 0, −1) is the VERTEX_LOOP #24 of the cone's
+// face #27 (bound #25), whose EDGE_LOOP is the unit circle #15 at z = 0 through #11, which the
+// plane face #20 closes. Entities in `changes` replace or add to these.
+std::string cone_text(const std::map<int, std::string>& changes = {}) {
+    std::map<int, std::string> entities = {
+        {10, "CARTESIAN_POINT('',(1.,0.,0.))"},
+        {11, "VERTEX_POINT('',#10)"},
+        {12, "CARTESIAN_POINT('',(0.,0.,-1.))"},
+        {13, "VERTEX_POINT('',#12)"},
+        {14, "CIRCLE('',#4,1.)"},
+        {15, "EDGE_CURVE('',#11,#11,#14,.T.)"},
+        {16, "ORIENTED_EDGE('',*,*,#15,.T.)"},
+        {17, "EDGE_LOOP('',(#16))"},
+        {18, "FACE_OUTER_BOUND('',#17,.T.)"},
+        {19, "PLANE('',#4)"},
+        {20, "ADVANCED_FACE('',(#18),#19,.T.)"},
+        {21, "ORIENTED_EDGE('',*,*,#15,.F.)"},
+        {22, "EDGE_LOOP('',(#21))"},
+        {23, "FACE_OUTER_BOUND('',#22,.T.)"},
+        {24, "VERTEX_LOOP('',#13)"},
+        {25, "FACE_BOUND('',#24,.T.)"},
+        {26, "CONICAL_SURFACE('',#4,1.,0.7853981633974483)"},
+        {27, "ADVANCED_FACE('',(#23,#25),#26,.T.)"},
+        {28, "CLOSED_SHELL('',(#20,#27))"},
+        {29, "MANIFOLD_SOLID_BREP('',#28)"},
+    };
+    for (const auto& [id, text] : changes) entities[id] = text;
+    std::string out;
+    for (const auto& [id, text] : entities) out += "#" + std::to_string(id) + "=" + text + ";";
+    return out;
+}
+
+TEST(StepSolidBuild, AConeWithAVertexLoopAtItsApexGetsASeamThere) {
+    const GeometryFile f(cone_text());
+    topo::Model model;
+    math::Meter meter;
+    const auto read = f.geometry.solid(model, 29, 0, meter);
+    ASSERT_TRUE(read.has_value()) << halt_text(read);
+    EXPECT_EQ(topo::faces(model, read->body).value().size(), 2u);
+    EXPECT_EQ(topo::vertices(model, read->body).value().size(), 2u);
+    // The circle; the seam from its vertex to the apex and the degenerate edge at the apex, both
+    // named by the face that needed them.
+    const auto edges = topo::edges(model, read->body).value();
+    ASSERT_EQ(edges.size(), 3u);
+    std::size_t degenerate = 0;
+    for (const topo::Edge& e : edges) degenerate += model.edge(e.id).value()->geometry.is_degenerate() ? 1 : 0;
+    EXPECT_EQ(degenerate, 1u);
+    std::set<std::string> roles;
+    for (const topo::Edge& e : edges) {
+        const auto r = roles_of(read->provenance, e);
+        roles.insert(r.begin(), r.end());
+    }
+    EXPECT_EQ(roles, (std::set<std::string>{role(15, 0), role(27, 0)}));
+}
+
+TEST(StepSolidBuild, RefusesAVertexLoopBesideTwoEdgeLoopsOrOffASingularPoint) {
+    struct Case {
+        std::map<int, std::string> changes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{{30, "FACE_BOUND('',#22,.T.)"}, {27, "ADVANCED_FACE('',(#23,#25,#30),#26,.T.)"}},
+         "#25: a VERTEX_LOOP beside other than one EDGE_LOOP is outside the subset the reader maps"},
+        {{{30, "FACE_BOUND('',#24,.T.)"}, {27, "ADVANCED_FACE('',(#25,#30),#26,.T.)"}},
+         "#25: a VERTEX_LOOP beside other than one EDGE_LOOP is outside the subset the reader maps"},
+        {{{27, "ADVANCED_FACE('',(#25),#26,.T.)"}},
+         "#25: a VERTEX_LOOP beside other than one EDGE_LOOP is outside the subset the reader maps"},
+        {{{20, "ADVANCED_FACE('',(#18,#25),#19,.T.)"}},
+         "#25: a VERTEX_LOOP off its surface's singular points is outside the subset the reader maps"},
+    };
+    for (const Case& c : cases) {
+        const GeometryFile f(cone_text(c.changes));
+        topo::Model model;
+        const topo::Lengths before = model.lengths();
+        math::Meter meter;
+        EXPECT_EQ(halt_text(f.geometry.solid(model, 29, 0, meter)), c.text);
+        EXPECT_EQ(model.lengths(), before);
+    }
+}
+
 }  // namespace
 }  // namespace norve::io::step::reader::geometry
