@@ -137,30 +137,6 @@ TEST(StepSolidBuild, SmallGapsBecomeTolerancesAndGapsPastTheCapAreRefused) {
     }
 }
 
-TEST(StepSolidBuild, ABudgetThatRunsOutEndsTheSolidInterruptedAndLeavesTheModelAsItWas) {
-    const testing::BoxText box = box_text(2.0);
-    const GeometryFile f(box.data);
-    std::optional<std::uint64_t> enough;
-    for (std::uint64_t budget = 0; budget < 2000 && !enough; ++budget) {
-        topo::Model model;
-        const topo::Lengths before = model.lengths();
-        math::Meter meter(budget);
-        const auto read = f.geometry.solid(model, box.solid, 0, meter);
-        if (read) {
-            enough = budget;
-            break;
-        }
-        const math::Interrupted* stop = read.error().interrupted();
-        ASSERT_NE(stop, nullptr) << "budget " << budget << ": " << halt_text(read);
-        EXPECT_EQ(stop->steps, budget);
-        EXPECT_EQ(stop->cause, math::StopCause::Budget);
-        EXPECT_EQ(model.lengths(), before) << "budget " << budget;
-    }
-    ASSERT_TRUE(enough.has_value());
-    // Twelve edges, six faces twice, and a use of each of four edges per face at the least.
-    EXPECT_GE(*enough, 12u + 12u + 24u);
-}
-
 TEST(StepSolidBuild, ARefusalWhileGatheringTouchesNoModelAndOneInTheBuildIsRolledBack) {
     const testing::BoxText box = box_text(2.0);
     {
@@ -325,6 +301,97 @@ TEST(StepSolidBuild, RefusesAVertexLoopBesideTwoEdgeLoopsOrOffASingularPoint) {
         math::Meter meter;
         EXPECT_EQ(halt_text(f.geometry.solid(model, 29, 0, meter)), c.text);
         EXPECT_EQ(model.lengths(), before);
+    }
+}
+
+// A unit cylinder solid from z = 0 to 1 after `kWorld`: the circles #15 (at z = 0, through
+// #11 at (1, 0, 0)) and #33 (at z = 1, through #13 at `top`), the plane faces #37 and #38 and the
+// cylinder's face #40, whose two loops wrap around it with no seam between them.
+std::string cylinder_text(const std::string& top) {
+    return "#10=CARTESIAN_POINT('',(1.,0.,0.));#11=VERTEX_POINT('',#10);"
+           "#12=CARTESIAN_POINT('',(" + top + "));#13=VERTEX_POINT('',#12);"
+           "#14=CIRCLE('',#4,1.);#15=EDGE_CURVE('',#11,#11,#14,.T.);"
+           "#30=CARTESIAN_POINT('',(0.,0.,1.));#31=AXIS2_PLACEMENT_3D('',#30,#2,#3);#32=CIRCLE('',#31,1.);"
+           "#33=EDGE_CURVE('',#13,#13,#32,.T.);"
+           "#34=DIRECTION('',(0.,0.,-1.));#35=AXIS2_PLACEMENT_3D('',#1,#34,#3);#36=PLANE('',#35);"
+           "#50=ORIENTED_EDGE('',*,*,#15,.F.);#51=EDGE_LOOP('',(#50));#52=FACE_OUTER_BOUND('',#51,.T.);"
+           "#37=ADVANCED_FACE('',(#52),#36,.T.);"
+           "#53=ORIENTED_EDGE('',*,*,#33,.T.);#54=EDGE_LOOP('',(#53));#55=FACE_OUTER_BOUND('',#54,.T.);"
+           "#39=PLANE('',#31);#38=ADVANCED_FACE('',(#55),#39,.T.);"
+           "#56=ORIENTED_EDGE('',*,*,#15,.T.);#57=EDGE_LOOP('',(#56));#58=FACE_OUTER_BOUND('',#57,.T.);"
+           "#59=ORIENTED_EDGE('',*,*,#33,.F.);#60=EDGE_LOOP('',(#59));#61=FACE_BOUND('',#60,.T.);"
+           "#41=CYLINDRICAL_SURFACE('',#4,1.);#40=ADVANCED_FACE('',(#58,#61),#41,.T.);"
+           "#42=CLOSED_SHELL('',(#37,#38,#40));#43=MANIFOLD_SOLID_BREP('',#42);";
+}
+
+TEST(StepSolidBuild, ACylindersBandGetsASeamSplittingAnEdgeWhereItsVerticesAreApart) {
+    struct Case {
+        std::string top;
+        std::size_t vertices, edges;
+    };
+    const Case cases[] = {
+        {"1.,0.,1.", 2, 3},                                 // the seam joins the two vertices
+        {"0.5403023058681398,0.8414709848078965,1.", 3, 4},  // the top circle is split below #11
+    };
+    for (const Case& c : cases) {
+        const GeometryFile f(cylinder_text(c.top));
+        topo::Model model;
+        math::Meter meter;
+        const auto read = f.geometry.solid(model, 43, 0, meter);
+        ASSERT_TRUE(read.has_value()) << halt_text(read);
+        EXPECT_EQ(topo::faces(model, read->body).value().size(), 3u);
+        const auto vertices = topo::vertices(model, read->body).value();
+        EXPECT_EQ(vertices.size(), c.vertices);
+        const auto edges = topo::edges(model, read->body).value();
+        ASSERT_EQ(edges.size(), c.edges);
+        // Every piece of the top circle, and the vertex its split made, carry its role; the seam
+        // carries the face's.
+        std::map<std::string, std::size_t> edge_roles, vertex_roles;
+        for (const topo::Edge& e : edges)
+            for (const std::string& r : roles_of(read->provenance, e)) ++edge_roles[r];
+        for (const topo::Vertex& v : vertices)
+            for (const std::string& r : roles_of(read->provenance, v)) ++vertex_roles[r];
+        EXPECT_EQ(edge_roles[role(15, 0)], 1u);
+        EXPECT_EQ(edge_roles[role(33, 0)], c.edges - 2);
+        EXPECT_EQ(edge_roles[role(40, 0)], 1u);
+        EXPECT_EQ(vertex_roles[role(33, 0)], c.vertices - 2);
+    }
+}
+
+TEST(StepSolidBuild, ABudgetThatRunsOutEndsTheSolidInterruptedAndLeavesTheModelAsItWas) {
+    // Stops land in the edge pass, both face passes, pcurve fits, seams, bands and splits.
+    struct Case {
+        std::string data;
+        std::uint64_t solid;
+        std::uint64_t fewest;
+    };
+    const testing::BoxText box = box_text(2.0);
+    const Case cases[] = {
+        // Twelve edges, six faces twice, and a use of each of four edges per face at the least.
+        {box.data, box.solid, 12 + 12 + 24},
+        {cone_text(), 29, 1 + 4 + 2},
+        {cylinder_text("0.5403023058681398,0.8414709848078965,1."), 43, 2 + 6 + 4},
+    };
+    for (const Case& c : cases) {
+        const GeometryFile f(c.data);
+        std::optional<std::uint64_t> enough;
+        for (std::uint64_t budget = 0; budget < 100000 && !enough; ++budget) {
+            topo::Model model;
+            const topo::Lengths before = model.lengths();
+            math::Meter meter(budget);
+            const auto read = f.geometry.solid(model, c.solid, 0, meter);
+            if (read) {
+                enough = budget;
+                break;
+            }
+            const math::Interrupted* stop = read.error().interrupted();
+            ASSERT_NE(stop, nullptr) << "solid #" << c.solid << ", budget " << budget << ": " << halt_text(read);
+            EXPECT_EQ(stop->steps, budget);
+            EXPECT_EQ(stop->cause, math::StopCause::Budget);
+            ASSERT_EQ(model.lengths(), before) << "solid #" << c.solid << ", budget " << budget;
+        }
+        ASSERT_TRUE(enough.has_value()) << "solid #" << c.solid;
+        EXPECT_GE(*enough, c.fewest) << "solid #" << c.solid;
     }
 }
 
