@@ -131,12 +131,17 @@ std::expected<std::vector<Use>, Refusal> SolidBuild::edge_loop(const topology::F
     return std::move(*walked);
 }
 
-std::expected<void, Refusal> SolidBuild::band_seam(const topology::FileFace& face, FaceRead& read) {
-    const topology::Band answer =
+std::expected<topology::Band, Refusal> SolidBuild::band_of(FaceRead& read) {
+    topology::Band answer =
         topology::band(junctions(read), edges_, model_, read.loops, precision_.default_tolerance,
                        precision_.angular_tolerance, rebuilt_, precision_.check_samples, meter_);
     // A stop inside the band only sets its candidates aside: read it here, before the answer.
     NORVE_TRY(unstopped());
+    return answer;
+}
+
+std::expected<void, Refusal> SolidBuild::band_seam(const topology::FileFace& face, FaceRead& read) {
+    const topology::Band answer = NORVE_TRY(band_of(read));
     if (const auto* refused = std::get_if<topology::Band::Refused>(&answer.value))
         return std::unexpected(unsupported(face.entity, refused->text));
     if (const auto* split = std::get_if<topology::Band::Split>(&answer.value))
@@ -167,10 +172,7 @@ std::expected<void, Refusal> SolidBuild::band_split(const topology::FileFace& fa
     for (std::vector<Use>& loop : read.loops) split.apply(loop);
     splits_.push_back(split);
 
-    const topology::Band again =
-        topology::band(junctions(read), edges_, model_, read.loops, precision_.default_tolerance,
-                       precision_.angular_tolerance, rebuilt_, precision_.check_samples, meter_);
-    NORVE_TRY(unstopped());
+    const topology::Band again = NORVE_TRY(band_of(read));
     if (const auto* refused = std::get_if<topology::Band::Refused>(&again.value))
         return std::unexpected(unsupported(face.entity, refused->text));
     if (!std::holds_alternative<topology::Band::Done>(again.value))

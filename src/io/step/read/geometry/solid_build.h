@@ -13,6 +13,7 @@
 #include "geom/surface.h"
 #include "io/step/read/geometry/geometry.h"
 #include "io/step/read/refusal.h"
+#include "io/step/read/topology/bands.h"
 #include "io/step/read/topology/file_solid.h"
 #include "io/step/read/topology/junctions.h"
 #include "io/step/read/topology/records.h"
@@ -74,6 +75,8 @@ private:
                                                                  const FaceRead& read,
                                                                  const topology::Bound::VertexLoop* vertex_loop,
                                                                  std::map<std::size_t, geom::Curve2>& pcurves);
+    // The band's answer for the face's loops as they stand, once the meter shows no stop.
+    std::expected<topology::Band, Refusal> band_of(FaceRead& read);
     // The seam a face without a vertex loop needs between two wrapping loops or to an apex.
     std::expected<void, Refusal> band_seam(const topology::FileFace& face, FaceRead& read);
     std::expected<void, Refusal> band_split(const topology::FileFace& face, FaceRead& read, std::size_t edge,

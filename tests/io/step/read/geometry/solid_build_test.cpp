@@ -38,6 +38,18 @@ std::string halt_text(const std::expected<Solid, Halt>& r) {
     return r.error().interrupted()->message();
 }
 
+// The refusal of solid `solid` read into a fresh model, which must be left as it was; none when
+// the read is not refused.
+std::optional<Refusal> refusal_of(const GeometryFile& f, std::uint64_t solid) {
+    topo::Model model;
+    const topo::Lengths before = model.lengths();
+    math::Meter meter;
+    const auto read = f.geometry.solid(model, solid, 0, meter);
+    EXPECT_EQ(model.lengths(), before);
+    if (read || !read.error().refused()) return std::nullopt;
+    return *read.error().refused();
+}
+
 TEST(StepSolidBuild, ACubeBuildsWithEveryEntityNamedByItsFileEntity) {
     const testing::BoxText box = box_text(2.0);
     const GeometryFile f(box.data);
@@ -115,13 +127,8 @@ TEST(StepSolidBuild, SmallGapsBecomeTolerancesAndGapsPastTheCapAreRefused) {
     {
         const testing::BoxText box = box_text(1000.0, {.corner = 7, .shift = {0.02, 0, 0}});
         const GeometryFile f(box.data);
-        topo::Model model;
-        const topo::Lengths before = model.lengths();
-        math::Meter meter;
-        const auto read = f.geometry.solid(model, box.solid, 0, meter);
-        ASSERT_FALSE(read.has_value());
-        const Refusal* refusal = read.error().refused();
-        ASSERT_NE(refusal, nullptr);
+        const std::optional<Refusal> refusal = refusal_of(f, box.solid);
+        ASSERT_TRUE(refusal.has_value());
         const auto* gap = refusal->get_if<Refusal::Gap>();
         ASSERT_NE(gap, nullptr) << refusal->message();
         EXPECT_EQ(gap->cap, 0.01);
@@ -133,7 +140,6 @@ TEST(StepSolidBuild, SmallGapsBecomeTolerancesAndGapsPastTheCapAreRefused) {
         EXPECT_TRUE(gap->entity == box.vertices[7] ||
                     record.find("#" + std::to_string(box.vertices[7]) + ",") != std::string::npos)
             << record;
-        EXPECT_EQ(model.lengths(), before);
     }
 }
 
@@ -153,30 +159,21 @@ TEST(StepSolidBuild, ARefusalWhileGatheringTouchesNoModelAndOneInTheBuildIsRolle
         const std::string point = "VERTEX_POINT('',#" + std::to_string(box.points[0]) + ")";
         data.replace(data.find(point), point.size(), "VERTEX_POINT('',#100)");
         const GeometryFile f(data);
-        topo::Model model;
-        const topo::Lengths before = model.lengths();
-        math::Meter meter;
-        const auto read = f.geometry.solid(model, box.solid, 0, meter);
-        EXPECT_EQ(halt_text(read), "#100: is DIRECTION, where CARTESIAN_POINT belongs");
-        EXPECT_EQ(model.lengths(), before);
+        const std::optional<Refusal> refusal = refusal_of(f, box.solid);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->message(), "#100: is DIRECTION, where CARTESIAN_POINT belongs");
     }
 }
 
 TEST(StepSolidBuild, ASolidThatFailsTheFastCheckIsRefusedAndLeavesNothingInTheModel) {
     const testing::BoxText box = box_text(2.0, {.bounds_reversed = true});
     const GeometryFile f(box.data);
-    topo::Model model;
-    const topo::Lengths before = model.lengths();
-    math::Meter meter;
-    const auto read = f.geometry.solid(model, box.solid, 0, meter);
-    ASSERT_FALSE(read.has_value());
-    const Refusal* refusal = read.error().refused();
-    ASSERT_NE(refusal, nullptr);
+    const std::optional<Refusal> refusal = refusal_of(f, box.solid);
+    ASSERT_TRUE(refusal.has_value());
     const auto* invalid = refusal->get_if<Refusal::Invalid>();
     ASSERT_NE(invalid, nullptr) << refusal->message();
     EXPECT_EQ(invalid->entity, box.solid);
     EXPECT_FALSE(invalid->report.violations.empty());
-    EXPECT_EQ(model.lengths(), before);
 }
 
 TEST(StepSolidBuild, AFaceOnAnInwardPlaneIsBuiltReversedInItsShell) {
@@ -296,11 +293,9 @@ TEST(StepSolidBuild, RefusesAVertexLoopBesideTwoEdgeLoopsOrOffASingularPoint) {
     };
     for (const Case& c : cases) {
         const GeometryFile f(cone_text(c.changes));
-        topo::Model model;
-        const topo::Lengths before = model.lengths();
-        math::Meter meter;
-        EXPECT_EQ(halt_text(f.geometry.solid(model, 29, 0, meter)), c.text);
-        EXPECT_EQ(model.lengths(), before);
+        const std::optional<Refusal> refusal = refusal_of(f, 29);
+        ASSERT_TRUE(refusal.has_value()) << c.text;
+        EXPECT_EQ(refusal->message(), c.text);
     }
 }
 
