@@ -2,12 +2,19 @@
 #pragma once
 #include <cstddef>
 #include <expected>
+#include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "geom/nurbs/curve.h"
 #include "io/step/step_error.h"
+#include "math/frame.h"
+#include "math/interval.h"
+#include "platform/vec.h"
 #include "topo/id.h"
 #include "topo/model.h"
 
@@ -38,6 +45,27 @@ public:
     // The whole document; every reserved number must have been set.
     std::string finish() &&;
 
+    // Geometry entities (geometry.cpp). Each names `id` when a value is not finite; points,
+    // directions and placements are written anew at every use.
+    std::expected<std::size_t, StepError> point_3d(platform::Vec3 point, topo::AnyId id);
+    std::expected<std::size_t, StepError> point_2d(double u, double v, topo::AnyId id);
+    std::expected<std::size_t, StepError> direction_3d(platform::Vec3 vector, topo::AnyId id);
+    std::expected<std::size_t, StepError> direction_2d(platform::Vec2 vector, topo::AnyId id);
+    std::expected<std::size_t, StepError> placement_3d(const math::Frame& frame, topo::AnyId id);
+    std::expected<std::size_t, StepError> placement_2d(const math::Frame2& frame, topo::AnyId id);
+    // The surface entity, written once per id.
+    std::expected<std::size_t, StepError> surface(topo::SurfaceId id);
+    // The 3D curve of an edge over `range`: written once per id, except a periodic spline, whose
+    // piece over the range every edge writes for itself.
+    std::expected<std::size_t, StepError> edge_curve(topo::CurveId id, const math::Interval& range);
+    // The PCURVE of a coedge's curve on the surface of its face, written once per pair.
+    std::expected<std::size_t, StepError> pcurve(topo::Curve2Id id, topo::SurfaceId surface);
+    // Pushes the control points, returns the B-spline entity's text.
+    std::expected<std::string, StepError> nurbs_curve(const geom::nurbs::NurbsCurve& curve, topo::AnyId id);
+    // The signed area of a face's loop in the surface's parameter plane, counter-clockwise
+    // positive; every piece at its fewest segments, degenerate edges left out.
+    std::expected<double, StepError> loop_area(const topo::record::Loop& loop) const;
+
     const topo::Model& model() const { return *model_; }
     const std::set<topo::FaceId>& faces() const { return faces_; }
     // The texts so far, entity n at n - 1.
@@ -50,6 +78,23 @@ private:
     std::vector<std::string> entities_;
     const topo::Model* model_;
     std::set<topo::FaceId> faces_;
+    std::map<topo::SurfaceId, std::size_t> surfaces_;
+    std::map<topo::CurveId, std::size_t> curves_;
+    std::map<std::pair<topo::Curve2Id, topo::SurfaceId>, std::size_t> pcurves_;
 };
+
+// The text of a B-spline curve entity over the control points numbered `points`; rational
+// unless every weight is exactly 1 (or there are none).
+std::expected<std::string, StepError> bspline_curve_text(std::size_t degree, std::span<const std::size_t> points,
+                                                         std::span<const double> knots,
+                                                         std::span<const double> weights, topo::AnyId id);
+
+// A knot vector as STEP lists it: the multiplicities "(3,1,3)" and the distinct knots
+// "(0.,0.5,1.)".
+struct KnotLists {
+    std::string multiplicities;
+    std::string knots;
+};
+std::expected<KnotLists, StepError> knot_lists(std::span<const double> knots, topo::AnyId id);
 
 }  // namespace norve::io::step
