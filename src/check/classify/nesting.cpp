@@ -15,7 +15,7 @@ bool outer(double volume) { return volume > 0.0; }
 }  // namespace
 
 void InsideMatrix::set(std::size_t i, std::size_t j, bool inside) {
-    if (i == j || i >= n_ || j >= n_) throw InternalFault("an inside matrix entry lies off the diagonal");
+    if (i == j || i >= n_ || j >= n_) throw InternalFault("an inside matrix entry lies on the diagonal or outside the matrix");
     cells_[i * n_ + j] = inside ? 1 : 0;
 }
 
@@ -36,6 +36,8 @@ std::vector<ShellNestingFault> volume_faults(std::span<const ShellVolume> shells
     if (!any_outer) faults.insert(faults.begin(), {ShellNestingFault::NoOuter{}});
     return faults;
 }
+
+bool volume_passes(double total) { return outer(total) && std::isfinite(total); }
 
 std::vector<std::optional<std::size_t>> parents(const InsideMatrix& inside) {
     const std::size_t n = inside.size();

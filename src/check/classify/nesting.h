@@ -60,6 +60,10 @@ private:
 // no volume is greater than zero.
 std::vector<ShellNestingFault> volume_faults(std::span<const ShellVolume> shells);
 
+// Whether a solid's total volume passes row B2: greater than zero and finite, so a positive
+// subnormal passes and zero, a negative, an infinite or a NaN total does not.
+bool volume_passes(double total);
+
 // The nearest container of each shell: among the shells containing it, the one of greatest
 // depth, the lowest index among equal depths; none for a shell that nothing contains.
 std::vector<std::optional<std::size_t>> parents(const InsideMatrix& inside);

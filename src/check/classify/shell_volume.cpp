@@ -11,22 +11,28 @@ namespace {
 
 using platform::Vec3;
 
-// The running box of a point set; NaN coordinates never widen it.
+// The running box of a point set, axis by axis over the finite coordinates only: a NaN or an
+// infinite coordinate never widens it, so its centre stays finite.
 struct PointBox {
     Vec3 lo{INFINITY, INFINITY, INFINITY};
     Vec3 hi{-INFINITY, -INFINITY, -INFINITY};
-    bool any = false;
 
     void add(Vec3 p) {
-        lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
-        hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
-        any = true;
+        widen(lo.x, hi.x, p.x);
+        widen(lo.y, hi.y, p.y);
+        widen(lo.z, hi.z, p.z);
     }
-    // The midpoint on each axis; the origin for no points.
-    Vec3 centre() const {
-        if (!any) return {0, 0, 0};
-        return {0.5 * lo.x + 0.5 * hi.x, 0.5 * lo.y + 0.5 * hi.y, 0.5 * lo.z + 0.5 * hi.z};
+    // The midpoint on each axis; 0 on an axis without a finite coordinate (the origin for no
+    // points), which serves as well, since a closed shell's volume does not depend on it.
+    Vec3 centre() const { return {mid(lo.x, hi.x), mid(lo.y, hi.y), mid(lo.z, hi.z)}; }
+
+private:
+    static void widen(double& l, double& h, double c) {
+        if (!std::isfinite(c)) return;
+        l = std::min(l, c);
+        h = std::max(h, c);
     }
+    static double mid(double l, double h) { return l <= h ? 0.5 * l + 0.5 * h : 0.0; }
 };
 
 }  // namespace

@@ -1,7 +1,5 @@
 // check/rows/nesting_rows.cpp: the full level's B block, rows B2 (the solid's total volume) and
 // B1 (how its shells nest).
-#include <cmath>
-
 #include "check/checker.h"
 
 namespace norve::check {
@@ -24,7 +22,7 @@ void Checker::nesting_rows() {
     // B2, before the B1 rows: a zero, negative, infinite or NaN total is a row.
     double total = 0.0;
     for (const ShellVolume& s : *volumes) total += s.volume;
-    if (!(total > 0.0 && std::isfinite(total))) violations.push_back(Violation::NonPositiveVolume{body.id, total});
+    if (!volume_passes(total)) violations.push_back(Violation::NonPositiveVolume{body.id, total});
 
     // B1; the lumps are not needed here.
     Nesting nested = nesting(*volumes);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <map>
 #include <numbers>
 #include <vector>
 
@@ -159,6 +161,64 @@ TEST(ShellVolume, EmptyAndLooplessFacesAddNothing) {
     ASSERT_TRUE(none.has_value());
     EXPECT_EQ(*none, 0.0);
     EXPECT_FALSE(std::signbit(*none));
+}
+
+// A copy of `shell` over new vertices, each the old one moved by `move`; its edges and faces are
+// copied onto them, its surfaces and pcurves kept, so every face integral stays the same.
+template <class Move>
+topo::Shell with_moved_vertices(topo::Model& model, topo::Shell shell, Move move) {
+    std::map<topo::VertexId, topo::VertexId> vertices;
+    std::map<topo::EdgeId, topo::EdgeId> edges;
+    topo::record::Shell copy = **model.shell(shell.id);
+    for (topo::Face& use : copy.faces) {
+        topo::record::Face face = **model.face(use.id);
+        for (topo::record::Loop& loop : face.loops)
+            for (topo::record::Coedge& c : loop.coedges) {
+                auto [edge, fresh] = edges.try_emplace(c.edge);
+                if (fresh) {
+                    topo::record::Edge e = **model.edge(c.edge);
+                    for (topo::VertexId* v : {&e.start, &e.end}) {
+                        auto [vertex, new_vertex] = vertices.try_emplace(*v);
+                        if (new_vertex) {
+                            topo::record::Vertex r = **model.vertex(*v);
+                            r.point = move(r.point);
+                            vertex->second = model.push_vertex(r);
+                        }
+                        *v = vertex->second;
+                    }
+                    edge->second = model.push_edge(e);
+                }
+                c.edge = edge->second;
+            }
+        use.id = model.push_face(std::move(face));
+    }
+    return {model.push_shell(std::move(copy)), shell.orientation};
+}
+
+// Coordinates that are not finite leave the reference point finite: an axis without a finite
+// coordinate takes 0, so a closed shell still encloses its volume.
+TEST(ShellVolume, VerticesThatAreNotFiniteDoNotSpoilTheVolume) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        Vec3 (*move)(Vec3);
+    };
+    const Case cases[] = {
+        {"one vertex NaN", [](Vec3 p) { return p == Vec3{1, 1, 1} ? Vec3{kNaN, kNaN, kNaN} : p; }},
+        {"one vertex at infinity on x", [](Vec3 p) { return p == Vec3{1, 1, 1} ? Vec3{kInf, 1, 1} : p; }},
+        {"every x NaN", [](Vec3 p) { return Vec3{kNaN, p.y, p.z}; }},
+        {"every y at minus infinity", [](Vec3 p) { return Vec3{p.x, -kInf, p.z}; }},
+        {"every coordinate NaN", [](Vec3) { return Vec3{kNaN, kNaN, kNaN}; }},
+    };
+    topo::Model model;
+    const topo::Shell cube = box_shell(model, {0, 0, 0}, {1, 1, 1});
+    for (const Case& c : cases) {
+        const topo::Shell moved = with_moved_vertices(model, cube, c.move);
+        const std::optional<double> volume = checker_of(model, solid_of(model, {moved})).shell_volume(moved.id, false);
+        ASSERT_TRUE(volume.has_value()) << c.name;
+        EXPECT_NEAR(*volume, 1.0, 1e-14) << c.name;
+    }
 }
 
 TEST(ShellVolume, NoneWhenAnIdBelowTheShellDoesNotResolveOrAFaceCannotBeIntegrated) {

@@ -162,6 +162,75 @@ TEST(Lumps, ShellsThatDoNotResolveAreUndecidedNotFaults) {
     EXPECT_TRUE(got.lumps.empty());
     // Without them the same two shells nest.
     EXPECT_EQ(checker.nesting(std::span(shells).first(2)).lumps, (std::vector<Lump>{{block, {cavity}}}));
+    // A single shell is a lump by its volume alone: it needs no point, so one that does not
+    // resolve is no undecided entry.
+    const std::vector<ShellVolume> alone = {{dead, 8}};
+    EXPECT_EQ(checker.nesting(alone), (Nesting{{}, {}, {{dead, {}}}}));
+}
+
+// A shell's point is the start of the first edge that resolves, through faces, loops and coedges
+// in order: a dead face, a face without loops, an empty loop, a dead edge and an edge whose start
+// vertex is dead are passed over.
+TEST(Lumps, AShellsPointSkipsWhatDoesNotResolve) {
+    topo::Model model;
+    const topo::Shell block = box_shell(model, {0, 0, 0}, {1, 1, 1});
+    const std::vector<topo::Face>& uses = (*model.shell(block.id))->faces;
+    topo::record::Face face = **model.face(uses[0].id);
+    topo::record::Edge edge = **model.edge(face.loops[0].coedges[1].edge);
+    edge.start = topo::VertexId{999, 0};
+    const topo::EdgeId startless = model.push_edge(edge);
+    edge.start = model.push_vertex({{7, 8, 9}, 0.0});
+    const topo::EdgeId marked = model.push_edge(edge);
+    face.loops[0].coedges[0].edge = topo::EdgeId{999, 0};
+    face.loops[0].coedges[1].edge = startless;
+    face.loops[0].coedges[2].edge = marked;
+    face.loops.insert(face.loops.begin(), topo::record::Loop{});
+    topo::record::Face loopless = face;
+    loopless.loops.clear();
+    topo::record::Shell shell;
+    shell.faces = {{topo::FaceId{999, 0}, topo::Orientation::Forward},
+                   {model.push_face(std::move(loopless)), topo::Orientation::Forward},
+                   {model.push_face(std::move(face)), topo::Orientation::Forward}};
+    shell.faces.insert(shell.faces.end(), uses.begin(), uses.end());
+    const topo::ShellId id = model.push_shell(std::move(shell));
+    const Checker checker = Checker::make(model, solid_of(model, {block})).value();
+    EXPECT_EQ(checker.shell_point(id), (Vec3{7, 8, 9}));
+}
+
+// A point is classified against the other shells in turn and its first failure ends its row:
+// the first block's corner grazes the second block, and the dead shell has no classifier, yet
+// the corner is listed once.
+TEST(Lumps, APointThatFailsAgainstSeveralShellsIsListedOnce) {
+    topo::Model model;
+    const auto [first, second] = testing::corner_to_corner(model);
+    const topo::Shell dead{topo::ShellId{99, 0}};
+    const topo::Body body = solid_of(model, {first, second, dead});
+    Checker checker = Checker::make(model, body).value();
+    checker.discretise_faces();
+    const std::vector<ShellVolume> shells = {{first, 1}, {second, 1}, {dead, 1}};
+    const Nesting got = checker.nesting(shells);
+    EXPECT_TRUE(got.faults.empty());
+    EXPECT_EQ(got.unchecked, (std::vector<Unchecked>{Unchecked::NoRay{body.id, first.id}, Unchecked::NoRay{body.id, second.id},
+                                                     Unchecked::NoRay{body.id, dead.id}}));
+}
+
+// A shell listing a face that does not resolve makes every cast against it fail; the failure is
+// not reported as such, it only leaves the point cast against it undecided.
+TEST(Lumps, AClassificationErrorLeavesThePointUndecided) {
+    topo::Model model;
+    const topo::Shell block = box_shell(model, {0, 0, 0}, {1, 1, 1});
+    const topo::Shell holed =
+        testing::with_faces(model, box_shell(model, {5, 0, 0}, {6, 1, 1}), {{topo::FaceId{999, 0}, topo::Orientation::Forward}});
+    const topo::Body body = solid_of(model, {block, holed});
+    Checker checker = Checker::make(model, body).value();
+    checker.discretise_faces();
+    const Vec3 point = checker.shell_point(block.id).value();
+    EXPECT_FALSE(checker.shell_classifier(holed.id).value().cast(point, true).has_value());
+    const std::vector<ShellVolume> shells = {{block, 1}, {holed, 1}};
+    const Nesting got = checker.nesting(shells);
+    EXPECT_TRUE(got.faults.empty());
+    EXPECT_EQ(got.unchecked, std::vector<Unchecked>{(Unchecked::NoRay{body.id, block.id})});
+    EXPECT_TRUE(got.lumps.empty());
 }
 
 // A copy of `shell` whose face lowest at the greatest z (a box's top face) has its plane replaced by the same plane as a
@@ -218,6 +287,41 @@ TEST(Lumps, AContactThatCannotBeComputedListsEveryUndecidedFacePair) {
     std::string listed;
     for (const Unchecked& u : expected) listed += " " + u.text() + ";";
     EXPECT_EQ(message_of(lumps(model, body)), body.id.text() + ": the nesting is undecided:" + listed);
+}
+
+// The contact test goes on past undecided face pairs: a crossing pair of shells elsewhere still
+// gives its overlap. Each undecided entry names the face of the lower-indexed shell first, here
+// the stand's, whose ids are above the top face's.
+TEST(Lumps, AContactTestCanGiveOverlapsAndUndecidedPairsTogether) {
+    topo::Model model;
+    const topo::Shell left = box_shell(model, {20, 0, 0}, {22, 2, 2});
+    const topo::Shell right = box_shell(model, {21, 1, 1}, {23, 3, 3});
+    const auto [block, top] = with_nurbs_top(model, box_shell(model, {0, 0, 0}, {1, 1, 1}));
+    const topo::Shell stand = box_shell(model, {0.25, 0.25, 1}, {0.75, 0.75, 2});
+    const topo::Body body = solid_of(model, {right, stand, left, block});
+    Checker checker = Checker::make(model, body).value();
+    checker.discretise_faces();
+    const auto volumes = checker.shell_volumes((*model.body(body.id))->shells).value();
+
+    const Nesting nesting = checker.nesting(volumes);
+    const FaceBoxes boxes = checker.face_boxes();
+    std::vector<Unchecked> expected;
+    for (const topo::FaceId f : Checker::s5_face_pairs(**model.shell(stand.id)))
+        if (boxes.at(f)->intersects(*boxes.at(top))) {
+            EXPECT_LT(top, f);
+            expected.push_back(Unchecked::ShellsMeet{body.id, {f, top}, {geom::SurfaceKind::Plane, geom::SurfaceKind::Nurbs}});
+        }
+    EXPECT_EQ(expected.size(), 5u);
+    const ShellNestingFault overlap{ShellNestingFault::Overlap{{left.id, right.id}}};
+    EXPECT_EQ(nesting.faults, std::vector<ShellNestingFault>{overlap});
+    EXPECT_EQ(nesting.unchecked, expected);
+    EXPECT_TRUE(nesting.lumps.empty());
+    // The faults come first for `lumps`.
+    const auto got = lumps(model, body);
+    ASSERT_FALSE(got.has_value());
+    const auto* refusal = std::get_if<LumpError::NoNest>(&got.error().variant());
+    ASSERT_NE(refusal, nullptr) << got.error().message();
+    EXPECT_EQ(refusal->fault, overlap);
 }
 
 TEST(Lumps, LeavesTheModelAsItWas) {

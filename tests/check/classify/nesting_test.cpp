@@ -65,6 +65,22 @@ TEST(Nesting, VolumeFaults) {
     for (const Case& c : cases) EXPECT_EQ(volume_faults(c.shells), c.faults) << c.name;
 }
 
+TEST(Nesting, ATotalVolumePassesOnlyWhenGreaterThanZeroAndFinite) {
+    struct Case {
+        double total;
+        bool passes;
+    };
+    const Case cases[] = {
+        {1.0, true},    {std::numeric_limits<double>::max(), true},
+        {kSubnormal, true},  {-kSubnormal, false},
+        {0.0, false},   {-0.0, false},
+        {-1.0, false},  {kInf, false},
+        {-kInf, false}, {kNaN, false},
+        {-kNaN, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(volume_passes(c.total), c.passes) << c.total;
+}
+
 TEST(Nesting, ContainersAreTheDeepestThenTheLowestIndex) {
     struct Case {
         const char* name;
@@ -145,8 +161,15 @@ TEST(Nesting, InsideMatrixKeepsItsDiagonalAndSize) {
     m.set(0, 2, false);
     EXPECT_FALSE(m.at(0, 2));
     EXPECT_EQ(m.depth(0), 1u);
-    EXPECT_THROW(m.set(1, 1, true), InternalFault);
-    EXPECT_THROW(m.set(0, 3, true), InternalFault);
+    // Entries on the diagonal or outside the matrix are a broken invariant, and say so.
+    for (const auto& [i, j] : {std::pair<std::size_t, std::size_t>{1, 1}, {0, 3}, {3, 0}}) {
+        try {
+            m.set(i, j, true);
+            ADD_FAILURE() << i << ", " << j << " was set";
+        } catch (const InternalFault& fault) {
+            EXPECT_STREQ(fault.what(), "an inside matrix entry lies on the diagonal or outside the matrix") << i << ", " << j;
+        }
+    }
     EXPECT_THROW(nest_by_containment(shells({1, 1}), InsideMatrix(3)), InternalFault);
 }
 
