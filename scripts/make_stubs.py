@@ -31,6 +31,8 @@ import numpy
 _Point3: TypeAlias = Sequence[float] | numpy.ndarray[Any, Any]
 _Point2: TypeAlias = Sequence[float] | numpy.ndarray[Any, Any]
 _Handle: TypeAlias = Body | Shell | Face | Edge | Vertex
+# A 3×3 matrix as three rows.
+_Rows3: TypeAlias = tuple[tuple[float, float, float], tuple[float, float, float], tuple[float, float, float]]
 
 class _pybind11_type(type): ...
 '''
@@ -51,6 +53,7 @@ PARAMETERS = {
     "points": "Sequence[_Point2]", "ccw": "bool", "segments": "Sequence[Segment]",
     "outer": "Loop", "holes": "Sequence[Loop]", "model": "Model", "next": "Provenance",
     "profile": "Profile", "direction": "_Point3", "length": "float", "level": "str",
+    "all": "bool", "u": "float", "v": "float", "point": "_Point3",
 }
 
 # Property types: "Class.name", else the name alone.
@@ -70,6 +73,13 @@ PROPERTIES = {
     "code": "str", "level": "str", "entity": "_Handle | str",
     "Report.ok": "bool", "Report.violations": "list[Violation]", "Report.unchecked": "list[UncheckedRow]",
     "Report.euler": "EulerLine | None",
+    "Frame.origin": "tuple[float, float, float]", "Frame.x": "tuple[float, float, float]",
+    "Frame.y": "tuple[float, float, float]", "Frame.z": "tuple[float, float, float]",
+    "MassProperties.volume": "float", "MassProperties.area": "float",
+    "MassProperties.centroid": "tuple[float, float, float]", "MassProperties.inertia": "_Rows3",
+    "RayHit.entity": "_Handle", "RayHit.t": "float", "RayHit.uv": "tuple[float, float]",
+    "RayHit.point": "tuple[float, float, float]", "RayHit.normal": "tuple[float, float, float]",
+    "RayHit.tangent": "bool",
 }
 
 # Results whose "Returns ..." sentence is not one of the regular forms `result_type` reads.
@@ -79,6 +89,8 @@ RESULTS = {
     "a list of `(relation, origin)` tuples": "list[tuple[str, _Handle | Role]]",
     "a tuple `(area, (u, v))` of a `float` and a pair of `float`s": "tuple[float, tuple[float, float]]",
     "a list of handles": "list[_Handle]",
+    "a list of `RayHit`": "list[RayHit]",
+    "three rows of three `float`s, like `inertia`": "_Rows3",
 }
 
 # Protocol methods pybind11 defines without a text signature.

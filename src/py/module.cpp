@@ -14,6 +14,7 @@
 #include "py/profile.h"
 #include "py/provenance.h"
 #include "py/query.h"
+#include "py/results.h"
 #include "py/role.h"
 
 #ifndef NORVE_VERSION
@@ -84,6 +85,9 @@ void init_module(pb::handle module) {
     add_profile_classes(module);
     module_add(module, "Provenance", provenance_type());
     module_add(module, "Mesh", mesh_type());
+    module_add(module, "Frame", frame_type());
+    module_add(module, "RayHit", ray_hit_type());
+    module_add(module, "MassProperties", mass_properties_type());
     module_add(module, "EulerLine", euler_line_type());
     module_add(module, "Violation", violation_type());
     module_add(module, "UncheckedRow", unchecked_row_type());

@@ -10,6 +10,10 @@
 #include "py/method.h"
 #include "py/outcome.h"
 #include "py/query.h"
+#include "py/results.h"
+#include "ops/measure/mass_properties.h"
+#include "ops/query/face_frame.h"
+#include "ops/query/ray_fire.h"
 
 namespace norve::py {
 
@@ -25,6 +29,59 @@ const char* const kCheckDoc =
     "comes back as rows of the report. Raises `ValueError` for a level other than \"fast\" or "
     "\"full\".\n\n"
     "Returns a `Report`.";
+
+const char* const kRayFireDoc =
+    "ray_fire(self, /, body, origin, direction, all=False)\n--\n\n"
+    "Where a ray meets `body`: the hits by ascending `t`, or only the first\n"
+    "when `all` is false.\n\n"
+    "The ray runs from `origin` along `direction` (any length but zero), and a hit behind "
+    "`origin` is never reported; a hit names the most specific entity it lands on within its "
+    "tolerance (see `RayHit`). Raises `OpDegenerateError` for a zero direction, for a ray lying "
+    "in a face and for a hit at a pole or an apex, each naming the entity.\n\n"
+    "Returns a list of `RayHit`.";
+
+const char* const kMassPropertiesDoc =
+    "mass_properties(self, /, body, *, cancel=None, budget=None)\n--\n\n"
+    "The volume, area, centroid and inertia of the solid `body`, at unit\n"
+    "density.\n\n"
+    "Raises `OpDegenerateError` for a body that is not a solid and `Interrupted` when `cancel` "
+    "or `budget` stops it.\n\n"
+    "Returns a `MassProperties`.";
+
+const char* const kFaceFrameDoc =
+    "face_frame(self, /, face)\n--\n\n"
+    "The frame of a planar `face`: `z` is its outward normal, reversed\n"
+    "for a face reached against its orientation.\n\n"
+    "Raises `OpDegenerateError` for a face that is not planar.\n\n"
+    "Returns a `Frame`.";
+
+const char* const kFrameAtDoc =
+    "frame_at(self, /, face, u, v)\n--\n\n"
+    "The outward frame of `face`'s surface at `(u, v)`: `z` is the\n"
+    "normal there, `x` the tangent along `u`.\n\n"
+    "Raises `OpDegenerateError` for a point outside the face or at a singularity of its "
+    "surface.\n\n"
+    "Returns a `Frame`.";
+
+// Only a bool, or an object whose type is NumPy's boolean scalar (through its `__bool__`).
+bool to_all(pb::handle object) {
+    if (PyBool_Check(object.ptr())) return object.ptr() == Py_True;
+    const std::string type = Py_TYPE(object.ptr())->tp_name;
+    if (type == "numpy.bool_" || type == "numpy.bool") {
+        const int truth = PyObject_IsTrue(object.ptr());
+        if (truth < 0) throw pb::error_already_set();
+        return truth == 1;
+    }
+    raise_argument_type("all", "expected bool, not " + type_name(object));
+}
+
+// The kernel's answer of a quick read or released run, or its error raised with this model.
+template <class T>
+T kernel_answer(std::expected<std::expected<T, ops::OpError>, BindError> r, const SharedPtr& shared) {
+    if (!r) raise(r.error());
+    if (!*r) op_error(r->error()).raise(shared);
+    return std::move(**r);
+}
 
 check::Level kernel_level(CheckLevel level) {
     return level == CheckLevel::Fast ? check::Level::Fast : check::Level::Full;
@@ -42,6 +99,48 @@ void def_queries(pb::handle cls) {
         check::SharedReport report =
             answered(released_run(shared->mutex, shared->serial, [&] { return check::share(check::check(shared->model, b, l)); }));
         return report_object(std::move(report), shared);
+    });
+    def_method(cls, kRayFireDoc, [](pb::handle self, pb::handle body, pb::handle origin, pb::handle direction,
+                                    pb::handle all) {
+        const SharedPtr shared = shared_of(self);
+        checked<topo::BodyId>(body, "body");
+        const platform::Vec3 o = to_point3(origin, "origin");
+        const platform::Vec3 d = to_point3(direction, "direction");
+        const bool every = is_omitted(all) ? false : to_all(all);
+        const topo::Body b = bound<topo::BodyId>(body, *shared);
+        const std::vector<ops::query::RayHit> hits = kernel_answer(
+            released_run(shared->mutex, shared->serial, [&] { return ops::query::ray_fire(shared->model, b, o, d, every); }),
+            shared);
+        pb::list out(hits.size());
+        for (std::size_t i = 0; i < hits.size(); ++i)
+            PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), ray_hit_object(hits[i], shared).release().ptr());
+        return out;
+    });
+    def_method(cls, kMassPropertiesDoc, [](pb::handle self, pb::handle body, pb::handle cancel, pb::handle budget) {
+        const SharedPtr shared = shared_of(self);
+        checked<topo::BodyId>(body, "body");
+        const Limits limits = to_limits(cancel, budget);
+        const topo::Body b = bound<topo::BodyId>(body, *shared);
+        return limited(
+            shared, limits, [&](math::Meter& meter) { return ops::measure::mass_properties(shared->model, b, meter); },
+            [](const ops::measure::MassProperties& m) { return mass_properties_object(m); });
+    });
+    def_method(cls, kFaceFrameDoc, [](pb::handle self, pb::handle face) {
+        const SharedPtr shared = shared_of(self);
+        checked<topo::FaceId>(face, "face");
+        const topo::Face f = bound<topo::FaceId>(face, *shared);
+        return frame_object(kernel_answer(
+            quick_read(shared->mutex, shared->serial, [&] { return ops::query::face_frame(shared->model, f); }), shared));
+    });
+    def_method(cls, kFrameAtDoc, [](pb::handle self, pb::handle face, pb::handle u, pb::handle v) {
+        const SharedPtr shared = shared_of(self);
+        checked<topo::FaceId>(face, "face");
+        const double pu = to_float(u, "u");
+        const double pv = to_float(v, "v");
+        const topo::Face f = bound<topo::FaceId>(face, *shared);
+        return frame_object(kernel_answer(
+            quick_read(shared->mutex, shared->serial, [&] { return ops::query::frame_at(shared->model, f, {pu, pv}); }),
+            shared));
     });
 }
 

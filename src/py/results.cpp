@@ -1,0 +1,234 @@
+// py/results.cpp
+#include "py/results.h"
+
+#include <string>
+
+#include "platform/number_text.h"
+#include "py/argument.h"
+#include "py/class.h"
+#include "py/handle.h"
+#include "py/method.h"
+
+namespace norve::py {
+
+namespace {
+
+using platform::Vec3;
+
+struct PyFrame {
+    math::Frame frame;
+};
+
+// The tensor column by column.
+struct PyMassProperties {
+    double volume = 0.0, area = 0.0;
+    Vec3 centroid;
+    std::array<double, 9> columns{};
+};
+
+struct PyRayHit {
+    ops::query::RayHit hit;
+    SharedPtr model;
+};
+
+template <class T>
+const T& self_as(pb::handle self, pb::handle type, const char* name) {
+    if (Py_TYPE(self.ptr()) != reinterpret_cast<PyTypeObject*>(type.ptr()))
+        throw pb::type_error(std::string("expected a norve.") + name);
+    if (!holds_value(self)) raise_uninitialised(self);
+    return self.cast<const T&>();
+}
+
+const PyFrame& as_frame(pb::handle self) { return self_as<PyFrame>(self, frame_type(), "Frame"); }
+const PyMassProperties& as_mass(pb::handle self) {
+    return self_as<PyMassProperties>(self, mass_properties_type(), "MassProperties");
+}
+const PyRayHit& as_hit(pb::handle self) { return self_as<PyRayHit>(self, ray_hit_type(), "RayHit"); }
+
+pb::tuple triple(Vec3 v) { return pb::make_tuple(v.x, v.y, v.z); }
+
+// "(1.0, 2.5, 1e-9)": each number in the debug form.
+std::string tuple_text(Vec3 v) {
+    return "(" + platform::debug(v.x) + ", " + platform::debug(v.y) + ", " + platform::debug(v.z) + ")";
+}
+
+std::string flag_text(bool b) { return b ? "true" : "false"; }
+
+pb::object not_implemented() { return pb::reinterpret_borrow<pb::object>(Py_NotImplemented); }
+
+// The rows ((m0, m3, m6), (m1, m4, m7), (m2, m5, m8)) of a tensor stored column by column.
+pb::tuple rows(const std::array<double, 9>& m) {
+    return pb::make_tuple(pb::make_tuple(m[0], m[3], m[6]), pb::make_tuple(m[1], m[4], m[7]),
+                          pb::make_tuple(m[2], m[5], m[8]));
+}
+
+std::array<double, 9> columns_of(const ops::measure::Matrix3& rows) {
+    std::array<double, 9> out{};
+    for (std::size_t j = 0; j < 3; ++j)
+        for (std::size_t i = 0; i < 3; ++i) out[j * 3 + i] = rows[i][j];
+    return out;
+}
+
+ops::measure::MassProperties kernel_of(const PyMassProperties& p) {
+    ops::measure::MassProperties m{p.volume, p.area, p.centroid, {}};
+    for (std::size_t j = 0; j < 3; ++j)
+        for (std::size_t i = 0; i < 3; ++i) m.inertia[i][j] = p.columns[j * 3 + i];
+    return m;
+}
+
+// Equality by value with an object of the same class (Python derives `!=`); NotImplemented for
+// any other object.
+template <class T, class Same>
+void def_equality(pb::class_<T>& cls, pb::handle (*type)(), Same same) {
+    cls.def("__eq__", [type, same](pb::handle self, pb::handle other) -> pb::object {
+        if (Py_TYPE(other.ptr()) != Py_TYPE(self.ptr())) return not_implemented();
+        const pb::handle t = type();
+        return pb::bool_(same(self_as<T>(self, t, ""), self_as<T>(other, t, "")));
+    });
+}
+
+bool same_frame(const PyFrame& a, const PyFrame& b) {
+    const math::Frame &f = a.frame, &g = b.frame;
+    for (const auto& [p, q] : {std::pair{f.origin(), g.origin()}, std::pair{f.x(), g.x()}, std::pair{f.y(), g.y()},
+                               std::pair{f.z(), g.z()}})
+        if (!(p.x == q.x && p.y == q.y && p.z == q.z)) return false;
+    return true;
+}
+
+bool same_mass(const PyMassProperties& a, const PyMassProperties& b) {
+    if (!(a.volume == b.volume && a.area == b.area && a.centroid.x == b.centroid.x && a.centroid.y == b.centroid.y &&
+          a.centroid.z == b.centroid.z))
+        return false;
+    for (std::size_t i = 0; i < 9; ++i)
+        if (!(a.columns[i] == b.columns[i])) return false;
+    return true;
+}
+
+const char* kFrameDoc =
+    "A right-handed orthonormal frame: a point and three unit axes.\n\n"
+    "A face's frame has `z` along its outward normal.";
+
+const char* kMassDoc =
+    "The mass properties of a solid of unit density.\n\n"
+    "`volume` is also the mass; `inertia` is the tensor about the centroid in the physical "
+    "convention (the diagonal holds the moments, the off-diagonal the negated products), as a "
+    "tuple of three rows.";
+
+const char* kRayHitDoc =
+    "One place a ray meets a body, from `Model.ray_fire`.\n\n"
+    "`entity` is the most specific entity the hit lands on within its tolerance (a `Vertex`, else "
+    "an `Edge`, else a `Face`); `t` the distance along the ray's unit direction; `uv` the "
+    "parameters on the face and `normal` the face's outward unit normal, both taken from the "
+    "lowest-id face for a hit on an edge or a vertex; `point` the place; `tangent` whether the ray "
+    "only touches the surface.";
+
+}  // namespace
+
+pb::handle frame_type() {
+    static PyObject* type = nullptr;
+    if (type) return type;
+    pb::class_<PyFrame> cls(class_scope(), "Frame", kFrameDoc, pb::is_final());
+    cls.def_property_readonly(
+        "origin", [](pb::handle self) { return triple(as_frame(self).frame.origin()); }, "The frame's origin.");
+    cls.def_property_readonly(
+        "x", [](pb::handle self) { return triple(as_frame(self).frame.x()); }, "The `x` axis, a unit vector.");
+    cls.def_property_readonly(
+        "y", [](pb::handle self) { return triple(as_frame(self).frame.y()); }, "The `y` axis, a unit vector.");
+    cls.def_property_readonly(
+        "z", [](pb::handle self) { return triple(as_frame(self).frame.z()); },
+        "The `z` axis, a unit vector: `x \u00d7 y`.");
+    cls.def("__repr__", [](pb::handle self) {
+        const math::Frame& f = as_frame(self).frame;
+        return "Frame(origin=" + tuple_text(f.origin()) + ", x=" + tuple_text(f.x()) + ", y=" + tuple_text(f.y()) +
+               ", z=" + tuple_text(f.z()) + ")";
+    });
+    def_equality(cls, &frame_type, same_frame);
+    seal_class(cls);
+    type = cls.release().ptr();
+    return type;
+}
+
+pb::handle mass_properties_type() {
+    static PyObject* type = nullptr;
+    if (type) return type;
+    pb::class_<PyMassProperties> cls(class_scope(), "MassProperties", kMassDoc, pb::is_final());
+    cls.def_property_readonly(
+        "volume", [](pb::handle self) { return as_mass(self).volume; }, "The enclosed volume.");
+    cls.def_property_readonly(
+        "area", [](pb::handle self) { return as_mass(self).area; }, "The total area of the body's faces.");
+    cls.def_property_readonly(
+        "centroid", [](pb::handle self) { return triple(as_mass(self).centroid); }, "The centre of mass.");
+    cls.def_property_readonly(
+        "inertia", [](pb::handle self) { return rows(as_mass(self).columns); },
+        "The inertia tensor about the centroid, as three rows.");
+    def_method(cls,
+               "inertia_about(self, /, point)\n--\n\n"
+               "The inertia tensor about `point` instead, by the parallel-axis\ntheorem.\n\n"
+               "`point` is a sequence of three numbers.\n\n"
+               "Returns three rows of three `float`s, like `inertia`.",
+               [](pb::handle self, pb::handle point) {
+                   const PyMassProperties& m = as_mass(self);
+                   const Vec3 p = to_point3(point, "point");
+                   return rows(columns_of(kernel_of(m).inertia_about(p)));
+               });
+    cls.def("__repr__", [](pb::handle self) {
+        const PyMassProperties& m = as_mass(self);
+        return "MassProperties(volume=" + platform::plain(m.volume) + ", area=" + platform::plain(m.area) +
+               ", centroid=" + tuple_text(m.centroid) + ")";
+    });
+    def_equality(cls, &mass_properties_type, same_mass);
+    seal_class(cls);
+    type = cls.release().ptr();
+    return type;
+}
+
+pb::handle ray_hit_type() {
+    static PyObject* type = nullptr;
+    if (type) return type;
+    pb::class_<PyRayHit> cls(class_scope(), "RayHit", kRayHitDoc, pb::is_final());
+    cls.def_property_readonly(
+        "entity",
+        [](pb::handle self) {
+            const PyRayHit& h = as_hit(self);
+            return mint(h.model, h.hit.entity);
+        },
+        "The vertex, edge or face the ray lands on.");
+    cls.def_property_readonly(
+        "t", [](pb::handle self) { return as_hit(self).hit.t; },
+        "The distance along the ray's unit direction; never negative.");
+    cls.def_property_readonly(
+        "uv", [](pb::handle self) { return pb::make_tuple(as_hit(self).hit.uv.x, as_hit(self).hit.uv.y); },
+        "The `(u, v)` of the hit on its face.");
+    cls.def_property_readonly(
+        "point", [](pb::handle self) { return triple(as_hit(self).hit.point); }, "The place the ray lands.");
+    cls.def_property_readonly(
+        "normal", [](pb::handle self) { return triple(as_hit(self).hit.normal); }, "The face's outward unit normal.");
+    cls.def_property_readonly(
+        "tangent", [](pb::handle self) { return as_hit(self).hit.tangent; },
+        "`True` when the ray touches the surface without crossing it.");
+    cls.def("__repr__", [](pb::handle self) {
+        const ops::query::RayHit& h = as_hit(self).hit;
+        return "RayHit(t=" + platform::plain(h.t) + ", point=" + tuple_text(h.point) +
+               ", tangent=" + flag_text(h.tangent) + ")";
+    });
+    seal_class(cls);
+    type = cls.release().ptr();
+    return type;
+}
+
+pb::object frame_object(const math::Frame& frame) {
+    frame_type();
+    return pb::cast(PyFrame{frame});
+}
+
+pb::object mass_properties_object(const ops::measure::MassProperties& m) {
+    mass_properties_type();
+    return pb::cast(PyMassProperties{m.volume, m.area, m.centroid, columns_of(m.inertia)});
+}
+
+pb::object ray_hit_object(const ops::query::RayHit& hit, SharedPtr model) {
+    ray_hit_type();
+    return pb::cast(PyRayHit{hit, std::move(model)});
+}
+
+}  // namespace norve::py

@@ -1,0 +1,26 @@
+// py/results.h: the values the read-only queries return, as Python sees them: `Frame`,
+// `MassProperties` and `RayHit`. Each holds the kernel's value unchanged and converts on access.
+#pragma once
+#include <Python.h>
+#include <pybind11/pybind11.h>
+
+#include "math/frame.h"
+#include "ops/measure/mass_properties.h"
+#include "ops/query/ray_fire.h"
+#include "py/model.h"
+
+namespace norve::py {
+
+namespace pb = pybind11;
+
+// The classes (borrowed; made once).
+pb::handle frame_type();
+pb::handle mass_properties_type();
+pb::handle ray_hit_type();
+
+pb::object frame_object(const math::Frame& frame);
+pb::object mass_properties_object(const ops::measure::MassProperties& m);
+// A new `RayHit` naming its entity as a handle of `model`.
+pb::object ray_hit_object(const ops::query::RayHit& hit, SharedPtr model);
+
+}  // namespace norve::py
