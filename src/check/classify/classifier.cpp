@@ -19,6 +19,17 @@ using platform::Vec3;
 
 }  // namespace
 
+HitEffect hit_effect(double t, double tolerance, DomainSide side, geom::MeetKind kind) {
+    if (side == DomainSide::Outside) return HitEffect::Pass;
+    // At the point itself: the point lies on the face.
+    if (std::fabs(t) <= tolerance) return HitEffect::Abandon;
+    // Behind the point, or a comparison that cannot be made.
+    if (!(t > tolerance)) return HitEffect::Pass;
+    // Ahead: on the boundary band, or touching inside, grazes.
+    if (side == DomainSide::On || kind == geom::MeetKind::Tangent) return HitEffect::Abandon;
+    return HitEffect::Crossing;
+}
+
 std::expected<Classifier, topo::NotFound> Classifier::of_body(const topo::Model& model, topo::Body body) {
     auto closure = topo::closure(model, body);
     if (!closure) return std::unexpected(closure.error());
@@ -117,13 +128,13 @@ std::expected<std::optional<Cast>, ClassifyError> Classifier::ray(Vec3 point, Ve
         const auto domain = domains_.find(id);
         if (domain == domains_.end()) continue;
         for (const geom::CurveSurfaceHit& hit : hits->hits) {
-            if (hit.t < -tolerance) continue;  // behind the point
-            const DomainSide side = domain->second.side(hit.uv).side;
-            if (side == DomainSide::Outside) continue;
-            // A hit at the point itself, on the boundary band, or touching inside grazes.
-            if (hit.t <= tolerance || side == DomainSide::On || hit.kind == geom::MeetKind::Tangent)
-                return std::nullopt;
-            ++crossings;
+            // Behind the point, or at a parameter that is not a number: no domain test needed.
+            if (!(std::fabs(hit.t) <= tolerance || hit.t > tolerance)) continue;
+            switch (hit_effect(hit.t, tolerance, domain->second.side(hit.uv).side, hit.kind)) {
+                case HitEffect::Pass: break;
+                case HitEffect::Crossing: ++crossings; break;
+                case HitEffect::Abandon: return std::nullopt;
+            }
         }
     }
     return crossings % 2 == 1 ? Cast::Inside : Cast::Outside;

@@ -9,6 +9,7 @@
 #include "check/classify/classify_error.h"
 #include "check/classify/face_domain.h"
 #include "check/classify/face_tree.h"
+#include "geom/intersect/surface_intersection.h"
 #include "math/precision.h"
 #include "platform/vec.h"
 #include "topo/error.h"
@@ -33,6 +34,16 @@ struct Location {
 // The verdict of casting rays from a point: the parity of the crossings of the first direction
 // that does not graze the boundary, or undecided when all of them graze it.
 enum class Cast : std::uint8_t { Inside, Outside, Undecided };
+
+// What one hit of a ray does to its direction: nothing, one crossing, or abandon the direction.
+enum class HitEffect : std::uint8_t { Pass, Crossing, Abandon };
+
+// The effect of a hit at ray parameter `t` on a face of tolerance `tolerance`, given where the
+// face's domain places the hit and how the ray meets the surface there. At the point itself
+// (|t| at most the tolerance) a hit not outside the domain abandons; ahead of it (t above the
+// tolerance) a crossing inside counts, a tangent inside or a hit on the boundary band abandons;
+// behind it, outside the domain, or with a t or tolerance that is not a number, nothing happens.
+HitEffect hit_effect(double t, double tolerance, DomainSide side, geom::MeetKind kind);
 
 // Tells whether points lie inside, outside or on the boundary of a body, or of a chosen list of
 // its faces (one shell, say). Built once, then read-only; it borrows the model, which must stay

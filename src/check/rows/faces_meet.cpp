@@ -105,14 +105,13 @@ struct Witnesses {
         auto foot_a = surface_a.project(p);
         auto foot_b = surface_b.project(p);
         if (!foot_a || !foot_b) return false;
-        const auto near = [this](double d) { return std::isnan(d) || d <= tol; };
-        if (!near(foot_a->distance) || !near(foot_b->distance)) return false;
-        if (!inside(domain_a, foot_a->uv) || !inside(domain_b, foot_b->uv)) return false;
-        if (std::isnan(foot_a->distance) || std::isnan(foot_b->distance)) {
-            unsure = true;
-            return false;
+        switch (witness_verdict(foot_a->distance, foot_b->distance, tol, inside(domain_a, foot_a->uv),
+                                inside(domain_b, foot_b->uv))) {
+            case WitnessVerdict::Witness: return true;
+            case WitnessVerdict::Undecided: unsure = true; return false;
+            case WitnessVerdict::Nothing: return false;
         }
-        return true;
+        return false;
     }
 
     bool curve_witness(const geom::Curve& curve, std::uint64_t n) {
@@ -139,6 +138,13 @@ struct Witnesses {
 };
 
 }  // namespace
+
+WitnessVerdict witness_verdict(double distance_a, double distance_b, double tol, bool inside_a, bool inside_b) {
+    const auto near = [tol](double d) { return std::isnan(d) || d <= tol; };
+    if (!near(distance_a) || !near(distance_b) || !inside_a || !inside_b) return WitnessVerdict::Nothing;
+    if (std::isnan(distance_a) || std::isnan(distance_b)) return WitnessVerdict::Undecided;
+    return WitnessVerdict::Witness;
+}
 
 std::vector<math::BoxPair> meeting_candidates(std::span<const topo::FaceId> faces, const FaceBoxes& boxes) {
     if (boxes.empty()) return {};

@@ -1,5 +1,6 @@
 // check/rows/faces_meet.h
 #pragma once
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -45,6 +46,16 @@ private:
     explicit Meeting(std::variant<bool, Undecided> value) : value_(value) {}
     std::variant<bool, Undecided> value_;
 };
+
+// What one point on the meet of two faces' surfaces says of the pair.
+enum class WitnessVerdict : std::uint8_t { Witness, Undecided, Nothing };
+
+// The verdict of a point off the shared boundary from its projection distances onto face a's and
+// face b's surfaces, the meeting tolerance, and whether each foot lies strictly inside its face's
+// domain: a witness when both distances are at most `tol` and both feet inside; undecided when
+// both feet are inside and a distance that is not a number is all that stands in the way; else
+// nothing.
+WitnessVerdict witness_verdict(double distance_a, double distance_b, double tol, bool inside_a, bool inside_b);
 
 // The positions (i, j), i < j, of the pairs of `faces` that `Checker::faces_meet` may answer
 // other than "no meeting" under `boxes`, ascending: both faces boxed with boxes that intersect, or

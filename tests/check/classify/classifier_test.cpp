@@ -206,6 +206,45 @@ TEST(Classifier, AbandonsEveryDirectionThatGrazesTheBoundary) {
     }
 }
 
+// A point on a face with its foot inside the domain: every ray either lies in the face's plane or
+// meets it at the point itself, so no direction decides.
+TEST(Classifier, AHitAtThePointItselfAbandonsTheDirection) {
+    const Solid cube = Solid::unit_cube();
+    const Classifier c = Classifier::of_body(cube.model, cube.body).value();
+    for (const bool tree : {true, false}) {
+        EXPECT_EQ(c.cast({0.5, 0.5, 1}, tree).value(), Cast::Undecided) << tree;
+    }
+}
+
+TEST(Classifier, WhatOneHitDoesToItsDirection) {
+    using D = DomainSide;
+    using M = geom::MeetKind;
+    constexpr double kTol = 1e-3;
+    struct Case {
+        const char* name;
+        double t, tolerance;
+        DomainSide side;
+        geom::MeetKind kind;
+        HitEffect effect;
+    };
+    const Case cases[] = {
+        {"ahead, crossing inside", 2.0, kTol, D::Inside, M::Crossing, HitEffect::Crossing},
+        {"ahead, tangent inside", 2.0, kTol, D::Inside, M::Tangent, HitEffect::Abandon},
+        {"ahead, on the boundary band", 2.0, kTol, D::On, M::Crossing, HitEffect::Abandon},
+        {"ahead, outside", 2.0, kTol, D::Outside, M::Tangent, HitEffect::Pass},
+        {"at the point, inside", 0.0, kTol, D::Inside, M::Crossing, HitEffect::Abandon},
+        {"at the point, at minus the tolerance, on", -kTol, kTol, D::On, M::Crossing, HitEffect::Abandon},
+        {"at the point, at the tolerance, inside", kTol, kTol, D::Inside, M::Crossing, HitEffect::Abandon},
+        {"at the point, outside", 0.0, kTol, D::Outside, M::Crossing, HitEffect::Pass},
+        {"behind, inside", -2.0, kTol, D::Inside, M::Crossing, HitEffect::Pass},
+        {"a parameter that is not a number", NAN, kTol, D::Inside, M::Crossing, HitEffect::Pass},
+        {"a tolerance that is not a number", 2.0, NAN, D::Inside, M::Crossing, HitEffect::Pass},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hit_effect(c.t, c.tolerance, c.side, c.kind), c.effect) << c.name;
+    }
+}
+
 TEST(Classifier, GrazingEveryDirectionIsAnError) {
     Solid s = Solid::unit_cube();
     const Vec3 p{0.5, 0, -1};

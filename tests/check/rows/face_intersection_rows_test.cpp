@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,18 @@ NativeModel with_floor(Add&& add) {
     return sheet(m);
 }
 
+// A strip of z = 0 along the anti-diagonal from (0, 2) to (2, 0), 0.2 wide towards (1, 1), and a
+// wall on the plane x = y from the origin, `length` long along (1, 1) and from z = -1 to 1. The
+// boxes overlap near the origin, but along the meet line x = y the strip covers [√2, √2 + 0.2]
+// and the wall [0, length].
+NativeModel strip_and_wall(double length) {
+    const double s = 0.70710678118654757;
+    NativeModel m;
+    add_rectangle(m, {0, 2, 0}, {s, -s, 0}, {s, s, 0}, 2 / s, 0.2);
+    add_rectangle(m, {0, 0, -1}, {s, s, 0}, {0, 0, 1}, length, 2);
+    return sheet(m);
+}
+
 TEST(FaceIntersectionRows, S5ForFacesMeetingInTheirInteriors) {
     struct Case {
         const char* name;
@@ -129,6 +142,19 @@ TEST(FaceIntersectionRows, S5ForFacesMeetingInTheirInteriors) {
              return sheet(m);
          }(),
          ""},
+        {"a wall whose meet line passes beside the strip's span on it: given up",
+         strip_and_wall(1.2), ""},
+        {"the same wall long enough to reach across the strip", strip_and_wall(1.5),
+         "S5 s0: f0 and f1 intersect away from their shared edges\n"},
+        {"a coplanar square inside a larger floor: found only from the square towards the floor",
+         [] {
+             NativeModel m;
+             m.precision = testing::precision_with_samples("3");
+             add_rectangle(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, 4);
+             add_rectangle(m, {0.5, 0.5, 0}, {1, 0, 0}, {0, 1, 0}, 1, 1);
+             return sheet(m);
+         }(),
+         "S5 s0: f0 and f1 intersect away from their shared edges\n"},
         {"a NURBS wall: the section is not computed",
          with_floor([](NativeModel& m) { add_rectangle(m, {1, 0, -1}, {0, 1, 0}, {0, 0, 1}, 2, 2, true); }),
          "S5? s0: f0 (plane) against f1 (NURBS) is not decided\n"},
@@ -180,6 +206,56 @@ TEST(FaceIntersectionRows, BoxFacesMeetOnlyAlongTheirEdges) {
             EXPECT_EQ(c.shared_vertices(faces[i], faces[j]).size(), adjacent ? 2u : 0u);
         }
     EXPECT_EQ(c.faces_meet(faces[0], faces[1], {}), Meeting::decided(false));
+}
+
+// Without one face's box the region is the other face's box; without both there is no meeting.
+TEST(FaceIntersectionRows, TheRegionIsTheOneBoxThereIs) {
+    const NativeModel crossing =
+        with_floor([](NativeModel& m) { add_rectangle(m, {1, 0, -1}, {0, 1, 0}, {0, 0, 1}, 2, 2); });
+    const topo::Model m = crossing.load().value();
+    Checker c = Checker::make(m, testing::kBody0).value();
+    c.discretise_faces();
+    const FaceBoxes boxes = c.face_boxes();
+    ASSERT_EQ(c.closure.faces.size(), 2u);
+    const topo::FaceId floor = c.closure.faces[0], wall = c.closure.faces[1];
+    EXPECT_EQ(c.faces_meet(floor, wall, boxes), Meeting::decided(true));
+    for (const topo::FaceId unboxed : {floor, wall}) {
+        FaceBoxes one = boxes;
+        one[unboxed] = std::nullopt;
+        EXPECT_EQ(c.faces_meet(floor, wall, one), Meeting::decided(true)) << unboxed.index;
+        EXPECT_EQ(c.faces_meet(wall, floor, one), Meeting::decided(true)) << unboxed.index;
+        one.erase(unboxed);
+        EXPECT_EQ(c.faces_meet(floor, wall, one), Meeting::decided(true)) << unboxed.index;
+    }
+    const FaceBoxes none = {{floor, std::nullopt}, {wall, std::nullopt}};
+    EXPECT_EQ(c.faces_meet(floor, wall, none), Meeting::decided(false));
+}
+
+// A projection distance that is not a number can neither prove a meeting nor be passed over
+// when everything else holds.
+TEST(FaceIntersectionRows, WitnessVerdictOfOnePoint) {
+    using W = WitnessVerdict;
+    constexpr double kNaN = NAN;
+    struct Case {
+        const char* name;
+        double distance_a, distance_b;
+        bool inside_a, inside_b;
+        WitnessVerdict verdict;
+    };
+    const Case cases[] = {
+        {"on both surfaces, inside both", 0.0, 1e-3, true, true, W::Witness},
+        {"off face b's surface", 0.0, 0.5, true, true, W::Nothing},
+        {"outside face a", 0.0, 0.0, false, true, W::Nothing},
+        {"outside face b", 0.0, 0.0, true, false, W::Nothing},
+        {"a NaN distance, inside both", kNaN, 0.0, true, true, W::Undecided},
+        {"both NaN, inside both", kNaN, kNaN, true, true, W::Undecided},
+        {"a NaN distance, outside face a", kNaN, 0.0, false, true, W::Nothing},
+        {"a NaN distance, outside face b", 0.0, kNaN, true, false, W::Nothing},
+        {"a NaN distance and the other off its surface", kNaN, 0.5, true, true, W::Nothing},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(witness_verdict(c.distance_a, c.distance_b, 1e-3, c.inside_a, c.inside_b), c.verdict) << c.name;
+    }
 }
 
 TEST(FaceIntersectionRows, CandidatesKeepPairsWithOneFaceUnboxed) {

@@ -36,6 +36,9 @@ TEST(SegmentDistance, ClosestPointsAndPositions) {
         double distance, a, b;
     };
     const Case cases[] = {
+        // The first position lies past p1 (3.5) or before p0 (-3.5): clamped, it finds b = 0.
+        {"the first position above 1", {0, 0, 0}, {1, 0, 0}, {3, -1, 0}, {4, 1, 0}, std::sqrt(5.0), 1.0, 0.0},
+        {"the first position below 0", {0, 0, 0}, {1, 0, 0}, {-3, -1, 0}, {-4, 1, 0}, std::sqrt(10.0), 0.0, 0.0},
         {"crossing at their middles", {0, 0, 0}, {2, 0, 0}, {1, -1, 0}, {1, 1, 0}, 0.0, 0.5, 0.5},
         {"skew, one above the other", {0, 0, 0}, {2, 0, 0}, {1, -1, 3}, {1, 1, 3}, 3.0, 0.5, 0.5},
         {"the nearest point is an end of each", {0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 1, 0}, std::sqrt(2.0), 1.0, 0.0},
@@ -85,12 +88,13 @@ TEST(SampleParameters, SpansShareTheirEnds) {
 
 // A wire body of one free edge over [lo, hi] of `curve`, from v0 to v0 (`closed`) or to v1.
 NativeModel wire(const std::string& curve, const std::string& lo, const std::string& hi, const std::string& start,
-                 const std::string& end, bool closed, const std::string& samples = "23") {
+                 const std::string& end, bool closed, const std::string& samples = "23",
+                 const std::string& tolerance = "1e-7") {
     NativeModel m;
     m.precision = testing::precision_with_samples(samples);
     m.vertices = {vertex(start), vertex(end)};
     m.curves = {curve};
-    m.edges = {curve_edge(0, lo, hi, 0, closed ? 0 : 1)};
+    m.edges = {curve_edge(0, lo, hi, 0, closed ? 0 : 1, tolerance)};
     m.bodies = {testing::body("Wire", {}, {"+0"})};
     return m;
 }
@@ -110,6 +114,11 @@ const std::string kLoop = nurbs(3, "0,0,0,0,1,1,1,1", "[0,0,0],[3,3,0],[-1,3,0],
 // Two straight pieces of a degree-1 curve that cross at (1, 1): t = 0.5 and t = 2.5, both sample
 // points at 23 samples a span.
 const std::string kCross = nurbs(1, "0,0,1,2,3,3", "[0,0,0],[2,2,0],[2,0,0],[0,2,0]", "1,1,1,1");
+
+// From far out on the x axis to far out the other way, in to (0, 0, 5), then two pieces crossing
+// at (1, 1, 5) at t = 2.5 and t = 4.5.
+const std::string kOverflowing = nurbs(1, "0,0,1,2,3,4,5,5",
+                                       "[-1e308,0,0],[1e308,0,0],[0,0,5],[2,2,5],[2,0,5],[0,2,5]", "1,1,1,1,1,1");
 
 TEST(SelfIntersectionRows, E8OnlyForNurbsEdgesThatCrossThemselves) {
     const std::string circle = std::string(R"({"Circle":{"frame":)") + testing::kWorldFrame + R"(,"radius":1}})";
@@ -131,6 +140,14 @@ TEST(SelfIntersectionRows, E8OnlyForNurbsEdgesThatCrossThemselves) {
          "E8 e0: self-intersects at t = 0.5 and t = 2.5\n"
          "E8 e0: self-intersects at t = 0.5 and t = 2.5\n"
          "E8 e0: self-intersects at t = 0.5 and t = 2.5\n"},
+        // 88 segments 0.065 to 0.075 long: segments 0 and 86 have one segment between them through
+        // the vertex, and lie that segment apart in space.
+        {"a closed NURBS circle with a loose tolerance: pieces near through the vertex are skipped",
+         wire(kNurbsCircle, "0", "4", "1,0,0", "1,0,0", true, "23", "0.1"), ""},
+        // The first segment's length overflows, so every later gap is inf - inf: a gap that is
+        // not a number skips nothing, and the crossing of the third and fifth segments is found.
+        {"a gap that is not a number does not skip the pair", wire(kOverflowing, "0", "5", "-1e308,0,0", "0,2,5", false, "1"),
+         "E8 e0: self-intersects at t = 2.5 and t = 4.5\n"},
         {"the cubic loop at 1 sample: one segment, no pair",
          wire(kLoop, "0", "1", "0,0,0", "2,0,0", false, "1"), ""},
     };
