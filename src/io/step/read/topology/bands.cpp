@@ -78,6 +78,9 @@ std::expected<std::vector<SeamCurve>, std::string> candidates(const geom::Surfac
                 const Vec3 c = s.frame.origin();
                 return arcs(c, (a.point - c).cross(b.point - c), a.point, b.point);
             } else if constexpr (std::is_same_v<S, geom::Torus>) {
+                // The frame about the axis or the tube builds whatever A and B are: from A to A
+                // it would give a whole circle, or one of no length.
+                if (a.point == b.point) return std::vector<SeamCurve>{};
                 const math::Frame& f = s.frame;
                 if (k == 1) {
                     // Loops round the tube: the seam runs about the axis at A's v.
@@ -219,6 +222,8 @@ Band band(const Junctions& junctions, std::span<const Edge> edges, topo::Model& 
     for (std::size_t i = 0; i < feet_a.size(); ++i) {
         if (!feet_a[i]) continue;
         for (std::size_t j = 0; j < feet_b.size(); ++j) {
+            // A stop ends the search at once with nothing kept; the caller reads it from the meter.
+            if (!meter.tick()) return refused("stopped by its caller");
             if (!feet_b[j]) continue;
             const Foot &fa = *feet_a[i], &fb = *feet_b[j];
             Vec2 along = fb.uv;

@@ -55,8 +55,10 @@ struct Band {
 // Decides whether the face whose loops are given needs a seam, and where. Two loops wrapping one
 // period are joined into one, in the place of the first, by a seam along an isocurve of the
 // surface between a vertex of each: the loops, `rebuilt` and the model's curves change only
-// then, when the answer is `Done`. A stop of the meter during the search only sets candidates
-// aside; the caller reads it from the meter.
+// then, when the answer is `Done`. The meter is ticked once per pair of vertices tried; a stop
+// there ends the search with the refusal "stopped by its caller" and nothing changed, while a
+// stop inside a fit, walk or meet only sets that candidate aside. Either way the caller reads
+// the stop from the meter.
 Band band(const Junctions& junctions, std::span<const Edge> edges, topo::Model& model,
           std::vector<std::vector<Use>>& loops, double tolerance, double angular, std::vector<Rebuilt>& rebuilt,
           std::uint64_t samples, math::Meter& meter);

@@ -64,7 +64,8 @@ std::expected<Seam, std::string> seam_to(topo::Model& model, const geom::Surface
     for (const Use& use : loop) {
         if (use.start >= points.size()) continue;
         const double d = (points[use.start] - apex).norm();
-        if (!from || d < nearest) {
+        // A distance that is not a number loses to any that is.
+        if (!from || d < nearest || (std::isnan(nearest) && !std::isnan(d))) {
             from = use.start;
             nearest = d;
         }

@@ -359,6 +359,119 @@ TEST(StepBands, ABandOnANurbsSurfaceHasNoExactSeam) {
     EXPECT_EQ(loops.size(), 2u);
 }
 
+TEST(StepBands, TwoTorusLoopsThroughOneVertexGetNoSeamFromItToItself) {
+    // Both loops run round the axis along the circle at v = 0 through one vertex.
+    ReadFace f(kTorus, 50, {52});
+    f.edge(51, 0, 0);
+    f.edge(51, 0, 0);
+    f.loop({{0, true}});
+    f.loop({{1, false}});
+    ASSERT_EQ(wraps(f.loops[0], f.surface.period()), 0u);
+    ASSERT_EQ(wraps(f.loops[1], f.surface.period()), 0u);
+    const auto curves = static_cast<std::uint32_t>(f.edges.size());
+    EXPECT_EQ(band_of(f),
+              (Band{Band::Refused{"a band whose two loops have no vertices on one isocurve of its surface"}}));
+    EXPECT_EQ(f.loops.size(), 2u);
+    EXPECT_TRUE(f.rebuilt.empty());
+    EXPECT_FALSE(has_curve(f.model, curves));
+}
+
+TEST(StepBands, AStopOfTheMeterEndsTheSearchWithNothingKept) {
+    ReadFace f(kCylinder, 10, {20, 21});
+    band_loops(f);
+    math::Meter meter(0);
+    EXPECT_EQ(band(f.junctions(), f.edges, f.model, f.loops, f.precision.default_tolerance,
+                   f.precision.angular_tolerance, f.rebuilt, f.precision.check_samples, meter),
+              (Band{Band::Refused{"stopped by its caller"}}));
+    EXPECT_TRUE(meter.stop().has_value());
+    EXPECT_EQ(f.loops.size(), 2u);
+    EXPECT_TRUE(f.rebuilt.empty());
+    EXPECT_FALSE(has_curve(f.model, 2));
+}
+
+// A loop round the tube wraps in v: its singular rows are lines of constant u, and the face's
+// side of it is the other way from a loop that wraps in u.
+TEST(StepBands, ALoopWrappingInVTakesTheNearestRowOnItsSide) {
+    for (const bool along : {true, false}) {
+        ReadFace f(kTorus, 50, {52});
+        f.edge(65, 0, 0);
+        f.loop({{0, along}});
+        ASSERT_EQ(wraps(f.loops[0], f.surface.period()), 1u);
+        const Vec2 s = start_of(f.loops[0].front());
+        Junctions j = f.junctions();
+        // Travelling up v the face lies towards lower u; down v, towards higher u. On each side
+        // two rows tie at 1 away and one lies 2 away; a nearer point of the other row is no row.
+        j.singular = {{{0, 0, 1}, 1, s.x + 0.5},  {{0, 0, 2}, 0, s.x - 2},  {{0, 0, 3}, 0, s.x - 1},
+                      {{0, 0, 4}, 0, s.x - 1},    {{0, 0, 5}, 0, s.x + 1},  {{0, 0, 6}, 0, s.x + 1},
+                      {{0, 0, 7}, 0, s.x + 2},    {{0, 0, 8}, 1, s.x - 0.5}};
+        const Band answer = band(j, f.edges, f.model, f.loops, f.precision.default_tolerance,
+                                 f.precision.angular_tolerance, f.rebuilt, f.precision.check_samples, f.meter);
+        const auto* apex = std::get_if<Band::Apex>(&answer.value);
+        ASSERT_NE(apex, nullptr) << along;
+        const bool up = end_of(f.loops[0].back()).y > s.y;
+        EXPECT_EQ(apex->singular.point, (Vec3{0, 0, up ? 3.0 : 5.0})) << along;
+        EXPECT_EQ(apex->singular.param, 0u);
+    }
+}
+
+// Loop a has vertices at u = 0 and u = π, loop b above them. The pair at u = 0 comes first, but
+// its seam would cut through loop a's dent past the ruling; the pair at u = π is joined instead.
+TEST(StepBands, ASecondPairIsTriedWhenTheFirstSeamCrossesTheLoop) {
+    const geom::Surface cylinder = testing::unit_cylinder();
+    const std::vector<Vec3> points{{1, 0, 0}, {1, 0, 1}, {std::cos(0.3), std::sin(0.3), 0.5}, {-1, 0, 0}, {-1, 0, 1}};
+    std::vector<std::vector<Use>> loops{
+        {use_of(0, line2({0, 0}, {1, 0}), 0, kPi, 0, 3),
+         use_of(1, line2({kPi, 0}, {kPi + 0.3, 0.5}), 0, 1, 3, 2),
+         use_of(2, line2({kTurn + 0.3, 0.5}, {-0.3, -0.5}), 0, 1, 2, 0)},
+        {use_of(3, line2({0, 1}, {1, 0}), kPi, kTurn, 1, 4, true), use_of(4, line2({0, 1}, {1, 0}), 0, kPi, 4, 1, true)}};
+    const std::vector<Edge> edges{testing::edge_of(testing::circle_at(0), 0, kPi, 0, 3),
+                                  testing::edge_of(testing::circle_at(0), 0, 1, 3, 2),
+                                  testing::edge_of(testing::circle_at(0), 0, 1, 2, 0),
+                                  testing::edge_of(testing::circle_at(1), kPi, kTurn, 4, 1),
+                                  testing::edge_of(testing::circle_at(1), 0, kPi, 1, 4)};
+    std::vector<Rebuilt> rebuilt;
+    topo::Model model;
+    math::Meter meter;
+    const math::Precision p = math::Precision::DEFAULT;
+    const Junctions j = Junctions::of(cylinder, points, p, 0.01, false);
+    ASSERT_EQ(wraps(loops[0], cylinder.period()), 0u);
+    ASSERT_EQ(wraps(loops[1], cylinder.period()), 0u);
+    EXPECT_EQ(band(j, edges, model, loops, p.default_tolerance, p.angular_tolerance, rebuilt, p.check_samples, meter),
+              Band{Band::Done{}});
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(loops[0].size(), 7u);
+    expect_closed(loops[0]);
+    ASSERT_EQ(rebuilt.size(), 1u);
+    EXPECT_EQ(rebuilt[0].start, 3u);
+    EXPECT_EQ(rebuilt[0].end, 4u);
+    // Only the seam kept is in the model.
+    EXPECT_TRUE(model.curve(topo::CurveId{0, 0}).has_value());
+    EXPECT_FALSE(model.curve(topo::CurveId{1, 0}).has_value());
+}
+
+// The joined loop takes the place of the first of the two, wherever a loop that does not wrap
+// stands among them.
+TEST(StepBands, TheJoinedLoopTakesTheFirstBandLoopsPlace) {
+    const std::vector<Use> hole{use_of(7, line2({1, 0.2}, {1, 0}), 0, 1, 5, 6),
+                                use_of(8, line2({2, 0.2}, {0, 1}), 0, 0.5, 6, 7),
+                                use_of(9, line2({2, 0.7}, {-1, 0}), 0, 1, 7, 8),
+                                use_of(10, line2({1, 0.7}, {0, -1}), 0, 0.5, 8, 5)};
+    struct Case {
+        std::size_t at;       // where the hole is put among the two band loops
+        std::size_t joined;   // where the joined loop ends up
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 0}, Case{2, 0}}) {
+        ReadFace f(kCylinder, 10, {20, 21});
+        band_loops(f);
+        f.loops.insert(f.loops.begin() + static_cast<std::ptrdiff_t>(c.at), hole);
+        EXPECT_EQ(band_of(f), Band{Band::Done{}}) << c.at;
+        ASSERT_EQ(f.loops.size(), 2u) << c.at;
+        EXPECT_EQ(f.loops[c.joined].size(), 4u) << c.at;
+        EXPECT_EQ(f.loops[1 - c.joined].front().edge, UseEdge::read(7)) << c.at;
+        EXPECT_EQ(f.loops[1 - c.joined].size(), 4u) << c.at;
+    }
+}
+
 TEST(StepBands, NoneOrThreeWrappingLoopsNeedNothing) {
     ReadFace f(std::string(kCylinder), 10, {20, 21, 22});
     f.edge(13, 0, 0);

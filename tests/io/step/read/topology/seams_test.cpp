@@ -113,6 +113,7 @@ TEST(StepSeams, SeamsThatCannotBeMadeAreRefused) {
         {"a VERTEX_LOOP on a surface with no singular point", geom::Torus{math::Frame::world(), 2, 0.5}, {0, 0, 1},
          {{2.5, 0, 0}}, 0},
         {"a seam of no length", cone, {0, 0, -1}, {nan}, 0},
+        {"a seam of no length", cone, {std::numeric_limits<double>::infinity(), 0, 0}, {{1, 0, 0}}, 0},
         // The point given is not the cone's apex: the line to it leaves the cone.
         {"a VERTEX_LOOP whose seam has no pcurve on its face", cone, {0, 0, 5}, {{1, 0, 0}}, 0},
     };
@@ -146,6 +147,14 @@ TEST(StepSeams, TheSeamStartsAtTheBoundsVertexNearestTheApex) {
     ASSERT_TRUE(seam.has_value()) << seam.error();
     EXPECT_EQ(seam->from, 2u);
     EXPECT_EQ(seam->to, 9u);
+
+    // A vertex whose distance is not a number never keeps a later one from being nearest.
+    const std::vector<Vec3> odd{{std::numeric_limits<double>::quiet_NaN(), 0, 0}, {1, 0, 0}};
+    const std::vector<Use> two{use_of(0, line2({0, 0}, {1, 0}), 0, 1, 0, 1),
+                               use_of(1, line2({0, 0}, {1, 0}), 0, 1, 1, 0)};
+    const auto past_nan = seam_to(model, cone, {0, 0, -1}, 9, two, 1e-7, 1e-12, odd, meter);
+    ASSERT_TRUE(past_nan.has_value()) << past_nan.error();
+    EXPECT_EQ(past_nan->from, 1u);
 }
 
 TEST(StepSeams, ACrossingCountsOnlyAwayFromTheSeamsEnds) {
