@@ -44,6 +44,15 @@ Band band_of(ReadFace& f, std::span<const Edge> edges, bool reverse = false) {
 }
 Band band_of(ReadFace& f, bool reverse = false) { return band_of(f, f.edges, reverse); }
 
+// `band` over loops made by hand on `surface`, at the default precision with a fresh meter.
+Band band_over(const geom::Surface& surface, const std::vector<Vec3>& points, std::span<const Edge> edges,
+               topo::Model& model, std::vector<std::vector<Use>>& loops, std::vector<Rebuilt>& rebuilt) {
+    math::Meter meter;
+    const math::Precision p = math::Precision::DEFAULT;
+    return band(Junctions::of(surface, points, p, 0.01, false), edges, model, loops, p.default_tolerance,
+                p.angular_tolerance, rebuilt, p.check_samples, meter);
+}
+
 bool has_curve(const topo::Model& model, std::uint32_t index) { return model.curve(topo::CurveId{index, 0}).has_value(); }
 
 // The uses of a loop meet end to start in the parameter plane, the last back to the first.
@@ -351,10 +360,7 @@ TEST(StepBands, ABandOnANurbsSurfaceHasNoExactSeam) {
                                   testing::edge_of(testing::circle_at(1), 0, kTurn, 1, 1)};
     std::vector<Rebuilt> rebuilt;
     topo::Model model;
-    math::Meter meter;
-    const math::Precision p = math::Precision::DEFAULT;
-    const Junctions j = Junctions::of(cylinder, points, p, 0.01, false);
-    EXPECT_EQ(band(j, edges, model, loops, p.default_tolerance, p.angular_tolerance, rebuilt, p.check_samples, meter),
+    EXPECT_EQ(band_over(cylinder, points, edges, model, loops, rebuilt),
               (Band{Band::Refused{"a band on a NURBS surface, whose seam has no exact curve"}}));
     EXPECT_EQ(loops.size(), 2u);
 }
@@ -431,13 +437,9 @@ TEST(StepBands, ASecondPairIsTriedWhenTheFirstSeamCrossesTheLoop) {
                                   testing::edge_of(testing::circle_at(1), 0, kPi, 1, 4)};
     std::vector<Rebuilt> rebuilt;
     topo::Model model;
-    math::Meter meter;
-    const math::Precision p = math::Precision::DEFAULT;
-    const Junctions j = Junctions::of(cylinder, points, p, 0.01, false);
     ASSERT_EQ(wraps(loops[0], cylinder.period()), 0u);
     ASSERT_EQ(wraps(loops[1], cylinder.period()), 0u);
-    EXPECT_EQ(band(j, edges, model, loops, p.default_tolerance, p.angular_tolerance, rebuilt, p.check_samples, meter),
-              Band{Band::Done{}});
+    EXPECT_EQ(band_over(cylinder, points, edges, model, loops, rebuilt), Band{Band::Done{}});
     ASSERT_EQ(loops.size(), 1u);
     EXPECT_EQ(loops[0].size(), 7u);
     expect_closed(loops[0]);
