@@ -29,6 +29,21 @@ function(norve_precompile target slot)
   endif()
 endfunction()
 
+# Test sources wrap their file-scope names in `namespace NORVE_TEST_NAMESPACE { ... }`: anonymous
+# when each source is its own translation unit, and a name unique to the source when the sources
+# of a test binary are compiled in batches, so that two sources of one batch may both define a
+# `kTol` or a `box()`.
+# `ALONE` keeps a binary's sources apart even so.
+function(norve_test_batches target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ALONE" "" "")
+  if(NORVE_UNITY_TESTS AND NOT arg_ALONE)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8
+                          UNITY_BUILD_UNIQUE_ID NORVE_TEST_NAMESPACE)
+  else()
+    target_compile_definitions(${target} PRIVATE NORVE_TEST_NAMESPACE=)
+  endif()
+endfunction()
+
 # norve_layer(name dep... [TESTS_ALSO layer...]): the layers after TESTS_ALSO are linked into the
 # layer's tests only (a suite may build its inputs with a layer beside its own).
 function(norve_layer name)
@@ -54,6 +69,7 @@ function(norve_layer name)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
   if(tests AND NORVE_TESTS)
     add_executable(norve_${name}_tests ${tests})
+    norve_test_batches(norve_${name}_tests)
     target_include_directories(norve_${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     set(also "")
     foreach(dep IN LISTS arg_TESTS_ALSO)

@@ -11,15 +11,16 @@
 #include "ops/construct/primitive_cylinder.h"
 #include "platform/ieee.h"
 #include "support/checked.h"
+#include "support/numbers.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::kBody0;
 using testing::NativeModel;
 using testing::report_text;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 using platform::kInf;
 constexpr Level kLevels[] = {Level::Fast, Level::Full};
 

@@ -10,7 +10,7 @@
 #include "check/report.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using V = Violation;
 using topo::Curve2Id;

@@ -6,18 +6,20 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include "math/periodic.h"
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::expect_near;
 using testing::frame;
 
 using platform::Vec2;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kPi;
+using norve::math::kTwoPi;
+using norve::testing::numbers::kNaN;
 
 const math::Frame2 kRight = math::Frame2::make({1, 2}, {3, 4}, false).value();
 const math::Frame2 kLeft = math::Frame2::make({1, 2}, {3, 4}, true).value();

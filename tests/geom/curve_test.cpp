@@ -8,18 +8,19 @@
 #include "math/periodic.h"
 #include "platform/ieee.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::expect_near;
 using testing::frame;
 
 using platform::Vec3;
 
-constexpr double kPi = 3.141592653589793;
+using norve::testing::numbers::kPi;
 using norve::platform::kInf;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 const math::Frame kTilted = frame({1, -2, 0.5}, {1, 1, 1}, {1, -1, 0});
 const math::Frame kWorld = math::Frame::world();

@@ -10,7 +10,7 @@
 #include "platform/try.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using nurbs::FitError;
 

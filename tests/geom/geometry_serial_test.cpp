@@ -9,7 +9,7 @@
 #include "geom/surface_serial.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using nurbs::NurbsCurve;
 using nurbs::NurbsCurve2;

@@ -7,16 +7,17 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::expect_near;
 using testing::frame;
 
 using platform::Vec3;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 const math::Frame kTilted = frame({1, -2, 0.5}, {1, 2, 2}, {0, 1, -1});
 // World axes at a shifted origin: points on the axis stay exactly on it in local coordinates.

@@ -8,9 +8,10 @@
 #include "geom/surface.h"
 #include "math/periodic.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::expect_near;
 using testing::frame;
@@ -18,7 +19,7 @@ using testing::frame;
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr double kPi = 3.141592653589793;
+using norve::testing::numbers::kPi;
 
 const math::Frame kWorld = math::Frame::world();
 const math::Frame kTilted = frame({1, -2, 0.5}, {1, 2, 2}, {0, 1, -1});

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
-constexpr double kPi = 3.141592653589793;
+using norve::testing::numbers::kPi;
 
 TEST(SinusoidRange, CrestsTroughsAndEnds) {
     struct Case {

@@ -8,19 +8,21 @@
 #include <string>
 
 #include "platform/ieee.h"
+#include "math/periodic.h"
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::expect_near;
 using testing::frame;
 
 using platform::Vec3;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
+using norve::testing::numbers::kPi;
+using norve::math::kTwoPi;
 using norve::platform::kInf;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 const math::Frame kTilted = frame({1, -2, 0.5}, {1, 2, 2}, {0, 1, -1});
 const math::Frame kWorld = math::Frame::world();

@@ -22,7 +22,7 @@
 #include "topo/walk.h"
 
 namespace norve::io {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using mesh::fixture::make_box;
 using mesh::fixture::make_cylinder;

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::math {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 Aabb cube(double x, double y, double z, double side) { return {{x, y, z}, {x + side, y + side, z + side}}; }
 

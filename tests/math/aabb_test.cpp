@@ -6,11 +6,12 @@
 #include <limits>
 
 #include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::math {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 using norve::platform::kInf;
 
 const Aabb kUnit{{0, 0, 0}, {1, 1, 1}};

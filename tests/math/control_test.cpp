@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace norve::math {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 // A poll that answers from a script, true meaning stop, and counts its calls.
 struct ScriptedPoll {

@@ -7,7 +7,7 @@
 #include <limits>
 
 namespace norve::math {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::BinaryError;
 using platform::from_binary;

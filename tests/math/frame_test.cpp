@@ -7,15 +7,16 @@
 
 #include "platform/ieee.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::math {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
 using norve::testing::expect_near;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 using norve::platform::kInf;
 
 TEST(FrameError, TextsAndNames) {

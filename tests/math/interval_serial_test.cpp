@@ -8,7 +8,7 @@
 #include "platform/ieee.h"
 
 namespace norve::math {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::BinaryError;
 using platform::from_binary;

@@ -10,7 +10,7 @@
 #include "support/expect_near.h"
 
 namespace norve::math {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Quat;
 using platform::Vec3;

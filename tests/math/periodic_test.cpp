@@ -6,13 +6,14 @@
 #include <limits>
 
 #include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::math {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 using norve::platform::kInf;
-constexpr double kPi = 3.141592653589793;
+using norve::testing::numbers::kPi;
 
 TEST(WrapAngle, MapsIntoOneTurn) {
     struct Case { double in, out; };

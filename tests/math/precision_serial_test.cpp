@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace norve::math {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::from_binary;
 using platform::from_json;

@@ -7,7 +7,7 @@
 #include "math/tolerance.h"
 
 namespace norve::math {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 TEST(Precision, DefaultHoldsTheModelTolerances) {
     const Precision& p = Precision::DEFAULT;

@@ -9,14 +9,15 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include "support/numbers.h"
 
 namespace norve::math {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 
 using norve::platform::kInf;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 }  // namespace
 
@@ -24,7 +25,7 @@ void PrintTo(Sign s, std::ostream* os) {
     *os << (s == Sign::Negative ? "Negative" : (s == Sign::Zero ? "Zero" : "Positive"));
 }
 
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 Sign from_int(int s) { return s > 0 ? Sign::Positive : (s < 0 ? Sign::Negative : Sign::Zero); }
 

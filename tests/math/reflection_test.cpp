@@ -8,7 +8,7 @@
 #include "support/expect_near.h"
 
 namespace norve::math {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using norve::testing::expect_near;

@@ -8,12 +8,13 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+#include "support/numbers.h"
 
 namespace norve::math {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using norve::platform::kInf;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 std::vector<Root> list(const Roots& roots) { return {roots.begin(), roots.end()}; }
 

@@ -7,15 +7,16 @@
 
 #include "mesh/trimesh.h"
 #include "support/mesh_fixture.h"
+#include "support/numbers.h"
 
 namespace norve::mesh {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
 using topo::FaceId;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 struct Parts {
     std::vector<std::uint32_t> shared{0, 1, 2, 3};

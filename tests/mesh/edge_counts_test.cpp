@@ -16,7 +16,7 @@
 #include "topo/walk.h"
 
 namespace norve::mesh {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using fixture::make_cylinder;
 using fixture::ok;

@@ -14,7 +14,7 @@
 #include "topo/walk.h"
 
 namespace norve::mesh {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using geom::ParamBox;
 using geom::region::Polygon2;

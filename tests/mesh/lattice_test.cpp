@@ -11,7 +11,7 @@
 #include "platform/ieee.h"
 
 namespace norve::mesh {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using geom::ParamBox;
 using geom::region::Polygon2;

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace norve::mesh {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using topo::EdgeId;
 using topo::FaceId;

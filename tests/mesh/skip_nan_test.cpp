@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace norve::mesh {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 TEST(SkipNan, MatchesTheLibraryBitForBit) {
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -20,7 +20,7 @@ TEST(SkipNan, MatchesTheLibraryBitForBit) {
                                      std::numeric_limits<double>::denorm_min(), 1e308};
     for (const double x : values)
         for (const double y : values) {
-            SCOPED_TRACE(testing::Message() << x << " " << y);
+            SCOPED_TRACE(::testing::Message() << x << " " << y);
             EXPECT_EQ(std::bit_cast<std::uint64_t>(skip_nan_min(x, y)), std::bit_cast<std::uint64_t>(std::fmin(x, y)));
             EXPECT_EQ(std::bit_cast<std::uint64_t>(skip_nan_max(x, y)), std::bit_cast<std::uint64_t>(std::fmax(x, y)));
         }

@@ -8,16 +8,17 @@
 
 #include "platform/ieee.h"
 #include "support/mesh_fixture.h"
+#include "support/numbers.h"
 
 namespace norve::mesh {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using topo::EdgeId;
 using topo::FaceId;
 
 using norve::platform::kInf;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 TriMesh with_positions(std::size_t n) {
     TriMesh m;

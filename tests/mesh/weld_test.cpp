@@ -7,7 +7,7 @@
 #include "support/mesh_fixture.h"
 
 namespace norve::mesh {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using topo::EdgeId;

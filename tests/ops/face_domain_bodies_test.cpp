@@ -11,9 +11,11 @@
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "topo/walk.h"
+#include "math/periodic.h"
+#include "support/numbers.h"
 
 namespace norve::ops {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using check::DomainSide;
 using check::FaceDomain;
@@ -21,8 +23,8 @@ using check::ShiftedSide;
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2 * std::numbers::pi;
+using norve::testing::numbers::kPi;
+using norve::math::kTwoPi;
 
 Made made_box(topo::Model& model, Vec3 min, Vec3 max) {
     math::Meter meter;

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace norve::ops {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using geom::GeomError;
 using geom::GeomKind;

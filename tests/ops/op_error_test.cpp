@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace norve::ops {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using topo::EdgeId;
 using topo::EntityId;

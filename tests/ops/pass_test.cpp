@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace norve::ops {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using math::Interrupted;
 using math::StopCause;

@@ -6,12 +6,13 @@
 #include <limits>
 
 #include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::platform {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using norve::platform::kInf;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 struct Case {
     double in;

@@ -10,7 +10,7 @@
 #include "platform/number_text.h"
 
 namespace norve::platform {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 TEST(RealText, PositionalWithATrailingPoint) {
     struct Case {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace norve::platform {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 TEST(Utf8, DecodesOneCharacterOrOneBadByte) {
     struct Case {

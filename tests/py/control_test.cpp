@@ -11,7 +11,7 @@ using norve::py::testing::raised;
 using norve::py::testing::run;
 using norve::py::testing::text;
 
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 // Drops a simulated Ctrl-C that a test left pending, so it cannot leak into the next test.
 void clear_pending_signal() {

@@ -12,7 +12,7 @@
 namespace pb = pybind11;
 using norve::py::testing::run;
 
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 namespace check = norve::check;
 namespace ops = norve::ops;

@@ -14,7 +14,7 @@
 namespace pb = pybind11;
 using norve::py::testing::LockState;
 
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 std::string outcome_name(const std::expected<std::expected<std::int64_t, norve::math::Interrupted>,
                                              norve::py::BindError>& r) {

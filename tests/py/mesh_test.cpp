@@ -12,7 +12,7 @@
 
 namespace pb = pybind11;
 
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 namespace fixture = norve::mesh::fixture;
 using norve::mesh::TriMesh;

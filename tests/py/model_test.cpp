@@ -15,7 +15,7 @@ namespace pb = pybind11;
 using norve::py::testing::run;
 using norve::py::testing::text;
 
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using norve::platform::Vec3;
 using norve::testing::expect_near;
@@ -105,7 +105,7 @@ TEST(Walks, AReversedBodyFlipsEveryOrientation) {
     EXPECT_EQ(pb::str(ns["ends"]).cast<std::string>(), "(True, [False, False, False, False])");
 }
 
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 // Calls `method` of `target` from C++ with a simulated Ctrl-C pending: no Python code runs
 // between the signal and the call, so the operation's first poll is the first to see it.

@@ -11,7 +11,7 @@ namespace pb = pybind11;
 using norve::py::testing::raised;
 using norve::py::testing::text;
 
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 namespace check = norve::check;
 namespace topo = norve::topo;

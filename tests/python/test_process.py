@@ -67,7 +67,7 @@ CROWDED = "bodies = [m.primitive_box((3 * i, 0, 0), (3 * i + 1, 2, 3))[0] for i 
 
 
 @pytest.mark.parametrize("setup, call", [
-    ("", "m.tessellate(big, FINE)"),                             # a limited run, polling
+    ("", "[m.tessellate(big, FINE) for _ in iter(int, 1)]"),     # limited runs, polling
     (CROWDED, "[m.to_native() for _ in iter(int, 1)]"),          # released runs, one after another
     (CROWDED, "[m.retain(bodies) for _ in iter(int, 1)]"),
 ])

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using IntArena = Arena<int>;
 

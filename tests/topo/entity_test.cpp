@@ -7,7 +7,7 @@
 #include "topo/error.h"
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 TEST(BodyKind, Texts) {
     using enum record::BodyKind;

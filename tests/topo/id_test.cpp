@@ -8,7 +8,7 @@
 #include "topo/handle.h"
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 TEST(Id, TextsAreLetterIndexAndNonZeroGeneration) {
     struct Case { AnyId id; const char* text; };

@@ -7,7 +7,7 @@
 #include "support/model_fixture.h"
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using namespace testing;
 using enum Orientation;
@@ -315,7 +315,7 @@ TEST(Model, PushSlotLoadsSlotsExactly) {
 }  // namespace norve::topo
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using namespace testing;
 

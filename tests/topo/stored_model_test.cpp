@@ -6,7 +6,7 @@
 #include "topo/model.h"
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using enum Orientation;
 

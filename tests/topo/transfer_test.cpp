@@ -5,7 +5,7 @@
 #include "topo/model.h"
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using namespace testing;
 using enum Orientation;

@@ -6,7 +6,7 @@
 #include "topo/build/euler.h"
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using namespace testing;
 using enum Orientation;

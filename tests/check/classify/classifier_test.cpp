@@ -17,7 +17,7 @@
 #include "topo/walk.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using Kind = Location::Kind;

@@ -10,9 +10,11 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "platform/ieee.h"
+#include "math/periodic.h"
+#include "support/numbers.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
@@ -21,8 +23,8 @@ using topo::record::Edge;
 using topo::record::EdgeGeometry;
 using topo::record::Loop;
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2 * std::numbers::pi;
+using norve::testing::numbers::kPi;
+using norve::math::kTwoPi;
 using norve::platform::kInf;
 
 math::Interval range(double lo, double hi) { return math::Interval::make(lo, hi).value(); }

@@ -14,7 +14,7 @@
 #include "platform/ieee.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::kInf;
 using platform::Vec3;

@@ -11,9 +11,10 @@
 
 #include "check/checker.h"
 #include "support/shells_fixture.h"
+#include "support/numbers.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::box_shell;
@@ -21,7 +22,7 @@ using testing::cylinder_shell;
 using testing::solid_of;
 using testing::with_faces;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 
 Checker checker_of(const topo::Model& model, topo::Body body) { return Checker::make(model, body).value(); }
 

@@ -15,7 +15,7 @@
 #include "support/shells_fixture.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::box_shell;

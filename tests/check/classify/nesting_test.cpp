@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "platform/fault.h"
+#include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using F = ShellNestingFault;
 using topo::ShellId;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::testing::numbers::kNaN;
+using norve::platform::kInf;
 constexpr double kSubnormal = std::numeric_limits<double>::denorm_min();
 
 // Shell k has id s(10 + k), so that ids and positions differ; voids are used reversed, as a

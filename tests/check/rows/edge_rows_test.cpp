@@ -9,7 +9,7 @@
 #include "support/checked.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::curve_edge;
 using testing::kPi;

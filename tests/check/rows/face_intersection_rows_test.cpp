@@ -13,7 +13,7 @@
 #include "support/checked.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::curve_edge;

@@ -8,7 +8,7 @@
 #include "support/checked.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::face;
 using testing::kHalfPi;

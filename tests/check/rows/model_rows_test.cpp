@@ -11,9 +11,10 @@
 #include "geom/surface.h"
 #include "platform/ieee.h"
 #include "support/checked.h"
+#include "support/numbers.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::curve_edge;
 using testing::face;
@@ -21,7 +22,7 @@ using testing::loop;
 using testing::NativeModel;
 using testing::report_text;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 using platform::kInf;
 
 TEST(UnresolvedRows, OneRowPerReferrerAndMissingId) {

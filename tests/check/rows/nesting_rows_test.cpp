@@ -9,7 +9,7 @@
 #include "support/shells_fixture.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::box_shell;
 using testing::rows_of;

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "support/checked.h"
+#include "support/numbers.h"
 
 namespace norve::check {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::add_square;
@@ -27,7 +28,7 @@ using testing::report_text;
 using testing::rows_of;
 using testing::vertex;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 TEST(SegmentDistance, ClosestPointsAndPositions) {
     struct Case {

@@ -8,7 +8,7 @@
 #include "platform/fault.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using Coefficients = std::vector<double>;
 

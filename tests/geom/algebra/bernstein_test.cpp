@@ -9,7 +9,7 @@
 #include "platform/fault.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using Coefficients = std::vector<double>;
 
@@ -122,7 +122,7 @@ TEST(Derivative, DifferencesTimesDegree) {
 }  // namespace norve::geom
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 TEST(SignChangeCandidates, Table) {
     struct Case {

@@ -9,7 +9,7 @@
 #include "math/control.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 

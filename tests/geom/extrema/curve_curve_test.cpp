@@ -15,7 +15,7 @@
 #include "support/extrema_pairs.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::expect_near;

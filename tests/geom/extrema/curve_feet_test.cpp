@@ -10,14 +10,15 @@
 #include "geom/nurbs/exact.h"
 #include "geom/projection.h"
 #include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::expect_near;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 const math::Tolerance kTol{1e-7, 1e-12};
 
 std::vector<double> params(const std::vector<CurveProjection>& feet) {

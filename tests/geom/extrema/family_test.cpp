@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace norve::geom::extrema {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 TEST(FamilyTest, HoldsForSmallResidualsAtOneDistance) {
     const double nan = std::numeric_limits<double>::quiet_NaN();

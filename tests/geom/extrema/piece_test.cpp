@@ -10,14 +10,15 @@
 #include "support/expect_near.h"
 #include "geom/nurbs/exact.h"
 #include "platform/fault.h"
+#include "support/numbers.h"
 
 namespace norve::geom::extrema {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::expect_near;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 
 // A rational cubic over two spans [2, 3] and [3, 4].
 Curve cubic() {

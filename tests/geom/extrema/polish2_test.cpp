@@ -8,13 +8,14 @@
 #include "geom/nurbs/curve.h"
 #include "math/periodic.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom::extrema {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 
 Curve line(Vec3 origin, Vec3 direction) { return Line{origin, direction}; }
 Curve unit_circle() { return Circle{math::Frame::world(), 1.0}; }

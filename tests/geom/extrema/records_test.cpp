@@ -6,14 +6,15 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 
 constexpr double kTol = 1e-3;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 ExtremumPair pair(double s, double t, Vec3 p = {}, Vec3 q = {}, double distance = 0.0) {
     return {s, t, p, q, distance};

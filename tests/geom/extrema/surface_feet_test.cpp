@@ -9,15 +9,16 @@
 #include "geom/surface.h"
 #include "math/periodic.h"
 #include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
 using testing::expect_near;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 const math::Tolerance kTol{1e-7, 1e-12};
 
 const math::Frame kFrame = testing::frame({1, -2, 3}, {0, 0.6, 0.8}, {1, 0, 0});

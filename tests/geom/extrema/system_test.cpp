@@ -11,7 +11,7 @@
 #include "support/extrema_pairs.h"
 
 namespace norve::geom::extrema {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;

@@ -9,14 +9,15 @@
 
 #include "support/expect_near.h"
 #include "geom/nurbs/exact.h"
+#include "support/numbers.h"
 
 namespace norve::geom::extrema {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::expect_near;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 constexpr double kTol = 1e-7;
 
 Curve nurbs_circle(double radius) { return *nurbs::NurbsCurve::circle(math::Frame::world(), radius, 0.0, 2 * kPi); }

@@ -5,14 +5,16 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+#include "math/periodic.h"
+#include "support/numbers.h"
 
 namespace norve::geom::intersect {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
+using norve::testing::numbers::kPi;
+using norve::math::kTwoPi;
 constexpr double kLinear = 1e-7;
 
 std::vector<double> roots_of(double c0, double c1, double c2, double c3, double c4) {

@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::expect_near;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kPi;
+using norve::testing::numbers::kNaN;
 
 TEST(Hit, TakesTheCurvePointAndTheFootParameters) {
     const Curve line = Line{{-5, 0.5, 0}, {1, 0, 0}};

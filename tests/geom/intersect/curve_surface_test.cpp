@@ -20,7 +20,7 @@
 #include "support/nurbs_surface_fixture.h"
 
 namespace norve::geom::intersect {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::cubic;

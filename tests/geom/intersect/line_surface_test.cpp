@@ -9,13 +9,14 @@
 
 #include "geom/implicit.h"
 #include "math/isometry.h"
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 
-constexpr double kPi = 3.141592653589793;
+using norve::testing::numbers::kPi;
 constexpr double kLinear = 1e-7;
 constexpr double kAngular = 1e-12;
 const double kRoot2 = std::sqrt(2.0);

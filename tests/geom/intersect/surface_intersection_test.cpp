@@ -4,13 +4,14 @@
 
 #include <cmath>
 #include <vector>
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 
-constexpr double kPi = 3.141592653589793;
+using norve::testing::numbers::kPi;
 
 TEST(CurvesOf, AnEmptyListIsEmptyNeverCurvesWithTwoEmptyLists) {
     for (MeetKind kind : {MeetKind::Crossing, MeetKind::Tangent}) {

@@ -10,11 +10,12 @@
 
 #include "platform/fault.h"
 #include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::geom::nurbs::basis {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 using norve::platform::kInf;
 
 std::vector<double> clamped(std::size_t degree, std::size_t count) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace norve::geom::nurbs {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;

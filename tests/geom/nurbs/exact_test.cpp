@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::geom::nurbs {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kPi;
+using norve::testing::numbers::kNaN;
 using norve::platform::kInf;
 
 math::Frame tilted() { return *math::Frame::make({1, -2, 0.5}, {0, 1, 1}, {1, 0, 0}); }

@@ -9,7 +9,7 @@
 #include "math/control.h"
 
 namespace norve::geom::nurbs {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;

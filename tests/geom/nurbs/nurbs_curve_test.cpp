@@ -7,15 +7,16 @@
 #include <numbers>
 #include <string>
 #include <vector>
+#include "support/numbers.h"
 
 namespace norve::geom::nurbs {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Quat;
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 NurbsCurve cubic() {
     auto c = NurbsCurve::make(3, {0, 0, 0, 0, 0.5, 1, 1, 1, 1},

@@ -9,9 +9,10 @@
 #include "geom/nurbs/surface.h"
 #include "geom/surface.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using nurbs::NurbsCurve;
 using nurbs::NurbsSurface;
@@ -19,7 +20,7 @@ using platform::Vec2;
 using platform::Vec3;
 using testing::expect_near;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 
 NurbsCurve segment(Vec3 a, Vec3 b) { return NurbsCurve::make(1, {0, 0, 1, 1}, {a, b}, {1, 1}).value(); }
 

@@ -9,9 +9,10 @@
 #include "geom/surface.h"
 #include "platform/ieee.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::expect_near;
 using testing::frame;
@@ -20,7 +21,7 @@ using nurbs::NurbsSurface;
 using platform::Vec3;
 
 using norve::platform::kInf;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 // z = u·v over the unit square.
 NurbsSurface bilinear() {

@@ -10,15 +10,16 @@
 #include "platform/fault.h"
 #include "platform/ieee.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom::nurbs {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
 using norve::testing::expect_near;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 using norve::platform::kInf;
 
 Spline<3> spline3(std::size_t degree, std::vector<double> knots, std::vector<Vec3> points,
@@ -395,7 +396,7 @@ TEST(SplineBreaks, AddsKnotsOfOtherPeriods) {
 }  // namespace norve::geom::nurbs
 
 namespace norve::geom::nurbs {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 TEST(SplineProject, FindsTheNearestPoint) {
     const Spline<3> s = wavy();

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include "math/periodic.h"
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::expect_lands_on;
 using testing::expect_near;
@@ -19,9 +21,9 @@ using testing::frame;
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kPi;
+using norve::math::kTwoPi;
+using norve::testing::numbers::kNaN;
 
 const math::Frame kF = frame({1, 2, 3}, {0, 0, 1}, {1, 0, 0});
 

@@ -7,9 +7,12 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include "math/periodic.h"
+#include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::expect_lands_on;
 using testing::expect_near;
@@ -18,10 +21,10 @@ using testing::frame;
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kPi;
+using norve::math::kTwoPi;
+using norve::platform::kInf;
+using norve::testing::numbers::kNaN;
 
 const math::Tolerance kTol{1e-7, 1e-9};
 // World axes at a shifted origin, so that expected parameters read plainly.

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::geom::region {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kPi;
+using norve::testing::numbers::kNaN;
 using norve::platform::kInf;
 
 Breaks periodic(std::vector<double> values, double period) { return Breaks{period, std::move(values)}; }

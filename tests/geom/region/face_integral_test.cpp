@@ -10,14 +10,15 @@
 #include "geom/nurbs/curve.h"
 #include "geom/nurbs/surface.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom::region {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 
 // The pcurves of a parameter rectangle [u0, u1] × [v0, v1], counter-clockwise, each over its
 // arc length.

@@ -4,11 +4,12 @@
 
 #include <numbers>
 #include <vector>
+#include "support/numbers.h"
 
 namespace norve::geom::region {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 
 TEST(SurfaceGrid, AnalyticKindsBreakAtTurnsInU) {
     const Breaks quarters{2 * kPi, {0, kPi / 2, kPi, 3 * kPi / 2}};

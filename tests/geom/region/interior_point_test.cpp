@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "geom/region/side_index.h"
+#include "support/numbers.h"
 
 namespace norve::geom::region {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 Polygon2 polygon(std::vector<Vec2> points) { return Polygon2(std::move(points), {}, 0.0); }
 

@@ -11,12 +11,13 @@
 
 #include "platform/ieee.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom::region {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kPi;
+using norve::testing::numbers::kNaN;
 using norve::platform::kInf;
 
 Curve2 line(Vec2 origin, Vec2 direction) { return Line2::make(origin, direction).value(); }

@@ -6,11 +6,12 @@
 #include <limits>
 #include <ranges>
 #include <vector>
+#include "support/numbers.h"
 
 namespace norve::geom::region {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 const std::vector<Vec2> kSquare{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 const std::vector<Vec2> kSquareCw{{0, 0}, {0, 1}, {1, 1}, {1, 0}};

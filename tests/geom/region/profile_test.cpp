@@ -9,9 +9,10 @@
 
 #include "support/expect_near.h"
 #include "math/periodic.h"
+#include "support/numbers.h"
 
 namespace norve::geom::region {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
@@ -19,7 +20,7 @@ using testing::expect_near;
 using Seg = ProfileSegment;
 using E = ProfileError;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 const math::Tolerance kTol{1e-7, 1e-12};
 
 Seg line(double u, double v) { return {Seg::LineTo{{u, v}}}; }

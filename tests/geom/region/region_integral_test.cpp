@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::geom::region {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kPi;
+using norve::testing::numbers::kNaN;
 using norve::platform::kInf;
 
 // The straight pcurve from a to b with arc-length parameter 0 .. |b − a|.

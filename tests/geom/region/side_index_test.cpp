@@ -11,7 +11,7 @@
 #include "platform/ieee.h"
 
 namespace norve::geom::region {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using norve::platform::kInf;
 

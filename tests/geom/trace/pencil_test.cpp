@@ -7,14 +7,15 @@
 
 #include "geom/implicit.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom::trace {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::frame;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 
 const math::Frame kTilted = frame({0.3, -0.2, 0.5}, {1, 2, 2}, {0, 1, -1});
 const math::Frame kAlongX = frame({0, 0, 0.1}, {1, 0, 0}, {0, 1, 0});

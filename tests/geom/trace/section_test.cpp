@@ -12,7 +12,7 @@
 #include "support/surface_sections.h"
 
 namespace norve::geom::trace {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using norve::testing::curves_in;

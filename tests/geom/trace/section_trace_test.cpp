@@ -10,14 +10,15 @@
 #include "geom/nurbs/fit.h"
 #include "geom/trace/quadric_trace.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom::trace {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::frame;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 
 TEST(SectionBranch, LocatesAngleAndTurningOfASpan) {
     struct Case {

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "math/periodic.h"
+#include "support/numbers.h"
 
 namespace norve::geom::trace {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 
 TEST(Trig2, ValueAndDerivative) {
     const Trig2 t{{0.5, -1.25, 2.0, 0.75, -0.3}};

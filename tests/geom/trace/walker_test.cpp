@@ -10,16 +10,17 @@
 #include "geom/implicit.h"
 #include "math/periodic.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom::trace {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
 using testing::frame;
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kPi;
+using norve::testing::numbers::kNaN;
 
 const Surface kTorus = Torus{math::Frame::world(), 3.0, 1.0};
 // The plane z = 0.3: on the torus F = sin v − 0.3, cut at v = asin 0.3 and π − asin 0.3.

@@ -6,7 +6,7 @@
 #include "support/mesh_export_fixture.h"
 
 namespace norve::io {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using mesh::TriMesh;
 using topo::FaceId;

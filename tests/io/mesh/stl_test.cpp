@@ -11,7 +11,7 @@
 #include "support/mesh_export_fixture.h"
 
 namespace norve::io {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using mesh::TriMesh;
 using platform::Vec3;

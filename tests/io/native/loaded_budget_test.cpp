@@ -12,7 +12,7 @@
 #include "ops/construct/primitive_cylinder.h"
 
 namespace norve::io::native {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 // A cylinder of radius 2 and height 5 written as native JSON, with one pcurve's text replaced,
 // and read back. The body keeps its handle.

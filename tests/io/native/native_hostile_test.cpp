@@ -26,7 +26,7 @@
 #include "support/model_slots.h"
 
 namespace norve::io::native {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using topo::IdKind;
 using topo::Model;

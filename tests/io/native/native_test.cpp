@@ -12,7 +12,7 @@
 #include "topo/walk.h"
 
 namespace norve::io::native {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using Bytes = std::vector<std::uint8_t>;
 using topo::IdKind;

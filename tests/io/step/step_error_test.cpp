@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace norve::io::step {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using topo::record::BodyKind;
 

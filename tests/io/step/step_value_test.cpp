@@ -8,7 +8,7 @@
 #include "platform/ieee.h"
 
 namespace norve::io::step {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using topo::VertexId;
 

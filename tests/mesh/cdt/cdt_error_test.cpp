@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace norve::mesh::cdt {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 TEST(CdtRefs, ShowTheirTexts) {
     struct Case {

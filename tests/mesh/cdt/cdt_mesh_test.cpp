@@ -11,7 +11,7 @@
 #include "mesh/cdt/cdt.h"
 
 namespace norve::mesh::cdt {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using math::orient2d;
 using math::Sign;

@@ -10,15 +10,16 @@
 
 #include "platform/ieee.h"
 #include "support/cdt_inputs.h"
+#include "support/numbers.h"
 
 namespace norve::mesh::cdt {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::loop;
 using testing::Region;
 using Triangles = std::vector<std::array<std::size_t, 3>>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 using norve::platform::kInf;
 
 std::expected<Triangulation2, CdtError> run(const Region& region) {

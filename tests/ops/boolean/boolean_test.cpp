@@ -11,7 +11,7 @@
 #include "support/expect_ok.h"
 
 namespace norve::ops::boolean {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using ops::testing::ok;
 using topo::Body;

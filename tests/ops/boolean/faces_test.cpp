@@ -14,15 +14,16 @@
 #include "support/expect_ok.h"
 #include "support/profile_fixture.h"
 #include "topo/walk.h"
+#include "support/numbers.h"
 
 namespace norve::ops::boolean {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using ops::testing::ok;
 using platform::Vec3;
 
-constexpr double kPi = M_PI;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kPi;
+using norve::testing::numbers::kNaN;
 
 std::size_t count_of(const std::vector<BoundaryUse>& boundary, topo::EdgeId edge) {
     return static_cast<std::size_t>(

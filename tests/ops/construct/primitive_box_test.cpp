@@ -14,7 +14,7 @@
 #include "topo/walk.h"
 
 namespace norve::ops {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using topo::BoxPart;

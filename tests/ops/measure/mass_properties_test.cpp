@@ -11,7 +11,7 @@
 #include "support/sheet_fixture.h"
 
 namespace norve::ops::measure {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using norve::testing::expect_near;
 using platform::Vec3;

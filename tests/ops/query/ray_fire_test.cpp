@@ -12,7 +12,7 @@
 #include "support/query_fixture.h"
 
 namespace norve::ops::query {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using norve::testing::expect_near;
 using platform::Vec3;

@@ -15,9 +15,11 @@
 #include "support/flux_fixture.h"
 #include "support/profile_fixture.h"
 #include "topo/walk.h"
+#include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::ops::sweep {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 namespace sketch = norve::testing;
 using platform::Vec2;
@@ -25,8 +27,8 @@ using platform::Vec3;
 using topo::Role;
 using topo::SweepPart;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::testing::numbers::kNaN;
+using norve::platform::kInf;
 
 Made extruded(topo::Model& model, const geom::region::Profile& profile, Vec3 direction, double length) {
     math::Meter meter;

@@ -13,9 +13,10 @@
 #include "support/flux_fixture.h"
 #include "support/profile_fixture.h"
 #include "topo/walk.h"
+#include "support/numbers.h"
 
 namespace norve::ops::sweep {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 namespace sketch = norve::testing;
 using geom::region::ProfileLoop;
@@ -25,10 +26,10 @@ using platform::Vec3;
 using topo::Role;
 using topo::SweepPart;
 
-constexpr double kPi = M_PI;
+using norve::testing::numbers::kPi;
 constexpr double kTurn = 2 * M_PI;
 constexpr double kAtol = 1e-12;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 // The world's y axis: the profile's v direction through its origin.
 math::Axis v_axis(Vec3 origin = {0, 0, 0}, Vec3 direction = {0, 1, 0}) { return *math::Axis::make(origin, direction); }

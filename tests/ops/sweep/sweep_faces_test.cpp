@@ -8,7 +8,7 @@
 #include "support/profile_fixture.h"
 
 namespace norve::ops::sweep {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
@@ -110,7 +110,7 @@ TEST(SideFace, GroupsUsesIntoLoops) {
 }
 
 TEST(CapFace, ListsTheLoopsInSegmentOrderOrReversed) {
-    const auto loops = *testing::profile(testing::rectangle(4, 3)).edges(kTolerance);
+    const auto loops = *norve::testing::profile(norve::testing::rectangle(4, 3)).edges(kTolerance);
     for (bool reversed : {false, true}) {
         topo::Model model;
         const EdgeOf edge_of = {{10, 11, 12, 13}};
@@ -132,7 +132,7 @@ TEST(CapFace, ListsTheLoopsInSegmentOrderOrReversed) {
 }
 
 TEST(CapFace, LeavesOutAbsentEdges) {
-    const auto loops = *testing::profile(testing::rectangle(4, 3)).edges(kTolerance);
+    const auto loops = *norve::testing::profile(norve::testing::rectangle(4, 3)).edges(kTolerance);
     topo::Model model;
     const topo::FaceSpec spec = cap_face(model, loops, math::Frame::world(), false, 1e-7, {{0, std::nullopt, 2, 3}});
         const auto& face = made(spec);

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace norve::platform {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 Vec2 scaled(Vec2 p, int shift) { return {std::ldexp(p.x, shift), std::ldexp(p.y, shift)}; }
 

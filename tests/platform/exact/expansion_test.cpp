@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace norve::platform {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 
 // A random double m·2^k with a 53-bit integer m and k in [0, 60]: an integer below 2^113.

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace norve::platform {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -58,8 +58,8 @@ TEST(BinaryReader, Varint32WidthRules) {
     };
     for (const auto& c : cases) {
         BinaryReader r(c.in);
-        EXPECT_EQ(r.varint32(), c.out) << testing::PrintToString(c.in);
-        EXPECT_EQ(c.in.size() - r.remaining(), c.consumed) << testing::PrintToString(c.in);
+        EXPECT_EQ(r.varint32(), c.out) << ::testing::PrintToString(c.in);
+        EXPECT_EQ(c.in.size() - r.remaining(), c.consumed) << ::testing::PrintToString(c.in);
     }
 }
 
@@ -78,7 +78,7 @@ TEST(BinaryReader, Varint64WidthRules) {
     };
     for (const auto& c : cases) {
         BinaryReader r(c.in);
-        EXPECT_EQ(r.varint64(), c.out) << testing::PrintToString(c.in);
+        EXPECT_EQ(r.varint64(), c.out) << ::testing::PrintToString(c.in);
     }
 }
 

@@ -7,7 +7,7 @@
 #include "platform/serial/json_writer.h"
 
 namespace norve::platform {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 TEST(JsonWriter, PlacesCommasAndWritesNoWhiteSpace) {
     std::string out;

@@ -7,7 +7,7 @@
 #include "support/model_fixture.h"
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::TestModel;
 constexpr Orientation kF = Orientation::Forward;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using BE = BuildError;
 

@@ -8,12 +8,11 @@
 
 #include "support/model_fixture.h"
 #include "topo/build/euler.h"
+#include "support/print_build_error.h"
 
 namespace norve::topo {
 
-inline void PrintTo(const BuildError& e, std::ostream* os) { *os << e.message(); }
-
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::TestModel;
 using BE = BuildError;

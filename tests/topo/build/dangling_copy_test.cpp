@@ -7,7 +7,7 @@
 #include "topo/model.h"
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 math::Interval range(double lo, double hi) { return math::Interval::make(lo, hi).value(); }
 

@@ -5,12 +5,11 @@
 #include "topo/build/body_copy.h"
 #include "topo/build/euler.h"
 #include "topo/model.h"
+#include "support/print_build_error.h"
 
 namespace norve::topo {
 
-inline void PrintTo(const BuildError& e, std::ostream* os) { *os << e.message(); }
-
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using GeomModel = BasicModel<GeometryTypes<geom::Curve, geom::Surface, geom::Curve2>>;
 using platform::Vec3;

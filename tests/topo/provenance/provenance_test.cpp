@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 constexpr Orientation kF = Orientation::Forward;
 constexpr Orientation kR = Orientation::Reversed;

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using BP = BoxPart;
 using SP = SweepPart;

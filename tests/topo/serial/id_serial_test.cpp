@@ -10,7 +10,7 @@
 #include "topo/serial/idmap_serial.h"
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::BinaryError;
 using platform::from_binary;

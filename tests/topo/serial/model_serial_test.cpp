@@ -12,7 +12,7 @@
 #include "topo/walk.h"
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::BinaryError;
 using platform::BinaryReader;

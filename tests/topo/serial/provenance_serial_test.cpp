@@ -7,7 +7,7 @@
 #include "topo/serial/provenance_serial.h"
 
 namespace norve::topo {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::BinaryError;
 using platform::from_binary;

@@ -9,14 +9,15 @@
 #include "geom/nurbs/curve.h"
 #include "support/expect_near.h"
 #include "support/extrema_pairs.h"
+#include "support/numbers.h"
 
 namespace norve::geom::extrema {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::expect_near;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 const math::Tolerance kTol{1e-7, 1e-12};
 
 // The cone of half-angle π/4 and radius 1 at v = 0 about the world's z: its apex at height −1.

@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 

@@ -10,15 +10,16 @@
 #include "geom/nurbs/surface.h"
 #include "support/expect_near.h"
 #include "support/extrema_pairs.h"
+#include "support/numbers.h"
 
 namespace norve::geom::extrema {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::expect_consistent;
 using testing::expect_near;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 const math::Tolerance kTol{1e-7, 1e-12};
 
 

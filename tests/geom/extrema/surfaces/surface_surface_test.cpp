@@ -14,13 +14,14 @@
 #include "support/expect_near.h"
 #include "support/extrema_pairs.h"
 #include "support/nurbs_surface_fixture.h"
+#include "support/numbers.h"
 
 namespace norve::geom {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 const math::Tolerance kTol{1e-7, 1e-12};
 
 SurfaceExtrema run(const Surface& a, const Surface& b) {

@@ -8,9 +8,10 @@
 
 #include "support/curve_fixture.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom::intersect {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::expect_near;
@@ -18,7 +19,7 @@ using testing::cubic;
 using testing::frame;
 using testing::line;
 
-constexpr double kPi = 3.141592653589793;
+using norve::testing::numbers::kPi;
 constexpr double kLinear = 1e-7;
 constexpr double kAngular = 1e-12;
 const math::Frame W = math::Frame::world();

@@ -10,9 +10,10 @@
 #include "support/curve_fixture.h"
 #include "support/expect_near.h"
 #include "support/meetings.h"
+#include "support/numbers.h"
 
 namespace norve::geom::intersect {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::hits_of;
 using platform::Vec3;
@@ -21,7 +22,7 @@ using testing::cubic;
 using testing::frame;
 using testing::line;
 
-constexpr double kPi = 3.141592653589793;
+using norve::testing::numbers::kPi;
 constexpr double kLinear = 1e-7;
 constexpr double kAngular = 1e-12;
 const math::Frame W = math::Frame::world();

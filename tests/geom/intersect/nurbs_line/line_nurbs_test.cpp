@@ -11,16 +11,17 @@
 #include "support/expect_near.h"
 #include "support/nurbs_surface_fixture.h"
 #include "support/meetings.h"
+#include "support/numbers.h"
 
 namespace norve::geom::intersect {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::hits_of;
 using platform::Vec3;
 using testing::expect_near;
 using testing::line;
 
-constexpr double kPi = 3.141592653589793;
+using norve::testing::numbers::kPi;
 constexpr double kLinear = 1e-7;
 constexpr double kAngular = 1e-12;
 

@@ -10,14 +10,15 @@
 #include "support/expect_near.h"
 #include "support/meetings.h"
 #include "support/nurbs_surface_fixture.h"
+#include "support/numbers.h"
 
 namespace norve::geom::intersect::nurbs_line {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr double kPi = 3.141592653589793;
+using norve::testing::numbers::kPi;
 constexpr double kLinear = 1e-7;
 constexpr double kAngular = 1e-12;
 

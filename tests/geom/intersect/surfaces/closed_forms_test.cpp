@@ -13,7 +13,7 @@
 #include "support/surface_sections.h"
 
 namespace norve::geom::intersect {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using norve::testing::curves_in;

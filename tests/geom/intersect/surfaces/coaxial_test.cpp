@@ -11,9 +11,10 @@
 #include "geom/intersect/surfaces/meridian.h"
 #include "support/expect_near.h"
 #include "support/surface_sections.h"
+#include "support/numbers.h"
 
 namespace norve::geom::intersect {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
@@ -21,7 +22,7 @@ using norve::testing::curves_in;
 using norve::testing::expect_on_both;
 using testing::frame;
 
-constexpr double kPi = 3.141592653589793;
+using norve::testing::numbers::kPi;
 constexpr double kLin = 1e-7;
 const math::Tolerance kTol{kLin, 1e-9};
 const math::Aabb kBox{{-5, -5, -5}, {5, 5, 5}};

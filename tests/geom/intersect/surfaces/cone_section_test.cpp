@@ -10,15 +10,16 @@
 #include "geom/implicit.h"
 #include "support/expect_near.h"
 #include "support/surface_sections.h"
+#include "support/numbers.h"
 
 namespace norve::geom::intersect {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using norve::testing::curves_in;
 using testing::frame;
 
-constexpr double kPi = 3.141592653589793;
+using norve::testing::numbers::kPi;
 constexpr double kLin = 1e-7, kAng = 1e-9;
 const math::Aabb kBox{{-4, -4, -4}, {4, 4, 4}};
 

@@ -13,7 +13,7 @@
 #include "support/expect_near.h"
 
 namespace norve::geom::intersect {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::frame;

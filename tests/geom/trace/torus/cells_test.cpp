@@ -9,15 +9,16 @@
 #include "geom/trace/torus/tracer.h"
 #include "math/periodic.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom::trace::torus {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
 using testing::frame;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 const math::Tolerance kTol{1e-7, 1e-9};
 const Surface kTorus = Torus{math::Frame::world(), 3.0, 1.0};
 const Vec3 kRadial{std::cos(1.0), std::sin(1.0), 0};

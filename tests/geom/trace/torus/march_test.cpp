@@ -7,15 +7,16 @@
 #include "math/periodic.h"
 #include "platform/fault.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom::trace::torus {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
 using testing::frame;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 const math::Tolerance kTol{1e-7, 1e-9};
 const Surface kTorus = Torus{math::Frame::world(), 3.0, 1.0};
 const Surface kLevel = Plane{frame({0, 0, 0.3}, {0, 0, 1}, {1, 0, 0})};

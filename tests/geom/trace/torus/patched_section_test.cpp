@@ -10,15 +10,16 @@
 #include "geom/trace/torus/tracer.h"
 #include "math/periodic.h"
 #include "support/expect_near.h"
+#include "support/numbers.h"
 
 namespace norve::geom::trace::torus {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::frame;
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kPi;
+using norve::testing::numbers::kNaN;
 constexpr double kQ = kQuarter;
 
 const math::Tolerance kTol{1e-7, 1e-9};

@@ -9,15 +9,17 @@
 
 #include "geom/implicit.h"
 #include "support/expect_near.h"
+#include "platform/ieee.h"
+#include "support/numbers.h"
 
 namespace norve::geom::trace {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::frame;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using norve::testing::numbers::kNaN;
+using norve::platform::kInf;
 const math::Tolerance kTol{1e-7, 1e-9};
 const Surface kTorus = Torus{math::Frame::world(), 3.0, 1.0};
 

@@ -6,7 +6,7 @@
 #include "io/step/read/parser.h"
 
 namespace norve::io::step::reader {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 part21::Exchange exchange(const std::string& data) {
     auto r = part21::parse(

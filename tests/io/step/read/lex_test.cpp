@@ -8,7 +8,7 @@
 #include "io/step/read/parser.h"
 
 namespace norve::io::step::part21 {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 // Every token of `text` up to the end, or the first error's text.
 std::expected<std::vector<Token>, std::string> tokens(std::string_view text) {

@@ -8,7 +8,7 @@
 #include "platform/fault.h"
 
 namespace norve::io::step::part21 {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 constexpr const char* kHeader =
     "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"

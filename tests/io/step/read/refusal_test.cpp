@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace norve::io::step::reader {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 check::Report report_with_no_ray() {
     check::Report r;

@@ -9,7 +9,7 @@
 #include "io/step/read/parser.h"
 
 namespace norve::io::step::reader {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 

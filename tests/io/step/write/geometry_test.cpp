@@ -10,14 +10,15 @@
 #include "geom/curve2.h"
 #include "geom/surface.h"
 #include "io/step/write/writer.h"
+#include "support/numbers.h"
 
 namespace norve::io::step {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 
 // The entities written after the fixed frame, as "#n = text" lines.
 std::vector<std::string> written(const Writer& w) {

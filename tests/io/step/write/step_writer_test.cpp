@@ -6,7 +6,7 @@
 #include "platform/fault.h"
 
 namespace norve::io::step {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 const char* const kFixed[] = {
     "#1 = APPLICATION_CONTEXT('core data for automotive mechanical design processes');\n",

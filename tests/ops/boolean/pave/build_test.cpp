@@ -11,7 +11,7 @@
 #include "support/nurbs_surface_fixture.h"
 
 namespace norve::ops::boolean::pave {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using ops::testing::ok;
 using platform::Vec3;

@@ -13,7 +13,7 @@
 #include "support/expect_ok.h"
 
 namespace norve::ops::boolean::pave {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using ops::testing::ok;
 using platform::Vec2;

@@ -10,7 +10,7 @@
 #include "support/step_geometry.h"
 
 namespace norve::io::step::reader::geometry {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using geom::nurbs::NurbsCurve;
 using platform::Vec3;

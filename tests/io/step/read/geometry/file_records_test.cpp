@@ -10,7 +10,7 @@
 #include "support/step_solids.h"
 
 namespace norve::io::step::reader::geometry {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::box_text;
 using testing::GeometryFile;

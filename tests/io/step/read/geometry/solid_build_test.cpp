@@ -13,7 +13,7 @@
 #include "topo/walk.h"
 
 namespace norve::io::step::reader::geometry {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::box_text;
 using testing::GeometryFile;

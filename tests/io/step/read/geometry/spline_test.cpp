@@ -9,7 +9,7 @@
 #include "support/step_text.h"
 
 namespace norve::io::step::reader::geometry {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using testing::refusal_text;
 using testing::StepFile;

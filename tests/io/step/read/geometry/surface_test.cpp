@@ -9,7 +9,7 @@
 #include "support/step_geometry.h"
 
 namespace norve::io::step::reader::geometry {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
 using testing::GeometryFile;

@@ -12,9 +12,10 @@
 #include "support/nurbs_surface_fixture.h"
 #include "support/step_faces.h"
 #include "support/step_repair.h"
+#include "support/numbers.h"
 
 namespace norve::io::step::reader::topology {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
@@ -27,7 +28,7 @@ using testing::line2;
 using testing::ReadFace;
 using testing::use_of;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 
 // The two loops of a band on the cylinder between its vertices 0 and 1 (the circles at z = 0 and
 // z = 1, the face between them), or on the torus between its two circles.

@@ -11,9 +11,10 @@
 #include "support/step_geometry.h"
 #include "support/step_repair.h"
 #include "topo/model.h"
+#include "support/numbers.h"
 
 namespace norve::io::step::reader::topology {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
@@ -23,7 +24,7 @@ using testing::kTurn;
 using testing::line2;
 using testing::use_of;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using norve::testing::numbers::kNaN;
 constexpr double kTiny = 0x1p-49;
 const math::Precision kPrecision = math::Precision::DEFAULT;
 

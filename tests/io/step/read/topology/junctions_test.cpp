@@ -8,9 +8,10 @@
 
 #include "io/step/read/topology/junctions.h"
 #include "support/step_repair.h"
+#include "support/numbers.h"
 
 namespace norve::io::step::reader::topology {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
@@ -18,7 +19,7 @@ using testing::kTurn;
 using testing::line2;
 using testing::use_of;
 
-constexpr double kHalfPi = std::numbers::pi / 2;
+using norve::testing::numbers::kHalfPi;
 const math::Precision kPrecision = math::Precision::DEFAULT;
 
 Vec2 start_uv(const Use& u) { return u.pcurve.point(u.reversed ? u.range.hi : u.range.lo); }

@@ -14,9 +14,10 @@
 #include "support/nurbs_surface_fixture.h"
 #include "support/step_repair.h"
 #include "support/step_text.h"
+#include "support/numbers.h"
 
 namespace norve::io::step::reader::topology {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
@@ -27,7 +28,7 @@ using testing::line2;
 using testing::refusal_text;
 using testing::use_of;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 
 geom::Curve x_line() { return *geom::Line::make({0, 0, 0}, {1, 0, 0}); }
 

@@ -12,9 +12,10 @@
 #include "support/nurbs_surface_fixture.h"
 #include "support/step_faces.h"
 #include "support/step_repair.h"
+#include "support/numbers.h"
 
 namespace norve::io::step::reader::topology {
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
 using platform::Vec3;
@@ -23,7 +24,7 @@ using testing::line2;
 using testing::ReadFace;
 using testing::use_of;
 
-constexpr double kPi = std::numbers::pi;
+using norve::testing::numbers::kPi;
 
 // One circle bounding a face on `surface`, run the way `band` takes to the singular point `at`;
 // then the seam to a new vertex there is added, walked and met as the build does.
