@@ -28,9 +28,6 @@ bool rational(std::span<const double> weights) {
     return false;
 }
 
-template <class T>
-inline constexpr bool kAlwaysFalse = false;
-
 }  // namespace
 
 std::expected<KnotLists, StepError> knot_lists(std::span<const double> knots, topo::AnyId id) {
@@ -177,7 +174,7 @@ std::expected<std::size_t, StepError> Writer::surface(topo::SurfaceId id) {
                 const std::size_t v = push("VECTOR(''," + ref(d) + ",1.)");
                 return "SURFACE_OF_LINEAR_EXTRUSION(''," + ref(e) + "," + ref(v) + ")";
             } else {
-                static_assert(kAlwaysFalse<G>, "every surface kind has a STEP form");
+                static_assert(sizeof(G) == 0, "every surface kind has a STEP form");  // false for every kind that reaches it
             }
         }
     };
