@@ -159,6 +159,20 @@ std::vector<RayHit> merge(std::vector<Candidate> candidates, double tau) {
     return hits;
 }
 
+namespace {
+
+// The direction divided by its length. One whose squared length overflows is first divided by
+// its largest component, so that it gives the hits of any other length.
+Vec3 unit_direction(Vec3 direction, double length_squared) {
+    if (!std::isinf(length_squared)) return direction / std::sqrt(length_squared);
+    const double largest =
+        std::fmax(std::fabs(direction.x), std::fmax(std::fabs(direction.y), std::fabs(direction.z)));
+    const Vec3 scaled = direction / largest;
+    return scaled / std::sqrt(scaled.norm_squared());
+}
+
+}  // namespace
+
 std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, topo::Body body, Vec3 origin,
                                                      Vec3 direction, bool all) {
     if (auto found = model.body(body.id); !found) return std::unexpected(found.error());
@@ -168,7 +182,7 @@ std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, t
         return std::unexpected(degenerate(body, InputReason{InputReason::NotFinite{"the ray's direction"}}));
     const double length_squared = direction.norm_squared();
     if (length_squared == 0) return std::unexpected(degenerate(body, QueryReason::ZeroDirection));
-    const Vec3 unit = direction / std::sqrt(length_squared);
+    const Vec3 unit = unit_direction(direction, length_squared);
     const geom::Curve ray = geom::Line{origin, unit};
 
     const FaceUses uses = NORVE_TRY(face_uses(model, body));

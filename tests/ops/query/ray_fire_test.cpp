@@ -49,6 +49,9 @@ TEST(RayFire, MeetsABoxOnTheWayInAndOut) {
     EXPECT_EQ(first[0], hits[0]);
     // Any length of direction gives the same hits.
     EXPECT_EQ(ray_fire(model, box.body, {2, 1.5, -1}, {0, 0, 0.25}, true).value(), hits);
+    // Even one whose squared length overflows.
+    EXPECT_EQ(ray_fire(model, box.body, {2, 1.5, -1}, {0, 0, 1e200}, true).value(), hits);
+    EXPECT_EQ(ray_fire(model, box.body, {2, 1.5, -1}, {1e-300, 1e-300, 1e300}, true).value(), hits);
     // A ray that misses, and one pointing away, meet nothing.
     EXPECT_TRUE(ray_fire(model, box.body, {2, 1.5, -1}, {1, 0, 0}, true)->empty());
     EXPECT_TRUE(ray_fire(model, box.body, {2, 1.5, -1}, {0, 0, -1}, true)->empty());
