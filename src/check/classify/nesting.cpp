@@ -1,5 +1,5 @@
-// check/classify/nesting.cpp: the parts of the shell nesting that the volumes and the inside
-// matrix alone decide.
+// check/classify/nesting.cpp: the steps of the shell nesting that the volumes and the inside
+// matrix alone settle.
 #include "check/classify/nesting.h"
 
 #include <cmath>

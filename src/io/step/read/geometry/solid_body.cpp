@@ -104,7 +104,7 @@ std::expected<topology::Solid, Refusal> SolidBuild::body(topo::Assembly assembly
     check::Report report = check::check(model_, built->body, check::Level::Fast);
     if (!report.violations.empty()) return std::unexpected(Refusal::Invalid{solid_, std::move(report)});
 
-    // Every entity of the body named by the file entity it came from; a specification the body
+    // Every entity of the body named by the file entity it came from; a builder entry the body
     // holds no entity for is skipped.
     const auto role = [this](std::uint64_t entity) { return topo::Role::file(topo::FileEntity{entity, instance_}); };
     topology::Solid solid{{}, built->body};

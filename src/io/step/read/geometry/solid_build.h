@@ -26,7 +26,7 @@
 
 // The working state of one solid's build, in the order its phases run: vertex points, edges,
 // splits at singular points, the loops of every face, the splits the bands asked for, the body's
-// specification, then the body itself. Lives for one build; nothing carries over to the next.
+// assembly, then the body itself. Lives for one build; nothing carries over to the next.
 namespace norve::io::step::reader::geometry {
 
 // One face after the loop pass: its model surface, whether it is built against it, its loops.
