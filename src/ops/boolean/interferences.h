@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "geom/intersect/surface_intersection.h"
 #include "math/aabb.h"
+#include "platform/vec.h"
 #include "topo/handle.h"
 #include "topo/id.h"
 
@@ -33,13 +35,70 @@ struct Pave {
     friend bool operator==(const Pave&, const Pave&) = default;
 };
 
-// The paving result. So far paving finds the candidate face pairs and their sections; the point
-// meetings, result vertices and section edges join these lists as the later paving steps land.
+// Where an operand edge meets a face of another operand.
+struct EdgeFaceHit {
+    std::optional<std::size_t> vertex;        // the result vertex it was merged into
+    std::optional<topo::EntityId> boundary;   // the face's boundary vertex or edge it lies on
+    topo::EdgeId edge;
+    topo::FaceId face;
+    double t = 0.0;            // on the edge, inside its range
+    platform::Vec2 uv;         // on the face's surface, moved into the face's domain
+    platform::Vec3 point;
+    std::optional<topo::VertexId> end;  // the edge's end vertex whose tolerance holds the hit
+    bool touch = false;        // the curve touches the surface there instead of crossing it
+    friend bool operator==(const EdgeFaceHit&, const EdgeFaceHit&) = default;
+};
+
+// Where two boundary edges of a coincident face pair meet.
+struct EdgeEdgeHit {
+    std::optional<std::size_t> vertex;
+    std::size_t pair = 0;
+    topo::EdgeId edge_a;  // the pair's first operand's edge
+    double t_a = 0.0;
+    topo::EdgeId edge_b;  // the pair's second operand's edge
+    double t_b = 0.0;
+    platform::Vec3 point;  // moved to an edge's end vertex when the edges run together up to it
+    bool tangent = false;
+    friend bool operator==(const EdgeEdgeHit&, const EdgeEdgeHit&) = default;
+};
+
+// Where two section curves of one face pair cross, or two branch ends of a traced section meet
+// at one of its singular points.
+struct SectionCrossing {
+    std::optional<std::size_t> vertex;
+    std::size_t pair = 0;
+    // Positions in the pair's full list of meet curves, the lower first (equal for the two ends
+    // of one branch), and the parameters on them, each wrapped into its curve's period.
+    std::array<std::size_t, 2> curves{};
+    std::array<double, 2> params{};
+    platform::Vec3 point;
+    bool tangent = false;
+    friend bool operator==(const SectionCrossing&, const SectionCrossing&) = default;
+};
+
+// Where a section curve of a face pair crosses a face of a later operand.
+struct TriplePoint {
+    std::optional<std::size_t> vertex;
+    std::size_t pair = 0;
+    std::size_t curve = 0;  // its position in the pair's full list of meet curves
+    topo::FaceId face;      // the third face
+    double t = 0.0;         // on the section curve, wrapped into its period
+    platform::Vec3 point;
+    friend bool operator==(const TriplePoint&, const TriplePoint&) = default;
+};
+
+// The paving result. So far paving finds the face pairs with their sections and the point
+// meetings; the result vertices and section edges join these lists as the later paving steps
+// land.
 struct Interferences {
     std::vector<topo::Body> operands;
     std::vector<math::Aabb> bounds;  // per operand, the union of its face boxes
     std::vector<FacePair> pairs;
+    std::vector<EdgeFaceHit> hits;
+    std::vector<SectionCrossing> section_crossings;
+    std::vector<TriplePoint> triple_points;
     std::vector<std::pair<topo::EdgeId, topo::FaceId>> edges_on_faces;
+    std::vector<EdgeEdgeHit> crossings;
     std::map<topo::EdgeId, std::vector<Pave>> paves;
 };
 

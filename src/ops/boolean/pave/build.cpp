@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "geom/intersect/surfaces/intersect_surfaces.h"
+#include "ops/boolean/pave/hits.h"
 #include "ops/geometry_error.h"
 #include "ops/pass.h"
 #include "platform/fault.h"
@@ -21,8 +22,6 @@ math::Aabb united_boxes(std::span<const FaceInfo> faces) {
     for (const FaceInfo& f : faces.subspan(1)) box = box.united(f.bounds);
     return box;
 }
-
-topo::Shape forward(topo::FaceId face) { return topo::Shape(topo::Face{face, topo::Orientation::Forward}); }
 
 // The section of one candidate pair, clipped to its operands' region, ticking `meter`.
 std::expected<geom::SurfaceIntersection, OpError> intersect_pair(const Build& build, const Candidate& c,
@@ -108,7 +107,11 @@ Interferences Build::finish() && {
     out.bounds = operand_bounds(faces);
     out.operands = std::move(operands);
     out.pairs = std::move(pairs);
+    out.hits = std::move(hits);
+    out.section_crossings = std::move(section_crossings);
+    out.triple_points = std::move(triple_points);
     out.edges_on_faces = std::move(edges_on_faces);
+    out.crossings = std::move(crossings);
     out.paves = std::move(paves);
     return out;
 }
@@ -126,8 +129,12 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
         for (std::size_t j = i + 1; j < operands.size(); ++j) regions.emplace(OperandPair{i, j}, region(faces[i], faces[j]));
     std::map<topo::EdgeId, std::size_t> edge_operands;
     std::map<topo::FaceId, std::size_t> face_operands;
+    std::vector<std::map<topo::EdgeId, std::size_t>> edge_positions(operands.size());
     for (std::size_t o = 0; o < operands.size(); ++o)
-        for (const EdgeInfo& e : edges[o]) edge_operands[e.edge] = o;
+        for (std::size_t k = 0; k < edges[o].size(); ++k) {
+            edge_operands[edges[o][k].edge] = o;
+            edge_positions[o].emplace(edges[o][k].edge, k);
+        }
     for (std::size_t o = 0; o < operands.size(); ++o)
         for (const FaceInfo& f : faces[o]) face_operands[f.face] = o;
     return Build{.operands = {operands.begin(), operands.end()},
@@ -135,11 +142,20 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
                  .edges = std::move(edges),
                  .pairs = {},
                  .pair_faces = {},
+                 .hits = {},
+                 .hit_radii = {},
+                 .crossings = {},
+                 .crossing_radii = {},
+                 .section_crossings = {},
+                 .section_crossing_radii = {},
+                 .triple_points = {},
+                 .triple_point_radii = {},
                  .edges_on_faces = {},
                  .model = &model,
                  .meter = meter,
                  .precision = model.precision(),
                  .edge_operands = std::move(edge_operands),
+                 .edge_positions = std::move(edge_positions),
                  .face_operands = std::move(face_operands),
                  .regions = std::move(regions),
                  .overlapping_edges = {},
@@ -173,6 +189,10 @@ std::expected<Interferences, OpError> build(const topo::Model& model, std::span<
         return out;
     }
     NORVE_TRY(b.intersect_pairs());
+    NORVE_TRY(b.find_hits());
+    NORVE_TRY(b.find_crossings());
+    NORVE_TRY(b.find_section_crossings());
+    NORVE_TRY(b.find_triple_points());
     meter = b.meter;
     return std::move(b).finish();
 }

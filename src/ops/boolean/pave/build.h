@@ -67,6 +67,16 @@ struct Build {
     std::vector<std::vector<EdgeInfo>> edges;  // per operand
     std::vector<FacePair> pairs;
     std::vector<std::array<std::size_t, 2>> pair_faces;  // per pair, its faces' positions
+    // The point meetings, each list with the merge radius of every record beside it.
+    std::vector<EdgeFaceHit> hits;
+    std::vector<double> hit_radii;
+    std::vector<EdgeEdgeHit> crossings;
+    std::vector<double> crossing_radii;
+    std::vector<SectionCrossing> section_crossings;
+    std::vector<double> section_crossing_radii;
+    std::vector<TriplePoint> triple_points;
+    std::vector<double> triple_point_radii;
+    // Edges whose curve lies on the surface of a face of another operand.
     std::vector<std::pair<topo::EdgeId, topo::FaceId>> edges_on_faces;
     const topo::Model* model = nullptr;
     // The caller's meter is copied in and stored back only when paving succeeds, so a failed
@@ -74,6 +84,8 @@ struct Build {
     math::Meter meter;
     math::Precision precision;
     std::map<topo::EdgeId, std::size_t> edge_operands;  // a later operand wins
+    // Per operand, the position of each edge's first record.
+    std::vector<std::map<topo::EdgeId, std::size_t>> edge_positions;
     std::map<topo::FaceId, std::size_t> face_operands;  // a later operand wins
     std::map<OperandPair, math::Aabb> regions;
     std::set<std::pair<topo::EdgeId, topo::EdgeId>> overlapping_edges;
@@ -105,9 +117,32 @@ struct Build {
     // pair with `face` is coincident; none when `face` is not an operand face.
     const FaceInfo* beside_on(std::size_t operand, topo::EdgeId edge, topo::FaceId own, topo::FaceId face) const;
 
+    // The first record of edge `id` among operand `operand`'s, or none.
+    const EdgeInfo* edge_record(std::size_t operand, topo::EdgeId id) const;
+
     // The candidate face pairs, each intersected under a sub-meter of `meter` in the region of
     // its operands, appended to `pairs` with their faces' positions.
     std::expected<void, OpError> intersect_pairs();
+
+    // The hit of a meeting of the edge's curve with the face's surface at curve parameter `t`, or
+    // none when t is outside the edge's range or the point outside the face (a point on the
+    // boundary band counts when it is on a boundary vertex or edge, or the loops wind around it).
+    std::expected<std::optional<EdgeFaceHit>, OpError> land(const EdgeInfo& edge, const FaceInfo& face,
+                                                            platform::Vec2 uv, platform::Vec3 point, double t,
+                                                            bool touch) const;
+    // Every edge of each operand met with every face of every other operand whose box meets the
+    // edge's, one step each: the hits sorted, with their radii, and the edges lying on faces.
+    std::expected<void, OpError> find_hits();
+    // The boundary edges of every coincident face pair met with each other, one step per edge
+    // pair that is intersected: the crossings sorted, with their radii, and the edge pairs that
+    // run together.
+    std::expected<void, OpError> find_crossings();
+    // The crossings of the section curves of each face pair with each other (or, for a traced
+    // section, of its branches at its singular points) inside both faces, sorted, with radii.
+    std::expected<void, OpError> find_section_crossings();
+    // The crossings of each face pair's section curves with the faces of operands after both of
+    // the pair's, inside all three faces, sorted, with radii.
+    std::expected<void, OpError> find_triple_points();
 
     // Hands the lists over; everything else is dropped.
     Interferences finish() &&;
@@ -131,12 +166,13 @@ std::vector<std::size_t> components(std::size_t n, const std::function<bool(std:
 std::expected<Build, OpError> gather(const topo::Model& model, std::span<const topo::Body> operands,
                                     const math::Meter& meter);
 
-// Paves the operands: their face and edge records, the regions of operand pairs, and a face pair
-// with its surface section for every candidate, one step per candidate plus what the section
-// ticks. With fewer than two operands nothing is intersected and no step is charged. The edge
-// and edge-face hits, vertex merging and section edges of later steps are not yet part of it, so
-// their lists stay empty. On success `meter` holds every step charged; on failure it is left
-// as it was and the error's interruption record carries the counts.
+// Paves the operands: their face and edge records, the regions of operand pairs, a face pair
+// with its surface section for every candidate (one step per candidate plus what the section
+// ticks), then the edge-face hits, the edge crossings, the section crossings and the triple
+// points. With fewer than two operands nothing is intersected and no step is charged. Vertex
+// merging and the section edges of later steps are not built yet, so their lists stay
+// empty. On success `meter` holds every step charged; on failure it is left as it was and the
+// error's interruption record carries the counts.
 std::expected<Interferences, OpError> build(const topo::Model& model, std::span<const topo::Body> operands,
                                             math::Meter& meter);
 

@@ -21,11 +21,6 @@ std::optional<Foot> foot_on(const FaceInfo& face, platform::Vec3 point) {
     return Foot{projected->uv, face.domain.side(projected->uv)};
 }
 
-const EdgeInfo* edge_of(std::span<const EdgeInfo> edges, topo::EdgeId id) {
-    const auto it = std::find_if(edges.begin(), edges.end(), [id](const EdgeInfo& e) { return e.edge == id; });
-    return it == edges.end() ? nullptr : &*it;
-}
-
 bool away_from(const EdgeEnd& end, platform::Vec3 point) { return (point - end.point).norm() > end.tolerance; }
 
 }  // namespace
@@ -45,13 +40,12 @@ std::optional<platform::Vec2> Build::interior_or_seam(std::size_t operand, const
     if (!foot || foot->side.side == check::DomainSide::Outside) return std::nullopt;
     const platform::Vec2 uv = foot->uv + foot->side.shift;
     if (foot->side.side == check::DomainSide::Inside) return uv;
-    const std::span<const EdgeInfo> records = operand < edges.size() ? std::span(edges[operand]) : std::span<const EdgeInfo>{};
     for (std::size_t p = 0; p < face.boundary.size(); ++p) {
         const topo::EdgeId id = face.boundary[p].edge;
         const bool seam = std::any_of(face.boundary.begin() + std::ptrdiff_t(p) + 1, face.boundary.end(),
                                       [id](const BoundaryUse& u) { return u.edge == id; });
         if (!seam) continue;
-        const EdgeInfo* edge = edge_of(records, id);
+        const EdgeInfo* edge = edge_record(operand, id);
         if (!edge) continue;
         const auto projected = edge->curve->project(point);
         if (!projected || !(projected->distance <= edge->tolerance)) continue;
@@ -69,6 +63,13 @@ std::expected<std::optional<platform::Vec2>, OpError> Build::on_face(const FaceI
     if (!entity) return std::unexpected(OpError(entity.error()));
     if (*entity || face.domain.winds_around(foot->uv)) return uv;
     return std::nullopt;
+}
+
+const EdgeInfo* Build::edge_record(std::size_t operand, topo::EdgeId id) const {
+    if (operand >= edge_positions.size() || operand >= edges.size()) return nullptr;
+    const auto it = edge_positions[operand].find(id);
+    if (it == edge_positions[operand].end() || it->second >= edges[operand].size()) return nullptr;
+    return &edges[operand][it->second];
 }
 
 std::vector<Block> Build::blocks_of(const EdgeInfo& edge) const {
@@ -93,7 +94,7 @@ bool Build::along_boundary(std::size_t pair, const FaceInfo& face, platform::Vec
     const auto [first, second] = pair_infos(pair);
     const double faces_tolerance = platform::larger(first.tolerance, second.tolerance);
     for (const topo::EdgeId id : face.domain.edges()) {
-        const EdgeInfo* edge = edge_of(edges[owner->second], id);
+        const EdgeInfo* edge = edge_record(owner->second, id);
         if (!edge) continue;
         const auto projected = edge->curve->project(point);
         if (!projected) continue;

@@ -9,6 +9,7 @@
 #include "ops/construct/primitive_box.h"
 #include "support/expect_ok.h"
 #include "support/nurbs_surface_fixture.h"
+#include "support/paving_fixture.h"
 
 namespace norve::ops::boolean::pave {
 namespace NORVE_TEST_NAMESPACE {
@@ -134,7 +135,8 @@ TEST(PaveBuild, IntersectsEveryPairOfFacesWhoseBoxesMeet) {
         crossing += meet_curves(pair.intersection, geom::MeetKind::Crossing).size();
     }
     EXPECT_GT(crossing, 0u);
-    EXPECT_EQ(meter.count(), listed.size()) << "planes meet in closed form: one step per pair";
+    EXPECT_EQ(meter.count(), listed.size() + ops::testing::meeting_edge_face_pairs(gathered))
+        << "planes and lines meet in closed form: one step per face pair and per edge-face pair";
     EXPECT_EQ(out.bounds.size(), 2u);
 }
 

@@ -1,0 +1,120 @@
+// ops/boolean/pave/crossings.cpp: the crossings of boundary edges of coincident face pairs.
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "geom/intersect/curves/intersect_curves.h"
+#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/hits.h"
+#include "ops/geometry_error.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+
+namespace norve::ops::boolean::pave {
+
+namespace {
+
+using EdgePair = std::pair<topo::EdgeId, topo::EdgeId>;
+// Per operand, each edge's faces (positions in the operand's face records), in record order.
+using EdgeFaces = std::vector<std::map<topo::EdgeId, std::vector<std::size_t>>>;
+
+EdgeFaces edge_faces(const Build& build) {
+    EdgeFaces out(build.faces.size());
+    for (std::size_t o = 0; o < build.faces.size(); ++o)
+        for (std::size_t k = 0; k < build.faces[o].size(); ++k)
+            for (const topo::EdgeId id : build.faces[o][k].domain.edges()) {
+                std::vector<std::size_t>& listed = out[o][id];
+                if (listed.empty() || listed.back() != k) listed.push_back(k);
+            }
+    return out;
+}
+
+// The crossings found so far, with their radii and, per edge pair, the ones of that pair.
+struct Found {
+    std::vector<EdgeEdgeHit> crossings;
+    std::vector<double> radii;
+    std::map<EdgePair, std::vector<std::size_t>> by_pair;
+
+    // Whether the pair (x, y) already has a crossing within the larger of its radius and
+    // `radius` of `point`.
+    bool holds(const EdgePair& edges, platform::Vec3 point, double radius) const {
+        const auto it = by_pair.find(edges);
+        if (it == by_pair.end()) return false;
+        return std::any_of(it->second.begin(), it->second.end(), [&](std::size_t k) {
+            return (crossings[k].point - point).norm() <= platform::larger(radii[k], radius);
+        });
+    }
+    void add(EdgeEdgeHit crossing, double radius) {
+        by_pair[{crossing.edge_a, crossing.edge_b}].push_back(crossings.size());
+        crossings.push_back(std::move(crossing));
+        radii.push_back(radius);
+    }
+};
+
+// Whether X and Y already run together along a face beside B that is coincident with a face
+// beside A: X's midpoint within `radius` of Y's curve, tested at the first such face only.
+bool runs_beside(const Build& build, const EdgeFaces& faces_of, const FaceInfo& a, const FaceInfo& b,
+                 const EdgeInfo& x, const EdgeInfo& y, double radius) {
+    const auto oa = build.face_operands.find(a.face), ob = build.face_operands.find(b.face);
+    if (oa == build.face_operands.end() || ob == build.face_operands.end()) return false;
+    const auto listed = faces_of[ob->second].find(y.edge);
+    if (listed == faces_of[ob->second].end()) return false;
+    for (const std::size_t k : listed->second) {
+        const FaceInfo& f = build.faces[ob->second][k];
+        if (f.face == b.face || !build.beside_on(oa->second, x.edge, a.face, f.face)) continue;
+        const auto foot = y.curve->project(x.curve->point(0.5 * x.range.lo + 0.5 * x.range.hi));
+        return foot && foot->distance <= radius;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::expected<void, OpError> Build::find_crossings() {
+    Found found;
+    EdgeFaces faces_of;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (!pairs[k].intersection.is<geom::SurfaceIntersection::Coincident>()) continue;
+        if (faces_of.empty()) faces_of = edge_faces(*this);
+        const auto [a, b] = pair_infos(k);
+        const auto [oa, ob] = pairs[k].operands;
+        for (const topo::EdgeId x_id : a.domain.edges()) {
+            const EdgeInfo* x = edge_record(oa, x_id);
+            if (!x) continue;
+            for (const topo::EdgeId y_id : b.domain.edges()) {
+                const EdgeInfo* y = edge_record(ob, y_id);
+                if (!y || !x->bounds.intersects(y->bounds)) continue;
+                const double radius = platform::larger(x->tolerance, y->tolerance);
+                if (runs_beside(*this, faces_of, a, b, *x, *y, radius)) {
+                    overlapping_edges.emplace(x_id, y_id);
+                    continue;
+                }
+                NORVE_TRY(tick());
+                auto met = geom::intersect::intersect_curves(*x->curve, *y->curve, meter, radius,
+                                                             precision.angular_tolerance);
+                if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(x_id), forward(y_id)));
+                const auto* meetings = met->get_if<geom::CurveCurveIntersection::Hits>();
+                if (!meetings) {
+                    overlapping_edges.emplace(x_id, y_id);
+                    continue;
+                }
+                for (const geom::CurveCurveHit& h : meetings->hits) {
+                    NORVE_TRY(check_finite({h.ta, h.tb}, h.point, x->curve->kind(), forward(x_id), forward(y_id)));
+                    const std::optional<double> ta = x->in_range(h.ta), tb = y->in_range(h.tb);
+                    if (!ta || !tb) continue;
+                    const EdgeMeeting m = snapped(*x, *y, {*ta, *tb, h.point}, radius);
+                    if (found.holds({x_id, y_id}, m.point, radius)) continue;
+                    found.add({std::nullopt, k, x_id, m.t_x, y_id, m.t_y, m.point, h.kind == geom::MeetKind::Tangent},
+                              radius);
+                }
+            }
+        }
+    }
+    sort_crossings(found.crossings, found.radii);
+    crossings = std::move(found.crossings);
+    crossing_radii = std::move(found.radii);
+    return {};
+}
+
+}  // namespace norve::ops::boolean::pave

@@ -1,0 +1,212 @@
+// ops/boolean/pave/hits.cpp: the point meetings' shared rules (finiteness, orders, period wrap,
+// end snap) and the edge-face hits.
+#include "ops/boolean/pave/hits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <numeric>
+#include <string>
+#include <utility>
+
+#include "check/classify/face_domain.h"
+#include "geom/intersect/curve_surface.h"
+#include "math/aabb_pairs.h"
+#include "ops/boolean/pave/build.h"
+#include "ops/geometry_error.h"
+#include "platform/fault.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+
+namespace norve::ops::boolean::pave {
+
+namespace {
+
+// The records reordered by `less`, stably, each radius moving with its record.
+template <class Record, class Less>
+void sort_with_radii(std::vector<Record>& records, std::vector<double>& radii, Less less) {
+    if (records.size() != radii.size()) throw InternalFault("every point meeting has one merge radius");
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&records, &less](std::size_t i, std::size_t j) { return less(records[i], records[j]); });
+    std::vector<Record> sorted;
+    std::vector<double> sorted_radii;
+    sorted.reserve(records.size());
+    sorted_radii.reserve(radii.size());
+    for (const std::size_t k : order) {
+        sorted.push_back(std::move(records[k]));
+        sorted_radii.push_back(radii[k]);
+    }
+    records = std::move(sorted);
+    radii = std::move(sorted_radii);
+}
+
+// Whether a point whose distance from `end` is within its tolerance.
+bool within(const EdgeEnd& end, platform::Vec3 point) { return (point - end.point).norm() <= end.tolerance; }
+
+// Whether the curve of `edge` from `t` to `te` runs within `limit` of `other`'s curve at the seven
+// samples between them.
+bool runs_along(const EdgeInfo& edge, double t, double te, const EdgeInfo& other, double limit) {
+    for (int k = 1; k <= 7; ++k) {
+        const platform::Vec3 sample = edge.curve->point(t + (te - t) * k / 8.0);
+        const auto foot = other.curve->project(sample);
+        if (!foot || !(foot->distance <= limit)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+topo::Shape forward(topo::FaceId face) { return topo::Shape(topo::Face{face, topo::Orientation::Forward}); }
+topo::Shape forward(topo::EdgeId edge) { return topo::Shape(topo::Edge{edge, topo::Orientation::Forward}); }
+
+std::expected<void, OpError> check_finite(std::initializer_list<double> params, platform::Vec3 point,
+                                          geom::CurveKind curve, const topo::Shape& a, const topo::Shape& b) {
+    const bool finite = std::all_of(params.begin(), params.end(), [](double t) { return std::isfinite(t); }) &&
+                        std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
+    if (finite) return {};
+    const std::string reason = "the meeting of " + a.text() + " and " + b.text() + " is not finite";
+    return std::unexpected(
+        OpError(Fault{Fault::Geometry{geom::GeomError::Degenerate{geom::GeomKind::curve(curve), reason}}}));
+}
+
+double wrapped(const geom::Curve& curve, double t) {
+    const double period = check::curve_period(curve);
+    if (period == 0.0 || !std::isfinite(t)) return t;
+    const double lo = curve.domain().lo;
+    if (t < lo || t - lo >= period) {
+        double r = std::fmod(t - lo, period);
+        if (r < 0.0) r += std::fabs(period);
+        t = lo + r;
+    }
+    return t - lo >= period ? lo : t;
+}
+
+EdgeMeeting snapped(const EdgeInfo& x, const EdgeInfo& y, EdgeMeeting meeting, double radius) {
+    struct Candidate {
+        const EdgeInfo& edge;
+        const EdgeEnd& end;
+        double te;
+        const EdgeInfo& other;
+        bool on_x;
+    };
+    const Candidate ends[] = {
+        {x, x.start, x.range.lo, y, true},
+        {x, x.end, x.range.hi, y, true},
+        {y, y.start, y.range.lo, x, false},
+        {y, y.end, y.range.hi, x, false},
+    };
+    for (const Candidate& c : ends) {
+        if (within(c.end, meeting.point)) return meeting;
+        const auto foot = c.other.curve->project(c.end.point);
+        if (!foot) continue;
+        const std::optional<double> to = c.other.in_range(foot->t);
+        const double limit = platform::larger(c.end.tolerance, radius);
+        if (!to || !(foot->distance <= limit)) continue;
+        if (!runs_along(c.edge, c.on_x ? meeting.t_x : meeting.t_y, c.te, c.other, limit)) continue;
+        return c.on_x ? EdgeMeeting{c.te, *to, c.end.point} : EdgeMeeting{*to, c.te, c.end.point};
+    }
+    return meeting;
+}
+
+void sort_hits(std::vector<EdgeFaceHit>& hits, std::vector<double>& radii) {
+    sort_with_radii(hits, radii, [](const EdgeFaceHit& a, const EdgeFaceHit& b) {
+        if (const auto c = a.edge <=> b.edge; c != 0) return c < 0;
+        if (const auto c = std::strong_order(a.t, b.t); c != 0) return c < 0;
+        return a.face < b.face;
+    });
+}
+
+void sort_crossings(std::vector<EdgeEdgeHit>& crossings, std::vector<double>& radii) {
+    sort_with_radii(crossings, radii, [](const EdgeEdgeHit& a, const EdgeEdgeHit& b) {
+        if (const auto c = a.edge_a <=> b.edge_a; c != 0) return c < 0;
+        if (const auto c = std::strong_order(a.t_a, b.t_a); c != 0) return c < 0;
+        if (const auto c = a.edge_b <=> b.edge_b; c != 0) return c < 0;
+        return std::strong_order(a.t_b, b.t_b) < 0;
+    });
+}
+
+void sort_section_crossings(std::vector<SectionCrossing>& crossings, std::vector<double>& radii) {
+    sort_with_radii(crossings, radii, [](const SectionCrossing& a, const SectionCrossing& b) {
+        if (const auto c = std::tie(a.pair, a.curves[0], a.curves[1]) <=> std::tie(b.pair, b.curves[0], b.curves[1]);
+            c != 0)
+            return c < 0;
+        return std::strong_order(a.params[0], b.params[0]) < 0;
+    });
+}
+
+void sort_triple_points(std::vector<TriplePoint>& points, std::vector<double>& radii) {
+    sort_with_radii(points, radii, [](const TriplePoint& a, const TriplePoint& b) {
+        if (const auto c = std::tie(a.pair, a.curve) <=> std::tie(b.pair, b.curve); c != 0) return c < 0;
+        if (const auto c = a.face <=> b.face; c != 0) return c < 0;
+        return std::strong_order(a.t, b.t) < 0;
+    });
+}
+
+std::expected<std::optional<EdgeFaceHit>, OpError> Build::land(const EdgeInfo& edge, const FaceInfo& face,
+                                                               platform::Vec2 uv, platform::Vec3 point, double t,
+                                                               bool touch) const {
+    const std::optional<double> on_edge = edge.in_range(t);
+    if (!on_edge) return std::nullopt;
+    const check::ShiftedSide side = face.domain.side(uv);
+    std::optional<topo::EntityId> boundary;
+    if (side.side == check::DomainSide::Outside) return std::nullopt;
+    if (side.side == check::DomainSide::On) {
+        const auto entity = face.domain.boundary_entity(*model, point);
+        if (!entity) return std::unexpected(OpError(entity.error()));
+        if (*entity) {
+            boundary = (*entity)->id;
+        } else if (!face.domain.winds_around(uv)) {
+            return std::nullopt;
+        }
+    }
+    std::optional<topo::VertexId> end;
+    if (within(edge.start, point)) {
+        end = edge.start.vertex;
+    } else if (within(edge.end, point)) {
+        end = edge.end.vertex;
+    }
+    return EdgeFaceHit{std::nullopt, boundary, edge.edge, face.face, *on_edge, uv + side.shift, point, end, touch};
+}
+
+std::expected<void, OpError> Build::find_hits() {
+    std::vector<EdgeFaceHit> found;
+    std::vector<double> radii;
+    std::vector<std::vector<math::Aabb>> edge_boxes(edges.size()), face_boxes(faces.size());
+    for (std::size_t o = 0; o < edges.size(); ++o)
+        for (const EdgeInfo& e : edges[o]) edge_boxes[o].push_back(e.bounds);
+    for (std::size_t o = 0; o < faces.size(); ++o)
+        for (const FaceInfo& f : faces[o]) face_boxes[o].push_back(f.bounds);
+    for (std::size_t a = 0; a < edges.size(); ++a)
+        for (std::size_t b = 0; b < faces.size(); ++b) {
+            if (a == b) continue;
+            for (const auto& [i, j] : math::intersecting_pairs(edge_boxes[a], face_boxes[b])) {
+                const EdgeInfo& e = edges[a][i];
+                const FaceInfo& f = faces[b][j];
+                NORVE_TRY(tick());
+                const double radius = platform::larger(f.tolerance, e.tolerance);
+                auto met = geom::intersect::intersect_curve_surface(*e.curve, *f.surface, meter, radius,
+                                                                    precision.angular_tolerance);
+                if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(e.edge), forward(f.face)));
+                const auto* meetings = met->get_if<geom::CurveSurfaceIntersection::Hits>();
+                if (!meetings) {
+                    edges_on_faces.emplace_back(e.edge, f.face);
+                    continue;
+                }
+                for (const geom::CurveSurfaceHit& h : meetings->hits) {
+                    NORVE_TRY(check_finite({h.t}, h.point, e.curve->kind(), forward(e.edge), forward(f.face)));
+                    const auto hit = NORVE_TRY(land(e, f, h.uv, h.point, h.t, h.kind == geom::MeetKind::Tangent));
+                    if (!hit) continue;
+                    found.push_back(*hit);
+                    radii.push_back(radius);
+                }
+            }
+        }
+    sort_hits(found, radii);
+    hits = std::move(found);
+    hit_radii = std::move(radii);
+    return {};
+}
+
+}  // namespace norve::ops::boolean::pave

@@ -1,0 +1,157 @@
+// ops/boolean/pave/section_points.cpp: the section crossings and the triple points.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "geom/intersect/curve_surface.h"
+#include "geom/intersect/curves/intersect_curves.h"
+#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/hits.h"
+#include "ops/geometry_error.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+
+namespace norve::ops::boolean::pave {
+
+namespace {
+
+using Listed = std::vector<std::pair<std::size_t, geom::MeetCurve>>;
+
+// The records of one step with their radii.
+template <class Record>
+struct Found {
+    std::vector<Record> records;
+    std::vector<double> radii;
+    void add(Record record, double radius) {
+        records.push_back(std::move(record));
+        radii.push_back(radius);
+    }
+};
+
+bool is_nurbs(const geom::Curve& curve) { return curve.kind() == geom::CurveKind::Nurbs; }
+
+// A branch end of a traced section: a line or a NURBS curve without a period has two.
+bool has_ends(const geom::Curve& curve) {
+    if (curve.kind() == geom::CurveKind::Line) return true;
+    const auto* nurbs = std::get_if<geom::nurbs::NurbsCurve>(&curve);
+    return nurbs && !nurbs->period();
+}
+
+// Whether the point lies on both faces.
+std::expected<bool, OpError> on_both(const Build& build, const FaceInfo& a, const FaceInfo& b, platform::Vec3 point) {
+    if (!NORVE_TRY(build.on_face(a, point))) return false;
+    return NORVE_TRY(build.on_face(b, point)).has_value();
+}
+
+// Every two crossing section curves of pair `k` met with each other, the meetings on both faces
+// kept.
+std::expected<void, OpError> cross_curves(Build& build, std::size_t k, const Listed& curves, double tolerance,
+                                          Found<SectionCrossing>& found) {
+    const auto [a, b] = build.pair_infos(k);
+    for (std::size_t i = 0; i < curves.size(); ++i)
+        for (std::size_t j = i + 1; j < curves.size(); ++j) {
+            const geom::Curve& ci = curves[i].second.curve;
+            const geom::Curve& cj = curves[j].second.curve;
+            NORVE_TRY(build.tick());
+            auto met = geom::intersect::intersect_curves(ci, cj, build.meter, tolerance,
+                                                         build.precision.angular_tolerance);
+            if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(a.face), forward(b.face)));
+            const auto* meetings = met->get_if<geom::CurveCurveIntersection::Hits>();
+            if (!meetings) return std::unexpected(OpError::not_found("two section curves of one pair coinciding"));
+            for (const geom::CurveCurveHit& h : meetings->hits) {
+                NORVE_TRY(check_finite({h.ta, h.tb}, h.point, ci.kind(), forward(a.face), forward(b.face)));
+                if (!NORVE_TRY(on_both(build, a, b, h.point))) continue;
+                found.add({std::nullopt, k, {curves[i].first, curves[j].first}, {wrapped(ci, h.ta), wrapped(cj, h.tb)},
+                           h.point, h.kind == geom::MeetKind::Tangent},
+                          tolerance);
+            }
+        }
+    return {};
+}
+
+// The branches of pair `k`'s traced section that end at each of its singular points on both
+// faces, the first end paired with every later one.
+std::expected<void, OpError> branch_ends(const Build& build, std::size_t k, const Listed& curves, double tolerance,
+                                         Found<SectionCrossing>& found) {
+    const auto [a, b] = build.pair_infos(k);
+    const auto* section = build.pairs[k].intersection.get_if<geom::SurfaceIntersection::Curves>();
+    if (!section) return {};
+    for (const geom::MeetPoint& singular : section->points) {
+        if (singular.kind != geom::MeetKind::Crossing) continue;
+        if (!NORVE_TRY(on_both(build, a, b, singular.point))) continue;
+        std::vector<std::pair<std::size_t, double>> ends;
+        for (const auto& [position, meet] : curves) {
+            if (!has_ends(meet.curve)) continue;
+            const geom::ParamRange domain = meet.curve.domain();
+            for (const double t : {domain.lo, domain.hi})
+                if ((meet.curve.point(t) - singular.point).norm() <= tolerance) ends.emplace_back(position, t);
+        }
+        if (ends.empty())
+            return std::unexpected(OpError::not_found("a singular point of a traced section that no branch ends at"));
+        for (std::size_t e = 1; e < ends.size(); ++e) {
+            const bool in_order = ends[0].first <= ends[e].first;
+            const auto& [lo, hi] = in_order ? std::pair{ends[0], ends[e]} : std::pair{ends[e], ends[0]};
+            found.add({std::nullopt, k, {lo.first, hi.first}, {lo.second, hi.second}, singular.point, false}, tolerance);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, OpError> Build::find_section_crossings() {
+    Found<SectionCrossing> found;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const Listed curves = meet_curves(pairs[k].intersection, geom::MeetKind::Crossing);
+        if (curves.empty()) continue;
+        const auto [a, b] = pair_infos(k);
+        const double tolerance = platform::larger(a.tolerance, b.tolerance);
+        const bool traced = std::any_of(curves.begin(), curves.end(), [](const auto& c) { return is_nurbs(c.second.curve); });
+        if (traced) {
+            NORVE_TRY(branch_ends(*this, k, curves, tolerance, found));
+        } else {
+            NORVE_TRY(cross_curves(*this, k, curves, tolerance, found));
+        }
+    }
+    sort_section_crossings(found.records, found.radii);
+    section_crossings.insert(section_crossings.end(), found.records.begin(), found.records.end());
+    section_crossing_radii.insert(section_crossing_radii.end(), found.radii.begin(), found.radii.end());
+    return {};
+}
+
+std::expected<void, OpError> Build::find_triple_points() {
+    Found<TriplePoint> found;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const std::size_t second = pairs[k].operands[1];
+        if (second + 1 >= faces.size()) continue;
+        const Listed curves = meet_curves(pairs[k].intersection, geom::MeetKind::Crossing);
+        if (curves.empty()) continue;
+        const auto [a, b] = pair_infos(k);
+        std::vector<const FaceInfo*> thirds;
+        for (std::size_t o = second + 1; o < faces.size(); ++o)
+            for (const FaceInfo& s : faces[o])
+                if (s.bounds.intersects(a.bounds) && s.bounds.intersects(b.bounds)) thirds.push_back(&s);
+        for (const auto& [position, meet] : curves)
+            for (const FaceInfo* s : thirds) {
+                NORVE_TRY(tick());
+                const double tolerance = platform::larger(platform::larger(a.tolerance, b.tolerance), s->tolerance);
+                auto met = geom::intersect::intersect_curve_surface(meet.curve, *s->surface, meter, tolerance,
+                                                                    precision.angular_tolerance);
+                if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(a.face), forward(s->face)));
+                const auto* meetings = met->get_if<geom::CurveSurfaceIntersection::Hits>();
+                if (!meetings) continue;
+                for (const geom::CurveSurfaceHit& h : meetings->hits) {
+                    if (h.kind != geom::MeetKind::Crossing) continue;
+                    NORVE_TRY(check_finite({h.t}, h.point, meet.curve.kind(), forward(a.face), forward(s->face)));
+                    if (!NORVE_TRY(on_both(*this, a, b, h.point)) || !NORVE_TRY(on_face(*s, h.point))) continue;
+                    found.add({std::nullopt, k, position, s->face, wrapped(meet.curve, h.t), h.point}, tolerance);
+                }
+            }
+    }
+    sort_triple_points(found.records, found.radii);
+    triple_points.insert(triple_points.end(), found.records.begin(), found.records.end());
+    triple_point_radii.insert(triple_point_radii.end(), found.radii.begin(), found.radii.end());
+    return {};
+}
+
+}  // namespace norve::ops::boolean::pave

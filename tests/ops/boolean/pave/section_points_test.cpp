@@ -1,0 +1,222 @@
+// tests/ops/boolean/pave/section_points_test.cpp
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "geom/nurbs/curve.h"
+#include "math/periodic.h"
+#include "ops/boolean/pave/build.h"
+#include "support/expect_ok.h"
+#include "support/paving_fixture.h"
+
+namespace norve::ops::boolean::pave {
+namespace NORVE_TEST_NAMESPACE {
+
+using ops::testing::flat_face_at;
+using ops::testing::near;
+using ops::testing::ok;
+using platform::Vec3;
+
+// The box [0, 2]³ and the box [1, 3]² × [2, 4] on it: the first's top face and the second's
+// bottom face overlap on [1, 2]² in the plane z = 2.
+struct Stacked : ops::testing::Boxes {
+    Stacked() : Boxes{{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 2}, {3, 3, 4}}} {}
+
+    // The build whose one face pair is those two faces with `section` as their section.
+    Build with_section(geom::SurfaceIntersection section) const {
+        Build b = ok(gather(model, bodies, math::Meter()));
+        const FaceInfo& top = flat_face_at(b, 0, 2, 2.0);
+        const FaceInfo& bottom = flat_face_at(b, 1, 2, 2.0);
+        b.pairs.push_back({std::move(section), {top.face, bottom.face}, {0, 1}});
+        b.pair_faces.push_back({std::size_t(&top - b.faces[0].data()), std::size_t(&bottom - b.faces[1].data())});
+        return b;
+    }
+};
+
+geom::Curve circle(double cx, double cy, double radius) {
+    return geom::Circle{*math::Frame::from_z({cx, cy, 2}, {0, 0, 1}), radius};
+}
+
+geom::Curve segment(Vec3 p, Vec3 q) { return *geom::nurbs::NurbsCurve::make(1, {0, 0, 1, 1}, {p, q}, {1, 1}); }
+
+geom::MeetCurve crossing(geom::Curve c) { return {std::move(c), geom::MeetKind::Crossing}; }
+
+TEST(PaveSectionCrossings, SectionCurvesOfOnePairCrossInsideBothFaces) {
+    const Stacked s;
+    const geom::MeetCurve between{*geom::Line::make({0, 0, 2}, {1, 0, 0}), geom::MeetKind::Tangent};
+    struct Want {
+        Vec3 point;
+        bool tangent;
+    };
+    struct Case {
+        const char* name;
+        std::vector<geom::MeetCurve> curves;
+        std::vector<Want> want;
+    };
+    const Case cases[] = {
+        {"two crossings inside both",
+         {crossing(circle(1.5, 1.2, 0.5)), between, crossing(circle(1.5, 1.8, 0.5))},
+         {{{1.1, 1.5, 2}, false}, {{1.9, 1.5, 2}, false}}},
+        {"one of them outside the first face",
+         {crossing(circle(1.9, 1.2, 0.5)), between, crossing(circle(1.9, 1.8, 0.5))},
+         {{{1.5, 1.5, 2}, false}}},
+        {"touching circles", {crossing(circle(1.5, 1.25, 0.25)), between, crossing(circle(1.5, 1.75, 0.25))},
+         {{{1.5, 1.5, 2}, true}}},
+    };
+    for (const Case& c : cases) {
+        Build b = s.with_section(geom::SurfaceIntersection::Curves{c.curves, {}});
+        ASSERT_TRUE(b.find_section_crossings()) << c.name;
+        EXPECT_EQ(b.meter.count(), 1u) << c.name << ": one step for the one pair of crossing curves";
+        ASSERT_EQ(b.section_crossings.size(), c.want.size()) << c.name;
+        ASSERT_EQ(b.section_crossing_radii.size(), c.want.size()) << c.name;
+        for (std::size_t k = 0; k < c.want.size(); ++k) {
+            const SectionCrossing& got = b.section_crossings[k];
+            const auto match = std::find_if(c.want.begin(), c.want.end(),
+                                            [&](const Want& w) { return near(got.point, w.point, 1e-6); });
+            ASSERT_NE(match, c.want.end()) << c.name << " " << k;
+            EXPECT_EQ(got.tangent, match->tangent) << c.name << " " << k;
+            EXPECT_EQ(got.pair, 0u);
+            EXPECT_EQ(got.curves, (std::array<std::size_t, 2>{0, 2})) << "positions count the tangent curve";
+            for (int i = 0; i < 2; ++i) {
+                const geom::Curve& curve = c.curves[got.curves[i]].curve;
+                EXPECT_GE(got.params[i], 0.0);
+                EXPECT_LT(got.params[i], math::kTwoPi);
+                EXPECT_TRUE(near(curve.point(got.params[i]), got.point, 1e-6)) << c.name << " " << k;
+            }
+            EXPECT_FALSE(got.vertex);
+            const auto [top, bottom] = b.pair_infos(0);
+            EXPECT_EQ(b.section_crossing_radii[k], platform::larger(top.tolerance, bottom.tolerance));
+        }
+        for (std::size_t k = 1; k < b.section_crossings.size(); ++k)
+            EXPECT_LT(b.section_crossings[k - 1].params[0], b.section_crossings[k].params[0]) << c.name;
+    }
+}
+
+TEST(PaveSectionCrossings, TwoCoincidingSectionCurvesAreAKernelBug) {
+    const Stacked s;
+    Build b = s.with_section(
+        geom::SurfaceIntersection::Curves{{crossing(circle(1.5, 1.5, 0.3)), crossing(circle(1.5, 1.5, 0.3))}, {}});
+    const auto found = b.find_section_crossings();
+    ASSERT_FALSE(found);
+    EXPECT_EQ(found.error().message(), "kernel bug: two section curves of one pair coinciding was not found");
+    EXPECT_TRUE(b.section_crossings.empty());
+}
+
+TEST(PaveSectionCrossings, BranchesOfATracedSectionMeetAtItsSingularPoints) {
+    const Stacked s;
+    const Vec3 p{1.5, 1.5, 2};
+    const geom::MeetPoint singular{p, geom::MeetKind::Crossing};
+    const geom::Curve loop = *geom::nurbs::NurbsCurve::make(1, {0, 0, 0.5, 1, 1}, {p, {1.2, 1.8, 2}, p}, {1, 1, 1});
+    struct Case {
+        const char* name;
+        std::vector<geom::MeetCurve> curves;
+        std::vector<geom::MeetPoint> points;
+        std::vector<SectionCrossing> want;
+    };
+    const auto at = [&p](std::size_t c0, std::size_t c1, double t0, double t1) {
+        return SectionCrossing{std::nullopt, 0, {c0, c1}, {t0, t1}, p, false};
+    };
+    const Case cases[] = {
+        {"two branch ends",
+         {crossing(segment(p, {1.2, 1.2, 2})), crossing(segment({1.8, 1.8, 2}, p))},
+         {singular},
+         {at(0, 1, 0, 1)}},
+        {"three branch ends: the first with each other",
+         {crossing(segment({1.8, 1.8, 2}, p)), crossing(segment(p, {1.2, 1.8, 2})), crossing(segment(p, {1.8, 1.2, 2}))},
+         {singular},
+         {at(0, 1, 1, 0), at(0, 2, 1, 0)}},
+        {"both ends of one branch", {crossing(loop)}, {singular}, {at(0, 0, 0, 1)}},
+        {"a single end", {crossing(segment(p, {1.2, 1.2, 2})), crossing(segment({1.2, 1.8, 2}, {1.8, 1.8, 2}))},
+         {singular}, {}},
+        {"a singular point off the faces ends nothing", {crossing(segment({1.2, 1.2, 2}, {1.8, 1.2, 2}))},
+         {{{2.5, 2.5, 2}, geom::MeetKind::Crossing}}, {}},
+        {"a tangent point is passed over", {crossing(segment({1.2, 1.2, 2}, {1.8, 1.2, 2}))},
+         {{p, geom::MeetKind::Tangent}}, {}},
+        {"two singular points in pair order",
+         {crossing(segment(p, {1.2, 1.2, 2})), crossing(segment({1.2, 1.2, 2}, p))},
+         {singular, {{1.2, 1.2, 2}, geom::MeetKind::Crossing}},
+         {at(0, 1, 0, 1), SectionCrossing{std::nullopt, 0, {0, 1}, {1, 0}, {1.2, 1.2, 2}, false}}},
+    };
+    for (const Case& c : cases) {
+        Build b = s.with_section(geom::SurfaceIntersection::Curves{c.curves, c.points});
+        ASSERT_TRUE(b.find_section_crossings()) << c.name;
+        EXPECT_EQ(b.section_crossings, c.want) << c.name;
+        EXPECT_EQ(b.section_crossing_radii.size(), c.want.size()) << c.name;
+        EXPECT_EQ(b.meter.count(), 0u) << c.name << ": a traced section's curves are not intersected";
+    }
+}
+
+TEST(PaveSectionCrossings, ASingularPointThatNoBranchEndsAtIsAKernelBug) {
+    const Stacked s;
+    Build b = s.with_section(geom::SurfaceIntersection::Curves{
+        {crossing(segment({1.2, 1.2, 2}, {1.8, 1.2, 2}))}, {{{1.5, 1.5, 2}, geom::MeetKind::Crossing}}});
+    const auto found = b.find_section_crossings();
+    ASSERT_FALSE(found);
+    EXPECT_EQ(found.error().message(),
+              "kernel bug: a singular point of a traced section that no branch ends at was not found");
+}
+
+// Three boxes: [0, 2]³, [1, 3]³ and [0.5, 2.5]² × [1.5, 3.5].
+struct Three : ops::testing::Boxes {
+    Three() : Boxes{{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 1}, {3, 3, 3}}, {{0.5, 0.5, 1.5}, {2.5, 2.5, 3.5}}} {}
+};
+
+TEST(PaveTriplePoints, ComeFromThePairOfTheFirstTwoOperandsWithAFaceOfTheThird) {
+    const Three t;
+    Build b = ok(gather(t.model, t.bodies, math::Meter()));
+    ASSERT_TRUE(b.intersect_pairs());
+    ASSERT_TRUE(b.find_triple_points());
+    // Where the section lines x = 2, y = 1 and x = 1, y = 2 of the first two boxes pass the third's
+    // bottom face.
+    const Vec3 want[] = {{2, 1, 1.5}, {1, 2, 1.5}};
+    ASSERT_EQ(b.triple_points.size(), std::size(want));
+    ASSERT_EQ(b.triple_point_radii.size(), std::size(want));
+    for (const Vec3& p : want)
+        EXPECT_EQ(std::count_if(b.triple_points.begin(), b.triple_points.end(),
+                                [&](const TriplePoint& tp) { return near(tp.point, p); }),
+                  1)
+            << p.x << " " << p.y;
+    for (std::size_t k = 0; k < b.triple_points.size(); ++k) {
+        const TriplePoint& tp = b.triple_points[k];
+        EXPECT_EQ(b.pairs[tp.pair].operands, (std::array<std::size_t, 2>{0, 1}));
+        EXPECT_EQ(b.face_operands.at(tp.face), 2u);
+        const auto curves = meet_curves(b.pairs[tp.pair].intersection, geom::MeetKind::Crossing);
+        const auto curve = std::find_if(curves.begin(), curves.end(), [&](const auto& c) { return c.first == tp.curve; });
+        ASSERT_NE(curve, curves.end());
+        EXPECT_TRUE(near(curve->second.curve.point(tp.t), tp.point));
+        const auto [fa, fb] = b.pair_infos(tp.pair);
+        const FaceInfo& third = flat_face_at(b, 2, 2, 1.5);
+        EXPECT_EQ(tp.face, third.face);
+        EXPECT_EQ(b.triple_point_radii[k],
+                  platform::larger(platform::larger(fa.tolerance, fb.tolerance), third.tolerance));
+        EXPECT_FALSE(tp.vertex);
+        if (k > 0) {
+            const TriplePoint& prev = b.triple_points[k - 1];
+            EXPECT_LE(std::tie(prev.pair, prev.curve), std::tie(tp.pair, tp.curve));
+        }
+    }
+}
+
+TEST(PaveBuild, HandsOverTheHitsCrossingsAndTriplePointsItFinds) {
+    const Three t;
+    math::Meter meter;
+    const Interferences three = ok(build(t.model, t.bodies, meter));
+    EXPECT_EQ(three.triple_points.size(), 2u);
+    EXPECT_FALSE(three.hits.empty());
+    EXPECT_TRUE(three.section_crossings.empty()) << "planar pairs have one section line each";
+
+    const Stacked s;
+    math::Meter stacked_meter;
+    const Interferences two = ok(build(s.model, s.bodies, stacked_meter));
+    EXPECT_TRUE(two.triple_points.empty()) << "two operands have no triple points";
+    EXPECT_EQ(two.crossings.size(), 2u);
+    EXPECT_FALSE(two.hits.empty());
+    EXPECT_FALSE(two.edges_on_faces.empty());
+    EXPECT_GT(stacked_meter.count(), two.pairs.size()) << "the hits and crossings charge steps of their own";
+}
+
+}  // namespace
+}  // namespace norve::ops::boolean::pave
