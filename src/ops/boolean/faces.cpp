@@ -23,6 +23,13 @@ geom::ParamRange range_of(const topo::record::Edge& edge) {
     return {r.lo(), r.hi()};
 }
 
+// The point's box grown by `tolerance` from the point itself, so that no midpoint of huge
+// coordinates can overflow; a tolerance that is not a number leaves the point.
+math::Aabb point_box(platform::Vec3 p, double tolerance) {
+    return {{std::fmin(p.x - tolerance, p.x), std::fmin(p.y - tolerance, p.y), std::fmin(p.z - tolerance, p.z)},
+            {std::fmax(p.x + tolerance, p.x), std::fmax(p.y + tolerance, p.y), std::fmax(p.z + tolerance, p.z)}};
+}
+
 // The coedges of a face in loop and coedge order, split into those with a curve and the
 // degenerate ones.
 std::expected<void, NotFound> read_coedges(const topo::Model& model, const topo::record::Face& face, FaceInfo& info) {
@@ -56,8 +63,7 @@ std::expected<FaceInfo, NotFound> FaceInfo::of(const topo::Model& model, topo::F
     if (domain.bounds()) {
         bounds = *domain.bounds();
     } else {
-        const platform::Vec3 p = surface->point(uv_min.x, uv_min.y);
-        bounds = math::Aabb{p, p}.inflated(face->tolerance);
+        bounds = point_box(surface->point(uv_min.x, uv_min.y), face->tolerance);
     }
     FaceInfo info{std::move(domain), {}, {}, surface, id, face->tolerance, uv_min, uv_max, bounds};
     NORVE_TRY(read_coedges(model, *face, info));

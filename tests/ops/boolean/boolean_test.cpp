@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/boolean/pave/build.h"
 #include "ops/construct/primitive_box.h"
 #include "support/expect_ok.h"
 
@@ -18,7 +19,7 @@ using topo::Body;
 
 struct Operands {
     topo::Model model;
-    Body a, b, c, stale, sheet;
+    Body a, b, c, stale, sheet, wire;
 
     Operands() {
         math::Meter meter;
@@ -27,6 +28,7 @@ struct Operands {
         c = ok(primitive_box(model, {5, 5, 5}, {6, 6, 6}, meter)).body;
         stale = Body{topo::BodyId{a.id.index + 100, 0}, topo::Orientation::Forward};
         sheet = Body{model.push_body({topo::record::BodyKind::Sheet, {}, {}, {}}), topo::Orientation::Forward};
+        wire = Body{model.push_body({topo::record::BodyKind::Wire, {}, {}, {}}), topo::Orientation::Forward};
     }
 };
 
@@ -89,6 +91,10 @@ TEST(BooleanEntry, RefusesItsOperandsInOrder) {
          stale},
         {"cut(a, sheet)", [](Operands& o, math::Meter& m) { return cut(o.model, o.a, o.sheet, m); },
          "degenerate result: the body is not a solid (" + body_text(o.sheet) + ")"},
+        {"fuse(wire, a)", [](Operands& o, math::Meter& m) { return fuse(o.model, o.wire, o.a, m); },
+         "degenerate result: the body is not a solid (" + body_text(o.wire) + ")"},
+        {"common(stale, stale)", [](Operands& o, math::Meter& m) { return common(o.model, o.stale, o.stale, m); },
+         twice + body_text(o.stale) + ")"},
         {"cut_many(sheet, [a, stale])",
          [](Operands& o, math::Meter& m) {
              const Body tools[] = {o.a, o.stale};
@@ -137,6 +143,26 @@ TEST(BooleanEntry, PassesAPavingInterruptionUp) {
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error().message(), "interrupted: the budget of 0 steps is spent");
     EXPECT_EQ(meter.count(), 0u);
+}
+
+TEST(BooleanEntry, StopsWhenThePollAsksDuringPavingAndLeavesTheMeter) {
+    Operands o;
+    const topo::Body operands[] = {o.a, o.b};
+    const std::size_t pairs = pave::candidates(ok(pave::gather(o.model, operands, math::Meter())).faces).size();
+    ASSERT_GT(pairs, 2u);
+    // The poll is asked once per step; it says stop on call `stop_at`, after `stop_at - 1` steps.
+    for (const std::size_t stop_at : {std::size_t{1}, pairs, pairs + 2}) {
+        std::size_t calls = 0;
+        auto poll = [&calls, stop_at] { return ++calls >= stop_at; };
+        math::Meter meter(std::nullopt, math::Poll(poll));
+        const auto made = fuse(o.model, o.a, o.b, meter);
+        ASSERT_FALSE(made) << "stop at " << stop_at;
+        EXPECT_EQ(made.error().message(),
+                  "interrupted by the caller's poll after " + std::to_string(stop_at - 1) + " steps")
+            << "stop at " << stop_at;
+        EXPECT_EQ(meter.count(), 0u) << "a failed paving leaves the caller's meter as it was";
+        EXPECT_FALSE(meter.stop());
+    }
 }
 
 }  // namespace

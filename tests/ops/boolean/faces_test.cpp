@@ -111,6 +111,26 @@ TEST(FaceInfo, BoxesAFaceWithoutADomainAroundItsSurfacePointAtTheOrigin) {
     EXPECT_EQ(info.bounds, (math::Aabb{{1 - 1e-3, 2 - 1e-3, 3 - 1e-3}, {1 + 1e-3, 2 + 1e-3, 3 + 1e-3}}));
 }
 
+TEST(FaceInfo, BoxesAFaceWithoutADomainFromItsPointEvenAtHugeCoordinates) {
+    const double huge = 1.5e308;
+    struct Case {
+        const char* name;
+        Vec3 origin;
+        double tolerance;
+        math::Aabb want;
+    };
+    const Case cases[] = {
+        {"huge coordinates", {huge, -huge, 0}, 1e-3, {{huge, -huge, -1e-3}, {huge, -huge, 1e-3}}},
+        {"a tolerance that is not a number", {1, 2, 3}, kNaN, {{1, 2, 3}, {1, 2, 3}}},
+    };
+    for (const Case& c : cases) {
+        topo::Model model;
+        const topo::SurfaceId plane = model.add_surface(geom::Plane{*math::Frame::from_z(c.origin, {0, 0, 1})});
+        const FaceInfo info = *FaceInfo::of(model, model.push_face({plane, {}, c.tolerance}));
+        EXPECT_EQ(info.bounds, c.want) << c.name;
+    }
+}
+
 TEST(FaceInfo, FailsWithTheFirstIdThatDoesNotResolve) {
     topo::Model model;
     const topo::SurfaceId plane = model.add_surface(geom::Plane{});
