@@ -6,9 +6,12 @@
 #include <string>
 
 #include "fuzz/round_trip.h"
+#include "io/body/stream.h"
 #include "io/native/native.h"
 #include "io/step/write/writer.h"
+#include "math/axis.h"
 #include "ops/construct/primitive_box.h"
+#include "ops/construct/primitive_cylinder.h"
 
 namespace fs = std::filesystem;
 using namespace norve::fuzz;
@@ -64,6 +67,30 @@ void write_native_seeds(const fs::path& dir) {
     }
 }
 
+// Body streams of a box and a cylinder with their records, each in binary (selector 0) and JSON
+// (selector 1), the box written from a model where it is not the first body.
+void write_body_seeds(const fs::path& dir) {
+    fs::create_directories(dir / "body_fuzz");
+    norve::topo::Model model;
+    norve::math::Meter meter;
+    std::vector<norve::ops::Made> made;
+    (void)norve::ops::primitive_box(model, {-3, 0, 0}, {-2, 1, 1}, meter);  // so the ids written are not the first
+    if (auto b = norve::ops::primitive_box(model, {0, 0, 0}, {1, 2, 3}, meter)) made.push_back(std::move(*b));
+    if (auto axis = norve::math::Axis::make({5, 0, 0}, {0, 0, 1}))
+        if (auto c = norve::ops::primitive_cylinder(model, *axis, 1.0, 2.0, meter)) made.push_back(std::move(*c));
+    int n = 0;
+    for (const auto& m : made) {
+        const std::string name = "seed" + std::to_string(n++);
+        if (auto bytes = norve::io::body::write(model, m.body, m.provenance)) {
+            std::ofstream out(dir / "body_fuzz" / (name + "b"), std::ios::binary);
+            out.put(0);
+            out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        }
+        if (auto text = norve::io::body::to_json(model, m.body, m.provenance))
+            write_file(dir / "body_fuzz" / (name + "j"), 1, *text);
+    }
+}
+
 // The STEP writer's document frame and a hand-written text with every token kind, a complex
 // instance and two DATA sections.
 void write_part21_seeds(const fs::path& dir) {
@@ -111,6 +138,7 @@ int main(int argc, char** argv) {
     write_seeds(SerialTypes{}, dir, "json_document_fuzz", Encoding::JsonDocument);
     write_seeds(SerialTypes{}, dir, "binary_fuzz", Encoding::Binary);
     write_native_seeds(dir);
+    write_body_seeds(dir);
     write_part21_seeds(dir);
     return 0;
 }

@@ -54,6 +54,7 @@ PARAMETERS = {
     "outer": "Loop", "holes": "Sequence[Loop]", "model": "Model", "next": "Provenance",
     "profile": "Profile", "direction": "_Point3", "length": "float", "level": "str",
     "all": "bool", "u": "float", "v": "float", "point": "_Point3",
+    "provenance": "Provenance | None",
 }
 
 # Property types: "Class.name", else the name alone.
@@ -80,6 +81,7 @@ PROPERTIES = {
     "RayHit.entity": "_Handle", "RayHit.t": "float", "RayHit.uv": "tuple[float, float]",
     "RayHit.point": "tuple[float, float, float]", "RayHit.normal": "tuple[float, float, float]",
     "RayHit.tangent": "bool",
+    "Imported.body": "Body", "Imported.version": "int",
 }
 
 # Results whose "Returns ..." sentence is not one of the regular forms `result_type` reads.
@@ -90,6 +92,7 @@ RESULTS = {
     "a tuple `(area, (u, v))` of a `float` and a pair of `float`s": "tuple[float, tuple[float, float]]",
     "a list of handles": "list[_Handle]",
     "a list of `RayHit`": "list[RayHit]",
+    "a list of `str`": "list[str]",
     "three rows of three `float`s, like `inertia`": "_Rows3",
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/siphash.h"
 #include "py/argument.h"
+#include "py/body_stream.h"
 #include "py/class.h"
 #include "py/construct.h"
 #include "py/exchange.h"
@@ -93,6 +94,7 @@ pb::handle model_type() {
     def_construction(cls);
     def_walks(cls);
     def_exchange(cls);
+    def_body_stream(cls);
     def_queries(cls);
     order_methods(cls);
     seal_class(cls);

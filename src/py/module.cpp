@@ -8,6 +8,7 @@
 #include "py/control.h"
 #include "py/error.h"
 #include "py/handle.h"
+#include "py/imported.h"
 #include "py/io.h"
 #include "py/mesh.h"
 #include "py/model.h"
@@ -92,6 +93,7 @@ void init_module(pb::handle module) {
     module_add(module, "Violation", violation_type());
     module_add(module, "UncheckedRow", unchecked_row_type());
     module_add(module, "Report", report_type());
+    module_add(module, "Imported", imported_type());
     add_mesh_functions(module);
 
     static bool translator = false;

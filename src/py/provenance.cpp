@@ -196,4 +196,8 @@ pb::object provenance_object(SharedPtr shared, topo::Provenance record) {
     return pb::cast(PyProvenance{std::move(shared), std::move(record)});
 }
 
+const topo::Provenance& provenance_record(pb::handle object) { return as_record(object).record; }
+
+const SharedPtr& provenance_model(pb::handle object) { return as_record(object).shared; }
+
 }  // namespace norve::py

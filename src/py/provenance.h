@@ -16,4 +16,9 @@ pb::handle provenance_type();
 // A new `Provenance` of the model, holding the record.
 pb::object provenance_object(SharedPtr shared, topo::Provenance record);
 
+// The record and the model of an object known to be a `Provenance` (`to_instance` checked it);
+// both live as long as the object.
+const topo::Provenance& provenance_record(pb::handle object);
+const SharedPtr& provenance_model(pb::handle object);
+
 }  // namespace norve::py

@@ -1,0 +1,91 @@
+// io/body/body_error.h
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "check/shared_report.h"
+#include "math/control.h"
+#include "topo/error.h"
+#include "topo/id.h"
+
+namespace norve::io::body {
+
+// The magic that opens every body stream, and the versions this build writes and reads.
+inline constexpr std::string_view kMagic = "NORVEBDY";
+inline constexpr std::uint32_t kVersion = 1;
+inline constexpr std::uint32_t kNewest = 1;
+
+// Why a body stream could not be written, read or imported. Variant order is the catalogue's;
+// the binding layer maps each variant to its own class.
+class BodyError {
+public:
+    struct Magic {
+        friend bool operator==(const Magic&, const Magic&) = default;
+    };
+    struct Version {
+        std::uint32_t found = 0;
+        std::uint32_t newest = kNewest;
+        friend bool operator==(const Version&, const Version&) = default;
+    };
+    struct Encode {
+        std::string detail;
+        friend bool operator==(const Encode&, const Encode&) = default;
+    };
+    struct Decode {
+        std::string detail;
+        friend bool operator==(const Decode&, const Decode&) = default;
+    };
+    struct Topo {
+        topo::TopoError error;
+        friend bool operator==(const Topo&, const Topo&) = default;
+    };
+    // A vertex, edge or face whose tolerance this model cannot hold; `entity` is the writer's id.
+    struct Tolerance {
+        topo::EntityId entity;
+        double tolerance = 0.0, min = 0.0, max = 0.0;
+        friend bool operator==(const Tolerance&, const Tolerance&) = default;
+    };
+    struct Rejected {
+        check::SharedReport report;
+    };
+    struct Interrupted {
+        math::Interrupted record;
+        friend bool operator==(const Interrupted&, const Interrupted&) = default;
+    };
+    using Variant = std::variant<Magic, Version, Encode, Decode, Topo, Tolerance, Rejected, Interrupted>;
+
+    template <class T>
+        requires std::is_constructible_v<Variant, T>
+    BodyError(T value) : value_(std::move(value)) {}  // NOLINT: every variant converts
+
+    BodyError(topo::TopoError e) : value_(Topo{std::move(e)}) {}       // NOLINT
+    BodyError(topo::NotFound e) : value_(Topo{topo::TopoError(e)}) {}  // NOLINT
+    BodyError(math::Interrupted e) : value_(Interrupted{e}) {}         // NOLINT
+
+    // Out of line, so the variant's copy, move and destruction are compiled once.
+    BodyError(const BodyError&);
+    BodyError(BodyError&&) noexcept;
+    BodyError& operator=(const BodyError&);
+    BodyError& operator=(BodyError&&) noexcept;
+    ~BodyError();
+
+    const Variant& variant() const { return value_; }
+    template <class T>
+    const T* get_if() const { return std::get_if<T>(&value_); }
+    // The variant index, 0 Magic ... 7 Interrupted.
+    std::size_t index() const { return value_.index(); }
+
+    // "not body bytes: the magic is missing", "body version 2 is newer than 1, the newest this
+    // build reads", "could not encode the body: ...", "could not decode the body: ...", the
+    // topology error's text, "v3 has tolerance 1e-13, outside this model's [1e-12, 1e-2]",
+    // "the body read is not valid:\n" and the report, the interruption's text.
+    std::string message() const;
+
+private:
+    Variant value_;
+};
+
+}  // namespace norve::io::body
