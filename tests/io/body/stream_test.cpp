@@ -52,9 +52,9 @@ TEST(BodyStream, BinaryIsTheMagicTheVersionAndTheFourFields) {
 
     Bytes expected(kMagic.begin(), kMagic.end());
     expected.push_back(0x01);
-    for (const Bytes& part : {platform::to_binary(d.model), platform::to_binary(d.body),
+    for (const Bytes& field : {platform::to_binary(d.model), platform::to_binary(d.body),
                               platform::to_binary(w.made.provenance), platform::to_binary(d.map)})
-        expected.insert(expected.end(), part.begin(), part.end());
+        expected.insert(expected.end(), field.begin(), field.end());
     EXPECT_EQ(write(w.model, w.made.body, w.made.provenance).value(), expected);
 }
 
