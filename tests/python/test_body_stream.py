@@ -197,6 +197,21 @@ def test_a_damaged_map(written):
     assert info.value.detail == "the id map is not one to one onto the body"
 
 
+def test_an_id_the_stream_does_not_hold_is_stale_as_text(written):
+    model, body, record = written
+
+    def dangling(document):
+        document["model"]["shells"][0]["value"]["faces"][0]["id"]["index"] = 99
+
+    reading = norve.Model()
+    before = reading.to_native()
+    with pytest.raises(norve.StaleHandleError) as info:
+        reading.read_body_json(bent(model.write_body_json(body, record), dangling))
+    assert str(info.value) == "f99 does not resolve in this model"
+    assert info.value.entity == "+f99"
+    assert reading.to_native() == before
+
+
 @pytest.mark.parametrize("form", ["binary", "json"])
 def test_limits_stop_the_read_and_leave_the_model(written, form):
     model, body, record = written
