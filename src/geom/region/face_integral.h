@@ -17,13 +17,14 @@ namespace norve::geom::region {
 using FaceLoops = std::span<const std::vector<Piece>>;
 
 // ∬ f over a face's domain in the orientation of the surface's parametrisation: the region
-// integrals of its loops over the surface's grid (built once), added in loop order. The face's
-// own orientation is the caller's to apply.
+// integrals of its loops over the surface's grid (built once), added in loop order; several at
+// once, lane by lane, for an `f` that returns an array. The face's own orientation is the
+// caller's to apply.
 template <class F>
-double face_integral(const Surface& surface, FaceLoops loops, F&& f) {
+integral::Value<F> face_integral(const Surface& surface, FaceLoops loops, F&& f) {
     const Grid grid = surface_grid(surface);
-    double total = 0.0;
-    for (const std::vector<Piece>& loop : loops) total += region_integral(loop, grid, f);
+    integral::Value<F> total{};
+    for (const std::vector<Piece>& loop : loops) integral::add(total, region_integral(loop, grid, f));
     return total;
 }
 

@@ -72,6 +72,11 @@ std::array<GaussNode, 16> gauss_legendre() {
     return rule;
 }
 
+const std::array<GaussNode, 16>& gauss_rule() {
+    static const std::array<GaussNode, 16> rule = gauss_legendre();
+    return rule;
+}
+
 std::vector<double> breaks_of(const Piece& piece) {
     return std::visit(platform::Overload{
                           [](const Line2&) { return std::vector<double>{}; },

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "geom/curve2.h"
@@ -20,8 +22,10 @@ struct GaussNode {
 
 // The 16-point rule, nodes ascending, found by Newton's method on P16 from fixed starts and
 // stopped when a step no longer moves the node, so the nodes are the same bits on every run.
-// Cheap enough to compute on every call; nothing is cached.
 std::array<GaussNode, 16> gauss_legendre();
+
+// `gauss_legendre()`, computed once for the process.
+const std::array<GaussNode, 16>& gauss_rule();
 
 // The piece's own breaks strictly inside its range: the quarter turns of a circle or ellipse,
 // the distinct knots of a NURBS curve; none for a line. A range that is not finite or runs over
@@ -43,43 +47,74 @@ namespace integral {
 
 using Rule = std::array<GaussNode, 16>;
 
+// An integrand gives one number or a fixed array of them. Every step below works lane by lane,
+// each lane taking exactly the operations, in the same order, that a single number would, so
+// integrating several integrands in one pass gives each the bits of its own pass.
+template <class T>
+inline constexpr std::size_t kLanes = 1;
+template <std::size_t N>
+inline constexpr std::size_t kLanes<std::array<double, N>> = N;
+
+inline double& lane(double& x, std::size_t) { return x; }
+inline double lane(const double& x, std::size_t) { return x; }
+template <std::size_t N>
+double& lane(std::array<double, N>& x, std::size_t i) { return x[i]; }
+template <std::size_t N>
+double lane(const std::array<double, N>& x, std::size_t i) { return x[i]; }
+
+template <class F>
+using Value = std::remove_cvref_t<std::invoke_result_t<F&, double, double>>;
+
+// sum += value, lane by lane.
+template <class T>
+void add(T& sum, const T& value) {
+    for (std::size_t i = 0; i < kLanes<T>; ++i) lane(sum, i) += lane(value, i);
+}
+
 // ((q − p)/2)·Σ w·f(x·(q − p)/2 + (p + q)/2, v) over the rule's nodes in order.
 template <class F>
-double panel(const Rule& rule, double p, double q, double v, F& f) {
+Value<F> panel(const Rule& rule, double p, double q, double v, F& f) {
+    using T = Value<F>;
     const double half = (q - p) / 2, mid = (p + q) / 2;
-    double sum = 0.0;
-    for (const GaussNode& n : rule) sum += n.w * f(n.x * half + mid, v);
-    return half * sum;
+    T sum{};
+    for (const GaussNode& n : rule) {
+        const T value = f(n.x * half + mid, v);
+        for (std::size_t i = 0; i < kLanes<T>; ++i) lane(sum, i) += n.w * lane(value, i);
+    }
+    for (std::size_t i = 0; i < kLanes<T>; ++i) lane(sum, i) = half * lane(sum, i);
+    return sum;
 }
 
 // ∫ f(s, v) ds from lo to hi, in panels between the inner breaks, or in 256 equal panels when
 // the breaks cannot be listed. `scratch` is reused from node to node.
 template <class F>
-double inner(const Rule& rule, const Breaks& breaks, double lo, double hi, double v, F& f,
-             std::vector<double>& scratch) {
-    double total = 0.0;
+Value<F> inner(const Rule& rule, const Breaks& breaks, double lo, double hi, double v, F& f,
+               std::vector<double>& scratch) {
+    Value<F> total{};
     if (breaks.inside(lo, hi, scratch)) {
         double p = lo;
         for (double b : scratch) {
-            total += panel(rule, p, b, v, f);
+            add(total, panel(rule, p, b, v, f));
             p = b;
         }
-        return total + panel(rule, p, hi, v, f);
+        add(total, panel(rule, p, hi, v, f));
+        return total;
     }
     const double o = (hi - lo) / 256;
     for (int i = 0; i < 256; ++i) {
         const double s = i * o + lo;
-        total += panel(rule, s, o + s, v, f);
+        add(total, panel(rule, s, o + s, v, f));
     }
     return total;
 }
 
 // ∫ F(u, v) dv along the piece's curve over [a, b], F the inner integral from u0.
 template <class F>
-double arc(const Rule& rule, const Curve2& curve, double a, double b, double u0, const Breaks& breaks, F& f,
-           std::vector<double>& scratch) {
+Value<F> arc(const Rule& rule, const Curve2& curve, double a, double b, double u0, const Breaks& breaks, F& f,
+             std::vector<double>& scratch) {
+    using T = Value<F>;
     const double half = (b - a) / 2, mid = (a + b) / 2;
-    double c = 0.0;
+    T c{};
     for (const GaussNode& n : rule) {
         const Curve2Eval e = curve.eval(n.x * half + mid);
         const double u = e.point.x;
@@ -88,10 +123,14 @@ double arc(const Rule& rule, const Curve2& curve, double a, double b, double u0,
             lo = std::min(u0, u);
             hi = std::max(u0, u);
         }
-        const double value = inner(rule, breaks, lo, hi, e.point.y, f, scratch);
-        c += n.w * ((u >= u0 ? value : -value) * e.d1.y);
+        const T value = inner(rule, breaks, lo, hi, e.point.y, f, scratch);
+        for (std::size_t i = 0; i < kLanes<T>; ++i) {
+            const double w = lane(value, i);
+            lane(c, i) += n.w * ((u >= u0 ? w : -w) * e.d1.y);
+        }
     }
-    return half * c;
+    for (std::size_t i = 0; i < kLanes<T>; ++i) lane(c, i) = half * lane(c, i);
+    return c;
 }
 
 }  // namespace integral
@@ -100,25 +139,29 @@ double arc(const Rule& rule, const Curve2& curve, double a, double b, double u0,
 // clockwise), by Green's theorem: the loop integral of F dv with F(u, v) = ∫ f(s, v) ds from the
 // reference abscissa, both by 16-point Gauss-Legendre, the pieces split at their breaks and
 // grid-line crossings and the inner integrals at the grid's inner breaks. `f(u, v)` returns a
-// double and must be defined over the pieces' bounding box, not only inside the region. 0 when
-// there is no finite reference abscissa (no pieces among them); a NaN on the way comes out as
-// NaN, so callers that report a measure must check the result.
+// double, or a `std::array` of them to integrate several functions in one pass, and must be
+// defined over the pieces' bounding box, not only inside the region. 0 when there is no finite
+// reference abscissa (no pieces among them); a NaN on the way comes out as NaN, so callers that
+// report a measure must check the result.
 template <class F>
-double region_integral(std::span<const Piece> pieces, const Grid& grid, F&& f) {
-    const integral::Rule rule = gauss_legendre();
+integral::Value<F> region_integral(std::span<const Piece> pieces, const Grid& grid, F&& f) {
+    using T = integral::Value<F>;
+    const integral::Rule& rule = gauss_rule();
     const double u0 = reference_abscissa(pieces);
-    if (!std::isfinite(u0)) return 0.0;
+    if (!std::isfinite(u0)) return T{};
     std::vector<double> scratch;
-    double total = 0.0;
+    T total{};
     for (const Piece& piece : pieces) {
         const std::vector<double> cuts = crossings(piece, breaks_of(piece), grid.lines);
-        double sum = 0.0, a = piece.t0;
+        T sum{};
+        double a = piece.t0;
         for (double c : cuts) {
-            sum += integral::arc(rule, *piece.curve, a, c, u0, grid.inner, f, scratch);
+            integral::add(sum, integral::arc(rule, *piece.curve, a, c, u0, grid.inner, f, scratch));
             a = c;
         }
-        sum += integral::arc(rule, *piece.curve, a, piece.t1, u0, grid.inner, f, scratch);
-        total += piece.reversed ? -sum : sum;
+        integral::add(sum, integral::arc(rule, *piece.curve, a, piece.t1, u0, grid.inner, f, scratch));
+        for (std::size_t i = 0; i < integral::kLanes<T>; ++i)
+            integral::lane(total, i) += piece.reversed ? -integral::lane(sum, i) : integral::lane(sum, i);
     }
     return total;
 }

@@ -85,6 +85,84 @@ std::expected<Vec3, OpError> vertex_box_centre(const topo::Model& model, topo::B
     return Vec3{(lo.x + hi.x) * 0.5, (lo.y + hi.y) * 0.5, (lo.z + hi.z) * 0.5};
 }
 
+// The domains of the face list's entries, each built when a pass first reaches its entry and
+// reused by the passes after it.
+using Domains = std::vector<check::FluxDomain>;
+
+// Up to this many integrals share one evaluation of the surface per node.
+constexpr std::size_t kLanes = 8;
+
+// The face's fluxes of `table` about `reference`, then its area |S_u × S_v| when `area`, in one
+// pass of N lanes (table.size() + area ≤ N); each lane takes the arithmetic of its own pass.
+template <std::size_t N>
+std::array<double, N> face_fluxes(const check::FluxDomain& domain, Vec3 reference, std::span<const Integrand> table,
+                                  bool area) {
+    const geom::Surface& surface = *domain.surface;
+    return geom::region::face_integral(surface, domain.loops, [&](double u, double v) {
+        const geom::SurfaceEval e = surface.eval(u, v);
+        const Vec3 p = e.point - reference;
+        const Vec3 n = e.du.cross(e.dv);
+        std::array<double, N> out{};
+        for (std::size_t k = 0; k < table.size(); ++k) out[k] = table[k](p, n);
+        if (area) out[table.size()] = n.norm();
+        return out;
+    });
+}
+
+// Adds the entry's sign times the face's flux of each integrand to `sums`, eight integrands to a
+// pass over the nodes; with `area`, returns the face's area from the pass of the last ones.
+double add_face(const check::FluxDomain& domain, Vec3 reference, std::span<const Integrand> table, double sign,
+                std::span<double> sums, bool area) {
+    double face_area = 0.0;
+    std::size_t k = 0;
+    do {
+        const std::size_t count = std::min(table.size() - k, kLanes);
+        const bool last = k + count == table.size();
+        const bool with_area = area && last && count < kLanes;
+        const auto lanes = [&]<std::size_t N>(std::array<double, N> fluxes) {
+            for (std::size_t i = 0; i < count; ++i) sums[k + i] += fluxes[i] * sign;
+            if (with_area) face_area = fluxes[count];
+        };
+        const std::span<const Integrand> chunk = table.subspan(k, count);
+        if (count + with_area <= 4)
+            lanes(face_fluxes<4>(domain, reference, chunk, with_area));
+        else
+            lanes(face_fluxes<kLanes>(domain, reference, chunk, with_area));
+        if (area && last && !with_area) face_area = face_fluxes<1>(domain, reference, {}, true)[0];
+        k += count;
+    } while (k < table.size());
+    return face_area;
+}
+
+// One pass over the face list: per entry, a tick, then the face's signed fluxes of `table` added
+// to `sums`; with `areas`, each face's area is appended to it. The first failure ends the pass.
+std::expected<void, OpError> signed_pass(const topo::Model& model, topo::Body body, const FaceList& faces,
+                                         Vec3 reference, std::span<const Integrand> table, math::Meter& meter,
+                                         Domains& domains, std::span<double> sums, std::vector<double>* areas) {
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        NORVE_TRY(meter.tick());
+        if (i == domains.size()) domains.push_back(NORVE_TRY(domain_of(model, body, faces[i].face)));
+        const double area = add_face(domains[i], reference, table, faces[i].sign, sums, areas != nullptr);
+        if (areas) areas->push_back(area);
+    }
+    return {};
+}
+
+// The area pass: per entry, a tick, then the face's area from `area_of(i)`; a face whose area is
+// not a finite number refuses the body. The areas are added in list order.
+template <class AreaOf>
+std::expected<double, OpError> area_pass(const topo::Model& model, topo::Body body, const FaceList& faces,
+                                         math::Meter& meter, AreaOf&& area_of) {
+    double total = 0.0;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        NORVE_TRY(meter.tick());
+        const double area = NORVE_TRY(area_of(i));
+        if (!std::isfinite(area)) return std::unexpected(fails_checker(model, body, faces[i].face));
+        total += area;
+    }
+    return total;
+}
+
 }  // namespace
 
 const std::array<Integrand, 4> FIRST = {volume_flux, x_flux, y_flux, z_flux};
@@ -102,34 +180,18 @@ Matrix3 MassProperties::inertia_about(Vec3 point) const {
 std::expected<std::vector<double>, OpError> integrate_faces(const topo::Model& model, topo::Body body,
                                                             const FaceList& faces, Vec3 reference,
                                                             std::span<const Integrand> table, math::Meter& meter) {
+    Domains domains;
     std::vector<double> sums(table.size(), 0.0);
-    for (const FaceEntry& entry : faces) {
-        NORVE_TRY(meter.tick());
-        const check::FluxDomain domain = NORVE_TRY(domain_of(model, body, entry.face));
-        const geom::Surface& surface = *domain.surface;
-        for (std::size_t k = 0; k < table.size(); ++k) {
-            const Integrand f = table[k];
-            const double flux = geom::region::face_integral(surface, domain.loops, [&](double u, double v) {
-                const geom::SurfaceEval e = surface.eval(u, v);
-                return f(e.point - reference, e.du.cross(e.dv));
-            });
-            sums[k] += flux * entry.sign;
-        }
-    }
+    NORVE_TRY(signed_pass(model, body, faces, reference, table, meter, domains, sums, nullptr));
     return sums;
 }
 
 std::expected<double, OpError> face_area(const topo::Model& model, topo::Body body, const FaceList& faces,
                                          math::Meter& meter) {
-    double total = 0.0;
-    for (const FaceEntry& entry : faces) {
-        NORVE_TRY(meter.tick());
-        const check::FluxDomain domain = NORVE_TRY(domain_of(model, body, entry.face));
-        const std::optional<double> area = geom::region::face_area(*domain.surface, domain.loops);
-        if (!area) return std::unexpected(fails_checker(model, body, entry.face));
-        total += *area;
-    }
-    return total;
+    return area_pass(model, body, faces, meter, [&](std::size_t i) -> std::expected<double, OpError> {
+        const check::FluxDomain domain = NORVE_TRY(domain_of(model, body, faces[i].face));
+        return face_fluxes<1>(domain, {0, 0, 0}, {}, true)[0];
+    });
 }
 
 std::expected<MassProperties, OpError> mass_properties(const topo::Model& model, topo::Body body, math::Meter& meter) {
@@ -139,15 +201,24 @@ std::expected<MassProperties, OpError> mass_properties(const topo::Model& model,
     const FaceList faces = NORVE_TRY(face_list(model, *record, body.orientation));
     const Vec3 c = NORVE_TRY(vertex_box_centre(model, body));
 
-    const std::vector<double> first = NORVE_TRY(integrate_faces(model, body, faces, c, FIRST, meter));
+    // The first pass builds each face's domain; the second reuses them and integrates the areas
+    // with the second moments, so the area pass only ticks, checks and adds.
+    Domains domains;
+    std::array<double, 4> first{};
+    NORVE_TRY(signed_pass(model, body, faces, c, FIRST, meter, domains, first, nullptr));
     const double volume = first[0];
     if (!(std::isfinite(volume) && volume > 0))
         return std::unexpected(
             query::degenerate(body, InputReason{InputReason::NotPositive{"the enclosed volume", volume}}));
     const Vec3 g = c + Vec3{first[1] / volume, first[2] / volume, first[3] / volume};
+    if (!g.is_finite()) return std::unexpected(query::degenerate(body, InputReason{InputReason::NotFinite{"the centroid"}}));
 
-    const std::vector<double> s = NORVE_TRY(integrate_faces(model, body, faces, g, SECOND, meter));
-    const double area = NORVE_TRY(face_area(model, body, faces, meter));
+    std::array<double, 6> s{};
+    std::vector<double> areas;
+    NORVE_TRY(signed_pass(model, body, faces, g, SECOND, meter, domains, s, &areas));
+    const double area = NORVE_TRY(area_pass(model, body, faces, meter, [&](std::size_t i) {
+        return std::expected<double, OpError>(areas[i]);
+    }));
     const double sxx = s[0], syy = s[1], szz = s[2], sxy = s[3], syz = s[4], szx = s[5];
     const Matrix3 inertia{{{syy + szz, -sxy, -szx}, {-sxy, szz + sxx, -syz}, {-szx, -syz, sxx + syy}}};
     return MassProperties{volume, area, g, inertia};

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <utility>
 
 #include "check/classify/face_tree.h"
@@ -14,6 +16,7 @@
 #include "platform/fault.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
+#include "topo/walk.h"
 
 namespace norve::ops::query {
 namespace {
@@ -54,14 +57,39 @@ std::expected<double, OpError> merge_tolerance(const topo::Model& model, const F
     return tau;
 }
 
+// A face's domain at the model's parametric tolerance, or why it could not be built.
+using BuiltDomain = std::expected<check::FaceDomain, topo::NotFound>;
+
+// The domains of every face the body reaches, built once per ray: the face tree takes its boxes
+// from them and each face the ray reaches is tested against its own.
+struct BodyDomains {
+    std::map<topo::FaceId, BuiltDomain> domains;
+    check::FaceTree tree;
+};
+
+std::expected<BodyDomains, OpError> body_domains(const topo::Model& model, topo::Body body) {
+    const topo::Closure closure = NORVE_TRY(topo::closure(model, body));
+    const double tolerance = model.precision().parametric_tolerance;
+    BodyDomains out;
+    std::vector<std::pair<topo::FaceId, std::optional<math::Aabb>>> boxes;
+    boxes.reserve(closure.faces.size());
+    for (const topo::FaceId face : closure.faces) {
+        const BuiltDomain& built = out.domains.emplace(face, check::FaceDomain::of(model, face, tolerance)).first->second;
+        boxes.emplace_back(face, built ? built->bounds() : std::nullopt);
+    }
+    out.tree = check::FaceTree::of_boxes(boxes);
+    return out;
+}
+
 // The candidates one face gives the ray: its hits at t ≥ −tolerance that its domain does not
 // place outside, each on its boundary entity or the face.
-std::expected<void, OpError> face_candidates(const topo::Model& model, topo::Face face, const geom::Curve& ray,
-                                             Vec3 origin, Vec3 direction, std::vector<Candidate>& out) {
+std::expected<void, OpError> face_candidates(const topo::Model& model, topo::Face face, const BuiltDomain& built,
+                                             const geom::Curve& ray, Vec3 origin, Vec3 direction,
+                                             std::vector<Candidate>& out) {
     const topo::record::Face* record = NORVE_TRY(model.face(face.id));
     const geom::Surface* surface = NORVE_TRY(model.surface(record->surface));
-    const check::FaceDomain domain =
-        NORVE_TRY(check::FaceDomain::of(model, face.id, model.precision().parametric_tolerance));
+    if (!built) return std::unexpected(built.error());
+    const check::FaceDomain& domain = *built;
     const double tolerance = record->tolerance;
     const double angular = model.precision().angular_tolerance;
     math::Meter unlimited;
@@ -187,16 +215,18 @@ std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, t
 
     const FaceUses uses = NORVE_TRY(face_uses(model, body));
     const double tau = NORVE_TRY(merge_tolerance(model, uses));
-    const check::FaceTree tree = NORVE_TRY(check::FaceTree::of_body(model, body));
+    const BodyDomains faces = NORVE_TRY(body_domains(model, body));
 
     std::vector<Candidate> candidates;
-    for (const auto& [enters, id] : tree.entries(origin, unit, -tau, platform::kInf)) {
+    for (const auto& [enters, id] : faces.tree.entries(origin, unit, -tau, platform::kInf)) {
         if (!all && !candidates.empty() && least_t(candidates) + tau < enters) break;
         // The tree holds exactly the faces the body's shells use.
         const auto use = uses.find(id);
         if (use == uses.end()) throw InternalFault("a face of the body's face tree is used by none of its shells");
         const topo::Orientation orientation = use->second;
-        NORVE_TRY(face_candidates(model, topo::Face{id, orientation}, ray, origin, unit, candidates));
+        const auto domain = faces.domains.find(id);
+        if (domain == faces.domains.end()) throw InternalFault("a face of the body's face tree has no domain");
+        NORVE_TRY(face_candidates(model, topo::Face{id, orientation}, domain->second, ray, origin, unit, candidates));
     }
     std::vector<RayHit> hits = merge(std::move(candidates), tau);
     if (!all && hits.size() > 1) hits.resize(1);
