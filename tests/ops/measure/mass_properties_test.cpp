@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <numbers>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
 
 #include "support/expect_near.h"
 #include "support/query_fixture.h"
@@ -18,6 +23,10 @@ using platform::Vec3;
 using std::numbers::pi;
 using testing::reason_of;
 using topo::Orientation;
+
+std::vector<topo::Shell> box_shells(const topo::Model& model, topo::Body body) {
+    return (*model.body(body.id))->shells;
+}
 
 MassProperties measured(const topo::Model& model, topo::Body body) {
     math::Meter meter;
@@ -140,6 +149,84 @@ TEST(MassProperties, AFaceThatCannotBeIntegratedRefusesTheBodyWithTheCheckersRep
     ASSERT_NE(invalid->report, nullptr);
     EXPECT_TRUE(refused.error().message().starts_with(topo::text(body) + " fails the checker:\n"));
     EXPECT_FALSE(invalid->report->text().empty());
+}
+
+TEST(MassProperties, RefusesEveryKindButSolidBeforeIntegrating) {
+    topo::Model model;
+    const Made box = testing::made_box(model, {0, 0, 0}, {1, 2, 3});
+    const auto shells = box_shells(model, box.body);
+    for (const topo::record::BodyKind kind :
+         {topo::record::BodyKind::Sheet, topo::record::BodyKind::Wire, topo::record::BodyKind::General}) {
+        const topo::Body body{model.push_body({kind, shells, {}, {}}), Orientation::Forward};
+        math::Meter meter;
+        const auto refused = mass_properties(model, body, meter);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(reason_of(refused.error()), "the body is not a solid");
+        EXPECT_EQ(meter.count(), 0u);
+    }
+}
+
+TEST(MassProperties, CountsEveryUseOfAFaceWithItsShellsOrientation) {
+    topo::Model model;
+    const Made outer = testing::made_box(model, {0, 0, 0}, {4, 4, 4});
+    const Made inner = testing::made_box(model, {1, 1, 1}, {2, 2, 2});
+    const auto outer_shell = box_shells(model, outer.body).at(0);
+    const auto inner_shell = box_shells(model, inner.body).at(0);
+
+    // The inner box's shell used reversed is a cavity.
+    const topo::Body hollow{model.push_body({topo::record::BodyKind::Solid,
+                                             {outer_shell, {inner_shell.id, topo::reversed(inner_shell.orientation)}},
+                                             {},
+                                             {}}),
+                            Orientation::Forward};
+    const MassProperties m = measured(model, hollow);
+    EXPECT_NEAR(m.volume, 63, 1e-12);
+    EXPECT_NEAR(m.area, 96 + 6, 1e-12);
+    const double g = (64 * 2 - 1 * 1.5) / 63;
+    expect_near(m.centroid, {g, g, g}, 1e-12);
+
+    // A shell used twice counts twice: twice the volume, area and inertia about the same centroid.
+    const topo::Body doubled{
+        model.push_body({topo::record::BodyKind::Solid, {outer_shell, outer_shell}, {}, {}}), Orientation::Forward};
+    const MassProperties once = measured(model, outer.body), twice = measured(model, doubled);
+    EXPECT_NEAR(twice.volume, 2 * once.volume, 1e-12);
+    EXPECT_NEAR(twice.area, 2 * once.area, 1e-12);
+    expect_near(twice.centroid, once.centroid, 1e-12);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(twice.inertia[i][j], 2 * once.inertia[i][j], 1e-10);
+
+    // A face listed twice in one shell has two entries: the top of the (1, 2, 3) box adds its
+    // share of the volume about the box's centre, 1.5 × 2 / 3, and its area 2 once more.
+    const Made small = testing::made_box(model, {0, 0, 0}, {1, 2, 3});
+    topo::record::Shell shell = **model.shell(box_shells(model, small.body).at(0).id);
+    const topo::Face top = testing::box_face(small, topo::Coord::Z, topo::Side::Max);
+    const auto first_use = std::find_if(shell.faces.begin(), shell.faces.end(),
+                                        [&](const topo::Face& f) { return f.id == top.id; });
+    ASSERT_NE(first_use, shell.faces.end());
+    shell.faces.push_back(*first_use);
+    const topo::Body repeated{
+        model.push_body({topo::record::BodyKind::Solid, {{model.push_shell(shell), Orientation::Forward}}, {}, {}}),
+        Orientation::Forward};
+    const MassProperties r = measured(model, repeated);
+    EXPECT_NEAR(r.volume, 7, 1e-12);
+    EXPECT_NEAR(r.area, 24, 1e-12);
+}
+
+TEST(MassProperties, RefusesACentroidThatIsNotFinite) {
+    // A thin rod so long that the squares of its coordinates about its middle overflow: its volume
+    // is finite, its first moments are not numbers.
+    topo::Model model;
+    math::Meter made_meter;
+    const auto rod = primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {1, 0, 0}), 1, 2.7e154, made_meter);
+    ASSERT_TRUE(rod) << rod.error().message();
+    const Made wide = *rod;
+    math::Meter meter;
+    const auto refused = mass_properties(model, wide.body, meter);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(),
+              "degenerate result: the centroid is not finite (" + topo::text(wide.body) + ")");
+    // Refused before the second pass: one tick per face.
+    EXPECT_EQ(meter.count(), 3u);
 }
 
 }  // namespace

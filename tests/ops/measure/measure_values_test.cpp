@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "math/axis.h"
+#include "math/periodic.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/measure/mass_properties.h"
 #include "ops/query/ray_fire.h"

@@ -7,6 +7,10 @@
 #include <variant>
 
 #include "geom/surface.h"
+#include "math/axis.h"
+#include "math/periodic.h"
+#include "ops/sweep/revolve.h"
+#include "support/profile_fixture.h"
 #include "support/expect_near.h"
 #include "support/query_fixture.h"
 
@@ -153,6 +157,33 @@ TEST(FaceUses, ComposesTheBodyShellAndFaceOrientations) {
         {topo::record::BodyKind::Solid, {topo::Shell{topo::ShellId{999, 0}, Orientation::Forward}}, {}, {}});
     EXPECT_NE(face_uses(model, topo::Body{dead_shell, Orientation::Forward}).error().get_if<OpError::Unresolved>(),
               nullptr);
+}
+
+TEST(FrameAt, AtAConesApexHasNoNormal) {
+    topo::Model model;
+    math::Meter meter;
+    const auto cone = sweep::revolve(model, norve::testing::profile(norve::testing::polygon({{0, 0}, {1, 0}, {0, 2}})),
+                                     *math::Axis::make({0, 0, 0}, {0, 1, 0}), math::kTwoPi, meter);
+    ASSERT_TRUE(cone) << cone.error().message();
+    const auto uses = face_uses(model, cone->body).value();
+    bool tried = false;
+    for (const auto& [id, orientation] : uses) {
+        const geom::Surface& surface = **model.surface((*model.face(id))->surface);
+        const auto* cone_surface = std::get_if<geom::Cone>(&surface);
+        if (!cone_surface) continue;
+        // ρ = r + v·sin h vanishes at the apex, whatever u.
+        const Vec2 apex{1.0, -cone_surface->radius / std::sin(cone_surface->half_angle)};
+        expect_near(surface.point(apex.x, apex.y), {0, 2, 0}, 1e-12);
+        const topo::Face face{id, orientation};
+        const auto at = frame_at(model, face, apex);
+        ASSERT_FALSE(at);
+        EXPECT_EQ(at.error().message(), "degenerate result: the surface's parametrisation is singular there: it has no "
+                                        "normal (" + topo::Shape(face).text() + ")");
+        // A little way down the side the frame exists.
+        EXPECT_TRUE(frame_at(model, face, {apex.x, apex.y / 2}));
+        tried = true;
+    }
+    EXPECT_TRUE(tried);
 }
 
 }  // namespace

@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "check/classify/face_domain.h"
+#include "math/axis.h"
+#include "math/periodic.h"
 #include "ops/query/face_frame.h"
+#include "ops/sweep/revolve.h"
 #include "support/expect_near.h"
+#include "support/profile_fixture.h"
 #include "support/query_fixture.h"
 
 namespace norve::ops::query {
@@ -205,6 +211,83 @@ TEST(RayFireMerge, FoldsVertexAndEdgeHitsWithinTheToleranceIntoTheLowestFace) {
     EXPECT_EQ(merged[4].entity, vertex);
     EXPECT_EQ(merged[4].t, 1.5);
     EXPECT_TRUE(merge({}, 0).empty());
+}
+
+TEST(RayFire, AHitOnAnEdgeOfABoxIsTheEdgeWithTheLowestFacesValues) {
+    topo::Model model;
+    const Made box = testing::made_box(model, {0, 0, 0}, {4, 3, 2});
+    // Through the middle of the edge where y = 0 meets z = 0, then out through the top.
+    const auto hits = ray_fire(model, box.body, {2, -1, -1}, {0, 1, 1}, true).value();
+    ASSERT_EQ(hits.size(), 2u);
+    ASSERT_EQ(hits[0].entity.id.kind(), topo::EntityKind::Edge);
+    EXPECT_NEAR(hits[0].t, std::sqrt(2.0), 1e-12);
+    expect_near(hits[0].point, {2, 0, 0}, 1e-12);
+    const topo::FaceId y_min = box_face(box, Coord::Y, Side::Min).id, z_min = box_face(box, Coord::Z, Side::Min).id;
+    const topo::FaceId lowest = std::min(y_min, z_min);
+    expect_near(hits[0].normal, face_frame(model, used(model, box.body, {lowest, Orientation::Forward}))->z(), 1e-15);
+    EXPECT_EQ(hits[1].entity, topo::Shape(used(model, box.body, box_face(box, Coord::Z, Side::Max))));
+    EXPECT_NEAR(hits[1].t, 3 * std::sqrt(2.0), 1e-12);
+    EXPECT_EQ(ray_fire(model, box.body, {2, -1, -1}, {0, 1, 1}, false).value(), std::vector<RayHit>{hits[0]});
+}
+
+TEST(RayFire, TheNearestHitStopsTheWalkBeforeFartherFaces) {
+    // One solid of two boxes: the ray crosses the first and then runs along the second's bottom
+    // face, which refuses it when every hit is wanted.
+    topo::Model model;
+    const Made near_box = testing::made_box(model, {0, 0, 0}, {1, 1, 1});
+    const Made far_box = testing::made_box(model, {5, 0, 0.5}, {6, 1, 1.5});
+    std::vector<topo::Shell> shells = (*model.body(near_box.body.id))->shells;
+    for (const topo::Shell& s : (*model.body(far_box.body.id))->shells) shells.push_back(s);
+    const topo::Body both{model.push_body({topo::record::BodyKind::Solid, shells, {}, {}}), Orientation::Forward};
+
+    const auto every = ray_fire(model, both, {-1, 0.5, 0.5}, {1, 0, 0}, true);
+    ASSERT_FALSE(every);
+    EXPECT_EQ(reason_of(every.error()), "the ray lies in the face");
+    const auto first = ray_fire(model, both, {-1, 0.5, 0.5}, {1, 0, 0}, false).value();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_NEAR(first[0].t, 1, 1e-12);
+    EXPECT_EQ(first[0].entity, topo::Shape(used(model, both, box_face(near_box, Coord::X, Side::Min))));
+}
+
+TEST(LiesInFace, ARayAlongAnEdgeOverlapsItAndOneBesideTheFaceMissesIt) {
+    topo::Model model;
+    const Made box = testing::made_box(model, {0, 0, 0}, {4, 3, 2});
+    const topo::Face top = box_face(box, Coord::Z, Side::Max);
+    const topo::record::Face& record = **model.face(top.id);
+    const check::FaceDomain domain = check::FaceDomain::of(model, top.id, record.tolerance).value();
+    const double angular = model.precision().angular_tolerance;
+    struct Case {
+        const char* name;
+        Vec3 origin, direction;
+        bool through;
+    };
+    const Case cases[] = {
+        {"along the edge at y = 0", {-1, 0, 2}, {1, 0, 0}, true},
+        {"across the face", {-1, 1.5, 2}, {1, 0, 0}, true},
+        {"from inside, out across an edge", {2, 1.5, 2}, {0, 1, 0}, true},
+        {"beside the face", {-1, 5, 2}, {1, 0, 0}, false},
+        {"pointing away from the face", {-1, 1.5, 2}, {-1, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        const geom::Curve ray = geom::Line{c.origin, c.direction};
+        EXPECT_EQ(lies_in_face(model, record, domain, ray, record.tolerance, angular, c.origin, c.direction).value(),
+                  c.through)
+            << c.name;
+    }
+}
+
+TEST(RayFire, AHitAtAConesApexHasNoNormal) {
+    topo::Model model;
+    math::Meter meter;
+    const geom::region::Profile triangle = norve::testing::profile(norve::testing::polygon({{0, 0}, {1, 0}, {0, 2}}));
+    const auto cone = sweep::revolve(model, triangle, *math::Axis::make({0, 0, 0}, {0, 1, 0}), math::kTwoPi, meter);
+    ASSERT_TRUE(cone) << cone.error().message();
+    const auto refused = ray_fire(model, cone->body, {0, 5, 0}, {0, -1, 0}, true);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(reason_of(refused.error()), "the surface's parametrisation is singular there: it has no normal");
+    const auto& named = std::get<OpError::Degenerate>(refused.error().variant()).entities;
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].id.kind(), topo::EntityKind::Face);
 }
 
 }  // namespace
