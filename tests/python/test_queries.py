@@ -142,3 +142,93 @@ def test_result_classes_cannot_be_made(name):
     assert cls.__module__ == "norve"
     with pytest.raises(TypeError):
         cls()
+
+
+# Each query names the parameter a wrong argument was given for and leaves the model as it was.
+@pytest.mark.parametrize("call, error, message", [
+    (lambda m, body, face: m.ray_fire(face, (0, 0, 0), (0, 0, 1)), TypeError, "argument 'body'"),
+    (lambda m, body, face: m.ray_fire(body, (0, 0), (0, 0, 1)), ValueError, "argument 'origin'"),
+    (lambda m, body, face: m.ray_fire(body, (0, 0, 0), None), TypeError, "argument 'direction'"),
+    (lambda m, body, face: m.ray_fire(body, (0, 0, 0)), TypeError, "missing required argument 'direction'"),
+    (lambda m, body, face: m.mass_properties(face), TypeError, "argument 'body'"),
+    (lambda m, body, face: m.mass_properties(body, budget=-1), OverflowError, "argument 'budget'"),
+    (lambda m, body, face: m.mass_properties(body, cancel=5), TypeError, "argument 'cancel'"),
+    (lambda m, body, face: m.mass_properties(body, body), TypeError, "positional"),
+    (lambda m, body, face: m.face_frame(body), TypeError, "argument 'face'"),
+    (lambda m, body, face: m.frame_at(body, 0.5, 0.5), TypeError, "argument 'face'"),
+    (lambda m, body, face: m.frame_at(face, "0.5", 0.5), TypeError, "argument 'u'"),
+    (lambda m, body, face: m.frame_at(face, 0.5, None), TypeError, "argument 'v'"),
+    (lambda m, body, face: m.frame_at(face, 0.5), TypeError, "missing required argument 'v'"),
+])
+def test_query_argument_errors_name_the_parameter(box, call, error, message):
+    m, body, record = box
+    face = record.generated_from(norve.Role("box", "Face", "Z", "Max"))[0]
+    before = m.to_native()
+    with pytest.raises(error, match=re.escape(message)):
+        call(m, body, face)
+    assert m.to_native() == before
+
+
+def test_queries_refuse_a_handle_of_another_model(box):
+    m, body, record = box
+    other = norve.Model()
+    foreign, foreign_record = other.primitive_box((0, 0, 0), (1, 1, 1))
+    foreign_face = foreign_record.generated_from(norve.Role("box", "Face", "Z", "Max"))[0]
+    serials = repr(other)[6:-1], repr(m)[6:-1]
+    for call, text in [
+        (lambda: m.ray_fire(foreign, (0, 0, 0), (0, 0, 0)), "handle b0"),
+        (lambda: m.mass_properties(foreign, budget=0), "handle b0"),
+        (lambda: m.face_frame(foreign_face), "handle "),
+        (lambda: m.frame_at(foreign_face, 9, 9), "handle "),
+    ]:
+        with pytest.raises(norve.ForeignHandleError) as info:
+            call()
+        assert str(info.value).startswith(text)
+        assert str(info.value).endswith("belongs to model %s, not to model %s" % serials)
+
+
+def test_queries_refuse_freed_handles(box):
+    m, body, record = box
+    top = record.generated_from(norve.Role("box", "Face", "Z", "Max"))[0]
+    keep, _ = m.primitive_box((5, 5, 5), (6, 6, 6))
+    m.retain([keep])
+    for call in [lambda: m.ray_fire(body, (2, 1.5, -1), (0, 0, 1)), lambda: m.mass_properties(body),
+                 lambda: m.face_frame(top), lambda: m.frame_at(top, 0.5, 0.5)]:
+        with pytest.raises(norve.StaleHandleError) as info:
+            call()
+        assert str(info.value).endswith("does not resolve in this model")
+
+
+def test_a_refused_query_leaves_the_model_unchanged(box):
+    m, body, record = box
+    wall_model = norve.Model()
+    cylinder, cylinder_record = wall_model.primitive_cylinder((0, 0, 0), (0, 0, 1), 1, 2)
+    wall = cylinder_record.generated_from(norve.Role("cylinder", "Wall"))[0]
+    top = record.generated_from(norve.Role("box", "Face", "Z", "Max"))[0]
+    for model, call, error in [
+        (m, lambda: m.ray_fire(body, (-1, 0, 0), (1, 0, 0), all=True), norve.OpDegenerateError),
+        (m, lambda: m.ray_fire(body, (0, 0, 0), (0, 0, 0)), norve.OpDegenerateError),
+        (m, lambda: m.mass_properties(body, budget=7), norve.Interrupted),
+        (m, lambda: m.frame_at(top, 9, 9), norve.OpDegenerateError),
+        (wall_model, lambda: wall_model.face_frame(wall), norve.OpDegenerateError),
+    ]:
+        before = model.to_native()
+        with pytest.raises(error):
+            call()
+        assert model.to_native() == before
+
+
+def test_repr_numbers_that_are_not_whole():
+    m = norve.Model()
+    body, _ = m.primitive_box((0, 0, 0), (0.5, 0.25, 0.2))
+    p = m.mass_properties(body)
+    # The shortest digits that read back as the same float; none of these needs an exponent.
+    assert p.volume == pytest.approx(0.025, abs=1e-15) and p.area == pytest.approx(0.55, abs=1e-15)
+    assert p.centroid == pytest.approx((0.25, 0.125, 0.1), abs=1e-15)
+    assert repr(p) == "MassProperties(volume=%r, area=%r, centroid=(%r, %r, %r))" % ((p.volume, p.area) + p.centroid)
+    hit = m.ray_fire(body, (0.1, 0.1, -0.0625), (0, 0, 1))[0]
+    assert hit.t == 0.0625
+    assert repr(hit) == "RayHit(t=0.0625, point=(%r, %r, 0.0), tangent=false)" % hit.point[:2]
+    out = m.ray_fire(body, (0.125, 0.1, 1e-9), (0, 0, 1), all=True)[1]
+    assert 0 < out.t < 0.2 and out.t != int(out.t)
+    assert repr(out) == "RayHit(t=%r, point=(%r, %r, %r), tangent=false)" % ((out.t,) + out.point)
