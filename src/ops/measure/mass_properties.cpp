@@ -114,6 +114,7 @@ std::array<double, N> face_fluxes(const check::FluxDomain& domain, Vec3 referenc
 double add_face(const check::FluxDomain& domain, Vec3 reference, std::span<const Integrand> table, double sign,
                 std::span<double> sums, bool area) {
     double face_area = 0.0;
+    if (table.empty() && !area) return face_area;
     std::size_t k = 0;
     do {
         const std::size_t count = std::min(table.size() - k, kLanes);

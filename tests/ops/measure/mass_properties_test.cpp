@@ -10,6 +10,11 @@
 #include <vector>
 
 #include "check/check.h"
+#include "math/axis.h"
+#include "math/periodic.h"
+#include "ops/construct/primitive_cylinder.h"
+#include "ops/sweep/revolve.h"
+#include "support/profile_fixture.h"
 
 #include "support/expect_near.h"
 #include "support/query_fixture.h"
@@ -210,6 +215,77 @@ TEST(MassProperties, CountsEveryUseOfAFaceWithItsShellsOrientation) {
     const MassProperties r = measured(model, repeated);
     EXPECT_NEAR(r.volume, 7, 1e-12);
     EXPECT_NEAR(r.area, 24, 1e-12);
+}
+
+TEST(MassProperties, AFaceThatCannotBeIntegratedOnABodyTheFastCheckerPassesNamesItsShell) {
+    // A cone whose apex edge, degenerate, has an empty range: nothing bounds the side face's
+    // region, yet no fast row looks at the range of a degenerate edge.
+    topo::Model model;
+    math::Meter meter;
+    const auto cone = sweep::revolve(model, norve::testing::profile(norve::testing::polygon({{0, 0}, {1, 0}, {0, 2}})),
+                                     *math::Axis::make({0, 0, 0}, {0, 1, 0}), math::kTwoPi, meter);
+    ASSERT_TRUE(cone) << cone.error().message();
+    topo::record::Body body = **model.body(cone->body.id);
+    ASSERT_EQ(body.shells.size(), 1u);
+    topo::record::Shell shell = **model.shell(body.shells[0].id);
+    bool emptied = false;
+    for (topo::Face& use : shell.faces) {
+        topo::record::Face face = **model.face(use.id);
+        for (topo::record::Loop& loop : face.loops)
+            for (topo::record::Coedge& coedge : loop.coedges) {
+                topo::record::Edge edge = **model.edge(coedge.edge);
+                if (!edge.geometry.is_degenerate()) continue;
+                const double lo = edge.geometry.range().lo();
+                edge.geometry = topo::record::EdgeGeometry::Degenerate{*math::Interval::make(lo, lo)};
+                coedge.edge = model.push_edge(edge);
+                emptied = true;
+            }
+        if (emptied) {
+            use.id = model.push_face(face);
+            break;
+        }
+    }
+    ASSERT_TRUE(emptied);
+    body.shells[0].id = model.push_shell(shell);
+    const topo::Body broken{model.push_body(body), cone->body.orientation};
+    ASSERT_TRUE(check::check(model, broken, check::Level::Fast).violations.empty());
+
+    math::Meter measure_meter;
+    const auto refused = mass_properties(model, broken, measure_meter);
+    ASSERT_FALSE(refused);
+    const auto* invalid = refused.error().get_if<OpError::InvalidInput>();
+    ASSERT_NE(invalid, nullptr) << refused.error().message();
+    ASSERT_NE(invalid->report, nullptr);
+    EXPECT_TRUE(invalid->report->violations.empty());
+    const std::vector<check::Unchecked> expected{check::Unchecked::Volume{broken.id, body.shells[0].id}};
+    EXPECT_EQ(invalid->report->unchecked, expected);
+    EXPECT_FALSE(invalid->report->text().empty());
+}
+
+TEST(IntegrateFaces, GivesEachIntegrandTheSameSumInATableOfAnySize) {
+    topo::Model model;
+    const Made cylinder = testing::made_cylinder(model, {1, 2, 3}, 1, 2);
+    const topo::Body body = cylinder.body;
+    FaceList faces;
+    for (const topo::Face& use : (**model.shell(box_shells(model, body).at(0).id)).faces)
+        faces.push_back({use.id, use.orientation == Orientation::Forward ? 1.0 : -1.0});
+    const Vec3 about{0.5, 1.5, 2.5};
+    math::Meter meter;
+    const std::vector<double> first = integrate_faces(model, body, faces, about, FIRST, meter).value();
+    const std::vector<double> second = integrate_faces(model, body, faces, about, SECOND, meter).value();
+    // Ten integrands: more than one pass over the nodes takes.
+    std::vector<Integrand> all(FIRST.begin(), FIRST.end());
+    all.insert(all.end(), SECOND.begin(), SECOND.end());
+    const std::vector<double> together = integrate_faces(model, body, faces, about, all, meter).value();
+    std::vector<double> apart = first;
+    apart.insert(apart.end(), second.begin(), second.end());
+    EXPECT_EQ(together, apart);
+    EXPECT_EQ(meter.count(), 3 * faces.size());
+    EXPECT_TRUE(integrate_faces(model, body, faces, about, {}, meter).value().empty());
+
+    const double area = face_area(model, body, faces, meter).value();
+    EXPECT_EQ(area, measured(model, body).area);
+    EXPECT_NEAR(area, 6 * pi, 1e-12);
 }
 
 TEST(MassProperties, RefusesACentroidThatIsNotFinite) {
