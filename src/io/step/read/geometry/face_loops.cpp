@@ -1,5 +1,4 @@
 // io/step/read/geometry/face_loops.cpp: the loop pass of a solid's build, face by face.
-#include <algorithm>
 #include <variant>
 
 #include "io/step/read/geometry/solid_build.h"
@@ -153,11 +152,11 @@ std::expected<void, Refusal> SolidBuild::band_seam(const topology::FileFace& fac
 
 std::expected<void, Refusal> SolidBuild::band_split(const topology::FileFace& face, FaceRead& read,
                                                     std::size_t e, double t, platform::Vec3 point) {
-    const bool split_before =
-        std::any_of(splits_.begin(), splits_.end(), [e](const topology::Split& s) { return s.edge == e; });
-    if (e >= file_.edges.size() || split_before)
+    if (e >= split_of_.size() || split_of_[e] != kUnsplit)
         return std::unexpected(unsupported(face.entity, "a band whose seam would split an edge a second time"));
-    if (!(t <= edges_[e].range.hi)) return std::unexpected(unsupported(face.entity, "a band's seam at its edge's end"));
+    // A split at or past either end would leave a piece of no length, or a reversed one.
+    if (!(edges_[e].range.lo < t && t < edges_[e].range.hi))
+        return std::unexpected(unsupported(face.entity, "a band's seam at its edge's end"));
 
     const std::size_t vertex = points_.size();
     points_.push_back(point);
@@ -170,6 +169,7 @@ std::expected<void, Refusal> SolidBuild::band_split(const topology::FileFace& fa
     edge_entities_.push_back(edge_entities_[e]);
     const topology::Split split{e, t, vertex, edges_.size() - 1};
     for (std::vector<Use>& loop : read.loops) split.apply(loop);
+    split_of_[e] = splits_.size();
     splits_.push_back(split);
 
     const topology::Band again = NORVE_TRY(band_of(read));

@@ -1,5 +1,7 @@
 // io/step/read/geometry/solid_body.cpp: the last phases of a solid's build: the pending splits,
 // the tolerances and the body's description, the body, its check and its provenance.
+#include <algorithm>
+
 #include "check/check.h"
 #include "io/step/read/geometry/solid_build.h"
 #include "io/step/read/topology/gaps.h"
@@ -20,12 +22,28 @@ Orientation orientation_of(bool reversed) { return reversed ? Orientation::Rever
 }  // namespace
 
 std::expected<void, Refusal> SolidBuild::pending_splits() {
+    if (splits_.empty()) return {};
+    // Each loop is handed only the splits of the edges it uses; a loop split already holds no use
+    // with t strictly inside, and is left as it is.
+    std::vector<std::size_t> touching;
+    for (std::vector<FaceRead>& shell : faces_read_) {
+        for (FaceRead& face : shell) {
+            for (std::vector<topology::Use>& loop : face.loops) {
+                touching.clear();
+                for (const topology::Use& use : loop)
+                    if (const topology::UseEdge::Read* r = use.edge.get_read();
+                        r != nullptr && r->index < split_of_.size() && split_of_[r->index] != kUnsplit)
+                        touching.push_back(split_of_[r->index]);
+                std::sort(touching.begin(), touching.end());
+                touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+                for (const std::size_t s : touching) splits_[s].apply(loop);
+            }
+        }
+    }
     for (const topology::Split& split : splits_) {
-        // Loops split already hold no use with t strictly inside, and are left as they are.
-        for (std::vector<FaceRead>& shell : faces_read_)
-            for (FaceRead& face : shell)
-                for (std::vector<topology::Use>& loop : face.loops) split.apply(loop);
         topology::Edge& edge = edges_[split.edge];
+        // A band split lies strictly inside its edge's range, which nothing moves before this
+        // point: the interval is formed as a guard.
         const auto range = math::Interval::make(edge.range.lo, split.t);
         if (!range) return std::unexpected(Refusal::Degenerate{edge_entities_[split.edge], range.error().message()});
         edge.range.hi = split.t;
@@ -79,6 +97,9 @@ std::expected<topo::Assembly, Refusal> SolidBuild::assembly() {
     assembly.edges.reserve(m + rebuilt_.size());
     const auto edge_spec = [&](std::size_t k, std::optional<topo::CurveId> curve, geom::ParamRange range,
                                std::size_t start, std::size_t end) -> std::expected<void, Refusal> {
+        // Every range here is formed valid already (read, split strictly inside, or rebuilt of
+        // positive length); the edge's geometry holds it as an `Interval`, which is made only
+        // through this check, so a fault upstream is still a refusal, not a broken body.
         const auto interval = math::Interval::make(range.lo, range.hi);
         if (!interval) return std::unexpected(Refusal::Degenerate{edge_entity(k), interval.error().message()});
         topo::record::EdgeGeometry geometry = curve ? topo::record::EdgeGeometry(topo::record::EdgeGeometry::Curve{*curve, *interval})

@@ -109,6 +109,7 @@ std::expected<void, Refusal> SolidBuild::read_edges() {
 
     pieces_.resize(file_.edges.size());
     for (std::size_t i = 0; i < pieces_.size(); ++i) pieces_[i] = {i};
+    split_of_.assign(file_.edges.size(), kUnsplit);
     return {};
 }
 

@@ -111,6 +111,9 @@ private:
     std::vector<topology::Rebuilt> rebuilt_;
     std::vector<std::uint64_t> rebuilt_entities_;
     std::vector<topology::Split> splits_;
+    // Per file edge, the index in `splits_` of its band split, or `kUnsplit`.
+    static constexpr std::size_t kUnsplit = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> split_of_;
     std::map<std::uint64_t, std::pair<geom::Curve, topo::CurveId>> curves_;
     std::map<std::uint64_t, std::pair<geom::Surface, topo::SurfaceId>> surfaces_;
     std::vector<std::vector<FaceRead>> faces_read_;

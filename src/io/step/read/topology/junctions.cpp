@@ -222,30 +222,33 @@ std::expected<geom::Curve2, geom::GeomError> refit_doubling(const RefitAt& refit
     }
 }
 
+bool Split::splits(const Use& use) const {
+    const UseEdge::Read* r = use.edge.get_read();
+    return r != nullptr && r->index == edge && use.range.lo < t && t < use.range.hi;
+}
+
 void Split::apply(std::vector<Use>& uses) const {
+    const auto extra = static_cast<std::size_t>(std::count_if(uses.begin(), uses.end(),
+                                                              [this](const Use& use) { return splits(use); }));
+    if (extra == 0) return;
+    // Every use moves once; only a split use is copied, once, for its second half.
     std::vector<Use> out;
-    out.reserve(uses.size() + 1);
+    out.reserve(uses.size() + extra);
     for (Use& use : uses) {
-        const UseEdge::Read* r = use.edge.get_read();
-        if (r == nullptr || r->index != edge || !(use.range.lo < t && t < use.range.hi)) {
+        if (!splits(use)) {
             out.push_back(std::move(use));
             continue;
         }
-        Use first = use, second = use;
-        first.range = {use.range.lo, t};
+        Use second = use;
         second.edge = UseEdge::read(piece);
         second.range = {t, use.range.hi};
-        if (!use.reversed) {
-            first.end = vertex;
-            second.start = vertex;
-            out.push_back(std::move(first));
-            out.push_back(std::move(second));
-        } else {
-            second.end = vertex;
-            first.start = vertex;
-            out.push_back(std::move(second));
-            out.push_back(std::move(first));
-        }
+        use.range = {use.range.lo, t};
+        (use.reversed ? use.start : use.end) = vertex;
+        (use.reversed ? second.end : second.start) = vertex;
+        // In the use's own direction: the lower half first unless it runs against its edge.
+        const bool reversed = use.reversed;
+        out.push_back(std::move(reversed ? second : use));
+        out.push_back(std::move(reversed ? use : second));
     }
     uses = std::move(out);
 }

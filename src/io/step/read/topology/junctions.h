@@ -107,7 +107,9 @@ struct Split {
     std::size_t vertex = 0;
     std::size_t piece = 0;
 
-    // Every use of the edge holding `t` strictly inside its range becomes two uses.
+    // Whether the use is of the edge and holds `t` strictly inside its range.
+    bool splits(const Use& use) const;
+    // Every use that `splits` names becomes two uses; a loop with none is left untouched.
     void apply(std::vector<Use>& uses) const;
 };
 
