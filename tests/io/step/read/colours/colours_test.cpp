@@ -1,0 +1,148 @@
+// tests/io/step/read/colours/colours_test.cpp
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io/step/read/colours/colours.h"
+#include "support/step_assembly.h"
+#include "support/step_geometry.h"
+#include "support/step_solids.h"
+
+namespace norve::io::step::reader::colours {
+namespace NORVE_TEST_NAMESPACE {
+
+using testing::ref;
+using testing::StepFile;
+
+// The style chain #id .. #id + 6 down to the fill styles `fills` (references, the colour entities
+// written apart), and a styled item #id + 7 of `target`; `styled` names the styled item's entity.
+std::string styled(std::uint64_t id, const std::string& fills, std::uint64_t target,
+                   const std::string& kind = "STYLED_ITEM") {
+    return ref(id + 2) + "=FILL_AREA_STYLE(''," + "(" + fills + "));" + ref(id + 3) + "=SURFACE_STYLE_FILL_AREA(" +
+           ref(id + 2) + ");" + ref(id + 4) + "=SURFACE_SIDE_STYLE('',(" + ref(id + 3) + "));" + ref(id + 5) +
+           "=SURFACE_STYLE_USAGE(.BOTH.," + ref(id + 4) + ");" + ref(id + 6) + "=PRESENTATION_STYLE_ASSIGNMENT((" +
+           ref(id + 5) + "));" + ref(id + 7) + "=" + kind + "('',(" + ref(id + 6) + ")," + ref(target) + ");";
+}
+
+// The fill style #id of the colour #id + 1 written as `colour`.
+std::string fill(std::uint64_t id, const std::string& colour) {
+    return ref(id) + "=FILL_AREA_STYLE_COLOUR(''," + ref(id + 1) + ");" + ref(id + 1) + "=" + colour + ";";
+}
+
+std::optional<Rgb> colour_of(const std::string& data, std::uint64_t item) {
+    const StepFile file(data);
+    const Colours colours = Colours::of(file.exchange.instances);
+    const auto found = colours.items().find(item);
+    if (found == colours.items().end()) return std::nullopt;
+    return found->second;
+}
+
+TEST(StepColours, AStyleChainEndsInItsFirstReadableColour) {
+    struct Case {
+        std::string fills;
+        std::optional<Rgb> colour;
+    };
+    const Case cases[] = {
+        {fill(900, "COLOUR_RGB('',0.5,0.5,1.)"), Rgb{0.5, 0.5, 1}},
+        {fill(900, "COLOUR_RGB('',1.5,0.5,1.)"), std::nullopt},
+        {fill(900, "COLOUR_RGB('',$,0.5,1.)"), std::nullopt},
+        {fill(900, "COLOUR_RGB('',0.5,0.5)"), std::nullopt},
+        {fill(900, "COLOUR_RGB('',-0.1,0.5,1.)"), std::nullopt},
+        // A later fill style of the same chain still gives one.
+        {fill(900, "COLOUR_RGB('',1.5,0.5,1.)") + fill(910, "COLOUR_RGB('',0,1,0)"), Rgb{0, 1, 0}},
+        {fill(900, "DRAUGHTING_PRE_DEFINED_COLOUR('Yellow')"), Rgb{1, 1, 0}},
+        {fill(900, "DRAUGHTING_PRE_DEFINED_COLOUR('YELLOW')"), Rgb{1, 1, 0}},
+        {fill(900, "DRAUGHTING_PRE_DEFINED_COLOUR('yElLoW')"), Rgb{1, 1, 0}},
+        {fill(900, "DRAUGHTING_PRE_DEFINED_COLOUR('magenta')"), Rgb{1, 0, 1}},
+        {fill(900, "DRAUGHTING_PRE_DEFINED_COLOUR('orange')"), std::nullopt},
+        {fill(900, "DRAUGHTING_PRE_DEFINED_COLOUR('yellow ')"), std::nullopt},
+        {fill(900, "CARTESIAN_POINT('',(0.,0.,0.))"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string list = c.fills.find("#910=") != std::string::npos ? "#900,#910" : "#900";
+        EXPECT_EQ(colour_of(c.fills + styled(800, list, 50), 50), c.colour) << c.fills;
+    }
+}
+
+TEST(StepColours, TheLowestStyledItemThatYieldsAColourWins) {
+    const std::string red = fill(900, "COLOUR_RGB('',1,0,0)"), blue = fill(910, "COLOUR_RGB('',0,0,1)"),
+                      none = fill(920, "COLOUR_RGB('',2,0,0)");
+    EXPECT_EQ(colour_of(red + blue + styled(800, "#900", 50) + styled(700, "#910", 50), 50), (Rgb{0, 0, 1}));
+    EXPECT_EQ(colour_of(red + none + styled(700, "#920", 50) + styled(800, "#900", 50), 50), (Rgb{1, 0, 0}));
+    EXPECT_EQ(colour_of(red + styled(800, "#900", 50, "OVER_RIDING_STYLED_ITEM"), 50), (Rgb{1, 0, 0}));
+    EXPECT_EQ(colour_of(red, 50), std::nullopt);
+}
+
+// A box read twice (instances 0 and 1) with its first face styled, and its solid styled green.
+struct ColouredBox {
+    testing::BoxText box = testing::box_text(2.0);
+    testing::GeometryFile file{box.data + fill(900, "COLOUR_RGB('',0.5,0.5,1.)") + styled(800, "#900", box.faces[0]) +
+                               fill(920, "DRAUGHTING_PRE_DEFINED_COLOUR('green')") +
+                               styled(810, "#920", box.solid)};
+    topo::Model model;
+    std::vector<ReadSolid> solids;
+
+    ColouredBox() {
+        for (std::uint32_t instance = 0; instance < 2; ++instance) {
+            math::Meter meter;
+            auto read = file.geometry.solid(model, box.solid, instance, meter);
+            if (!read) throw std::runtime_error("the box is not read");
+            solids.push_back(ReadSolid{box.solid, instance, std::move(*read), std::nullopt});
+        }
+    }
+};
+
+TEST(StepColours, AColouredFaceColoursTheFaceReadFromItAtEveryPlacement) {
+    ColouredBox coloured;
+    const Colours colours = Colours::of(coloured.file.file.exchange.instances);
+    products::ProductTree tree;
+    colours.apply(tree, coloured.solids);
+    ASSERT_EQ(tree.face_colours.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const FaceColour& fc = tree.face_colours[k];
+        EXPECT_EQ(fc.solid, k);
+        EXPECT_EQ(fc.colour, (Rgb{0.5, 0.5, 1}));
+        const auto& provenance = coloured.solids[k].outcome->provenance;
+        const auto faces = provenance.generated_from(
+            topo::Role::file(topo::FileEntity{coloured.box.faces[0], static_cast<std::uint32_t>(k)}));
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_EQ(faces[0].id, topo::EntityId(fc.face));
+    }
+}
+
+TEST(StepColours, ASolidsColourGoesToTheOccurrencesListingItAndToNoFace) {
+    ColouredBox coloured;
+    // Only the solid is styled here.
+    std::string data = coloured.box.data + fill(920, "DRAUGHTING_PRE_DEFINED_COLOUR('green')") +
+                       styled(810, "#920", coloured.box.solid);
+    const StepFile file(std::string(testing::kWorld) + data);
+    const Colours colours = Colours::of(file.exchange.instances);
+
+    products::ProductTree tree;
+    products::Occurrence leaf{"c", std::nullopt, math::Isometry::identity(), std::nullopt, {1}, {}};
+    products::Occurrence none{"n", std::nullopt, math::Isometry::identity(), Rgb{1, 1, 1}, {7}, {}};
+    tree.roots.push_back(products::Occurrence{"a", std::nullopt, math::Isometry::identity(), std::nullopt, {},
+                                              {leaf, none}});
+    colours.apply(tree, coloured.solids);
+    EXPECT_TRUE(tree.face_colours.empty());
+    EXPECT_FALSE(tree.roots[0].colour.has_value());
+    EXPECT_EQ(tree.roots[0].children[0].colour, (Rgb{0, 1, 0}));
+    // An index past the read's solids gives nothing, and a colour set before is cleared.
+    EXPECT_FALSE(tree.roots[0].children[1].colour.has_value());
+}
+
+TEST(StepColours, AFileWithoutStyledItemsColoursNothing) {
+    ColouredBox coloured;
+    const StepFile file(std::string(testing::kWorld) + coloured.box.data);
+    const Colours colours = Colours::of(file.exchange.instances);
+    EXPECT_TRUE(colours.items().empty());
+    products::ProductTree tree;
+    tree.roots.push_back(products::Occurrence{"a", std::nullopt, math::Isometry::identity(), std::nullopt, {0}, {}});
+    colours.apply(tree, coloured.solids);
+    EXPECT_TRUE(tree.face_colours.empty());
+    EXPECT_FALSE(tree.roots[0].colour.has_value());
+}
+
+}  // namespace NORVE_TEST_NAMESPACE
+}  // namespace norve::io::step::reader::colours
