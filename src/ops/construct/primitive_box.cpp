@@ -188,8 +188,10 @@ std::expected<Made, OpError> primitive_box(topo::Model& model, Vec3 min, Vec3 ma
         NORVE_TRY(plane_pcurves(model, builder, faces, frames));
 
         std::vector<Vec3> points;
+        points.reserve(builder.vertices().size());
         for (const topo::StagedVertex& v : builder.vertices()) points.push_back(v.point);
         std::vector<std::pair<Vec3, Vec3>> ends;
+        ends.reserve(builder.edges().size());
         for (const topo::StagedEdge& e : builder.edges()) {
             const auto* a = builder.vertex(e.vertices[0]).value_or(nullptr);
             const auto* b = builder.vertex(e.vertices[1]).value_or(nullptr);

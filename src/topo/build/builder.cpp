@@ -162,13 +162,20 @@ std::expected<Position, BuildError> Builder::find_position(FaceRef face, std::ui
         if (l->vertex == vertex) return Position{face, loop, 0};
         return std::unexpected(BuildError::NotOnLoop{vertex, loop, face});
     }
-    std::vector<std::uint32_t> junctions;
+    // Counted first, so the common answer of one junction takes nothing from the heap.
+    std::size_t count = 0;
+    std::uint32_t first = 0;
     for (std::size_t k = 0; k < l->uses.size(); ++k)
-        if (NORVE_TRY(start_of(l->uses[k])) == vertex) junctions.push_back(static_cast<std::uint32_t>(k));
-    if (junctions.empty()) return std::unexpected(BuildError::NotOnLoop{vertex, loop, face});
-    if (junctions.size() > 1)
+        if (NORVE_TRY(start_of(l->uses[k])) == vertex && count++ == 0) first = static_cast<std::uint32_t>(k);
+    if (count == 0) return std::unexpected(BuildError::NotOnLoop{vertex, loop, face});
+    if (count > 1) {
+        std::vector<std::uint32_t> junctions;
+        junctions.reserve(count);
+        for (std::size_t k = 0; k < l->uses.size(); ++k)
+            if (*start_of(l->uses[k]) == vertex) junctions.push_back(static_cast<std::uint32_t>(k));
         return std::unexpected(BuildError::SeveralJunctions{vertex, std::move(junctions), loop, face});
-    return Position{face, loop, junctions.front()};
+    }
+    return Position{face, loop, first};
 }
 
 std::expected<const StagedVertex*, BuildError> Builder::vertex(VertexRef ref) const {
