@@ -1,6 +1,6 @@
 // py/model.cpp: the Python `Model`: its identity (serial, repr, comparison, hash) and its method
 // table. The methods themselves come from one file per family (py/construct.cpp, py/walks.cpp,
-// py/exchange.cpp), each attaching them through py/method.h.
+// py/exchange.cpp, py/step_write.cpp), each attaching them through py/method.h.
 #include "py/model.h"
 
 #include <atomic>
@@ -14,6 +14,7 @@
 #include "py/construct.h"
 #include "py/exchange.h"
 #include "py/queries.h"
+#include "py/step_write.h"
 #include "py/walks.h"
 
 namespace norve::py {
@@ -95,6 +96,7 @@ pb::handle model_type() {
     def_walks(cls);
     def_exchange(cls);
     def_body_stream(cls);
+    def_step_write(cls);
     def_queries(cls);
     order_methods(cls);
     seal_class(cls);

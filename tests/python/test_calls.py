@@ -74,6 +74,8 @@ CALLS = [
      lambda v, f: type(v) is norve.Frame),
     ("MassProperties", "inertia_about", lambda f: f.model.mass_properties(f.box), lambda f: ((0, 0, 0),),
      "three rows of three `float`s, like `inertia`", lambda v, f: type(v) is tuple and len(v) == 3),
+    ("Model", "write_step", lambda f: f.model, lambda f: ([f.box],), "a `str`",
+     lambda v, f: type(v) is str and v.startswith("ISO-10303-21;\n") and "MANIFOLD_SOLID_BREP" in v),
     ("Model", "to_native", lambda f: f.model, lambda f: (), "`bytes`", lambda v, f: type(v) is bytes),
     ("Model", "to_native_json", lambda f: f.model, lambda f: (), "a `str`",
      lambda v, f: type(v) is str and v.startswith('{"version":1')),

@@ -25,6 +25,8 @@ std::expected<std::string, StepError> reals(std::span<const double> values, topo
     return out;
 }
 
+std::string ref(std::size_t number) { return "#" + std::to_string(number); }
+
 std::string refs(std::span<const std::size_t> numbers) {
     std::string out;
     for (std::size_t i = 0; i < numbers.size(); ++i) {

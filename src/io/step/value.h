@@ -18,6 +18,9 @@ std::expected<std::string, StepError> real(double value, topo::AnyId id);
 // "(" reals separated by "," ")", failing at the first value that is not finite.
 std::expected<std::string, StepError> reals(std::span<const double> values, topo::AnyId id);
 
+// "#3": a reference to entity 3.
+std::string ref(std::size_t number);
+
 // "#3,#17": the entity numbers separated by ",", no parentheses.
 std::string refs(std::span<const std::size_t> numbers);
 

@@ -19,8 +19,6 @@ namespace norve::io::step {
 
 namespace {
 
-std::string ref(std::size_t number) { return "#" + std::to_string(number); }
-
 // Exactly 1 compares as not rational; anything else, NaN included, as rational.
 bool rational(std::span<const double> weights) {
     for (const double w : weights)

@@ -15,6 +15,7 @@
 #include "math/frame.h"
 #include "math/interval.h"
 #include "platform/vec.h"
+#include "topo/handle.h"
 #include "topo/id.h"
 #include "topo/model.h"
 
@@ -36,6 +37,9 @@ public:
     static std::expected<Writer, StepError> make(const topo::Model& model, std::set<topo::FaceId> faces,
                                                  topo::AnyId id, std::string_view product_name);
 
+    // Makes room for `count` entity texts in all, so that a large document is not moved as it
+    // grows.
+    void expect(std::size_t count) { entities_.reserve(count); }
     // The next number, its text left empty until `set`.
     std::size_t reserve();
     // The number of the appended text.
@@ -66,6 +70,22 @@ public:
     // positive; every piece at its fewest segments, degenerate edges left out.
     std::expected<double, StepError> loop_area(const topo::record::Loop& loop) const;
 
+    // Solids and topology (topology.cpp). `body` is the body whose solids are being written,
+    // named by the refusals. Solids, shells, faces, bounds, loops and oriented edges are written
+    // anew at every use; edges and vertices once per id.
+    //
+    // One solid entity per lump of `body`, in the lump finder's order.
+    std::expected<std::vector<std::size_t>, StepError> solids(topo::Body body);
+    // The CLOSED_SHELL of `shell`, its faces' sense flipped when `flip` (a void).
+    std::expected<std::size_t, StepError> closed_shell(topo::Body body, topo::Shell shell, bool flip);
+    // The ADVANCED_FACE of a shell's face entry, `sense` the shell's own orientation.
+    std::expected<std::size_t, StepError> face(topo::Body body, topo::Face entry, topo::Orientation sense);
+    // The EDGE_CURVE of a non-degenerate edge, with its SURFACE_CURVE or SEAM_CURVE of the uses
+    // among `faces`.
+    std::expected<std::size_t, StepError> edge(topo::Body body, topo::EdgeId id);
+    // The VERTEX_POINT of a vertex.
+    std::expected<std::size_t, StepError> vertex(topo::VertexId id);
+
     const topo::Model& model() const { return *model_; }
     const std::set<topo::FaceId>& faces() const { return faces_; }
     // The texts so far, entity n at n - 1.
@@ -81,6 +101,8 @@ private:
     std::map<topo::SurfaceId, std::size_t> surfaces_;
     std::map<topo::CurveId, std::size_t> curves_;
     std::map<std::pair<topo::Curve2Id, topo::SurfaceId>, std::size_t> pcurves_;
+    std::map<topo::EdgeId, std::size_t> edges_;
+    std::map<topo::VertexId, std::size_t> vertices_;
 };
 
 // The text of a B-spline curve entity over the control points numbered `points`; rational
@@ -96,5 +118,16 @@ struct KnotLists {
     std::string knots;
 };
 std::expected<KnotLists, StepError> knot_lists(std::span<const double> knots, topo::AnyId id);
+
+// One use of an edge as the writer reads it: the coedge record and the surface of its face.
+struct EdgeUse {
+    topo::CoedgeRef at;
+    const topo::record::Coedge* coedge = nullptr;
+    topo::SurfaceId surface;
+};
+// The use `at` of edge `edge`, or `NotFound` for its face. A loop or coedge index the face does
+// not have means the model's incidence index disagrees with its records: an `InternalFault`,
+// since writing on would leave the edge's pcurves out and report success.
+std::expected<EdgeUse, StepError> edge_use(const topo::Model& model, topo::EdgeId edge, const topo::CoedgeRef& at);
 
 }  // namespace norve::io::step

@@ -1,0 +1,78 @@
+"""STEP files read back by Open CASCADE, a kernel no one here wrote: the solids, faces and
+volume it finds in each written file must be norve's own. The reader is the small program
+tests/oracle/occt_read.cpp, built when CMake finds Open CASCADE (scripts/setup.sh installs it);
+one process reads every file."""
+import math
+import os
+import pathlib
+import re
+import subprocess
+
+import pytest
+
+import norve
+from norve import Loop, Profile, Segment
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+BUILD = pathlib.Path(os.environ.get("NORVE_BUILD_DIR", ROOT / "build"))
+ORACLE = BUILD / "tests" / "oracle" / "occt_read"
+
+
+def bodies(model):
+    """The bodies to write, by name: (list of bodies, their volume, their face count)."""
+    box, _ = model.primitive_box((0, 0, 0), (1, 2, 3))
+    cylinder, _ = model.primitive_cylinder((1, -2, 0.5), (1, 1, 2), 1.5, 4)
+    mirrored, _ = model.mirror(box, (5, 0, 0), (1, 1, 0))
+    moved, _ = model.transform(cylinder, (10, 0, -3), axis=(1, 0, 0), angle=0.7)
+    plate, _ = model.extrude(Profile(Loop.circle((0, 0), 10), [Loop.circle((5, 5), 1.5), Loop.circle((-5, -5), 1.5)]),
+                             (0, 0, 1), 2)
+    slotted, _ = model.extrude(Profile(Loop.polygon([(0, 0), (8, 0), (8, 6), (0, 6)]),
+                                       [Loop.polygon([(2, 2), (3, 2), (3, 4), (2, 4)]), Loop.circle((6, 3), 1)],
+                                       origin=(0, 0, 5), normal=(0, 1, 0)), (0, -1, 0), 3)
+    ring, _ = model.revolve(Profile(Loop.polygon([(1, 0), (2, 0), (2, 1), (1, 1)])), (0, 0, 0), (0, 1, 0), 2 * math.pi)
+    half_ring, _ = model.revolve(Profile(Loop.polygon([(1, 0), (2, 0), (2, 1), (1, 1)])), (0, 0, 0), (0, 1, 0), math.pi)
+    hollow, _ = model.revolve(Profile(Loop.path((0, -2), [Segment.arc((0, 2), (2, 0)), Segment.line((0, 1)),
+                                                          Segment.arc((0, -1), (1, 0)), Segment.line((0, -2))])),
+                              (0, 0, 0), (0, 1, 0), 2 * math.pi)
+    return {
+        "box": [box], "cylinder": [cylinder], "mirrored": [mirrored], "transformed": [moved],
+        "extrusion with holes": [plate], "extrusion with a slot and a hole": [slotted], "revolution": [ring],
+        "half revolution": [half_ring], "revolution with a cavity": [hollow], "box and cylinder": [box, cylinder],
+    }
+
+
+def own(model, listed, text):
+    """norve's own solid count (the solids of its shape representation), face count and volume."""
+    [representation] = re.findall(r"^#20 = ADVANCED_BREP_SHAPE_REPRESENTATION\('',\(([^)]*)\)", text, re.M)
+    solids = len(representation.split(",")) - 1
+    faces = sum(len(model.faces(b)) for b in listed)
+    volume = sum(model.mass_properties(b).volume for b in listed)
+    return solids, faces, volume
+
+
+def test_open_cascade_reads_what_norve_writes(tmp_path):
+    if not ORACLE.exists():
+        if os.environ.get("CI"):
+            pytest.fail(f"{ORACLE} was not built: Open CASCADE is missing (scripts/setup.sh installs it)")
+        pytest.skip("Open CASCADE is not installed")
+    model = norve.Model()
+    cases = bodies(model)
+    paths, texts = {}, {}
+    for i, (name, listed) in enumerate(cases.items()):
+        paths[name] = tmp_path / f"{i}.step"
+        texts[name] = model.write_step(listed)
+        paths[name].write_text(texts[name])
+    run = subprocess.run([str(ORACLE), *map(str, paths.values())], capture_output=True, text=True, check=True,
+                         timeout=120)
+    found = {}
+    for line in run.stdout.splitlines():
+        path, *fields = line.split(" ")
+        found[path] = dict(f.split("=") for f in fields) if fields != ["unreadable"] else None
+    for name, listed in cases.items():
+        read = found[str(paths[name])]
+        assert read is not None, f"{name}: Open CASCADE cannot read the file"
+        solids, faces, volume = own(model, listed, texts[name])
+        assert int(read["solids"]) == solids, name
+        assert int(read["faces"]) == faces, name
+        assert float(read["volume"]) == pytest.approx(volume, rel=1e-6), name
+        assert read["valid"] == "1", f"{name}: Open CASCADE finds the shape invalid"
