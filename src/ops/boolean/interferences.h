@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "geom/intersect/surface_intersection.h"
@@ -87,9 +88,45 @@ struct TriplePoint {
     friend bool operator==(const TriplePoint&, const TriplePoint&) = default;
 };
 
-// The paving result. So far paving finds the face pairs with their sections and the point
-// meetings; the result vertices and section edges join these lists as the later paving steps
-// land.
+// What first made a result vertex.
+struct VertexOrigin {
+    struct OnEdge {  // an edge-face or edge-edge hit
+        friend bool operator==(const OnEdge&, const OnEdge&) = default;
+    };
+    struct SectionCrossing {
+        friend bool operator==(const SectionCrossing&, const SectionCrossing&) = default;
+    };
+    struct ClosedSection {  // a closed section curve without vertices: its pair and its position
+        std::size_t pair = 0, curve = 0;
+        friend bool operator==(const ClosedSection&, const ClosedSection&) = default;
+    };
+    struct SingularVertex {  // an operand vertex at a face's apex or pole
+        friend bool operator==(const SingularVertex&, const SingularVertex&) = default;
+    };
+    struct TriplePoint {
+        friend bool operator==(const TriplePoint&, const TriplePoint&) = default;
+    };
+    std::variant<OnEdge, SectionCrossing, ClosedSection, SingularVertex, TriplePoint> value;
+    friend bool operator==(const VertexOrigin&, const VertexOrigin&) = default;
+};
+
+// A result vertex: the point meetings merged into it (indices into the lists of the same names),
+// the operand vertices it holds, its centre and its tolerance.
+struct SectionVertex {
+    VertexOrigin origin;
+    std::vector<std::size_t> hits;
+    std::vector<std::size_t> crossings;
+    std::vector<std::size_t> section_crossings;
+    std::vector<std::size_t> triple_points;
+    std::vector<topo::VertexId> vertices;
+    platform::Vec3 point;
+    double tolerance = 0.0;
+    friend bool operator==(const SectionVertex&, const SectionVertex&) = default;
+};
+
+// The paving result. So far paving finds the face pairs with their sections, the point meetings,
+// the result vertices they merge into and the paves on edges; the section edges join these lists
+// as the later paving steps land.
 struct Interferences {
     std::vector<topo::Body> operands;
     std::vector<math::Aabb> bounds;  // per operand, the union of its face boxes
@@ -97,6 +134,7 @@ struct Interferences {
     std::vector<EdgeFaceHit> hits;
     std::vector<SectionCrossing> section_crossings;
     std::vector<TriplePoint> triple_points;
+    std::vector<SectionVertex> vertices;
     std::vector<std::pair<topo::EdgeId, topo::FaceId>> edges_on_faces;
     std::vector<EdgeEdgeHit> crossings;
     std::map<topo::EdgeId, std::vector<Pave>> paves;

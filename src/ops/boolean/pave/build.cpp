@@ -24,7 +24,7 @@ math::Aabb united_boxes(std::span<const FaceInfo> faces) {
 }
 
 // The section of one candidate pair, clipped to its operands' region, ticking `meter`.
-std::expected<geom::SurfaceIntersection, OpError> intersect_pair(const Build& build, const Candidate& c,
+std::expected<geom::SurfaceIntersection, OpError> intersect_pair(const Build& build, const pave::Candidate& c,
                                                                  math::Meter& meter) {
     const FaceInfo& fi = build.faces[c.a][c.i];
     const FaceInfo& fj = build.faces[c.b][c.j];
@@ -66,7 +66,8 @@ std::vector<Candidate> candidates(std::span<const std::vector<FaceInfo>> faces) 
     return out;
 }
 
-std::vector<std::size_t> components(std::size_t n, const std::function<bool(std::size_t, std::size_t)>& linked) {
+std::vector<std::size_t> components(std::size_t n, const std::function<bool(std::size_t, std::size_t)>& linked,
+                                    const std::function<bool(std::size_t)>& row) {
     std::vector<std::size_t> parent(n);
     std::iota(parent.begin(), parent.end(), std::size_t{0});
     const auto root = [&parent](std::size_t x) {
@@ -76,13 +77,15 @@ std::vector<std::size_t> components(std::size_t n, const std::function<bool(std:
         }
         return x;
     };
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
+        if (row && !row(i)) break;
         for (std::size_t j = i + 1; j < n; ++j) {
             if (!linked(i, j)) continue;
             const std::size_t ri = root(i), rj = root(j);
             if (ri < rj) parent[rj] = ri;
             if (rj < ri) parent[ri] = rj;
         }
+    }
     std::vector<std::size_t> out(n);
     for (std::size_t k = 0; k < n; ++k) out[k] = root(k);
     return out;
@@ -110,6 +113,8 @@ Interferences Build::finish() && {
     out.hits = std::move(hits);
     out.section_crossings = std::move(section_crossings);
     out.triple_points = std::move(triple_points);
+    out.vertices.reserve(vertices.size());
+    for (const VertexBuild& v : vertices) out.vertices.push_back(v.finish(*model));
     out.edges_on_faces = std::move(edges_on_faces);
     out.crossings = std::move(crossings);
     out.paves = std::move(paves);
@@ -150,6 +155,7 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
                  .section_crossing_radii = {},
                  .triple_points = {},
                  .triple_point_radii = {},
+                 .vertices = {},
                  .edges_on_faces = {},
                  .model = &model,
                  .meter = meter,
@@ -164,13 +170,13 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
 }
 
 std::expected<void, OpError> Build::intersect_pairs() {
-    const std::vector<Candidate> listed = candidates(faces);
-    auto work = [this](const Candidate& c, math::Meter& fresh) { return intersect_pair(*this, c, fresh); };
-    std::vector<geom::SurfaceIntersection> sections = NORVE_TRY(pass(meter, std::span<const Candidate>(listed), work));
+    const std::vector<pave::Candidate> listed = candidates(faces);
+    auto work = [this](const pave::Candidate& c, math::Meter& fresh) { return intersect_pair(*this, c, fresh); };
+    std::vector<geom::SurfaceIntersection> sections = NORVE_TRY(pass(meter, std::span<const pave::Candidate>(listed), work));
     pairs.reserve(pairs.size() + listed.size());
     pair_faces.reserve(pair_faces.size() + listed.size());
     for (std::size_t k = 0; k < listed.size(); ++k) {
-        const Candidate& c = listed[k];
+        const pave::Candidate& c = listed[k];
         const topo::FaceId fi = faces[c.a][c.i].face, fj = faces[c.b][c.j].face;
         pair_of.emplace(std::pair{fi, fj}, pairs.size());
         pairs.push_back({std::move(sections[k]), {fi, fj}, {c.a, c.b}});
@@ -193,6 +199,8 @@ std::expected<Interferences, OpError> build(const topo::Model& model, std::span<
     NORVE_TRY(b.find_crossings());
     NORVE_TRY(b.find_section_crossings());
     NORVE_TRY(b.find_triple_points());
+    NORVE_TRY(b.merge());
+    b.pave_edges();
     meter = b.meter;
     return std::move(b).finish();
 }

@@ -59,6 +59,27 @@ struct Candidate {
 
 using OperandPair = std::array<std::size_t, 2>;
 
+// A result vertex being formed: the point meetings merged into it, in candidate order.
+struct VertexBuild {
+    std::optional<platform::Vec3> centre;  // the first edge-face or edge-edge hit's point
+    VertexOrigin origin;                   // from the first member, never changed
+    std::vector<platform::Vec3> points;    // every member's point
+    std::vector<std::size_t> hits;         // ascending
+    std::vector<std::size_t> crossings;
+    std::vector<std::size_t> section_crossings;
+    std::vector<std::size_t> triple_points;
+    std::vector<topo::VertexId> vertices;  // without repeats; sorted once a second member joins
+    double margin = 0.0;                   // the largest member radius or vertex tolerance
+    double base_tolerance = 0.0;           // a floor for the tolerance
+
+    // The first operand vertex's point when it resolves, else `centre`, else the first point.
+    platform::Vec3 centre_point(const topo::Model& model) const;
+    // `margin` plus the farthest point from the centre (NaN distances passed over), at least
+    // `base_tolerance` unless that is NaN.
+    double tolerance(const topo::Model& model) const;
+    SectionVertex finish(const topo::Model& model) const;
+};
+
 // The paving state every step reads and fills. It reads the model and never writes it; the
 // records it holds reference the model's geometry.
 struct Build {
@@ -76,6 +97,7 @@ struct Build {
     std::vector<double> section_crossing_radii;
     std::vector<TriplePoint> triple_points;
     std::vector<double> triple_point_radii;
+    std::vector<VertexBuild> vertices;  // the result vertices
     // Edges whose curve lies on the surface of a face of another operand.
     std::vector<std::pair<topo::EdgeId, topo::FaceId>> edges_on_faces;
     const topo::Model* model = nullptr;
@@ -92,6 +114,31 @@ struct Build {
     std::map<topo::EdgeId, std::vector<Pave>> paves;
     // The pair of two faces, the lower operand's face first.
     std::map<std::pair<topo::FaceId, topo::FaceId>, std::size_t> pair_of;
+
+    // Which point meeting a merge candidate stands for.
+    struct Member {
+        struct Hit {
+            std::size_t index = 0;
+        };
+        struct Crossing {
+            std::size_t index = 0;
+        };
+        struct SectionCrossing {
+            std::size_t index = 0;
+        };
+        struct TriplePoint {
+            std::size_t index = 0;
+        };
+        struct SingularVertex {};
+        std::variant<Hit, Crossing, SectionCrossing, TriplePoint, SingularVertex> value;
+    };
+    // A point meeting as the merge groups it.
+    struct Candidate {
+        std::vector<topo::VertexId> vertices;  // the operand vertices it stands on, without repeats
+        platform::Vec3 point;
+        double radius = 0.0;  // the merge radius
+    };
+    using Gathered = std::vector<std::pair<Member, Candidate>>;  // merge candidates in order
 
     // The records of a pair's first and second face.
     std::pair<const FaceInfo&, const FaceInfo&> pair_infos(std::size_t pair) const;
@@ -144,6 +191,40 @@ struct Build {
     // the pair's, inside all three faces, sorted, with radii.
     std::expected<void, OpError> find_triple_points();
 
+    // One label per candidate: the index of the first candidate of its group. Two candidates
+    // join when their points lie within the sum of their radii or they share an operand vertex;
+    // every operand vertex they stand on joins as a candidate of its own (its point, its
+    // tolerance). One step per working candidate.
+    std::expected<std::vector<std::size_t>, OpError> labels(std::span<const Candidate* const> candidates);
+    // The hits back in their order after hits were appended, the radii alongside and every result
+    // vertex's hit list renumbered.
+    void sort_hits();
+    // Every point meeting grouped into result vertices, each merged record naming its vertex; a
+    // lone touch is replaced by the crossings of its edge with the sections through it.
+    std::expected<void, OpError> merge();
+    // The candidates at a face's apex or pole that a section of one of its pairs runs through; a
+    // section that passes it nearer than the face resolves, with its foot on the other face,
+    // refuses the boolean.
+    std::expected<Gathered, OpError> singular_candidates() const;
+    // The edge-face hits of a lone touch's edge with the section curves of the pairs of its own
+    // faces and the touched face, one step per curve pair intersected.
+    std::expected<std::vector<EdgeFaceHit>, OpError> resolve_touch(std::size_t touch);
+    // The touch hits merged (appended to `main`) when they group with a main candidate or stand
+    // on an operand vertex; the others resolved, their hits appended to the build and to `main`.
+    // Whether any hit was appended.
+    std::expected<bool, OpError> take_touches(Gathered& main);
+    // One result vertex per label, in candidate order, each member's record naming it.
+    std::expected<void, OpError> group(const Gathered& main, std::span<const std::size_t> labelled);
+    // Fails with the tolerance error for the first result vertex above the model's maximum.
+    std::expected<void, OpError> under_ceiling() const;
+    // The entity as errors name it: with the first operand's orientation.
+    topo::Shape named(topo::EntityId entity) const;
+    // Fails with the tolerance error when a result vertex holds two vertices of one operand.
+    std::expected<void, OpError> one_per_operand() const;
+    // The paves of the hits' result vertices on their edges, one per result vertex and edge, the
+    // edges' own end vertices left out.
+    void pave_edges();
+
     // Hands the lists over; everything else is dropped.
     Interferences finish() &&;
 };
@@ -159,7 +240,9 @@ std::vector<Candidate> candidates(std::span<const std::vector<FaceInfo>> faces);
 
 // Union-find over n elements: for every linked i < j the larger root joins the smaller, so each
 // element's answer is the smallest member of its group.
-std::vector<std::size_t> components(std::size_t n, const std::function<bool(std::size_t, std::size_t)>& linked);
+// `row`, when given, is asked before the pairs of each i are tested; false stops the grouping.
+std::vector<std::size_t> components(std::size_t n, const std::function<bool(std::size_t, std::size_t)>& linked,
+                                    const std::function<bool(std::size_t)>& row = {});
 
 // The build of these operands before any pair is intersected: their face and edge records, the
 // regions of every operand pair, the owner maps, a copy of `meter` and of the model's precision.
@@ -169,8 +252,9 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
 // Paves the operands: their face and edge records, the regions of operand pairs, a face pair
 // with its surface section for every candidate (one step per candidate plus what the section
 // ticks), then the edge-face hits, the edge crossings, the section crossings and the triple
-// points. With fewer than two operands nothing is intersected and no step is charged. Vertex
-// merging and the section edges of later steps are not built yet, so their lists stay
+// points, their merge into result vertices (one step per candidate grouped) and the paves of
+// those vertices on the operand edges. With fewer than two operands nothing is intersected and
+// no step is charged. The section edges of later steps are not built yet, so their lists stay
 // empty. On success `meter` holds every step charged; on failure it is left as it was and the
 // error's interruption record carries the counts.
 std::expected<Interferences, OpError> build(const topo::Model& model, std::span<const topo::Body> operands,

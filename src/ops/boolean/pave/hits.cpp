@@ -22,9 +22,10 @@ namespace norve::ops::boolean::pave {
 
 namespace {
 
-// The records reordered by `less`, stably, each radius moving with its record.
+// The records reordered by `less`, stably, each radius moving with its record; the old index of
+// each new position.
 template <class Record, class Less>
-void sort_with_radii(std::vector<Record>& records, std::vector<double>& radii, Less less) {
+std::vector<std::size_t> sort_with_radii(std::vector<Record>& records, std::vector<double>& radii, Less less) {
     if (records.size() != radii.size()) throw InternalFault("every point meeting has one merge radius");
     std::vector<std::size_t> order(records.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -40,10 +41,8 @@ void sort_with_radii(std::vector<Record>& records, std::vector<double>& radii, L
     }
     records = std::move(sorted);
     radii = std::move(sorted_radii);
+    return order;
 }
-
-// Whether a point whose distance from `end` is within its tolerance.
-bool within(const EdgeEnd& end, platform::Vec3 point) { return (point - end.point).norm() <= end.tolerance; }
 
 // Whether the curve of `edge` from `t` to `te` runs within `limit` of `other`'s curve at the seven
 // samples between them.
@@ -110,12 +109,16 @@ EdgeMeeting snapped(const EdgeInfo& x, const EdgeInfo& y, EdgeMeeting meeting, d
     return meeting;
 }
 
-void sort_hits(std::vector<EdgeFaceHit>& hits, std::vector<double>& radii) {
-    sort_with_radii(hits, radii, [](const EdgeFaceHit& a, const EdgeFaceHit& b) {
-        if (const auto c = a.edge <=> b.edge; c != 0) return c < 0;
-        if (const auto c = std::strong_order(a.t, b.t); c != 0) return c < 0;
-        return a.face < b.face;
-    });
+bool within(const EdgeEnd& end, platform::Vec3 point) { return (point - end.point).norm() <= end.tolerance; }
+
+bool hit_before(const EdgeFaceHit& a, const EdgeFaceHit& b) {
+    if (const auto c = a.edge <=> b.edge; c != 0) return c < 0;
+    if (const auto c = std::strong_order(a.t, b.t); c != 0) return c < 0;
+    return a.face < b.face;
+}
+
+std::vector<std::size_t> sort_hits(std::vector<EdgeFaceHit>& hits, std::vector<double>& radii) {
+    return sort_with_radii(hits, radii, hit_before);
 }
 
 void sort_crossings(std::vector<EdgeEdgeHit>& crossings, std::vector<double>& radii) {
@@ -203,7 +206,7 @@ std::expected<void, OpError> Build::find_hits() {
                 }
             }
         }
-    sort_hits(found, radii);
+    pave::sort_hits(found, radii);
     hits = std::move(found);
     hit_radii = std::move(radii);
     return {};

@@ -46,10 +46,17 @@ struct EdgeMeeting {
 // end.
 EdgeMeeting snapped(const EdgeInfo& x, const EdgeInfo& y, EdgeMeeting meeting, double radius);
 
+// Whether the point lies within the end vertex's tolerance of it.
+bool within(const EdgeEnd& end, platform::Vec3 point);
+
+// The edge-face hit order: edge, then t in the IEEE total order, then face.
+bool hit_before(const EdgeFaceHit& a, const EdgeFaceHit& b);
+
 // Stable sorts of records with their merge radii moved alongside: the hits by edge, t (IEEE
 // total order), face; the crossings by edge_a, t_a, edge_b, t_b; the section crossings by pair,
 // curves, first parameter; the triple points by pair, curve, face, t.
-void sort_hits(std::vector<EdgeFaceHit>& hits, std::vector<double>& radii);
+// `sort_hits` also gives, for each new position, the hit's old index.
+std::vector<std::size_t> sort_hits(std::vector<EdgeFaceHit>& hits, std::vector<double>& radii);
 void sort_crossings(std::vector<EdgeEdgeHit>& crossings, std::vector<double>& radii);
 void sort_section_crossings(std::vector<SectionCrossing>& crossings, std::vector<double>& radii);
 void sort_triple_points(std::vector<TriplePoint>& points, std::vector<double>& radii);

@@ -135,8 +135,9 @@ TEST(PaveBuild, IntersectsEveryPairOfFacesWhoseBoxesMeet) {
         crossing += meet_curves(pair.intersection, geom::MeetKind::Crossing).size();
     }
     EXPECT_GT(crossing, 0u);
-    EXPECT_EQ(meter.count(), listed.size() + ops::testing::meeting_edge_face_pairs(gathered))
-        << "planes and lines meet in closed form: one step per face pair and per edge-face pair";
+    EXPECT_EQ(meter.count(), listed.size() + ops::testing::meeting_edge_face_pairs(gathered) + out.hits.size())
+        << "planes and lines meet in closed form: one step per face pair and per edge-face pair, and the merge "
+           "one per candidate (the hits, on no operand vertex)";
     EXPECT_EQ(out.bounds.size(), 2u);
 }
 

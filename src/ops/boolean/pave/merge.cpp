@@ -1,0 +1,312 @@
+// ops/boolean/pave/merge.cpp: the point meetings merged into result vertices, and the paves those
+// vertices put on operand edges.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <set>
+#include <utility>
+
+#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/hits.h"
+#include "platform/fault.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+#include "topo/walk.h"
+
+namespace norve::ops::boolean::pave {
+
+namespace {
+
+using Member = Build::Member;
+using MergeCandidate = Build::Candidate;
+
+bool holds(const std::vector<topo::VertexId>& list, topo::VertexId v) {
+    return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+bool shares_vertex(const MergeCandidate& a, const MergeCandidate& b) {
+    return std::any_of(a.vertices.begin(), a.vertices.end(), [&b](topo::VertexId v) { return holds(b.vertices, v); });
+}
+
+// The end vertex of the edge whose tolerance holds the point, the start first.
+std::optional<topo::VertexId> end_holding(const EdgeInfo* edge, platform::Vec3 point) {
+    if (!edge) return std::nullopt;
+    if (within(edge->start, point)) return edge->start.vertex;
+    if (within(edge->end, point)) return edge->end.vertex;
+    return std::nullopt;
+}
+
+MergeCandidate hit_candidate(const EdgeFaceHit& hit, double radius, bool with_boundary) {
+    MergeCandidate c{{}, hit.point, radius};
+    if (hit.end) c.vertices.push_back(*hit.end);
+    if (with_boundary && hit.boundary) {
+        if (const auto* v = std::get_if<topo::VertexId>(&hit.boundary->variant()); v && !holds(c.vertices, *v))
+            c.vertices.push_back(*v);
+    }
+    return c;
+}
+
+bool on_edge(const Member& m) {
+    return std::holds_alternative<Member::Hit>(m.value) || std::holds_alternative<Member::Crossing>(m.value);
+}
+
+VertexOrigin origin_of(const Member& m) {
+    if (on_edge(m)) return {VertexOrigin::OnEdge{}};
+    if (std::holds_alternative<Member::SectionCrossing>(m.value)) return {VertexOrigin::SectionCrossing{}};
+    if (std::holds_alternative<Member::TriplePoint>(m.value)) return {VertexOrigin::TriplePoint{}};
+    return {VertexOrigin::SingularVertex{}};
+}
+
+std::vector<const MergeCandidate*> pointers(const Build::Gathered& listed) {
+    std::vector<const MergeCandidate*> out;
+    out.reserve(listed.size());
+    for (const auto& [member, candidate] : listed) out.push_back(&candidate);
+    return out;
+}
+
+}  // namespace
+
+platform::Vec3 VertexBuild::centre_point(const topo::Model& model) const {
+    if (!vertices.empty())
+        if (const auto v = model.vertex(vertices.front())) return (*v)->point;
+    if (centre) return *centre;
+    if (points.empty()) throw InternalFault("a result vertex has a point");
+    return points.front();
+}
+
+double VertexBuild::tolerance(const topo::Model& model) const {
+    const platform::Vec3 c = centre_point(model);
+    double spread = 0.0;
+    for (const platform::Vec3& p : points) spread = platform::larger(spread, (p - c).norm());
+    const double g = margin + spread;
+    return g > base_tolerance || std::isnan(base_tolerance) ? g : base_tolerance;
+}
+
+SectionVertex VertexBuild::finish(const topo::Model& model) const {
+    return {origin, hits, crossings, section_crossings, triple_points, vertices, centre_point(model), tolerance(model)};
+}
+
+std::expected<std::vector<std::size_t>, OpError> Build::labels(std::span<const Candidate* const> candidates) {
+    std::set<topo::VertexId> ids;
+    for (const Candidate* c : candidates) ids.insert(c->vertices.begin(), c->vertices.end());
+    std::vector<Candidate> own;
+    own.reserve(ids.size());
+    for (const topo::VertexId id : ids) {
+        const topo::record::Vertex* v = NORVE_TRY(model->vertex(id));
+        own.push_back({{id}, v->point, v->tolerance});
+    }
+    const std::size_t n = candidates.size();
+    const auto at = [&](std::size_t k) -> const Candidate& { return k < n ? *candidates[k] : own[k - n]; };
+    std::optional<OpError> stopped;
+    const auto row = [&](std::size_t) {
+        if (auto t = tick(); !t) stopped = std::move(t).error();
+        return !stopped;
+    };
+    const auto linked = [&](std::size_t i, std::size_t j) {
+        const Candidate& a = at(i);
+        const Candidate& b = at(j);
+        return a.radius + b.radius >= (a.point - b.point).norm() || shares_vertex(a, b);
+    };
+    std::vector<std::size_t> roots = components(n + own.size(), linked, row);
+    if (stopped) return std::unexpected(std::move(*stopped));
+    roots.resize(n);
+    return roots;
+}
+
+void Build::sort_hits() {
+    const std::vector<std::size_t> s = pave::sort_hits(hits, hit_radii);
+    std::vector<std::size_t> renumbered(s.size());
+    for (std::size_t j = 0; j < s.size(); ++j) renumbered[s[j]] = j;
+    for (VertexBuild& v : vertices) {
+        for (std::size_t& i : v.hits) i = renumbered[i];
+        std::sort(v.hits.begin(), v.hits.end());
+    }
+}
+
+std::expected<void, OpError> Build::merge() {
+    Gathered main;
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        if (!hits[i].touch) main.emplace_back(Member{Member::Hit{i}}, hit_candidate(hits[i], hit_radii[i], true));
+    for (std::size_t i = 0; i < crossings.size(); ++i) {
+        const EdgeEdgeHit& x = crossings[i];
+        if (x.tangent) continue;
+        const auto [a, b] = pairs[x.pair].operands;
+        Candidate c{{}, x.point, crossing_radii[i]};
+        if (const auto v = end_holding(edge_record(a, x.edge_a), x.point)) c.vertices.push_back(*v);
+        if (const auto v = end_holding(edge_record(b, x.edge_b), x.point); v && !holds(c.vertices, *v))
+            c.vertices.push_back(*v);
+        main.emplace_back(Member{Member::Crossing{i}}, std::move(c));
+    }
+    for (std::size_t i = 0; i < section_crossings.size(); ++i)
+        if (!section_crossings[i].tangent)
+            main.emplace_back(Member{Member::SectionCrossing{i}},
+                              Candidate{{}, section_crossings[i].point, section_crossing_radii[i]});
+    for (std::size_t i = 0; i < triple_points.size(); ++i)
+        main.emplace_back(Member{Member::TriplePoint{i}}, Candidate{{}, triple_points[i].point, triple_point_radii[i]});
+    for (auto& found : NORVE_TRY(singular_candidates())) main.push_back(std::move(found));
+    const bool appended = NORVE_TRY(take_touches(main));
+    const std::vector<std::size_t> labelled = NORVE_TRY(labels(pointers(main)));
+    NORVE_TRY(group(main, labelled));
+    if (appended) sort_hits();
+    NORVE_TRY(one_per_operand());
+    return under_ceiling();
+}
+
+std::expected<bool, OpError> Build::take_touches(Gathered& main) {
+    Gathered touches;
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        if (hits[i].touch) touches.emplace_back(Member{Member::Hit{i}}, hit_candidate(hits[i], hit_radii[i], false));
+    if (touches.empty()) return false;
+    std::vector<const Candidate*> all = pointers(main);
+    for (const auto& [member, candidate] : touches) all.push_back(&candidate);
+    const std::vector<std::size_t> labelled = NORVE_TRY(labels(all));
+    const std::set<std::size_t> main_labels(labelled.begin(), labelled.begin() + static_cast<std::ptrdiff_t>(main.size()));
+    const std::size_t before = main.size();
+    std::vector<std::size_t> lone;
+    for (std::size_t k = 0; k < touches.size(); ++k) {
+        if (main_labels.contains(labelled[before + k]) || !touches[k].second.vertices.empty()) {
+            main.push_back(std::move(touches[k]));
+        } else {
+            lone.push_back(std::get<Member::Hit>(touches[k].first.value).index);
+        }
+    }
+    bool appended = false;
+    for (const std::size_t t : lone) {
+        const double radius = hit_radii[t];
+        for (EdgeFaceHit& found : NORVE_TRY(resolve_touch(t))) {
+            main.emplace_back(Member{Member::Hit{hits.size()}}, hit_candidate(found, radius, false));
+            hits.push_back(std::move(found));
+            hit_radii.push_back(radius);
+            appended = true;
+        }
+    }
+    return appended;
+}
+
+std::expected<void, OpError> Build::group(const Gathered& main, std::span<const std::size_t> labelled) {
+    std::map<std::size_t, std::size_t> made;
+    for (std::size_t k = 0; k < main.size(); ++k) {
+        const auto& [member, c] = main[k];
+        double value = c.radius;
+        for (const topo::VertexId id : c.vertices) value = platform::larger(value, NORVE_TRY(model->vertex(id))->tolerance);
+        const auto [slot, fresh] = made.try_emplace(labelled[k], vertices.size());
+        if (fresh) {
+            vertices.push_back({on_edge(member) ? std::optional(c.point) : std::nullopt, origin_of(member), {c.point}, {},
+                                {}, {}, {}, c.vertices, value, 0.0});
+        } else {
+            VertexBuild& v = vertices[slot->second];
+            v.points.push_back(c.point);
+            if (!v.centre && on_edge(member)) v.centre = c.point;
+            v.margin = platform::larger(v.margin, value);
+            for (const topo::VertexId id : c.vertices)
+                if (!holds(v.vertices, id)) v.vertices.push_back(id);
+            if (v.vertices.size() > 1) std::sort(v.vertices.begin(), v.vertices.end());
+        }
+        const std::size_t r = slot->second;
+        VertexBuild& v = vertices[r];
+        std::visit(
+            [&](const auto& m) {
+                using M = std::decay_t<decltype(m)>;
+                if constexpr (std::is_same_v<M, Member::Hit>) {
+                    v.hits.push_back(m.index);
+                    hits[m.index].vertex = r;
+                } else if constexpr (std::is_same_v<M, Member::Crossing>) {
+                    v.crossings.push_back(m.index);
+                    crossings[m.index].vertex = r;
+                } else if constexpr (std::is_same_v<M, Member::SectionCrossing>) {
+                    v.section_crossings.push_back(m.index);
+                    section_crossings[m.index].vertex = r;
+                } else if constexpr (std::is_same_v<M, Member::TriplePoint>) {
+                    v.triple_points.push_back(m.index);
+                    triple_points[m.index].vertex = r;
+                }
+            },
+            member.value);
+    }
+    for (VertexBuild& v : vertices) std::sort(v.hits.begin(), v.hits.end());
+    return {};
+}
+
+std::expected<void, OpError> Build::one_per_operand() const {
+    std::vector<std::set<topo::VertexId>> sets;
+    sets.reserve(operands.size());
+    for (const topo::Body& body : operands) {
+        std::set<topo::VertexId> ids;
+        for (const topo::Vertex& v : NORVE_TRY(topo::vertices(*model, body))) ids.insert(v.id);
+        sets.push_back(std::move(ids));
+    }
+    for (const VertexBuild& v : vertices)
+        for (const std::set<topo::VertexId>& ids : sets) {
+            bool seen = false;
+            for (const topo::VertexId id : v.vertices) {
+                if (!ids.contains(id)) continue;
+                if (seen) return std::unexpected(OpError::Tolerance{named(id), v.tolerance(*model)});
+                seen = true;
+            }
+        }
+    return {};
+}
+
+std::expected<void, OpError> Build::under_ceiling() const {
+    for (const VertexBuild& v : vertices) {
+        const double tol = v.tolerance(*model);
+        if (!(tol > precision.max_tolerance)) continue;
+        topo::EntityId entity = operands.front().id;
+        if (!v.hits.empty()) {
+            entity = hits[v.hits.front()].edge;
+        } else if (!v.crossings.empty()) {
+            entity = crossings[v.crossings.front()].edge_a;
+        } else if (!v.section_crossings.empty()) {
+            entity = pairs[section_crossings[v.section_crossings.front()].pair].faces[0];
+        } else if (!v.triple_points.empty()) {
+            entity = triple_points[v.triple_points.front()].face;
+        }
+        return std::unexpected(OpError::Tolerance{named(entity), tol});
+    }
+    return {};
+}
+
+topo::Shape Build::named(topo::EntityId entity) const {
+    return topo::Shape(entity, operands.empty() ? topo::Orientation::Forward : operands.front().orientation);
+}
+
+void Build::pave_edges() {
+    struct Proposal {
+        topo::EdgeId edge;
+        double t;
+        std::size_t vertex;
+    };
+    std::vector<Proposal> proposals;
+    const auto holds_end = [](const VertexBuild& v, const EdgeInfo& e) {
+        return holds(v.vertices, e.start.vertex) || holds(v.vertices, e.end.vertex);
+    };
+    for (const EdgeFaceHit& h : hits) {
+        if (!h.vertex || h.end) continue;
+        const auto owner = edge_operands.find(h.edge);
+        const EdgeInfo* e = owner == edge_operands.end() ? nullptr : edge_record(owner->second, h.edge);
+        if (e && holds_end(vertices[*h.vertex], *e)) continue;
+        proposals.push_back({h.edge, h.t, *h.vertex});
+    }
+    for (const EdgeEdgeHit& x : crossings) {
+        if (!x.vertex) continue;
+        const auto [a, b] = pairs[x.pair].operands;
+        const std::pair<std::size_t, topo::EdgeId> sides[] = {{a, x.edge_a}, {b, x.edge_b}};
+        const double ts[] = {x.t_a, x.t_b};
+        for (std::size_t s = 0; s < 2; ++s) {
+            const EdgeInfo* e = edge_record(sides[s].first, sides[s].second);
+            if (e && (within(e->start, x.point) || within(e->end, x.point) || holds_end(vertices[*x.vertex], *e)))
+                continue;
+            proposals.push_back({sides[s].second, ts[s], *x.vertex});
+        }
+    }
+    for (const Proposal& p : proposals) {
+        std::vector<Pave>& list = paves[p.edge];
+        if (std::none_of(list.begin(), list.end(), [&p](const Pave& q) { return q.vertex == p.vertex; }))
+            list.push_back({p.t, p.vertex});
+    }
+    for (auto& [edge, list] : paves)
+        std::stable_sort(list.begin(), list.end(), [](const Pave& x, const Pave& y) { return platform::total_less(x.t, y.t); });
+}
+
+}  // namespace norve::ops::boolean::pave

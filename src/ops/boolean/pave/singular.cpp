@@ -1,0 +1,144 @@
+// ops/boolean/pave/singular.cpp: the merge candidates that the hit lists alone do not give: the
+// apexes and poles that sections run through, and the crossings that replace a lone touch.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "geom/intersect/curves/coincide.h"
+#include "geom/intersect/curves/intersect_curves.h"
+#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/hits.h"
+#include "ops/geometry_error.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+
+namespace norve::ops::boolean::pave {
+
+namespace {
+
+bool bounds_edge(const FaceInfo& face, topo::EdgeId edge) {
+    return std::any_of(face.boundary.begin(), face.boundary.end(), [edge](const BoundaryUse& u) { return u.edge == edge; });
+}
+
+// Whether the section curve runs through the apex of `surface` (when it is a cone) along a
+// generator rather than across it: its tangent at the foot within 60 degrees of the axis.
+bool along_generator(const geom::Surface& surface, const geom::Curve& curve, double t) {
+    const auto* cone = std::get_if<geom::Cone>(&surface);
+    if (!cone) return true;
+    const platform::Vec3 d = curve.eval(t).d1;
+    const double dd = d.dot(d);
+    if (dd == 0.0) return false;
+    return std::fabs((d / std::sqrt(dd)).dot(cone->frame.z())) > 0.5 * std::cos(cone->half_angle);
+}
+
+}  // namespace
+
+std::expected<Build::Gathered, OpError> Build::singular_candidates() const {
+    Gathered out;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const auto [a, b] = pair_infos(k);
+        const auto curves = meet_curves(pairs[k].intersection, geom::MeetKind::Crossing);
+        const double w = 0.25 * platform::larger(a.tolerance, b.tolerance);
+        const std::pair<const FaceInfo&, const FaceInfo&> sides[] = {{a, b}, {b, a}};
+        for (const auto& [face, other] : sides) {
+            const double d = std::ldexp((face.bounds.max - face.bounds.min).norm(), -14);
+            const double m = platform::larger(w, d);
+            for (const Singular& s : face.singular) {
+                bool near = false, close = false;
+                for (const auto& [position, c] : curves) {
+                    const auto foot = c.curve.project(s.point);
+                    if (!foot) continue;
+                    if (foot->distance <= w && along_generator(*face.surface, c.curve, foot->t)) {
+                        near = true;
+                        continue;
+                    }
+                    if (foot->distance <= m) close = true;
+                }
+                for (std::size_t h = 0; h < hits.size(); ++h) {
+                    const EdgeFaceHit& hit = hits[h];
+                    if (hit.touch) continue;
+                    const bool joins = (hit.face == other.face && bounds_edge(face, hit.edge)) ||
+                                       (hit.face == face.face && bounds_edge(other, hit.edge));
+                    if (!joins) continue;
+                    const double rho = (hit.point - s.point).norm();
+                    if (platform::larger(s.tolerance, hit_radii[h]) < rho && rho <= d) close = true;
+                }
+                if (!near && !close) continue;
+                if (!NORVE_TRY(on_face(other, s.point))) continue;
+                if (close)
+                    return std::unexpected(OpError::Degenerate{
+                        Reason(BooleanReason::PassesApex), {forward(face.face), forward(other.face), named(s.vertex)}});
+                out.emplace_back(Member{Member::SingularVertex{}}, Candidate{{s.vertex}, s.point, s.tolerance});
+            }
+        }
+    }
+    return out;
+}
+
+std::expected<std::vector<EdgeFaceHit>, OpError> Build::resolve_touch(std::size_t touch) {
+    const EdgeFaceHit& lone = hits.at(touch);
+    const topo::EdgeId e = lone.edge;
+    const topo::FaceId f = lone.face;
+    const auto owner = edge_operands.find(e);
+    if (owner == edge_operands.end()) return {};
+    const std::size_t eo = owner->second;
+    const FaceInfo* touched = nullptr;
+    std::size_t fo = 0;
+    for (std::size_t o = 0; o < faces.size() && !touched; ++o) {
+        if (o == eo) continue;
+        const auto it = std::find_if(faces[o].begin(), faces[o].end(), [f](const FaceInfo& x) { return x.face == f; });
+        if (it != faces[o].end()) {
+            touched = &*it;
+            fo = o;
+        }
+    }
+    if (!touched) return {};
+    const EdgeInfo* edge = edge_record(eo, e);
+    if (!edge) return {};
+    const double tol = platform::larger(edge->tolerance, touched->tolerance);
+    const double angular = precision.angular_tolerance;
+    std::vector<EdgeFaceHit> kept;
+    const auto duplicate = [&](const EdgeFaceHit& h) {
+        const auto near = [&](const EdgeFaceHit& x) { return (x.point - h.point).norm() <= tol; };
+        return std::any_of(hits.begin(), hits.end(),
+                           [&](const EdgeFaceHit& x) { return x.edge == e && x.face == f && !x.touch && near(x); }) ||
+               std::any_of(kept.begin(), kept.end(), near);
+    };
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const auto [a, b] = pairs[k].operands;
+        if (!((a == eo && b == fo) || (a == fo && b == eo))) continue;
+        const auto [first, second] = pair_infos(k);
+        const FaceInfo& own = a == eo ? first : second;
+        const FaceInfo& other = a == eo ? second : first;
+        if (other.face != f || !bounds_edge(own, e)) continue;
+        for (const auto& [position, c] : meet_curves(pairs[k].intersection, geom::MeetKind::Crossing)) {
+            if (beside_on(eo, e, own.face, f)) {
+                const auto foot = c.curve.project(edge->curve->point(0.5 * edge->range.lo + 0.5 * edge->range.hi));
+                if (foot && foot->distance <= tol) continue;
+            }
+            NORVE_TRY(tick());
+            auto met = geom::intersect::intersect_curves(*edge->curve, c.curve, meter, tol, angular);
+            if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(e), forward(f)));
+            const auto* found = met->get_if<geom::CurveCurveIntersection::Hits>();
+            if (!found) continue;
+            std::vector<geom::CurveCurveHit> meetings = found->hits;
+            if (std::any_of(meetings.begin(), meetings.end(),
+                            [](const auto& h) { return h.kind == geom::MeetKind::Tangent; })) {
+                auto conic = geom::intersect::conic_crossings(*edge->curve, c.curve, tol, angular);
+                if (!conic) return std::unexpected(geometry_error(std::move(conic).error(), forward(e), forward(f)));
+                if (*conic) meetings = std::move(**conic);
+            }
+            for (const geom::CurveCurveHit& h : meetings) {
+                if (h.kind != geom::MeetKind::Crossing) continue;
+                const auto on = touched->surface->project(h.point);
+                if (!on) continue;
+                const auto hit = NORVE_TRY(land(*edge, *touched, on->uv, h.point, h.ta, false));
+                if (hit && !duplicate(*hit)) kept.push_back(*hit);
+            }
+        }
+    }
+    return kept;
+}
+
+}  // namespace norve::ops::boolean::pave
