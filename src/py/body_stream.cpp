@@ -45,8 +45,10 @@ const char* const kReadBodyDoc =
     "Raises `BodyMagicError` for data that is not body bytes, `BodyVersionError` for a newer "
     "version, `BodyDecodeError` for a damaged stream, `BodyPrecisionError` for a tolerance this "
     "model cannot hold, `BodyRejectedError` for a body the checker rejects and `Interrupted` "
-    "when `cancel` or `budget` stops it; the errors name the writer's entities as texts. On any "
-    "error the model is as it was.\n\n"
+    "when `cancel` or `budget` stops it. Entities are named as texts: "
+    "`BodyPrecisionError.entity` is the writer's id, `StaleHandleError` gives the id in the "
+    "stream's own model and `BodyRejectedError`'s report the ids of the refused copy in this model. "
+    "On any error the model is as it was.\n\n"
     "Returns an `Imported`.";
 
 const char* const kReadBodyJsonDoc =

@@ -15,8 +15,9 @@ namespace norve::py {
 Mapped body_error(const io::body::BodyError& error);
 
 // The outcome step of a body read: Ctrl-C or a handler's exception when the poll saw a signal,
-// else the mapped error. The error names the writer's ids, which are no handles of any model
-// here, so its entities are always texts and `model` is not used.
+// else the mapped error. Its entities are no live handles of this model (a precision error names
+// the writer's id, a topology error the stream model's, a rejection the refused copy's, which
+// the rollback removed), so they stay texts and `model` is not used.
 [[noreturn]] void raise_failure(const io::body::BodyError& error, const Signalled& signalled, const SharedPtr& model);
 
 // Adds the methods to the `Model` class while it is being made.

@@ -181,7 +181,7 @@ def test_a_body_the_checker_rejects(written):
     report = info.value.report
     assert type(report) is norve.Report and not report.ok
     assert str(info.value).startswith("the body read is not valid:\n")
-    # The report names the stream's entities as texts: no model owns them.
+    # The report names the refused copy's ids in `reading` as texts: the rollback removed the copy.
     assert all(type(v.entity) is str for v in report.violations)
     assert reading.to_native() == before
 

@@ -18,8 +18,9 @@ inline constexpr std::string_view kMagic = "NORVEBDY";
 inline constexpr std::uint32_t kVersion = 1;
 inline constexpr std::uint32_t kNewest = 1;
 
-// Why a body stream could not be written, read or imported. Variant order is the catalogue's;
-// the binding layer maps each variant to its own class.
+// Why a body stream could not be written, read or imported. The variant order is fixed, since
+// `index()` gives it out as numbers callers compare; the binding layer maps each variant to its
+// own class.
 class BodyError {
 public:
     struct Magic {

@@ -59,11 +59,13 @@ TEST(BodyImport, TheIdMapMustBeOneToOneOntoTheBody) {
         {"two writer vertices onto one",
          [](BodyIn& in) { std::next(in.map.vertices.begin())->second = in.map.vertices.begin()->second; }},
         {"a vertex onto one outside the body", [](BodyIn& in) { in.map.vertices.begin()->second = {99, 0}; }},
+        {"an edge too few", [](BodyIn& in) { in.map.edges.erase(std::next(in.map.edges.begin(), 3)); }},
         {"an extra face", [](BodyIn& in) { in.map.faces.emplace(topo::FaceId{1000, 0}, topo::FaceId{1000, 0}); }},
         {"no shell", [](BodyIn& in) { in.map.shells.clear(); }},
         {"no body", [](BodyIn& in) { in.map.bodies.clear(); }},
         {"two bodies", [](BodyIn& in) { in.map.bodies.emplace(topo::BodyId{9, 0}, in.body.id); }},
         {"the body onto another id", [](BodyIn& in) { in.map.bodies.begin()->second = {0, 1}; }},
+        {"a curve onto another id", [](BodyIn& in) { in.map.curves.begin()->second = {99, 0}; }},
         {"a surface too few", [](BodyIn& in) { in.map.surfaces.erase(std::prev(in.map.surfaces.end())); }},
         {"an extra curve2", [](BodyIn& in) { in.map.curve2s.emplace(topo::Curve2Id{500, 0}, topo::Curve2Id{500, 0}); }},
         {"an empty map", [](BodyIn& in) { in.map = {}; }},
@@ -129,11 +131,17 @@ TEST(BodyImport, EdgeAndFaceTolerancesAreCheckedAfterTheVertices) {
         {"an edge", [](norve::testing::Slots& sl) { sl.edges[3].value->tolerance = 0.5; }},
         {"a face", [](norve::testing::Slots& sl) { sl.faces[5].value->tolerance = -1.0; }},
         {"a face of NaN", [](norve::testing::Slots& sl) { sl.faces[0].value->tolerance = std::nan(""); }},
+        {"an edge and a face",
+         [](norve::testing::Slots& sl) {
+             sl.faces[0].value->tolerance = 0.5;
+             sl.edges[3].value->tolerance = 0.5;
+         }},
     };
     const std::string texts[] = {
         "e15 has tolerance 5e-1, outside this model's [1e-12, 1e-2]",
         "f11 has tolerance -1e0, outside this model's [1e-12, 1e-2]",
         "f6 has tolerance NaN, outside this model's [1e-12, 1e-2]",
+        "e15 has tolerance 5e-1, outside this model's [1e-12, 1e-2]",
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         BodyIn in = testing::decoded(s.bytes);
@@ -143,6 +151,24 @@ TEST(BodyImport, EdgeAndFaceTolerancesAreCheckedAfterTheVertices) {
         Model reading = testing::with_free_slots();
         expect_refused(reading, testing::encode(in), texts[i], cases[i].first);
     }
+}
+
+TEST(BodyImport, AnIdTheInverseDoesNotHoldIsNamedAsTheStreamsOwn) {
+    const Stream s;
+    BodyIn in = testing::decoded(s.bytes);
+    norve::testing::Slots sl = norve::testing::slots(in.model);
+    sl.edges[3].value->tolerance = 0.5;
+    in.model = norve::testing::pushed(std::move(sl));
+    const topo::Closure closure = topo::closure(in.model, in.body).value();
+    const Model reading;
+    math::Meter meter;
+    const auto got = check_tolerances(reading, in.model, closure, {}, meter);
+    ASSERT_FALSE(got.has_value());
+    const auto* t = got.error().get_if<BodyError::Tolerance>();
+    ASSERT_NE(t, nullptr);
+    // The stream model's e3, where the writer's id would be e15.
+    EXPECT_EQ(t->entity, topo::EntityId(topo::EdgeId{3, 0}));
+    EXPECT_EQ(got.error().message(), "e3 has tolerance 5e-1, outside this model's [1e-12, 1e-2]");
 }
 
 TEST(BodyImport, ABodyTheCheckerRejectsLeavesNothingBehind) {

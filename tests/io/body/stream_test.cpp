@@ -212,6 +212,38 @@ TEST(BodyStream, JsonRefusalsInCheckOrder) {
     }
 }
 
+// With no budget at all, what is wrong with the envelope is found before the read's one tick,
+// and a well-formed envelope (even of a newer version) meets the tick first.
+TEST(BodyStream, TheEnvelopeIsJudgedBeforeTheTickAndTheVersionAfter) {
+    struct Case {
+        const char* name;
+        bool json;
+        Bytes bytes;
+        std::string text;
+        std::size_t variant;
+    };
+    const Case cases[] = {
+        {"no magic", false, {'n', 'o', 'r', 'v', 'e', 'b', 'd', 'y', 0x01}, "", 0},
+        {"a version running out", false, with_magic({0x80}), "", 3},
+        {"version 2", false, with_magic({0x02}), "", 7},
+        {"a syntax error", true, {}, R"({"magic":"NORVEBDY","version":2,)", 3},
+        {"the magic in lower case", true, {}, R"({"magic":"norvebdy","version":2})", 0},
+        {"version 1.5", true, {}, R"({"magic":"NORVEBDY","version":1.5})", 3},
+        {"version 2", true, {}, R"({"magic":"NORVEBDY","version":2})", 7},
+    };
+    for (const Case& c : cases) {
+        Model reading = testing::with_free_slots();
+        const testing::State before = testing::state_of(reading);
+        math::Meter meter(0);
+        const auto got = c.json ? from_json(reading, c.text, meter) : read(reading, c.bytes, meter);
+        ASSERT_FALSE(got.has_value()) << c.name;
+        EXPECT_EQ(got.error().index(), c.variant) << c.name << ": " << got.error().message();
+        // Only the envelopes that pass reach the tick.
+        EXPECT_EQ(meter.stop().has_value(), c.variant == 7) << c.name;
+        EXPECT_TRUE(testing::state_of(reading) == before) << c.name;
+    }
+}
+
 TEST(BodyStream, ContentFieldsAreEachReadOnceWithoutAPosition) {
     const Writer w;
     const std::string text = to_json(w.model, w.made.body, w.made.provenance).value();
