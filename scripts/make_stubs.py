@@ -55,6 +55,7 @@ PARAMETERS = {
     "profile": "Profile", "direction": "_Point3", "length": "float", "level": "str",
     "all": "bool", "u": "float", "v": "float", "point": "_Point3",
     "provenance": "Provenance | None",
+    "Model.distance.a": "_Point3 | _Handle", "Model.distance.b": "_Point3 | _Handle",
 }
 
 # Property types: "Class.name", else the name alone.
@@ -82,6 +83,10 @@ PROPERTIES = {
     "RayHit.point": "tuple[float, float, float]", "RayHit.normal": "tuple[float, float, float]",
     "RayHit.tangent": "bool",
     "Imported.body": "Body", "Imported.version": "int",
+    "Foot.point": "tuple[float, float, float]", "Foot.entity": "_Handle | None",
+    "Foot.param": "float | tuple[float, float] | None",
+    "Distance.distance": "float", "Distance.a": "Foot", "Distance.b": "Foot", "Distance.unique": "bool",
+    "Distance.contained": "bool",
 }
 
 # Results whose "Returns ..." sentence is not one of the regular forms `result_type` reads.

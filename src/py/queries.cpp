@@ -12,6 +12,7 @@
 #include "py/query.h"
 #include "py/results.h"
 #include "ops/measure/mass_properties.h"
+#include "ops/query/distance/distance.h"
 #include "ops/query/face_frame.h"
 #include "ops/query/ray_fire.h"
 
@@ -48,6 +49,18 @@ const char* const kMassPropertiesDoc =
     "or `budget` stops it.\n\n"
     "Returns a `MassProperties`.";
 
+const char* const kDistanceDoc =
+    "distance(self, /, a, b, *, cancel=None, budget=None)\n--\n\n"
+    "The minimum distance between `a` and `b`, each a point `(x, y, z)` or\n"
+    "a handle: a `Vertex`, `Edge`, `Face` or `Body`, in this model.\n\n"
+    "A body is its solid, so a point inside it, or a body inside another, is at distance 0.0 and "
+    "the answer is `contained`; the answer names the closest point on each operand and the "
+    "vertex, edge or face it lies on, and comes from certified critical points, never a mesh. "
+    "Raises `OpDegenerateError` for a shell, for a body that is not a solid and for a point that "
+    "is not finite, `OpUnsupportedError` for a pair of surfaces with no closed form that no nearer "
+    "pair rules out, and `Interrupted` when `cancel` or `budget` stops it.\n\n"
+    "Returns a `Distance`.";
+
 const char* const kFaceFrameDoc =
     "face_frame(self, /, face)\n--\n\n"
     "The frame of a planar `face`: `z` is its outward normal, reversed\n"
@@ -81,6 +94,15 @@ T kernel_answer(std::expected<std::expected<T, ops::OpError>, BindError> r, cons
     if (!r) raise(r.error());
     if (!*r) op_error(r->error()).raise(shared);
     return std::move(**r);
+}
+
+// A converted distance operand bound to this model: a point as it is, a handle as its shape, or
+// ForeignHandleError for a handle of another model.
+ops::query::distance::QueryOperand bound_operand(const DistanceOperand& operand, const Shared& model) {
+    if (const auto* point = std::get_if<platform::Vec3>(&operand)) return *point;
+    auto shape = std::get<AnyHandle>(operand).resolve_shape(model);
+    if (!shape) raise(shape.error());
+    return *shape;
 }
 
 check::Level kernel_level(CheckLevel level) {
@@ -124,6 +146,19 @@ void def_queries(pb::handle cls) {
         return limited(
             shared, limits, [&](math::Meter& meter) { return ops::measure::mass_properties(shared->model, b, meter); },
             [](const ops::measure::MassProperties& m) { return mass_properties_object(m); });
+    });
+    def_method(cls, kDistanceDoc, [](pb::handle self, pb::handle a, pb::handle b, pb::handle cancel,
+                                     pb::handle budget) {
+        const SharedPtr shared = shared_of(self);
+        const DistanceOperand oa = to_distance_operand(a, "a");
+        const DistanceOperand ob = to_distance_operand(b, "b");
+        const Limits limits = to_limits(cancel, budget);
+        const ops::query::distance::QueryOperand qa = bound_operand(oa, *shared);
+        const ops::query::distance::QueryOperand qb = bound_operand(ob, *shared);
+        return limited(
+            shared, limits,
+            [&](math::Meter& meter) { return ops::query::distance::distance(shared->model, qa, qb, meter); },
+            [&](const ops::query::distance::Distance& d) { return distance_object(d, shared); });
     });
     def_method(cls, kFaceFrameDoc, [](pb::handle self, pb::handle face) {
         const SharedPtr shared = shared_of(self);

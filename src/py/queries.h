@@ -1,5 +1,5 @@
 // py/queries.h: the query methods of `Model`, which ask questions of bodies and never change the
-// model: `check`.
+// model: `check`, `ray_fire`, `mass_properties`, `distance`, `face_frame`, `frame_at`.
 #pragma once
 #include <pybind11/pybind11.h>
 

@@ -31,6 +31,16 @@ struct PyRayHit {
     SharedPtr model;
 };
 
+struct PyFoot {
+    ops::query::distance::Foot foot;
+    SharedPtr model;
+};
+
+struct PyDistance {
+    ops::query::distance::Distance distance;
+    SharedPtr model;
+};
+
 template <class T>
 const T& self_as(pb::handle self, pb::handle type, const char* name) {
     if (Py_TYPE(self.ptr()) != reinterpret_cast<PyTypeObject*>(type.ptr()))
@@ -44,6 +54,8 @@ const PyMassProperties& as_mass(pb::handle self) {
     return self_as<PyMassProperties>(self, mass_properties_type(), "MassProperties");
 }
 const PyRayHit& as_hit(pb::handle self) { return self_as<PyRayHit>(self, ray_hit_type(), "RayHit"); }
+const PyFoot& as_foot(pb::handle self) { return self_as<PyFoot>(self, foot_type(), "Foot"); }
+const PyDistance& as_distance(pb::handle self) { return self_as<PyDistance>(self, distance_type(), "Distance"); }
 
 pb::tuple triple(Vec3 v) { return pb::make_tuple(v.x, v.y, v.z); }
 
@@ -121,6 +133,32 @@ const char* kRayHitDoc =
     "parameters on the face and `normal` the face's outward unit normal, both taken from the "
     "lowest-id face for a hit on an edge or a vertex; `point` the place; `tangent` whether the ray "
     "only touches the surface.";
+
+const char* kFootDoc =
+    "One end of a `Distance`: a point on an operand.\n\n"
+    "`entity` is the most specific entity the point lies on (a `Vertex`, else an `Edge`, else a "
+    "`Face`; `None` for a bare point and for a point inside a solid) and `param` is that entity's "
+    "parameter there: the curve's `t` on an edge, the face's `(u, v)` on a face, `None` otherwise.";
+
+const char* kDistanceDoc =
+    "The minimum distance between two operands, from `Model.distance`.\n\n"
+    "`distance` is between the operands as point sets, so 0.0 where they meet or one lies inside "
+    "the other (`contained`); `a` and `b` are the closest points on each; `unique` is `False` when "
+    "the minimum is reached by a whole family of pairs (two parallel plates, a pin coaxial in a "
+    "hole) or by several separate pairs, and the pair returned is then the lowest by entity and "
+    "parameter, the same on every run.";
+
+// A foot's parameter: a float on an edge, a pair on a face, None otherwise.
+pb::object param_object(const ops::query::distance::FootParam& param) {
+    if (const auto* t = std::get_if<double>(&param)) return pb::float_(*t);
+    if (const auto* uv = std::get_if<platform::Vec2>(&param)) return pb::make_tuple(uv->x, uv->y);
+    return pb::none();
+}
+
+pb::object foot_object(const ops::query::distance::Foot& foot, SharedPtr model) {
+    foot_type();
+    return pb::cast(PyFoot{foot, std::move(model)});
+}
 
 }  // namespace
 
@@ -214,6 +252,71 @@ pb::handle ray_hit_type() {
     seal_class(cls);
     type = cls.release().ptr();
     return type;
+}
+
+pb::handle foot_type() {
+    static PyObject* type = nullptr;
+    if (type) return type;
+    pb::class_<PyFoot> cls(class_scope(), "Foot", kFootDoc, pb::is_final());
+    cls.def_property_readonly(
+        "point", [](pb::handle self) { return triple(as_foot(self).foot.point); }, "The point.");
+    cls.def_property_readonly(
+        "entity",
+        [](pb::handle self) -> pb::object {
+            const PyFoot& f = as_foot(self);
+            if (!f.foot.entity) return pb::none();
+            return mint(f.model, *f.foot.entity);
+        },
+        "The vertex, edge or face the point lies on, or `None`.");
+    cls.def_property_readonly(
+        "param", [](pb::handle self) { return param_object(as_foot(self).foot.param); },
+        "The entity's parameter at the point: a `float` on an edge, a\n`(u, v)` on a face, `None` otherwise.");
+    cls.def("__repr__", [](pb::handle self) { return "Foot(point=" + tuple_text(as_foot(self).foot.point) + ")"; });
+    seal_class(cls);
+    type = cls.release().ptr();
+    return type;
+}
+
+pb::handle distance_type() {
+    static PyObject* type = nullptr;
+    if (type) return type;
+    pb::class_<PyDistance> cls(class_scope(), "Distance", kDistanceDoc, pb::is_final());
+    cls.def_property_readonly(
+        "distance", [](pb::handle self) { return as_distance(self).distance.distance; },
+        "The distance; `0.0` where the operands meet or one holds the other.");
+    cls.def_property_readonly(
+        "a",
+        [](pb::handle self) {
+            const PyDistance& d = as_distance(self);
+            return foot_object(d.distance.a, d.model);
+        },
+        "The closest point on the first operand.");
+    cls.def_property_readonly(
+        "b",
+        [](pb::handle self) {
+            const PyDistance& d = as_distance(self);
+            return foot_object(d.distance.b, d.model);
+        },
+        "The closest point on the second operand.");
+    cls.def_property_readonly(
+        "unique", [](pb::handle self) { return as_distance(self).distance.unique; },
+        "`True` when this pair is the only one at the minimum.");
+    cls.def_property_readonly(
+        "contained", [](pb::handle self) { return as_distance(self).distance.contained; },
+        "`True` when one operand lies in the other's solid.");
+    cls.def("__repr__", [](pb::handle self) {
+        const ops::query::distance::Distance& d = as_distance(self).distance;
+        return "Distance(distance=" + platform::plain(d.distance) + ", unique=" + flag_text(d.unique) +
+               ", contained=" + flag_text(d.contained) + ")";
+    });
+    seal_class(cls);
+    type = cls.release().ptr();
+    return type;
+}
+
+pb::object distance_object(const ops::query::distance::Distance& d, SharedPtr model) {
+    distance_type();
+    return pb::cast(PyDistance{d, std::move(model)});
 }
 
 pb::object frame_object(const math::Frame& frame) {

@@ -67,6 +67,8 @@ CALLS = [
      lambda v, f: type(v) is norve.Report and v.ok and v.euler.faces == 6),
     ("Model", "ray_fire", lambda f: f.model, lambda f: (f.box, (0.5, 1, -1), (0, 0, 1)), "a list of `RayHit`",
      lambda v, f: type(v) is list and len(v) == 1 and type(v[0]) is norve.RayHit),
+    ("Model", "distance", lambda f: f.model, lambda f: (f.box, (0.5, 1, 5)), "a `Distance`",
+     lambda v, f: type(v) is norve.Distance and abs(v.distance - 2) < 1e-12 and type(v.a.entity) is norve.Face),
     ("Model", "mass_properties", lambda f: f.model, lambda f: (f.box,), "a `MassProperties`",
      lambda v, f: type(v) is norve.MassProperties and abs(v.volume - 6) < 1e-12),
     ("Model", "face_frame", lambda f: f.model, lambda f: (f.face,), "a `Frame`", lambda v, f: type(v) is norve.Frame),

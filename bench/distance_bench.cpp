@@ -1,0 +1,65 @@
+// Distance throughput: two boxes apart, a point against a cylinder, and two cylinders side by
+// side; each reports its queries per second and the time per query.
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+#include "math/axis.h"
+#include "ops/construct/primitive_box.h"
+#include "ops/construct/primitive_cylinder.h"
+#include "ops/query/distance/distance.h"
+
+namespace {
+
+using namespace norve;
+using ops::query::distance::QueryOperand;
+
+topo::Body cylinder(topo::Model& model, platform::Vec3 base) {
+    math::Meter meter;
+    auto made = ops::primitive_cylinder(model, *math::Axis::make(base, {0, 0, 1}), 1, 2, meter);
+    if (!made) throw std::runtime_error(made.error().message());
+    return made->body;
+}
+
+topo::Body box(topo::Model& model, platform::Vec3 min, platform::Vec3 max) {
+    math::Meter meter;
+    auto made = ops::primitive_box(model, min, max, meter);
+    if (!made) throw std::runtime_error(made.error().message());
+    return made->body;
+}
+
+void queries(benchmark::State& state, const topo::Model& model, const QueryOperand& a, const QueryOperand& b) {
+    for (auto _ : state) {
+        math::Meter meter;
+        auto d = ops::query::distance::distance(model, a, b, meter);
+        if (!d) throw std::runtime_error(d.error().message());
+        benchmark::DoNotOptimize(d->distance);
+    }
+    state.counters["queries/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_DistanceBetweenTwoBoxes(benchmark::State& state) {
+    topo::Model model;
+    const topo::Body a = box(model, {0, 0, 0}, {4, 3, 2});
+    const topo::Body b = box(model, {10, 1, 1}, {12, 4, 3});
+    queries(state, model, topo::Shape(a), topo::Shape(b));
+}
+
+void BM_DistanceFromAPointToACylinder(benchmark::State& state) {
+    topo::Model model;
+    const topo::Body c = cylinder(model, {0, 0, 0});
+    queries(state, model, platform::Vec3{3, 1, 1.5}, topo::Shape(c));
+}
+
+void BM_DistanceBetweenTwoCylinders(benchmark::State& state) {
+    topo::Model model;
+    const topo::Body a = cylinder(model, {0, 0, 0});
+    const topo::Body b = cylinder(model, {5, 1, 0.5});
+    queries(state, model, topo::Shape(a), topo::Shape(b));
+}
+
+BENCHMARK(BM_DistanceBetweenTwoBoxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DistanceFromAPointToACylinder)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DistanceBetweenTwoCylinders)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,271 @@
+// ops/query/distance/candidates.cpp
+#include "ops/query/distance/candidates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "check/classify/classifier.h"
+#include "check/classify/face_tree.h"
+#include "geom/surface.h"
+#include "ops/query/distance/pairs.h"
+#include "ops/query/face_frame.h"
+#include "platform/fault.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+#include "topo/walk.h"
+
+namespace norve::ops::query::distance {
+
+std::expected<const check::FaceDomain*, OpError> Query::domain(topo::FaceId face) {
+    if (const auto found = domains_.find(face); found != domains_.end()) return &found->second;
+    check::FaceDomain built = NORVE_TRY(check::FaceDomain::of(model_, face, model_.precision().parametric_tolerance));
+    return &domains_.emplace(face, std::move(built)).first->second;
+}
+
+void Query::adopt(const std::map<topo::FaceId, check::FaceDomain>& domains) {
+    for (const auto& [face, domain] : domains) domains_.emplace(face, domain);
+}
+
+std::expected<check::FaceTree, OpError> Query::face_tree(topo::Body body) {
+    const topo::Closure closure = NORVE_TRY(topo::closure(model_, body));
+    std::vector<std::pair<topo::FaceId, std::optional<math::Aabb>>> boxes;
+    boxes.reserve(closure.faces.size());
+    for (const topo::FaceId face : closure.faces) {
+        auto built = domain(face);
+        boxes.emplace_back(face, built ? (*built)->bounds() : std::nullopt);
+    }
+    return check::FaceTree::of_boxes(boxes);
+}
+
+std::expected<void, OpError> Query::tick() {
+    NORVE_TRY(meter_.tick());
+    return {};
+}
+
+OpError feet_failed(geom::GeomError error) {
+    if (const auto* stop = error.get_if<geom::GeomError::Interrupted>()) return OpError(stop->record);
+    return Fault{Fault::Geometry{std::move(error)}};
+}
+
+std::optional<double> in_range(double t, const math::Interval& range, double period) {
+    const auto inside = [&](double x) { return range.lo() <= x && x <= range.hi(); };
+    if (inside(t)) return t;
+    if (!(period > 0)) return std::nullopt;
+    if (inside(t + period)) return t + period;
+    if (inside(t - period)) return t - period;
+    return std::nullopt;
+}
+
+std::expected<std::vector<topo::EdgeId>, OpError> face_edges(const topo::Model& model, topo::FaceId face) {
+    const topo::record::Face* record = NORVE_TRY(model.face(face));
+    std::vector<topo::EdgeId> edges;
+    for (const topo::record::Loop& loop : record->loops)
+        for (const topo::record::Coedge& coedge : loop.coedges) edges.push_back(coedge.edge);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    return edges;
+}
+
+namespace {
+
+using platform::Vec3;
+
+Foot vertex_foot(topo::VertexId id, Vec3 point) { return {topo::Shape(topo::Vertex{id}), point, {}}; }
+
+// The least distance among `candidates` from `first` on that is a number, else `floor`.
+double least_from(const std::vector<Candidate>& candidates, std::size_t first, double floor) {
+    double least = floor;
+    for (std::size_t i = first; i < candidates.size(); ++i)
+        if (candidates[i].distance < least) least = candidates[i].distance;
+    return least;
+}
+
+}  // namespace
+
+std::expected<void, OpError> edge_candidates(Query& query, const Foot& point, topo::EdgeId edge,
+                                             std::vector<Candidate>& out) {
+    NORVE_TRY(query.tick());
+    const topo::Model& model = query.model();
+    const topo::record::Edge* record = NORVE_TRY(model.edge(edge));
+    for (const topo::VertexId id : {record->start, record->end}) {
+        const topo::record::Vertex* vertex = NORVE_TRY(model.vertex(id));
+        out.push_back({point, vertex_foot(id, vertex->point), (vertex->point - point.point).norm(), false});
+    }
+    const topo::CurveId* curve_id = record->geometry.curve();
+    if (!curve_id) return {};
+    const geom::Curve* curve = NORVE_TRY(model.curve(*curve_id));
+    auto feet = curve->feet(point.point, query.meter(), {record->tolerance, model.precision().angular_tolerance});
+    if (!feet) return std::unexpected(feet_failed(std::move(feet.error())));
+    const double period = check::curve_period(*curve);
+    const math::Interval& range = record->geometry.range();
+    const topo::Shape named(topo::Edge{edge});
+    for (const auto* list : {&feet->isolated, &feet->continua}) {
+        const bool family = list == &feet->continua;
+        for (const geom::CurveProjection& foot : *list) {
+            const std::optional<double> t = in_range(foot.t, range, period);
+            if (t) out.push_back({point, {named, foot.point, *t}, foot.distance, family});
+        }
+    }
+    return {};
+}
+
+std::expected<void, OpError> face_candidates(Query& query, const Foot& point, topo::Face face,
+                                             std::vector<Candidate>& out) {
+    NORVE_TRY(query.tick());
+    const topo::Model& model = query.model();
+    const topo::record::Face* record = NORVE_TRY(model.face(face.id));
+    const geom::Surface* surface = NORVE_TRY(model.surface(record->surface));
+    const check::FaceDomain* domain = NORVE_TRY(query.domain(face.id));
+    auto feet = surface->feet(point.point, query.meter(), {record->tolerance, model.precision().angular_tolerance});
+    if (!feet) return std::unexpected(feet_failed(std::move(feet.error())));
+    const topo::Shape named(face);
+    for (const auto* list : {&feet->isolated, &feet->continua}) {
+        const bool family = list == &feet->continua;
+        for (const geom::SurfaceProjection& foot : *list)
+            if (domain->side(foot.uv).side != check::DomainSide::Outside)
+                out.push_back({point, {named, foot.point, foot.uv}, foot.distance, family});
+    }
+    const std::vector<topo::EdgeId> edges = NORVE_TRY(face_edges(model, face.id));
+    for (const topo::EdgeId edge : edges) NORVE_TRY(edge_candidates(query, point, edge, out));
+    return {};
+}
+
+namespace {
+
+OpError not_classified(check::ClassifyError error) { return Fault{Fault::Classify{std::move(error)}}; }
+
+// A body's face uses and its face tree; a face of the tree that no use names is skipped.
+struct BodyFaces {
+    FaceUses uses;
+    check::FaceTree tree;
+};
+
+std::expected<BodyFaces, OpError> body_faces(Query& query, topo::Body body) {
+    FaceUses uses = NORVE_TRY(face_uses(query.model(), body));
+    check::FaceTree tree = NORVE_TRY(query.face_tree(body));
+    return BodyFaces{std::move(uses), std::move(tree)};
+}
+
+math::Aabb point_box(Vec3 p) { return {p, p}; }
+
+std::expected<std::optional<Distance>, OpError> point_against_body(Query& query, const Foot& point, topo::Body body,
+                                                                   std::vector<Candidate>& out) {
+    auto classifier = check::Classifier::of_body(query.model(), body);
+    if (!classifier) return std::unexpected(not_classified(classifier.error()));
+    auto location = classifier->classify(point.point);
+    if (!location) return std::unexpected(not_classified(std::move(location.error())));
+    if (location->kind == check::Location::Kind::Inside)
+        return Distance{point, {std::nullopt, point.point, {}}, 0.0, true, true};
+    query.adopt(classifier->domains());
+
+    const BodyFaces faces = NORVE_TRY(body_faces(query, body));
+    double m = platform::kInf;
+    for (const auto& [bound, face] : faces.tree.nearest(point_box(point.point), platform::kInf)) {
+        if (bound > m) break;
+        const auto use = faces.uses.find(face);
+        if (use == faces.uses.end()) continue;
+        const std::size_t first = out.size();
+        NORVE_TRY(face_candidates(query, point, topo::Face{face, use->second}, out));
+        m = least_from(out, first, m);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<std::optional<Distance>, OpError> point_against(Query& query, const Foot& point,
+                                                              const ResolvedOperand& other,
+                                                              std::vector<Candidate>& out) {
+    if (const auto* body = std::get_if<topo::Body>(&other)) return point_against_body(query, point, *body, out);
+    const auto* entity = std::get_if<Entity>(&other);
+    if (!entity) throw InternalFault("the distance driver measures two points itself");
+    if (const auto* edge = std::get_if<topo::EdgeId>(entity)) {
+        NORVE_TRY(edge_candidates(query, point, *edge, out));
+    } else {
+        NORVE_TRY(face_candidates(query, point, std::get<topo::Face>(*entity), out));
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The part's box: a face's domain's, none when the domain cannot be built or has none.
+std::optional<math::Aabb> face_box(Query& query, topo::FaceId face) {
+    auto domain = query.domain(face);
+    return domain ? (*domain)->bounds() : std::nullopt;
+}
+
+std::expected<std::vector<OperandPart>, OpError> parts_of_operand(Query& query, const ResolvedOperand& other) {
+    if (const auto* body = std::get_if<topo::Body>(&other)) return parts_of(query, *body);
+    const auto* entity = std::get_if<Entity>(&other);
+    if (!entity) throw InternalFault("a body is measured against an edge, a face or a body only");
+    if (const auto* face = std::get_if<topo::Face>(entity)) return std::vector{OperandPart{*face, face_box(query, face->id)}};
+    const topo::EdgeId edge = std::get<topo::EdgeId>(*entity);
+    const topo::record::Edge* record = NORVE_TRY(query.model().edge(edge));
+    std::optional<math::Aabb> box;
+    if (const topo::CurveId* curve_id = record->geometry.curve()) {
+        const geom::Curve* curve = NORVE_TRY(query.model().curve(*curve_id));
+        box = curve->bounds(record->geometry.range().lo(), record->geometry.range().hi());
+    }
+    return std::vector{OperandPart{edge, box}};
+}
+
+// A no-closed-form error set aside with the box distance of its pair.
+struct Deferred {
+    double bound = 0.0;
+    OpError error;
+};
+
+}  // namespace
+
+std::expected<std::vector<OperandPart>, OpError> parts_of(Query& query, topo::Body body) {
+    const FaceUses uses = NORVE_TRY(face_uses(query.model(), body));
+    std::vector<OperandPart> parts;
+    parts.reserve(uses.size());
+    for (const auto& [id, orientation] : uses) parts.push_back({topo::Face{id, orientation}, face_box(query, id)});
+    return parts;
+}
+
+std::expected<void, OpError> body_vs(Query& query, double tol, topo::Body body, const ResolvedOperand& other,
+                                     std::vector<Candidate>& out) {
+    const BodyFaces faces = NORVE_TRY(body_faces(query, body));
+    const std::vector<OperandPart> parts = NORVE_TRY(parts_of_operand(query, other));
+    double best = platform::kInf;
+    std::vector<Deferred> deferred;
+    std::vector<Candidate> found;
+    for (const OperandPart& part : parts) {
+        std::vector<std::pair<double, topo::FaceId>> visit;
+        if (part.box) {
+            visit = faces.tree.nearest(*part.box, tol + best);
+        } else {
+            visit = faces.tree.nearest(point_box({0, 0, 0}), platform::kInf);
+            for (auto& entry : visit) entry.first = 0.0;
+        }
+        for (const auto& [bound, face] : visit) {
+            if (bound > tol + best) break;
+            const auto use = faces.uses.find(face);
+            if (use == faces.uses.end()) continue;
+            NORVE_TRY(query.tick());
+            found.clear();
+            auto pair = entity_vs(query, topo::Face{face, use->second}, part.entity, found);
+            if (!pair) {
+                if (!pair.error().get_if<OpError::Unsupported>()) return std::unexpected(std::move(pair.error()));
+                deferred.push_back({bound, std::move(pair.error())});
+                continue;
+            }
+            best = least_from(found, 0, best);
+            // A candidate farther than tol beyond the best so far can never be near the least
+            // distance `choose` finds, so it is not kept; the kept ones stay in generation order.
+            for (const Candidate& c : found)
+                if (!(c.distance > best + tol)) out.push_back(c);
+        }
+    }
+    std::stable_sort(deferred.begin(), deferred.end(),
+                     [](const Deferred& x, const Deferred& y) { return platform::total_less(x.bound, y.bound); });
+    for (Deferred& d : deferred)
+        if (d.bound <= tol + best) return std::unexpected(std::move(d.error));
+    return {};
+}
+
+}  // namespace norve::ops::query::distance

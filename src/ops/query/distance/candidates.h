@@ -1,0 +1,97 @@
+// ops/query/distance/candidates.h
+#pragma once
+#include <expected>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "check/classify/face_domain.h"
+#include "check/classify/face_tree.h"
+#include "geom/curve.h"
+#include "geom/error.h"
+#include "math/aabb.h"
+#include "math/control.h"
+#include "math/tolerance.h"
+#include "ops/op_error.h"
+#include "ops/query/distance/distance.h"
+#include "topo/handle.h"
+#include "topo/model.h"
+
+// The candidate pairs of a point against an edge, a face or a solid, and of a solid against an
+// edge, a face or another solid. Every routine appends to its caller's list with its first
+// argument's end in `a`; only `point_against` may answer at once (a point inside a solid).
+namespace norve::ops::query::distance {
+
+// What every candidate routine of one query shares: the model, the query's meter, and the face
+// domains built so far (each face's domain at the parametric tolerance is built once per query).
+class Query {
+public:
+    Query(const topo::Model& model, math::Meter& meter) : model_(model), meter_(meter) {}
+
+    const topo::Model& model() const { return model_; }
+    math::Meter& meter() { return meter_; }
+    // The face's domain at the model's parametric tolerance, or the id that does not resolve.
+    std::expected<const check::FaceDomain*, OpError> domain(topo::FaceId face);
+    // Takes in domains built elsewhere at the same tolerance (a classifier's), keeping those held.
+    void adopt(const std::map<topo::FaceId, check::FaceDomain>& domains);
+    // The face tree of the body's closure from the held domains, as `FaceTree::of_body` builds it
+    // (a face whose domain cannot be built has no box); or the id that does not resolve.
+    std::expected<check::FaceTree, OpError> face_tree(topo::Body body);
+    // One unit of work; a stop is the interruption error.
+    std::expected<void, OpError> tick();
+
+private:
+    const topo::Model& model_;
+    math::Meter& meter_;
+    std::map<topo::FaceId, check::FaceDomain> domains_;
+};
+
+// A geometry service's failure where no pair of entities is involved (a point's feet): a stop is
+// the interruption, anything else the fault "a geometry query failed: {}".
+OpError feet_failed(geom::GeomError error);
+
+// `t` when lo ≤ t ≤ hi, else on a curve of period p > 0 the first of t + p and t − p that lies
+// in the range; none when no value does (a NaN never does).
+std::optional<double> in_range(double t, const math::Interval& range, double period);
+
+// The edges of every coedge of every loop of the face, ascending by id, each once.
+std::expected<std::vector<topo::EdgeId>, OpError> face_edges(const topo::Model& model, topo::FaceId face);
+
+// Ticks; then the edge's start and end vertices, then the feet of the point on its curve whose
+// parameter is in the edge's range (a periodic curve's shifted by a period where that brings it
+// in), isolated feet before continua.
+std::expected<void, OpError> edge_candidates(Query& query, const Foot& point, topo::EdgeId edge,
+                                             std::vector<Candidate>& out);
+
+// Ticks; then the feet of the point on the face's surface that its domain does not place
+// outside, named by `face` (its orientation the operand's), then `edge_candidates` of each edge
+// of `face_edges`.
+std::expected<void, OpError> face_candidates(Query& query, const Foot& point, topo::Face face,
+                                             std::vector<Candidate>& out);
+
+// The point against an edge, a face or a solid body. A point inside the body is answered at
+// once (distance 0, `contained`); otherwise the body's faces are visited by ascending box
+// distance, stopping at the first box farther than the best distance found. Passing a foot
+// operand is a broken invariant.
+std::expected<std::optional<Distance>, OpError> point_against(Query& query, const Foot& point,
+                                                              const ResolvedOperand& other,
+                                                              std::vector<Candidate>& out);
+
+// One piece of an operand that `body_vs` measures a body against, with its box when it has one.
+struct OperandPart {
+    Entity entity;
+    std::optional<math::Aabb> box;
+};
+
+// The faces a body uses in ascending id, each with the orientation of its use and the box of
+// its domain (none when the domain cannot be built or has no box).
+std::expected<std::vector<OperandPart>, OpError> parts_of(Query& query, topo::Body body);
+
+// The body's faces against each part of `other` (an edge, a face or a body), the body's end in
+// `a`. For each part the body's faces are visited by ascending box distance while the box lies
+// within tol of the best distance found; a pair with no closed form is set aside with its box
+// distance and raised at the end only when that distance is within tol of the final best.
+std::expected<void, OpError> body_vs(Query& query, double tol, topo::Body body, const ResolvedOperand& other,
+                                     std::vector<Candidate>& out);
+
+}  // namespace norve::ops::query::distance

@@ -1,0 +1,216 @@
+// ops/query/distance/pairs.cpp
+#include "ops/query/distance/pairs.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "geom/extrema/curve_curve.h"
+#include "geom/extrema/surface/curve_surface.h"
+#include "geom/extrema/surfaces/surface_surface.h"
+#include "geom/intersect/surfaces/intersect_surfaces.h"
+#include "geom/surface.h"
+#include "ops/geometry_error.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+
+namespace norve::ops::query::distance {
+namespace {
+
+using platform::Vec2;
+using platform::Vec3;
+
+// Appends the candidates `generate` puts into a fresh list, each swapped.
+template <class Generate>
+std::expected<void, OpError> swapped_into(std::vector<Candidate>& out, Generate&& generate) {
+    std::vector<Candidate> fresh;
+    NORVE_TRY(generate(fresh));
+    for (const Candidate& c : fresh) out.push_back(c.swapped());
+    return {};
+}
+
+math::Tolerance pair_tolerance(const topo::Model& model, double a, double b) {
+    return {platform::larger(a, b), model.precision().angular_tolerance};
+}
+
+bool in_face(const check::FaceDomain& domain, Vec2 uv) { return domain.side(uv).side != check::DomainSide::Outside; }
+
+// An edge with a curve: its record, the curve and the curve's period.
+struct CurveEdge {
+    const topo::record::Edge* record = nullptr;
+    const geom::Curve* curve = nullptr;
+    double period = 0.0;
+
+    std::optional<double> in_range(double t) const { return distance::in_range(t, record->geometry.range(), period); }
+};
+
+std::expected<CurveEdge, OpError> curve_edge(const topo::Model& model, const topo::record::Edge* record) {
+    const geom::Curve* curve = NORVE_TRY(model.curve(*record->geometry.curve()));
+    return CurveEdge{record, curve, check::curve_period(*curve)};
+}
+
+Foot vertex_foot(topo::VertexId id, const topo::record::Vertex& vertex) {
+    return {topo::Shape(topo::Vertex{id}), vertex.point, {}};
+}
+
+// The start and end vertices of an edge as feet.
+std::expected<std::array<Foot, 2>, OpError> end_feet(const topo::Model& model, const topo::record::Edge& edge) {
+    const topo::record::Vertex* start = NORVE_TRY(model.vertex(edge.start));
+    const topo::record::Vertex* end = NORVE_TRY(model.vertex(edge.end));
+    return std::array<Foot, 2>{vertex_foot(edge.start, *start), vertex_foot(edge.end, *end)};
+}
+
+}  // namespace
+
+std::expected<void, OpError> edge_edge(Query& query, topo::EdgeId a, topo::EdgeId b, std::vector<Candidate>& out) {
+    const topo::Model& model = query.model();
+    const topo::record::Edge* ea = NORVE_TRY(model.edge(a));
+    const topo::record::Edge* eb = NORVE_TRY(model.edge(b));
+    const std::array<Foot, 2> a_ends = NORVE_TRY(end_feet(model, *ea));
+    const std::array<Foot, 2> b_ends = NORVE_TRY(end_feet(model, *eb));
+    for (const Foot& foot : a_ends) NORVE_TRY(edge_candidates(query, foot, b, out));
+    NORVE_TRY(swapped_into(out, [&](std::vector<Candidate>& fresh) -> std::expected<void, OpError> {
+        for (const Foot& foot : b_ends) NORVE_TRY(edge_candidates(query, foot, a, fresh));
+        return {};
+    }));
+    if (ea->geometry.is_degenerate() || eb->geometry.is_degenerate()) return {};
+
+    const CurveEdge ca = NORVE_TRY(curve_edge(model, ea));
+    const CurveEdge cb = NORVE_TRY(curve_edge(model, eb));
+    const topo::Shape sa(topo::Edge{a}), sb(topo::Edge{b});
+    auto extrema = geom::extrema_curve_curve(*ca.curve, *cb.curve, query.meter(),
+                                             pair_tolerance(model, ea->tolerance, eb->tolerance));
+    if (!extrema) return std::unexpected(geometry_error(std::move(extrema.error()), sa, sb));
+    for (const auto* list : {&extrema->isolated, &extrema->continua}) {
+        const bool family = list == &extrema->continua;
+        for (const geom::ExtremumPair& pair : *list) {
+            const std::optional<double> s = ca.in_range(pair.s);
+            const std::optional<double> t = cb.in_range(pair.t);
+            if (s && t) out.push_back({{sa, pair.p, *s}, {sb, pair.q, *t}, pair.distance, family});
+        }
+    }
+    return {};
+}
+
+std::expected<void, OpError> edge_face(Query& query, topo::EdgeId edge, topo::Face face, std::vector<Candidate>& out) {
+    const topo::Model& model = query.model();
+    const topo::record::Edge* e = NORVE_TRY(model.edge(edge));
+    const std::array<Foot, 2> ends = NORVE_TRY(end_feet(model, *e));
+    for (const Foot& foot : ends) NORVE_TRY(face_candidates(query, foot, face, out));
+    const std::vector<topo::EdgeId> face_boundary = NORVE_TRY(face_edges(model, face.id));
+    for (const topo::EdgeId other : face_boundary) NORVE_TRY(edge_edge(query, edge, other, out));
+    if (e->geometry.is_degenerate()) return {};
+
+    const topo::record::Face* f = NORVE_TRY(model.face(face.id));
+    const CurveEdge ce = NORVE_TRY(curve_edge(model, e));
+    const geom::Surface* surface = NORVE_TRY(model.surface(f->surface));
+    const check::FaceDomain* domain = NORVE_TRY(query.domain(face.id));
+    const topo::Shape se(topo::Edge{edge});
+    auto extrema = geom::extrema_curve_surface(*ce.curve, *surface, query.meter(),
+                                               pair_tolerance(model, e->tolerance, f->tolerance));
+    if (!extrema) return std::unexpected(geometry_error(std::move(extrema.error()), se, topo::Face{face.id}));
+    const topo::Shape sf(face);
+    for (const auto* list : {&extrema->isolated, &extrema->continua}) {
+        const bool family = list == &extrema->continua;
+        for (const geom::CurveSurfacePair& pair : *list) {
+            const std::optional<double> t = ce.in_range(pair.t);
+            if (t && in_face(*domain, pair.uv))
+                out.push_back({{se, pair.curve_point, *t}, {sf, pair.surface_point, pair.uv}, pair.distance, family});
+        }
+    }
+    return {};
+}
+
+namespace {
+
+// The overlap of two boxes, each grown by `tol` on every side.
+math::Aabb overlap(const math::Aabb& a, const math::Aabb& b, double tol) {
+    return {{std::max(a.min.x, b.min.x) - tol, std::max(a.min.y, b.min.y) - tol, std::max(a.min.z, b.min.z) - tol},
+            {std::min(a.max.x, b.max.x) + tol, std::min(a.max.y, b.max.y) + tol, std::min(a.max.z, b.max.z) + tol}};
+}
+
+// The points of a section that stand for it: every meeting point, then the point at parameter 0
+// of every closed section curve.
+std::vector<Vec3> section_samples(const geom::SurfaceIntersection& section) {
+    std::vector<Vec3> samples;
+    const auto* curves = section.get_if<geom::SurfaceIntersection::Curves>();
+    if (!curves) return samples;
+    for (const geom::MeetPoint& p : curves->points) samples.push_back(p.point);
+    for (const geom::MeetCurve& c : curves->curves)
+        if (check::curve_period(c.curve) > 0) samples.push_back(c.curve.point(0.0));
+    return samples;
+}
+
+struct FaceGeometry {
+    const topo::record::Face* record = nullptr;
+    const geom::Surface* surface = nullptr;
+    const check::FaceDomain* domain = nullptr;
+};
+
+std::expected<FaceGeometry, OpError> face_geometry(Query& query, topo::FaceId face) {
+    const topo::record::Face* record = NORVE_TRY(query.model().face(face));
+    const geom::Surface* surface = NORVE_TRY(query.model().surface(record->surface));
+    const check::FaceDomain* domain = NORVE_TRY(query.domain(face));
+    return FaceGeometry{record, surface, domain};
+}
+
+// The points where the two faces cut each other, at distance 0, when their boxes lie within tol.
+std::expected<void, OpError> section_points(Query& query, topo::Face a, topo::Face b, const FaceGeometry& fa,
+                                            const FaceGeometry& fb, const math::Tolerance& tolerance,
+                                            std::vector<Candidate>& out) {
+    const auto& box_a = fa.domain->bounds();
+    const auto& box_b = fb.domain->bounds();
+    if (!box_a || !box_b || !(box_a->distance(*box_b) <= tolerance.linear)) return {};
+    auto section = geom::intersect::intersect_surfaces(*fa.surface, *fb.surface,
+                                                       overlap(*box_a, *box_b, tolerance.linear), query.meter(),
+                                                       tolerance);
+    if (!section) return std::unexpected(geometry_error(std::move(section.error()), topo::Face{a.id}, topo::Face{b.id}));
+    for (const Vec3 p : section_samples(*section)) {
+        auto on_a = fa.surface->project(p);
+        auto on_b = fb.surface->project(p);
+        if (!on_a || !on_b || !in_face(*fa.domain, on_a->uv) || !in_face(*fb.domain, on_b->uv)) continue;
+        out.push_back({{topo::Shape(a), p, on_a->uv}, {topo::Shape(b), p, on_b->uv}, 0.0, false});
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, OpError> face_face(Query& query, topo::Face a, topo::Face b, std::vector<Candidate>& out) {
+    const topo::Model& model = query.model();
+    const std::vector<topo::EdgeId> a_edges = NORVE_TRY(face_edges(model, a.id));
+    for (const topo::EdgeId edge : a_edges) NORVE_TRY(edge_face(query, edge, b, out));
+    const std::vector<topo::EdgeId> b_edges = NORVE_TRY(face_edges(model, b.id));
+    NORVE_TRY(swapped_into(out, [&](std::vector<Candidate>& fresh) -> std::expected<void, OpError> {
+        for (const topo::EdgeId edge : b_edges) NORVE_TRY(edge_face(query, edge, a, fresh));
+        return {};
+    }));
+
+    const FaceGeometry fa = NORVE_TRY(face_geometry(query, a.id));
+    const FaceGeometry fb = NORVE_TRY(face_geometry(query, b.id));
+    const math::Tolerance tolerance = pair_tolerance(model, fa.record->tolerance, fb.record->tolerance);
+    auto extrema = geom::extrema_surface_surface(*fa.surface, *fb.surface, query.meter(), tolerance);
+    if (!extrema) return std::unexpected(geometry_error(std::move(extrema.error()), topo::Face{a.id}, topo::Face{b.id}));
+    for (const auto* list : {&extrema->isolated, &extrema->continua}) {
+        const bool family = list == &extrema->continua;
+        for (const geom::SurfacePair& pair : *list)
+            if (in_face(*fa.domain, pair.uv_a) && in_face(*fb.domain, pair.uv_b))
+                out.push_back({{topo::Shape(a), pair.point_a, pair.uv_a}, {topo::Shape(b), pair.point_b, pair.uv_b},
+                               pair.distance, family});
+    }
+    return section_points(query, a, b, fa, fb, tolerance, out);
+}
+
+std::expected<void, OpError> entity_vs(Query& query, const Entity& a, const Entity& b, std::vector<Candidate>& out) {
+    const auto* edge_a = std::get_if<topo::EdgeId>(&a);
+    const auto* edge_b = std::get_if<topo::EdgeId>(&b);
+    if (edge_a && edge_b) return edge_edge(query, *edge_a, *edge_b, out);
+    if (edge_a) return edge_face(query, *edge_a, std::get<topo::Face>(b), out);
+    if (edge_b)
+        return swapped_into(out, [&](std::vector<Candidate>& fresh) {
+            return edge_face(query, *edge_b, std::get<topo::Face>(a), fresh);
+        });
+    return face_face(query, std::get<topo::Face>(a), std::get<topo::Face>(b), out);
+}
+
+}  // namespace norve::ops::query::distance
