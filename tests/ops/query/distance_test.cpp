@@ -194,6 +194,7 @@ TEST(Distance, RefusesOperandsWithoutADistance) {
     const topo::Shell shell = (*topo::shells(model, box.body))[0];
     const topo::Body sheet =
         testing::quads_sheet(model, {{0, 0, 5}, {1, 0, 5}, {1, 1, 5}, {0, 1, 5}}, {{0, 1, 2, 3}});
+    const topo::Body empty{model.push_body({})};
     const topo::Shape body(box.body);
     const topo::Shape missing(topo::Face{topo::FaceId{999, 0}});
     struct Case {
@@ -209,6 +210,9 @@ TEST(Distance, RefusesOperandsWithoutADistance) {
         {"a point that is not a number", Vec3{kNaN, 0, 0}, body, "degenerate result: the point is not finite"},
         {"an infinite point", body, Vec3{0, platform::kInf, 0}, "degenerate result: the point is not finite"},
         {"a face that does not resolve", body, missing, "f999 does not resolve in this model"},
+        // A solid without faces gives no candidate at all; only handles are named.
+        {"a solid without faces", Vec3{0, 0, 0}, topo::Shape(empty),
+         "degenerate result: only a point, a vertex, an edge, a face or a solid has a distance (+b2)"},
         // The first operand's refusal is reported.
         {"both refused", topo::Shape(shell), Vec3{kNaN, 0, 0},
          "degenerate result: only a point, a vertex, an edge, a face or a solid has a distance (+s0)"},
@@ -218,7 +222,7 @@ TEST(Distance, RefusesOperandsWithoutADistance) {
         const auto d = distance(model, c.a, c.b, meter);
         ASSERT_FALSE(d) << c.name;
         EXPECT_EQ(d.error().message(), c.message) << c.name;
-        // Refused before any candidate is generated.
+        // Refused before any candidate is generated (the solid without faces has none to generate).
         EXPECT_EQ(meter.count(), 0u) << c.name;
     }
 }
