@@ -3,6 +3,7 @@
 #include "io/step/read/colours/colours.h"
 
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 #include "io/step/read/entities.h"
@@ -77,41 +78,75 @@ std::optional<Rgb> colour_at(const part21::InstanceMap& instances, std::uint64_t
     return text != nullptr ? predefined(text->text) : std::nullopt;
 }
 
-std::optional<Rgb> fill_area_at(const part21::InstanceMap& instances, std::uint64_t id) {
-    const Record* area = record_of(instances, id, "FILL_AREA_STYLE", 2);
-    if (area == nullptr) return std::nullopt;
-    for (const std::uint64_t style : references_at(*area, 1)) {
-        const Record* fill = record_of(instances, style, "FILL_AREA_STYLE_COLOUR", 2);
-        const std::uint64_t* colour = fill != nullptr ? reference_at(*fill, 1) : nullptr;
-        if (colour == nullptr) continue;
-        if (const auto rgb = colour_at(instances, *colour)) return rgb;
-    }
-    return std::nullopt;
-}
+// The colour (or none) each instance of the styled-item chain leads to, each instance worked out
+// once however often the file refers to it, so the work stays linear in the file.
+class Chain {
+public:
+    explicit Chain(const part21::InstanceMap& instances) : instances_(instances) {}
 
-std::optional<Rgb> side_style_at(const part21::InstanceMap& instances, std::uint64_t id) {
-    const Record* side = record_of(instances, id, "SURFACE_SIDE_STYLE", 2);
-    if (side == nullptr) return std::nullopt;
-    for (const std::uint64_t element : references_at(*side, 1)) {
-        const Record* fill = record_of(instances, element, "SURFACE_STYLE_FILL_AREA", 1);
-        const std::uint64_t* area = fill != nullptr ? reference_at(*fill, 0) : nullptr;
-        if (area == nullptr) continue;
-        if (const auto rgb = fill_area_at(instances, *area)) return rgb;
+    std::optional<Rgb> assignment_at(std::uint64_t id) {
+        return memo(assignments_, id, [&] {
+            const Record* assignment = record_of(instances_, id, "PRESENTATION_STYLE_ASSIGNMENT", 1);
+            if (assignment == nullptr) return std::optional<Rgb>{};
+            for (const std::uint64_t style : references_at(*assignment, 0)) {
+                const Record* usage = record_of(instances_, style, "SURFACE_STYLE_USAGE", 2);
+                const std::uint64_t* side = usage != nullptr ? reference_at(*usage, 1) : nullptr;
+                if (side == nullptr) continue;
+                if (const auto rgb = side_style_at(*side)) return rgb;
+            }
+            return std::optional<Rgb>{};
+        });
     }
-    return std::nullopt;
-}
 
-std::optional<Rgb> assignment_at(const part21::InstanceMap& instances, std::uint64_t id) {
-    const Record* assignment = record_of(instances, id, "PRESENTATION_STYLE_ASSIGNMENT", 1);
-    if (assignment == nullptr) return std::nullopt;
-    for (const std::uint64_t style : references_at(*assignment, 0)) {
-        const Record* usage = record_of(instances, style, "SURFACE_STYLE_USAGE", 2);
-        const std::uint64_t* side = usage != nullptr ? reference_at(*usage, 1) : nullptr;
-        if (side == nullptr) continue;
-        if (const auto rgb = side_style_at(instances, *side)) return rgb;
+private:
+    using Memo = std::unordered_map<std::uint64_t, std::optional<Rgb>>;
+
+    template <class Work>
+    static std::optional<Rgb> memo(Memo& known, std::uint64_t id, Work&& work) {
+        if (const auto found = known.find(id); found != known.end()) return found->second;
+        const std::optional<Rgb> result = work();
+        known.emplace(id, result);
+        return result;
     }
-    return std::nullopt;
-}
+
+    std::optional<Rgb> side_style_at(std::uint64_t id) {
+        return memo(sides_, id, [&] {
+            const Record* side = record_of(instances_, id, "SURFACE_SIDE_STYLE", 2);
+            if (side == nullptr) return std::optional<Rgb>{};
+            for (const std::uint64_t element : references_at(*side, 1)) {
+                const Record* fill = record_of(instances_, element, "SURFACE_STYLE_FILL_AREA", 1);
+                const std::uint64_t* area = fill != nullptr ? reference_at(*fill, 0) : nullptr;
+                if (area == nullptr) continue;
+                if (const auto rgb = fill_area_at(*area)) return rgb;
+            }
+            return std::optional<Rgb>{};
+        });
+    }
+
+    std::optional<Rgb> fill_area_at(std::uint64_t id) {
+        return memo(areas_, id, [&] {
+            const Record* area = record_of(instances_, id, "FILL_AREA_STYLE", 2);
+            if (area == nullptr) return std::optional<Rgb>{};
+            for (const std::uint64_t style : references_at(*area, 1)) {
+                const Record* fill = record_of(instances_, style, "FILL_AREA_STYLE_COLOUR", 2);
+                const std::uint64_t* colour = fill != nullptr ? reference_at(*fill, 1) : nullptr;
+                if (colour == nullptr) continue;
+                if (const auto rgb = colour_of(*colour)) return rgb;
+            }
+            return std::optional<Rgb>{};
+        });
+    }
+
+    std::optional<Rgb> colour_of(std::uint64_t id) {
+        return memo(colours_, id, [&] { return colour_at(instances_, id); });
+    }
+
+    const part21::InstanceMap& instances_;
+    Memo assignments_;
+    Memo sides_;
+    Memo areas_;
+    Memo colours_;
+};
 
 }  // namespace
 
@@ -127,6 +162,7 @@ std::optional<Rgb> predefined(std::string_view name) {
 
 Colours Colours::of(const part21::InstanceMap& instances) {
     Colours out;
+    Chain chain(instances);
     for (const auto& [id, instance] : instances) {
         const Record* styled = nullptr;
         for (const Record& r : instance.records()) {
@@ -140,7 +176,7 @@ Colours Colours::of(const part21::InstanceMap& instances) {
         if (item == nullptr || out.items_.contains(*item)) continue;
         if (styled->params[1].get_if<Param::List>() == nullptr) continue;
         for (const std::uint64_t style : references_at(*styled, 1)) {
-            if (const auto rgb = assignment_at(instances, style)) {
+            if (const auto rgb = chain.assignment_at(style)) {
                 out.items_.emplace(*item, *rgb);
                 break;
             }

@@ -132,6 +132,28 @@ TEST(StepColours, ASolidsColourGoesToTheOccurrencesListingItAndToNoFace) {
     EXPECT_FALSE(tree.roots[0].children[1].colour.has_value());
 }
 
+// Chains whose lists repeat one reference `n` times: a dead chain that yields no colour at every
+// level, then a live one. Each repeated instance is worked out once, so a long list stays quick.
+std::string repeating_chains(std::size_t n) {
+    const auto times = [n](const std::string& reference) {
+        std::string list;
+        for (std::size_t k = 0; k < n; ++k) list += (k == 0 ? "" : ",") + reference;
+        return list;
+    };
+    return fill(900, "COLOUR_RGB('',2,0,0)") + "#902=FILL_AREA_STYLE('',(" + times("#900") + "));" +
+           "#903=SURFACE_STYLE_FILL_AREA(#902);#904=SURFACE_SIDE_STYLE('',(" + times("#903") + "));" +
+           "#905=SURFACE_STYLE_USAGE(.BOTH.,#904);#906=PRESENTATION_STYLE_ASSIGNMENT((" + times("#905") + "));" +
+           fill(910, "COLOUR_RGB('',0,1,0)") + styled(920, "#910", 1) + "#930=STYLED_ITEM('',(" + times("#906") +
+           ",#926),#50);#931=STYLED_ITEM('',(" + times("#906") + "),#51);";
+}
+
+TEST(StepColours, RepeatedReferencesGiveTheColourOfTheSingleReference) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{400}}) {
+        EXPECT_EQ(colour_of(repeating_chains(n), 50), (Rgb{0, 1, 0})) << n;
+        EXPECT_EQ(colour_of(repeating_chains(n), 51), std::nullopt) << n;
+    }
+}
+
 TEST(StepColours, AFileWithoutStyledItemsColoursNothing) {
     ColouredBox coloured;
     const StepFile file(std::string(testing::kWorld) + coloured.box.data);
