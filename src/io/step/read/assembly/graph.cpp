@@ -96,6 +96,10 @@ Groups::Groups(const std::map<std::uint64_t, Representation>& representations)
 }
 
 std::uint64_t Groups::root(std::uint64_t id) const {
+    if (settled_) {
+        const auto found = roots_.find(id);
+        return found != roots_.end() ? found->second : id;
+    }
     for (std::size_t k = 0; k < links_; ++k) {
         const auto up = parent_.find(id);
         if (up == parent_.end() || up->second == id) return id;
@@ -108,6 +112,17 @@ void Groups::unite(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t ra = root(a), rb = root(b);
     if (ra == rb) return;
     parent_[std::max(ra, rb)] = std::min(ra, rb);
+    settled_ = false;
+}
+
+void Groups::settle() {
+    // A parent is always smaller than its child, so ascending order meets it first.
+    roots_.clear();
+    for (const auto& [id, up] : parent_) {
+        const auto found = up == id ? roots_.end() : roots_.find(up);
+        roots_.emplace_hint(roots_.end(), id, up == id ? id : found != roots_.end() ? found->second : up);
+    }
+    settled_ = true;
 }
 
 std::vector<Edge> edges(const Entities& entities, const std::map<std::uint64_t, Representation>& representations,
@@ -130,6 +145,8 @@ std::vector<Edge> edges(const Entities& entities, const std::map<std::uint64_t, 
         out.push_back(Edge{id, *rep_1, *rep_2,
                            relationship_transform(entities, id, *with, child->second, parent->second, units)});
     }
+
+    groups.settle();
 
     // A mapped item twice in one group would give two sites of one path: the first listing counts.
     std::set<std::pair<std::uint64_t, std::uint64_t>> listed;

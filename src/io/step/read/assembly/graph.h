@@ -26,10 +26,14 @@ public:
     std::uint64_t root(std::uint64_t id) const;
     // Joins the groups of a and b under the smaller root.
     void unite(std::uint64_t a, std::uint64_t b);
+    // Notes every root once all unites are done, so that each later find is one lookup.
+    void settle();
 
 private:
     std::map<std::uint64_t, std::uint64_t> parent_;
     std::size_t links_ = 1;
+    std::map<std::uint64_t, std::uint64_t> roots_;
+    bool settled_ = false;
 };
 
 // The file's placements between representations: relationships with a transformation first, in

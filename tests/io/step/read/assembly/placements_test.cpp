@@ -1,6 +1,7 @@
 // tests/io/step/read/assembly/placements_test.cpp
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -85,6 +86,24 @@ TEST(StepPlacements, RepresentationsTiedWithoutATransformationAreOneGroupNamedBy
     EXPECT_EQ(p.flat.sites[0].rep, 35u);
     ASSERT_EQ(p.flat.placed.size(), 1u);
     EXPECT_EQ(p.flat.placed[0].context, 21u);
+}
+
+TEST(StepPlacements, ALongChainOfTiedRepresentationsIsOneGroup) {
+    // Tied from the top down, so each tie hangs the group under one more link.
+    constexpr std::uint64_t kCount = 3000, kFirst = 10'000;
+    std::string data = shape_rep(kFirst + kCount, "#4,#100");
+    std::vector<std::uint64_t> ids{kFirst + kCount};
+    for (std::uint64_t k = kCount; k-- > 0;) {
+        data += shape_rep(kFirst + k, "#4") + ref(2 * kFirst + k) + "=SHAPE_REPRESENTATION_RELATIONSHIP('',''," +
+                ref(kFirst + k) + "," + ref(kFirst + k + 1) + ");";
+        ids.push_back(kFirst + k);
+    }
+    std::sort(ids.begin(), ids.end());
+    const Placements p(data, {100});
+    EXPECT_EQ(p.flat.groups, (std::map<std::uint64_t, std::vector<std::uint64_t>>{{kFirst, ids}}));
+    ASSERT_EQ(p.flat.sites.size(), 1u);
+    EXPECT_EQ(p.flat.sites[0].rep, kFirst);
+    ASSERT_EQ(p.flat.placed.size(), 1u);
 }
 
 // An assembly #30 with the component #40 (listing solid #100) placed twice by the relationships
