@@ -12,8 +12,10 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 ENV = dict(os.environ, PYTHONPATH=str(ROOT / "python"))
 
-# A tessellation of this cylinder at nearly the finest chord its edges' segment cap allows runs
-# for seconds: long enough to be inside it when a signal arrives or the interpreter exits.
+# A tessellation of this cylinder at nearly the finest chord its edges' segment cap allows keeps
+# a thread inside calls when the interpreter exits. A signal needs one call that lasts: the plate
+# with eight such holes meshes for seconds even on a fast machine, where the cylinder alone takes
+# a few tenths, so a signal 0.2 s in always lands inside the call.
 SETUP = """
 import os, signal, sys, threading, time
 import norve
@@ -23,12 +25,15 @@ FINE = 1.2e-5
 """
 
 SIGNALLED = SETUP + """
+holes = [norve.Loop.circle((2.5e4 * (i % 4) - 3.75e4, 2.5e4 * (i // 4) - 1.25e4), 1e4) for i in range(8)]
+outer = norve.Loop.polygon([(-5e4, -3e4), (5e4, -3e4), (5e4, 3e4), (-5e4, 3e4)])
+plate, _ = m.extrude(norve.Profile(outer, holes), (0, 0, 1), 1e4)
 {install}
 before = m.to_native()
 threading.Timer(0.2, os.kill, (os.getpid(), signal.{signal})).start()
 start = time.monotonic()
 try:
-    m.tessellate(big, FINE)
+    m.tessellate(plate, FINE)
 except BaseException as e:
     print(repr(e), m.to_native() == before, time.monotonic() - start < 5, flush=True)
     raise

@@ -201,12 +201,10 @@ std::vector<std::string> face_senses(const topo::Model& model, topo::Body b) {
     return out;
 }
 
-TEST(StepTopology, AReversedBodyFlipsEveryFaceSense) {
+TEST(StepTopology, AReversedBodyIsRefusedAndAReversedVoidKeepsTheShellsFaceSenses) {
     topo::Model model;
     const topo::Body b = box(model);
     const std::vector<std::string> forward = face_senses(model, b);
-    std::vector<std::string> flipped;
-    for (const std::string& s : forward) flipped.push_back(s == ".T." ? ".F." : ".T.");
     ASSERT_EQ(forward.size(), 6u);
     EXPECT_NE(std::count(forward.begin(), forward.end(), ".T."), 0);
     // A reversed body is an inside-out solid: the lump finder refuses it.
