@@ -28,6 +28,8 @@ SIGNALLED = SETUP + """
 holes = [norve.Loop.circle((2.5e4 * (i % 4) - 3.75e4, 2.5e4 * (i // 4) - 1.25e4), 1e4) for i in range(8)]
 outer = norve.Loop.polygon([(-5e4, -3e4), (5e4, -3e4), (5e4, 3e4), (-5e4, 3e4)])
 plate, _ = m.extrude(norve.Profile(outer, holes), (0, 0, 1), 1e4)
+# A background job starts with SIGINT ignored, and Python then keeps it ignored.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 {install}
 before = m.to_native()
 threading.Timer(0.2, os.kill, (os.getpid(), signal.{signal})).start()
