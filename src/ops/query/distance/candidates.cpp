@@ -190,7 +190,7 @@ std::expected<std::optional<Distance>, OpError> point_against(Query& query, cons
 
 namespace {
 
-// The part's box: a face's domain's, none when the domain cannot be built or has none.
+// The box of one face of an operand: its domain's, none when the domain cannot be built or has none.
 std::optional<math::Aabb> face_box(Query& query, topo::FaceId face) {
     auto domain = query.domain(face);
     return domain ? (*domain)->bounds() : std::nullopt;
