@@ -73,7 +73,7 @@ private:
     void group_solids();
     void push_below(const Entry& entry, std::vector<Entry>& stack) const;
     // Every solid of a group that the walk left unreached below `stack` gets the refusal naming
-    // the representation the limit stopped at.
+    // the representation whose site would have passed the limit.
     void cut(const std::vector<Entry>& stack);
     std::vector<Site> sites();
     std::vector<Placed> placed();
@@ -113,15 +113,22 @@ std::expected<void, math::Interrupted> Walk::walk(math::Meter& meter) {
         const std::uint64_t id = it->first;
         if (groups_.root(id) == id && !has_parent_.contains(id)) stack.push_back(Entry{std::nullopt, {}, {id}, id});
     }
+    // Placements stored so far, a site that stores none counting as one: the memory the walk
+    // holds and the solids the read will build both grow with it.
+    std::size_t stored = 0;
     while (!stack.empty()) {
-        if (auto ticked = meter.tick(); !ticked) return std::unexpected(ticked.error());
-        if (walked_.size() >= kSiteLimit) {
+        const auto listed = group_solids_.find(stack.back().rep);
+        const std::size_t cost = listed != group_solids_.end() ? std::max<std::size_t>(listed->second.size(), 1) : 1;
+        if (cost > kPlacementLimit - stored) {
             cut(stack);
             return {};
         }
+        for (std::size_t k = 0; k < cost; ++k)
+            if (auto ticked = meter.tick(); !ticked) return std::unexpected(ticked.error());
+        stored += cost;
         Entry entry = std::move(stack.back());
         stack.pop_back();
-        if (const auto listed = group_solids_.find(entry.rep); listed != group_solids_.end())
+        if (listed != group_solids_.end())
             for (const auto& [solid, context] : listed->second)
                 stored_[solid].try_emplace(entry.path, Stored{context, entry.placement});
         push_below(entry, stack);
@@ -147,8 +154,11 @@ void Walk::push_below(const Entry& entry, std::vector<Entry>& stack) const {
 }
 
 void Walk::cut(const std::vector<Entry>& stack) {
+    // A node reached through an unreadable mapped item is named by the representation listing it.
+    const Entry& next = stack.back();
+    const std::uint64_t named = representations_.contains(next.rep) ? next.rep : next.edge->parent;
     cut_refusal_ = Refusal::Unsupported{
-        stack.back().rep, "an assembly placing shapes at more than " + std::to_string(kSiteLimit) + " sites"};
+        named, "an assembly placing shapes at more than " + std::to_string(kPlacementLimit) + " sites"};
     // Every group reachable from a node not walked, each visited once.
     std::set<std::uint64_t> reached;
     std::vector<std::uint64_t> pending;

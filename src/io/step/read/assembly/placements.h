@@ -27,11 +27,12 @@ using Transform = std::expected<math::Isometry, Refusal>;
 // the contexts that placements use.
 using UnitsOf = std::function<std::expected<Units, Refusal>(std::uint64_t context)>;
 
-// The most sites one file's walk records. Each site is a node of the product tree and each of
-// its solids is read once more, so a file whose representations place one another many times
-// over (2^n paths from n of them) is refused past this many, naming the representation whose
-// site would pass it, instead of growing without bound.
-inline constexpr std::size_t kSiteLimit = 100'000;
+// The most placements one file's walk stores. Every site stores its path once for each solid
+// its group lists (and once for itself when it lists none), and each stored placement is read as
+// one more solid, so a file whose representations place one another many times over (2^n paths
+// from n of them), or place a group of many solids a few thousand times, is refused past this
+// many, naming the representation whose site would pass it, instead of growing without bound.
+inline constexpr std::size_t kPlacementLimit = 100'000;
 
 // One shape representation: the references among its items in file order, and its context.
 struct Representation {
@@ -87,8 +88,8 @@ struct Flat {
 
 // The assembly tree of the file and every placement of the solids listed in `solids` (the ids of
 // the read's solid roots). Nothing in the file fails it: a broken relationship or mapped item is
-// a refusal carried by the sites and placements below it. The meter is ticked once per site
-// walked; its stop is the only failure.
+// a refusal carried by the sites and placements below it. The meter is ticked once per placement
+// a site stores (once for a site that stores none); its stop is the only failure.
 std::expected<Flat, math::Interrupted> placements(const Entities& entities, const std::set<std::uint64_t>& solids,
                                                   const UnitsOf& units, math::Meter& meter);
 

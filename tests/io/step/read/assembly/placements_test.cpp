@@ -310,7 +310,7 @@ TEST(StepPlacements, AWalkThatDoublesAtEveryLevelIsMeteredAndCapped) {
     {
         std::set<std::uint64_t> solids;
         const Placements p(doubling(17, solids), solids);
-        EXPECT_EQ(p.flat.sites.size(), kSiteLimit);
+        EXPECT_EQ(p.flat.sites.size(), kPlacementLimit);
         const auto top = p.of(5000);
         ASSERT_EQ(top.size(), 1u);
         EXPECT_TRUE(top[0]->placement.has_value() == false);
@@ -327,6 +327,90 @@ TEST(StepPlacements, AWalkThatDoublesAtEveryLevelIsMeteredAndCapped) {
                                          "subset the reader maps");
         EXPECT_EQ(last.instance, deepest.size() - 1);
         for (std::size_t k = 0; k + 1 < deepest.size(); ++k) EXPECT_TRUE(deepest[k]->placement->has_value());
+    }
+}
+
+// An assembly #30, listing no solid, that places the component #40 `count` times (relationships
+// 10000 + 2k) where #40 lists the `listed` solids 50000 + j, then the items `more`.
+std::string fan(std::uint64_t count, std::uint64_t listed, std::set<std::uint64_t>& solids,
+                const std::string& more = "") {
+    std::string items = "#4";
+    for (std::uint64_t j = 0; j < listed; ++j) {
+        items += ",#" + std::to_string(50000 + j);
+        solids.insert(50000 + j);
+    }
+    std::string data = shape_rep(30, "#4") + shape_rep(40, items + more);
+    for (std::uint64_t k = 0; k < count; ++k) data += placed_by(10000 + 2 * k, 40, 30, 10001 + 2 * k, 4, 4);
+    return data;
+}
+
+TEST(StepPlacements, TheCapCountsEveryPlacementASiteStores) {
+    // The root stores one (it lists no solid) and each placement of #40 stores one per solid.
+    struct Case {
+        std::uint64_t count;
+        std::uint64_t listed;
+        // Placements of #40 walked before the cap, and whether the rest are refused.
+        std::uint32_t walked;
+        bool refused;
+    };
+    const Case cases[] = {
+        {271, 369, 271, false},   // 1 + 271 * 369 = 100000 exactly
+        {120, 1000, 99, true},    // the hundredth would store the 100001st
+        {3, 40000, 2, true},      // three sites, 120001 placements
+        {1, 100000, 0, true},     // one placement of the component is already too many
+    };
+    for (const Case& c : cases) {
+        std::set<std::uint64_t> solids;
+        const Placements p(fan(c.count, c.listed, solids), solids);
+        const std::string label = std::to_string(c.count) + " x " + std::to_string(c.listed);
+        EXPECT_EQ(p.flat.sites.size(), 1u + c.walked) << label;
+        EXPECT_EQ(p.flat.placed.size(), c.listed * (c.walked + (c.refused ? 1 : 0))) << label;
+        for (const std::uint64_t solid : {std::uint64_t{50000}, 50000 + c.listed - 1}) {
+            const auto placed = p.of(solid);
+            ASSERT_EQ(placed.size(), c.walked + (c.refused ? 1u : 0u)) << label;
+            for (std::uint32_t k = 0; k < placed.size(); ++k) {
+                EXPECT_EQ(placed[k]->instance, k) << label;
+                const bool last_refused = c.refused && k + 1 == placed.size();
+                EXPECT_EQ(text_of(placed[k]->placement),
+                          last_refused ? "#40: an assembly placing shapes at more than 100000 sites is outside the "
+                                         "subset the reader maps"
+                                       : "placed")
+                    << label << " instance " << k;
+            }
+        }
+    }
+}
+
+TEST(StepPlacements, ACutAtAnUnreadableMappedItemNamesTheRepresentationListingIt) {
+    // #40 lists 999 solids and the unreadable mapped item #80, and is placed 101 times: each of
+    // its sites stores 999 placements and its leaf #80 one more, so the hundredth leaf would be
+    // the 100001st. The 101st placement of #40 is refused.
+    std::set<std::uint64_t> solids;
+    const Placements p(fan(101, 999, solids, ",#80") + "#80=MAPPED_ITEM('',#89,#70);", solids);
+    const auto placed = p.of(50000);
+    ASSERT_EQ(placed.size(), 101u);
+    for (std::size_t k = 0; k < 100; ++k) EXPECT_EQ(text_of(placed[k]->placement), "placed") << k;
+    EXPECT_EQ(text_of(placed[100]->placement),
+              "#40: an assembly placing shapes at more than 100000 sites is outside the subset the reader maps");
+}
+
+TEST(StepPlacements, TheWalkTicksOncePerStoredPlacement) {
+    // Ticks: a site with no solid takes one, a site listing n solids takes n.
+    struct Case {
+        std::uint64_t count;
+        std::uint64_t listed;
+        std::uint64_t ticks;
+    };
+    const Case cases[] = {{0, 3, 1 + 3}, {2, 1, 1 + 2}, {2, 3, 1 + 6}, {4, 0, 1 + 4}};
+    for (const Case& c : cases) {
+        std::set<std::uint64_t> solids;
+        const StepFile file(std::string(testing::kWorld) + fan(c.count, c.listed, solids));
+        math::Meter short_by_one(c.ticks - 1);
+        const auto stopped = placements(file.entities, solids, unit_scales(), short_by_one);
+        ASSERT_FALSE(stopped.has_value()) << c.count << " x " << c.listed;
+        EXPECT_EQ(stopped.error(), (math::Interrupted{c.ticks - 1, math::StopCause::Budget}));
+        math::Meter enough(c.ticks);
+        EXPECT_TRUE(placements(file.entities, solids, unit_scales(), enough).has_value()) << c.count << " x " << c.listed;
     }
 }
 
