@@ -163,6 +163,18 @@ TEST(StepPlacements, ABrokenTransformationRefusesWhatIsPlacedThroughIt) {
         {"#51=ITEM_DEFINED_TRANSFORMATION('','',$,#70);" + placing(50, 40, 30, 51), unit_scales(),
          "#51: ITEM_DEFINED_TRANSFORMATION parameter 3 is not a reference"},
         {placed_by(50, 40, 30, 51, 4, 70), unit_scales({21}), "#21: the context declares no length unit"},
+        {"#50=(REPRESENTATION_RELATIONSHIP('','',#40,#30)REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION()"
+         "SHAPE_REPRESENTATION_RELATIONSHIP());",
+         unit_scales(), "#50: a relationship with a transformation that names none"},
+        {"#51=ITEM_DEFINED_TRANSFORMATION('','');" + placing(50, 40, 30, 51), unit_scales(),
+         "#51: ITEM_DEFINED_TRANSFORMATION has 2 parameters, fewer than 3"},
+        {"#51=ITEM_DEFINED_TRANSFORMATION('','',#4,$);" + placing(50, 40, 30, 51), unit_scales(),
+         "#51: ITEM_DEFINED_TRANSFORMATION parameter 4 is not a reference"},
+        // The frames are read with the operator as referrer.
+        {"#51=ITEM_DEFINED_TRANSFORMATION('','',#4,#999);" + placing(50, 40, 30, 51), unit_scales(),
+         "#51: refers to #999, which the file does not define"},
+        {"#51=ITEM_DEFINED_TRANSFORMATION('','',#1,#70);" + placing(50, 40, 30, 51), unit_scales(),
+         "#1: is CARTESIAN_POINT, where AXIS2_PLACEMENT_3D belongs"},
     };
     for (const Case& c : cases) {
         // #40 (context #21) holds #100 and is placed by #50; #45 holds #101 at (0, 2, 0), unharmed.
@@ -259,6 +271,20 @@ TEST(StepPlacements, AnUnreadableMappedItemIsALeafCarryingItsRefusal) {
         {"#80=MAPPED_ITEM('',#70,#70);", "#70: is AXIS2_PLACEMENT_3D, where REPRESENTATION_MAP belongs"},
         {"#80=MAPPED_ITEM('',#81,#70);#81=REPRESENTATION_MAP(#4,'x');",
          "#81: REPRESENTATION_MAP parameter 2 is not a reference"},
+        {"#80=MAPPED_ITEM('');", "#80: MAPPED_ITEM has 1 parameters, fewer than 2"},
+        {"#80=MAPPED_ITEM('',$,#70);", "#80: MAPPED_ITEM parameter 2 is not a reference"},
+        {"#80=MAPPED_ITEM('',#89,#70);", "#80: refers to #89, which the file does not define"},
+        {"#80=MAPPED_ITEM('',#81,#70);#81=REPRESENTATION_MAP();", "#81: REPRESENTATION_MAP has 0 parameters, fewer than 1"},
+        {"#80=MAPPED_ITEM('',#81,#70);#81=REPRESENTATION_MAP($,#40);",
+         "#81: REPRESENTATION_MAP parameter 1 is not a reference"},
+        {"#80=MAPPED_ITEM('',#81,#70);#81=REPRESENTATION_MAP(#4);",
+         "#81: REPRESENTATION_MAP has 1 parameters, fewer than 2"},
+        {"#80=MAPPED_ITEM('',#81,'t');#81=REPRESENTATION_MAP(#4,#40);",
+         "#80: MAPPED_ITEM parameter 3 is not a reference"},
+        // The map is read before the item's target, and the target before the mapped representation.
+        {"#80=MAPPED_ITEM('',#81);#81=REPRESENTATION_MAP(#4,'x');",
+         "#81: REPRESENTATION_MAP parameter 2 is not a reference"},
+        {"#80=MAPPED_ITEM('',#81);#81=REPRESENTATION_MAP(#4,#70);", "#80: MAPPED_ITEM has 2 parameters, fewer than 3"},
     };
     for (const Case& c : cases) {
         const Placements p(shape_rep(30, "#4,#80") + shape_rep(40, "#4,#100") + frame(70, {3, 0, 0}) + c.map, {100});
@@ -271,6 +297,24 @@ TEST(StepPlacements, AnUnreadableMappedItemIsALeafCarryingItsRefusal) {
         EXPECT_EQ(leaf.transform.error().message(), c.text);
         EXPECT_EQ(p.flat.sites[2].root, 40u);
     }
+}
+
+TEST(StepPlacements, AMappedItemWhoseMotionIsRefusedStillPlacesItsRepresentation) {
+    // The target #1 is no frame: #40 hangs under #30 through #80 with that refusal.
+    const Placements p(shape_rep(30, "#4,#80") + shape_rep(40, "#4,#100") +
+                           "#80=MAPPED_ITEM('',#81,#1);#81=REPRESENTATION_MAP(#4,#40);",
+                       {100});
+    ASSERT_EQ(p.flat.sites.size(), 2u);
+    const Site& placed = p.flat.sites[1];
+    EXPECT_EQ(placed.root, 30u);
+    EXPECT_EQ(placed.path, Path{80});
+    EXPECT_EQ(placed.rep, 40u);
+    ASSERT_FALSE(placed.transform.has_value());
+    const std::string text = "#1: is CARTESIAN_POINT, where AXIS2_PLACEMENT_3D belongs";
+    EXPECT_EQ(placed.transform.error().message(), text);
+    const auto solid = p.of(100);
+    ASSERT_EQ(solid.size(), 1u);
+    EXPECT_EQ(text_of(solid[0]->placement), text);
 }
 
 TEST(StepPlacements, TwoTopGroupsListingOneSolidGiveItOnePlacement) {
