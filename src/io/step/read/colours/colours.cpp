@@ -3,10 +3,12 @@
 #include "io/step/read/colours/colours.h"
 
 #include <array>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
 #include "io/step/read/entities.h"
+#include "topo/provenance/provenance.h"
 #include "topo/provenance/role.h"
 
 namespace norve::io::step::reader::colours {
@@ -203,14 +205,29 @@ void Colours::apply(products::ProductTree& tree, std::span<const ReadSolid> soli
         for (products::Occurrence& child : node.children) pending.push_back(&child);
     }
 
-    for (std::size_t k = 0; k < solids.size(); ++k) {
-        const ReadSolid& solid = solids[k];
-        if (!solid.outcome) continue;
-        for (const auto& [item, colour] : items_) {
-            const topo::Role role = topo::Role::file(topo::FileEntity{item, solid.instance});
-            for (const topo::Shape& shape : solid.outcome->provenance.generated_from(role))
+    for (std::size_t k = 0; k < solids.size(); ++k)
+        if (solids[k].outcome) colour_faces(k, solids[k], tree.face_colours);
+}
+
+void Colours::colour_faces(std::size_t index, const ReadSolid& solid, std::vector<FaceColour>& out) const {
+    // The body's File roles and the coloured items both ascend by item, so each side jumps
+    // ahead to the other: the pass costs the smaller of the two, not their product, and a file
+    // with many coloured items read at many placements stays linear.
+    const topo::Provenance::Map& generated = solid.outcome->provenance.generated();
+    auto item = items_.begin();
+    while (item != items_.end()) {
+        const auto role = generated.lower_bound(topo::Role::file(topo::FileEntity{item->first, solid.instance}));
+        const topo::Role* found = role != generated.end() ? role->first.role() : nullptr;
+        const topo::FileEntity* entity = found != nullptr ? found->file_entity() : nullptr;
+        if (entity == nullptr) return;
+        if (entity->id == item->first && entity->instance == solid.instance) {
+            for (const topo::Shape& shape : role->second)
                 if (const topo::FaceId* face = shape.id.get_if<topo::FaceId>())
-                    tree.face_colours.push_back(FaceColour{k, *face, colour});
+                    out.push_back(FaceColour{index, *face, item->second});
+            ++item;
+        } else {
+            // The item has no entry at this placement: on to the first one at or past the entry.
+            item = entity->id == item->first ? std::next(item) : items_.lower_bound(entity->id);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "io/step/read/colours/colour.h"
 #include "io/step/read/exchange.h"
@@ -32,6 +33,9 @@ public:
     const std::map<std::uint64_t, Rgb>& items() const { return items_; }
 
 private:
+    // Appends the face colours of read solid number `index`, a body.
+    void colour_faces(std::size_t index, const ReadSolid& solid, std::vector<FaceColour>& out) const;
+
     std::map<std::uint64_t, Rgb> items_;
 };
 

@@ -310,13 +310,18 @@ TEST(StepColours, AnOccurrenceTakesTheColourOfItsFirstColouredSolidAtEveryDepth)
 }
 
 TEST(StepColours, FaceColoursComeByReadSolidThenByItemAndSkipRefusedSolids) {
-    // Two faces coloured, the higher-numbered face by the lower styled item; the box read twice
-    // with a refused solid between.
+    // Two faces coloured, the higher-numbered face by the lower styled item, and items that are
+    // no face of the body around and between them: the world's origin, an edge, the solid and
+    // an instance past the file's entities. The box is read twice with a refused solid between.
     ColouredBox coloured;
     const std::uint64_t low = coloured.box.faces[0], high = coloured.box.faces[2];
     ASSERT_LT(low, high);
+    const std::string white = fill(920, "COLOUR_RGB('',1,1,1)");
     const StepFile file(std::string(testing::kWorld) + coloured.box.data + fill(900, "COLOUR_RGB('',1,0,0)") +
-                        styled(700, "#900", high) + fill(910, "COLOUR_RGB('',0,0,1)") + styled(800, "#910", low));
+                        styled(700, "#900", high) + fill(910, "COLOUR_RGB('',0,0,1)") + styled(800, "#910", low) +
+                        white + styled(1000, "#920", 1) + styled(1010, "#920", coloured.box.edges[0]) +
+                        styled(1020, "#920", coloured.box.solid) + styled(1030, "#920", 99999));
+    ASSERT_EQ(Colours::of(file.exchange.instances).items().size(), 6u);
     const Colours colours = Colours::of(file.exchange.instances);
     std::vector<ReadSolid> solids;
     solids.push_back(std::move(coloured.solids[0]));
