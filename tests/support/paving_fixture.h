@@ -35,6 +35,23 @@ inline boolean::pave::Build paired(const topo::Model& model, std::span<const top
     return b;
 }
 
+// Two builds of the operands with their face pairs intersected, after `step` (a paving step of
+// the build): `whole` ran it in full, `cut` with a meter that stops it at its last step, which
+// must fail with the interrupted error.
+struct StoppedStep {
+    boolean::pave::Build whole, cut;
+};
+inline StoppedStep stopped_at_last_step(const topo::Model& model, std::span<const topo::Body> operands,
+                                        std::expected<void, OpError> (boolean::pave::Build::*step)()) {
+    StoppedStep out{paired(model, operands), paired(model, operands)};
+    out.whole.meter = math::Meter();
+    if (auto r = (out.whole.*step)(); !r) throw std::runtime_error(r.error().message());
+    out.cut.meter = math::Meter(out.whole.meter.count() - 1);
+    const auto r = (out.cut.*step)();
+    if (r || !r.error().get_if<OpError::Interrupted>()) throw std::runtime_error("the step ran past its budget");
+    return out;
+}
+
 // How many pairs of an operand edge and a face of another operand have boxes that meet: the
 // steps the edge-face hits charge.
 inline std::size_t meeting_edge_face_pairs(const boolean::pave::Build& b) {

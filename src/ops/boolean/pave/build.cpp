@@ -142,6 +142,13 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
         }
     for (std::size_t o = 0; o < operands.size(); ++o)
         for (const FaceInfo& f : faces[o]) face_operands[f.face] = o;
+    std::vector<std::map<topo::EdgeId, std::vector<std::size_t>>> edge_faces(operands.size());
+    for (std::size_t o = 0; o < operands.size(); ++o)
+        for (std::size_t k = 0; k < faces[o].size(); ++k)
+            for (const topo::EdgeId id : faces[o][k].domain.edges()) {
+                std::vector<std::size_t>& listed = edge_faces[o][id];
+                if (listed.empty() || listed.back() != k) listed.push_back(k);
+            }
     return Build{.operands = {operands.begin(), operands.end()},
                  .faces = std::move(faces),
                  .edges = std::move(edges),
@@ -163,6 +170,7 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
                  .edge_operands = std::move(edge_operands),
                  .edge_positions = std::move(edge_positions),
                  .face_operands = std::move(face_operands),
+                 .edge_faces = std::move(edge_faces),
                  .regions = std::move(regions),
                  .overlapping_edges = {},
                  .paves = {},

@@ -109,6 +109,8 @@ struct Build {
     // Per operand, the position of each edge's first record.
     std::vector<std::map<topo::EdgeId, std::size_t>> edge_positions;
     std::map<topo::FaceId, std::size_t> face_operands;  // a later operand wins
+    // Per operand, each edge's faces: positions in the operand's face records, ascending, once each.
+    std::vector<std::map<topo::EdgeId, std::vector<std::size_t>>> edge_faces;
     std::map<OperandPair, math::Aabb> regions;
     std::set<std::pair<topo::EdgeId, topo::EdgeId>> overlapping_edges;
     std::map<topo::EdgeId, std::vector<Pave>> paves;

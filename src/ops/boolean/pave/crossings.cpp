@@ -1,6 +1,7 @@
 // ops/boolean/pave/crossings.cpp: the crossings of boundary edges of coincident face pairs.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -16,19 +17,6 @@ namespace norve::ops::boolean::pave {
 namespace {
 
 using EdgePair = std::pair<topo::EdgeId, topo::EdgeId>;
-// Per operand, each edge's faces (positions in the operand's face records), in record order.
-using EdgeFaces = std::vector<std::map<topo::EdgeId, std::vector<std::size_t>>>;
-
-EdgeFaces edge_faces(const Build& build) {
-    EdgeFaces out(build.faces.size());
-    for (std::size_t o = 0; o < build.faces.size(); ++o)
-        for (std::size_t k = 0; k < build.faces[o].size(); ++k)
-            for (const topo::EdgeId id : build.faces[o][k].domain.edges()) {
-                std::vector<std::size_t>& listed = out[o][id];
-                if (listed.empty() || listed.back() != k) listed.push_back(k);
-            }
-    return out;
-}
 
 // The crossings found so far, with their radii and, per edge pair, the ones of that pair.
 struct Found {
@@ -54,12 +42,13 @@ struct Found {
 
 // Whether X and Y already run together along a face beside B that is coincident with a face
 // beside A: X's midpoint within `radius` of Y's curve, tested at the first such face only.
-bool runs_beside(const Build& build, const EdgeFaces& faces_of, const FaceInfo& a, const FaceInfo& b,
+bool runs_beside(const Build& build, const FaceInfo& a, const FaceInfo& b,
                  const EdgeInfo& x, const EdgeInfo& y, double radius) {
     const auto oa = build.face_operands.find(a.face), ob = build.face_operands.find(b.face);
     if (oa == build.face_operands.end() || ob == build.face_operands.end()) return false;
-    const auto listed = faces_of[ob->second].find(y.edge);
-    if (listed == faces_of[ob->second].end()) return false;
+    if (ob->second >= build.edge_faces.size()) return false;
+    const auto listed = build.edge_faces[ob->second].find(y.edge);
+    if (listed == build.edge_faces[ob->second].end()) return false;
     for (const std::size_t k : listed->second) {
         const FaceInfo& f = build.faces[ob->second][k];
         if (f.face == b.face || !build.beside_on(oa->second, x.edge, a.face, f.face)) continue;
@@ -73,10 +62,9 @@ bool runs_beside(const Build& build, const EdgeFaces& faces_of, const FaceInfo& 
 
 std::expected<void, OpError> Build::find_crossings() {
     Found found;
-    EdgeFaces faces_of;
+    std::set<EdgePair> overlapping;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         if (!pairs[k].intersection.is<geom::SurfaceIntersection::Coincident>()) continue;
-        if (faces_of.empty()) faces_of = edge_faces(*this);
         const auto [a, b] = pair_infos(k);
         const auto [oa, ob] = pairs[k].operands;
         for (const topo::EdgeId x_id : a.domain.edges()) {
@@ -86,8 +74,8 @@ std::expected<void, OpError> Build::find_crossings() {
                 const EdgeInfo* y = edge_record(ob, y_id);
                 if (!y || !x->bounds.intersects(y->bounds)) continue;
                 const double radius = platform::larger(x->tolerance, y->tolerance);
-                if (runs_beside(*this, faces_of, a, b, *x, *y, radius)) {
-                    overlapping_edges.emplace(x_id, y_id);
+                if (runs_beside(*this, a, b, *x, *y, radius)) {
+                    overlapping.emplace(x_id, y_id);
                     continue;
                 }
                 NORVE_TRY(tick());
@@ -96,7 +84,7 @@ std::expected<void, OpError> Build::find_crossings() {
                 if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(x_id), forward(y_id)));
                 const auto* meetings = met->get_if<geom::CurveCurveIntersection::Hits>();
                 if (!meetings) {
-                    overlapping_edges.emplace(x_id, y_id);
+                    overlapping.emplace(x_id, y_id);
                     continue;
                 }
                 for (const geom::CurveCurveHit& h : meetings->hits) {
@@ -114,6 +102,7 @@ std::expected<void, OpError> Build::find_crossings() {
     sort_crossings(found.crossings, found.radii);
     crossings = std::move(found.crossings);
     crossing_radii = std::move(found.radii);
+    overlapping_edges.merge(overlapping);
     return {};
 }
 

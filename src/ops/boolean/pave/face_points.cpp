@@ -113,11 +113,12 @@ std::vector<platform::Vec3> Build::along_block(const geom::Curve& curve, std::sp
 
 const FaceInfo* Build::beside_on(std::size_t operand, topo::EdgeId edge, topo::FaceId own, topo::FaceId face) const {
     const auto other = face_operands.find(face);
-    if (other == face_operands.end() || operand >= faces.size()) return nullptr;
-    for (const FaceInfo& candidate : faces[operand]) {
+    if (other == face_operands.end() || operand >= faces.size() || operand >= edge_faces.size()) return nullptr;
+    const auto holding = edge_faces[operand].find(edge);
+    if (holding == edge_faces[operand].end()) return nullptr;
+    for (const std::size_t k : holding->second) {
+        const FaceInfo& candidate = faces[operand][k];
         if (candidate.face == own) continue;
-        const auto& listed = candidate.domain.edges();
-        if (std::find(listed.begin(), listed.end(), edge) == listed.end()) continue;
         const auto key = operand < other->second ? std::pair{candidate.face, face} : std::pair{face, candidate.face};
         const auto pair = pair_of.find(key);
         if (pair != pair_of.end() && pairs[pair->second].intersection.is<geom::SurfaceIntersection::Coincident>())

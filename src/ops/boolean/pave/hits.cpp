@@ -70,6 +70,11 @@ std::expected<void, OpError> check_finite(std::initializer_list<double> params, 
         OpError(Fault{Fault::Geometry{geom::GeomError::Degenerate{geom::GeomKind::curve(curve), reason}}}));
 }
 
+std::expected<void, OpError> check_finite(const geom::CurveSurfaceHit& hit, geom::CurveKind curve,
+                                          const topo::Shape& edge, const topo::Shape& face) {
+    return check_finite({hit.t, hit.uv.x, hit.uv.y}, hit.point, curve, edge, face);
+}
+
 double wrapped(const geom::Curve& curve, double t) {
     const double period = check::curve_period(curve);
     if (period == 0.0 || !std::isfinite(t)) return t;
@@ -176,6 +181,7 @@ std::expected<std::optional<EdgeFaceHit>, OpError> Build::land(const EdgeInfo& e
 std::expected<void, OpError> Build::find_hits() {
     std::vector<EdgeFaceHit> found;
     std::vector<double> radii;
+    std::vector<std::pair<topo::EdgeId, topo::FaceId>> lying;
     std::vector<std::vector<math::Aabb>> edge_boxes(edges.size()), face_boxes(faces.size());
     for (std::size_t o = 0; o < edges.size(); ++o)
         for (const EdgeInfo& e : edges[o]) edge_boxes[o].push_back(e.bounds);
@@ -194,11 +200,11 @@ std::expected<void, OpError> Build::find_hits() {
                 if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(e.edge), forward(f.face)));
                 const auto* meetings = met->get_if<geom::CurveSurfaceIntersection::Hits>();
                 if (!meetings) {
-                    edges_on_faces.emplace_back(e.edge, f.face);
+                    lying.emplace_back(e.edge, f.face);
                     continue;
                 }
                 for (const geom::CurveSurfaceHit& h : meetings->hits) {
-                    NORVE_TRY(check_finite({h.t}, h.point, e.curve->kind(), forward(e.edge), forward(f.face)));
+                    NORVE_TRY(check_finite(h, e.curve->kind(), forward(e.edge), forward(f.face)));
                     const auto hit = NORVE_TRY(land(e, f, h.uv, h.point, h.t, h.kind == geom::MeetKind::Tangent));
                     if (!hit) continue;
                     found.push_back(*hit);
@@ -209,6 +215,7 @@ std::expected<void, OpError> Build::find_hits() {
     pave::sort_hits(found, radii);
     hits = std::move(found);
     hit_radii = std::move(radii);
+    edges_on_faces.insert(edges_on_faces.end(), lying.begin(), lying.end());
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geom/curve.h"
+#include "geom/intersect/curve_surface_hit.h"
 #include "ops/boolean/faces.h"
 #include "ops/boolean/interferences.h"
 #include "ops/op_error.h"
@@ -25,6 +26,10 @@ topo::Shape forward(topo::EdgeId edge);
 // entities and the kind of the curve whose parameter comes first.
 std::expected<void, OpError> check_finite(std::initializer_list<double> params, platform::Vec3 point,
                                           geom::CurveKind curve, const topo::Shape& a, const topo::Shape& b);
+// `check_finite` of an edge-face meeting: its curve parameter, its (u, v) on the surface and its
+// point, the fault naming the edge, with its curve kind, and the face.
+std::expected<void, OpError> check_finite(const geom::CurveSurfaceHit& hit, geom::CurveKind curve,
+                                          const topo::Shape& edge, const topo::Shape& face);
 
 // `t` brought into the curve's period from the low end of its domain: circles and ellipses 2π,
 // a NURBS curve its stored period; other curves, and a `t` that is not finite, are left alone.

@@ -1,5 +1,6 @@
 // ops/boolean/pave/section_points.cpp: the section crossings and the triple points.
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,17 @@ namespace norve::ops::boolean::pave {
 
 namespace {
 
-using Listed = std::vector<std::pair<std::size_t, geom::MeetCurve>>;
+// Crossing meet curves of a section with their positions in its full list, borrowed from it.
+using Listed = std::vector<std::pair<std::size_t, const geom::MeetCurve*>>;
+
+Listed crossing_curves(const geom::SurfaceIntersection& intersection) {
+    Listed out;
+    const auto* section = intersection.get_if<geom::SurfaceIntersection::Curves>();
+    if (!section) return out;
+    for (std::size_t k = 0; k < section->curves.size(); ++k)
+        if (section->curves[k].kind == geom::MeetKind::Crossing) out.emplace_back(k, &section->curves[k]);
+    return out;
+}
 
 // The records of one step with their radii.
 template <class Record>
@@ -50,8 +61,8 @@ std::expected<void, OpError> cross_curves(Build& build, std::size_t k, const Lis
     const auto [a, b] = build.pair_infos(k);
     for (std::size_t i = 0; i < curves.size(); ++i)
         for (std::size_t j = i + 1; j < curves.size(); ++j) {
-            const geom::Curve& ci = curves[i].second.curve;
-            const geom::Curve& cj = curves[j].second.curve;
+            const geom::Curve& ci = curves[i].second->curve;
+            const geom::Curve& cj = curves[j].second->curve;
             NORVE_TRY(build.tick());
             auto met = geom::intersect::intersect_curves(ci, cj, build.meter, tolerance,
                                                          build.precision.angular_tolerance);
@@ -81,10 +92,10 @@ std::expected<void, OpError> branch_ends(const Build& build, std::size_t k, cons
         if (!NORVE_TRY(on_both(build, a, b, singular.point))) continue;
         std::vector<std::pair<std::size_t, double>> ends;
         for (const auto& [position, meet] : curves) {
-            if (!has_ends(meet.curve)) continue;
-            const geom::ParamRange domain = meet.curve.domain();
+            if (!has_ends(meet->curve)) continue;
+            const geom::ParamRange domain = meet->curve.domain();
             for (const double t : {domain.lo, domain.hi})
-                if ((meet.curve.point(t) - singular.point).norm() <= tolerance) ends.emplace_back(position, t);
+                if ((meet->curve.point(t) - singular.point).norm() <= tolerance) ends.emplace_back(position, t);
         }
         if (ends.empty())
             return std::unexpected(OpError::not_found("a singular point of a traced section that no branch ends at"));
@@ -102,11 +113,11 @@ std::expected<void, OpError> branch_ends(const Build& build, std::size_t k, cons
 std::expected<void, OpError> Build::find_section_crossings() {
     Found<SectionCrossing> found;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
-        const Listed curves = meet_curves(pairs[k].intersection, geom::MeetKind::Crossing);
+        const Listed curves = crossing_curves(pairs[k].intersection);
         if (curves.empty()) continue;
         const auto [a, b] = pair_infos(k);
         const double tolerance = platform::larger(a.tolerance, b.tolerance);
-        const bool traced = std::any_of(curves.begin(), curves.end(), [](const auto& c) { return is_nurbs(c.second.curve); });
+        const bool traced = std::any_of(curves.begin(), curves.end(), [](const auto& c) { return is_nurbs(c.second->curve); });
         if (traced) {
             NORVE_TRY(branch_ends(*this, k, curves, tolerance, found));
         } else {
@@ -114,7 +125,8 @@ std::expected<void, OpError> Build::find_section_crossings() {
         }
     }
     sort_section_crossings(found.records, found.radii);
-    section_crossings.insert(section_crossings.end(), found.records.begin(), found.records.end());
+    section_crossings.insert(section_crossings.end(), std::make_move_iterator(found.records.begin()),
+                             std::make_move_iterator(found.records.end()));
     section_crossing_radii.insert(section_crossing_radii.end(), found.radii.begin(), found.radii.end());
     return {};
 }
@@ -124,32 +136,32 @@ std::expected<void, OpError> Build::find_triple_points() {
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const std::size_t second = pairs[k].operands[1];
         if (second + 1 >= faces.size()) continue;
-        const Listed curves = meet_curves(pairs[k].intersection, geom::MeetKind::Crossing);
-        if (curves.empty()) continue;
         const auto [a, b] = pair_infos(k);
         std::vector<const FaceInfo*> thirds;
         for (std::size_t o = second + 1; o < faces.size(); ++o)
             for (const FaceInfo& s : faces[o])
                 if (s.bounds.intersects(a.bounds) && s.bounds.intersects(b.bounds)) thirds.push_back(&s);
-        for (const auto& [position, meet] : curves)
+        if (thirds.empty()) continue;
+        for (const auto& [position, meet] : crossing_curves(pairs[k].intersection))
             for (const FaceInfo* s : thirds) {
                 NORVE_TRY(tick());
                 const double tolerance = platform::larger(platform::larger(a.tolerance, b.tolerance), s->tolerance);
-                auto met = geom::intersect::intersect_curve_surface(meet.curve, *s->surface, meter, tolerance,
+                auto met = geom::intersect::intersect_curve_surface(meet->curve, *s->surface, meter, tolerance,
                                                                     precision.angular_tolerance);
                 if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(a.face), forward(s->face)));
                 const auto* meetings = met->get_if<geom::CurveSurfaceIntersection::Hits>();
                 if (!meetings) continue;
                 for (const geom::CurveSurfaceHit& h : meetings->hits) {
                     if (h.kind != geom::MeetKind::Crossing) continue;
-                    NORVE_TRY(check_finite({h.t}, h.point, meet.curve.kind(), forward(a.face), forward(s->face)));
+                    NORVE_TRY(check_finite({h.t}, h.point, meet->curve.kind(), forward(a.face), forward(s->face)));
                     if (!NORVE_TRY(on_both(*this, a, b, h.point)) || !NORVE_TRY(on_face(*s, h.point))) continue;
-                    found.add({std::nullopt, k, position, s->face, wrapped(meet.curve, h.t), h.point}, tolerance);
+                    found.add({std::nullopt, k, position, s->face, wrapped(meet->curve, h.t), h.point}, tolerance);
                 }
             }
     }
     sort_triple_points(found.records, found.radii);
-    triple_points.insert(triple_points.end(), found.records.begin(), found.records.end());
+    triple_points.insert(triple_points.end(), std::make_move_iterator(found.records.begin()),
+                         std::make_move_iterator(found.records.end()));
     triple_point_radii.insert(triple_point_radii.end(), found.radii.begin(), found.radii.end());
     return {};
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "geom/nurbs/curve.h"
 #include "math/periodic.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
@@ -147,6 +148,58 @@ TEST(PaveCrossings, EdgesRunningTogetherAreNotedAsOverlappingInsteadOfCrossing) 
         EXPECT_EQ(b.edge_operands.at(p), 0u);
         EXPECT_EQ(b.edge_operands.at(q), 1u);
     }
+}
+
+TEST(PaveCrossings, TheRadiusIsTheLargerEdgeTolerance) {
+    // (An edge tolerance that is not a number leaves the edge no parameter range to meet in.)
+    const auto s = stacked({1, 1, 2}, {3, 3, 4});
+    struct Case {
+        const char* name;
+        double first, second, want;
+    };
+    const Case cases[] = {
+        {"the first's larger", 5e-7, 3e-7, 5e-7},
+        {"the second's larger", 2e-7, 3e-7, 3e-7},
+    };
+    for (const Case& c : cases) {
+        Build b = paired(s.model, s.bodies);
+        for (EdgeInfo& e : b.edges[0]) e.tolerance = c.first;
+        for (EdgeInfo& e : b.edges[1]) e.tolerance = c.second;
+        ASSERT_TRUE(b.find_crossings()) << c.name;
+        ASSERT_EQ(b.crossings.size(), 2u) << c.name;
+        for (const double r : b.crossing_radii) EXPECT_EQ(r, c.want) << c.name;
+    }
+}
+
+TEST(PaveCrossings, AStopMidwayLeavesTheOverlappingEdgesAsTheyWere) {
+    const auto s = stacked({1, 0, 2}, {3, 2, 4});
+    const auto [whole, cut] = ops::testing::stopped_at_last_step(s.model, s.bodies, &Build::find_crossings);
+    ASSERT_FALSE(whole.overlapping_edges.empty());
+    ASSERT_FALSE(whole.crossings.empty());
+    EXPECT_TRUE(cut.overlapping_edges.empty());
+    EXPECT_TRUE(cut.crossings.empty());
+    EXPECT_TRUE(cut.crossing_radii.empty());
+}
+
+TEST(PaveCrossings, NamesTheTwoEdgesOfAPairWithoutAClosedForm) {
+    const auto s = stacked({1, 1, 2}, {3, 3, 4});
+    Build b = paired(s.model, s.bodies);
+    const auto record = [&b](std::size_t operand, Vec3 p, Vec3 q) -> EdgeInfo& {
+        return b.edges[operand][std::size_t(&edge_between(b, operand, p, q) - b.edges[operand].data())];
+    };
+    // Two crossing edges of the coincident faces on splines along their lines: two NURBS curves
+    // have no closed form.
+    EdgeInfo& x = record(0, {0, 2, 2}, {2, 2, 2});
+    EdgeInfo& y = record(1, {1, 1, 2}, {1, 3, 2});
+    const geom::Curve x_spline = *geom::nurbs::NurbsCurve::make(1, {0, 0, 1, 1}, {x.start.point, x.end.point}, {1, 1});
+    const geom::Curve y_spline = *geom::nurbs::NurbsCurve::make(1, {0, 0, 1, 1}, {y.start.point, y.end.point}, {1, 1});
+    x.curve = &x_spline;
+    y.curve = &y_spline;
+    const auto found = b.find_crossings();
+    ASSERT_FALSE(found);
+    EXPECT_EQ(found.error().message(), "no closed form for " + forward(x.edge).text() + " (NURBS curve) against " +
+                                           forward(y.edge).text() + " (NURBS curve)");
+    EXPECT_TRUE(b.crossings.empty());
 }
 
 }  // namespace

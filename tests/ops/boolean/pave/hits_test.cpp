@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "check/classify/face_domain.h"
 #include "geom/nurbs/curve.h"
 #include "math/axis.h"
 #include "math/periodic.h"
@@ -115,6 +116,67 @@ TEST(PaveHits, AnEdgeInAFaceOfTheOtherOperandIsNotedInsteadOfHit) {
     EXPECT_EQ(on_side->boundary, topo::EntityId(b_x1.edge));
 }
 
+TEST(PaveHits, HitsFoundOutOfOrderAreSortedWithTheirRadii) {
+    // With the second box listed first its edges, made later and so of higher ids, are met
+    // first: the sort alone puts the first box's hits in front.
+    const auto boxes = two({1, 1, 1}, {3, 3, 3});
+    const topo::Body reversed[] = {boxes.bodies[1], boxes.bodies[0]};
+    // A tolerance of its own for every face, so that each radius tells which face it came with.
+    const auto face_tolerance = [](topo::FaceId face) { return 1e-7 * (2.0 + face.index); };
+    const auto spread = [&](Build& b) {
+        for (std::vector<FaceInfo>& faces : b.faces)
+            for (FaceInfo& f : faces) f.tolerance = face_tolerance(f.face);
+    };
+    Build in_order = paired(boxes.model, boxes.bodies);
+    Build backward = paired(boxes.model, reversed);
+    spread(in_order);
+    spread(backward);
+    ASSERT_TRUE(in_order.find_hits());
+    ASSERT_TRUE(backward.find_hits());
+    ASSERT_EQ(backward.hits.size(), 6u);
+    EXPECT_EQ(backward.edge_operands.at(backward.hits.front().edge), 1u) << "an edge met last comes first";
+    EXPECT_TRUE(std::is_sorted(backward.hits.begin(), backward.hits.end(), hit_before));
+    EXPECT_EQ(backward.hits, in_order.hits) << "the operands' order changes what is found first, not the result";
+    EXPECT_EQ(backward.hit_radii, in_order.hit_radii);
+    ASSERT_EQ(backward.hit_radii.size(), backward.hits.size());
+    for (std::size_t k = 0; k < backward.hits.size(); ++k)
+        EXPECT_EQ(backward.hit_radii[k], face_tolerance(backward.hits[k].face)) << "hit " << k;
+}
+
+TEST(PaveHits, TheRadiusIsTheLargerToleranceOrTheEdgesBesideAFaceToleranceThatIsNotANumber) {
+    const auto boxes = two({1, 1, 1}, {3, 3, 3});
+    struct Case {
+        const char* name;
+        double face, edge, want;
+    };
+    const Case cases[] = {
+        {"the face's larger", 5e-7, 3e-7, 5e-7},
+        {"the edge's larger", 2e-7, 3e-7, 3e-7},
+        {"the face's not a number", kNaN, 3e-7, 3e-7},
+    };
+    for (const Case& c : cases) {
+        Build b = paired(boxes.model, boxes.bodies);
+        for (std::vector<FaceInfo>& faces : b.faces)
+            for (FaceInfo& f : faces) f.tolerance = c.face;
+        for (std::vector<EdgeInfo>& edges : b.edges)
+            for (EdgeInfo& e : edges) e.tolerance = c.edge;
+        ASSERT_TRUE(b.find_hits()) << c.name;
+        ASSERT_EQ(b.hits.size(), 6u) << c.name;
+        for (const double r : b.hit_radii) EXPECT_EQ(r, c.want) << c.name;
+    }
+}
+
+TEST(PaveHits, AStopMidwayLeavesEveryListOfTheBuildAsItWas) {
+    // The second box stands on the first: edges lying in faces are noted before the last pair.
+    const auto boxes = two({1, 1, 2}, {3, 3, 4});
+    const auto [whole, cut] = ops::testing::stopped_at_last_step(boxes.model, boxes.bodies, &Build::find_hits);
+    ASSERT_FALSE(whole.edges_on_faces.empty());
+    ASSERT_FALSE(whole.hits.empty());
+    EXPECT_TRUE(cut.edges_on_faces.empty());
+    EXPECT_TRUE(cut.hits.empty());
+    EXPECT_TRUE(cut.hit_radii.empty());
+}
+
 TEST(BuildLand, KeepsAMeetingInsideTheEdgeRangeAndOnTheFace) {
     const ops::testing::Boxes boxes{{{0, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}}};
     const Build b = paired(boxes.model, boxes.bodies);
@@ -156,6 +218,66 @@ TEST(BuildLand, KeepsAMeetingInsideTheEdgeRangeAndOnTheFace) {
             EXPECT_EQ(hit->point, c.point);
             EXPECT_EQ(hit->touch, touch);
             EXPECT_FALSE(hit->vertex);
+        }
+    }
+}
+
+TEST(BuildLand, MovesTheParametersByTheWholePeriodsTheSideTestAdds) {
+    topo::Model model;
+    math::Meter meter;
+    const topo::Body cylinder =
+        ok(primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1.0, 2.0, meter)).body;
+    const topo::Body box = ops::testing::paving_box(model, {2, 2, 0}, {3, 3, 1});
+    const topo::Body operands[] = {box, cylinder};
+    const Build b = ok(gather(model, operands, math::Meter()));
+    const auto wall = std::find_if(b.faces[1].begin(), b.faces[1].end(), [](const FaceInfo& f) {
+        return f.surface->kind() == geom::SurfaceKind::Cylinder;
+    });
+    ASSERT_NE(wall, b.faces[1].end());
+    const EdgeInfo& edge = b.edges[0].front();
+    const double mid = 0.5 * edge.range.lo + 0.5 * edge.range.hi;
+    const Vec3 point{std::cos(2.5), std::sin(2.5), 1.0};
+    const Vec2 uv = wall->surface->project(point)->uv;
+    ASSERT_EQ(wall->domain.side(uv), (check::ShiftedSide{check::DomainSide::Inside, {0, 0}}));
+    for (const double periods : {0.0, -1.0, 1.0}) {
+        const Vec2 given{uv.x + periods * math::kTwoPi, uv.y};
+        const auto hit = ok(b.land(edge, *wall, given, point, mid, false));
+        ASSERT_TRUE(hit) << periods;
+        EXPECT_EQ(hit->uv, (Vec2{given.x - periods * math::kTwoPi, given.y})) << periods;
+        EXPECT_NEAR(hit->uv.x, uv.x, 1e-12) << periods;
+        EXPECT_FALSE(hit->boundary);
+    }
+}
+
+TEST(BuildLand, APointOnTheBandButOnNoBoundaryEntityCountsWhenTheLoopsWindAroundIt) {
+    const ops::testing::Boxes boxes{{{0, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}}};
+    Build b = paired(boxes.model, boxes.bodies);
+    const EdgeInfo& edge = edge_between(b, 0, {0, 0, 0}, {1, 0, 0});
+    FaceInfo& floor = b.faces[1][std::size_t(&flat_face_at(b, 1, 2, 0.0) - b.faces[1].data())];
+    const EdgeInfo& floor_edge = edge_between(b, 1, {1, 0, 0}, {1, 1, 0});
+    // A band of 1e-3 about the floor's loop, far wider than its edges' own tolerances of 1e-7.
+    auto wide = check::FaceDomain::of(boxes.model, floor.face, 1e-3);
+    ASSERT_TRUE(wide);
+    floor.domain = std::move(*wide);
+    const double mid = 0.5 * edge.range.lo + 0.5 * edge.range.hi;
+    struct Case {
+        const char* name;
+        Vec3 point;
+        bool kept;
+        std::optional<topo::EntityId> boundary;
+    };
+    const Case cases[] = {
+        {"on the band inside the loop", {1 + 5e-4, 0.5, 0}, true, {}},
+        {"on the band outside the loop", {1 - 5e-4, 0.5, 0}, false, {}},
+        {"on the band and on an edge", {1 + 5e-8, 0.5, 0}, true, topo::EntityId(floor_edge.edge)},
+    };
+    for (const Case& c : cases) {
+        const Vec2 uv = floor.surface->project(c.point)->uv;
+        ASSERT_EQ(floor.domain.side(uv).side, check::DomainSide::On) << c.name;
+        const auto hit = ok(b.land(edge, floor, uv, c.point, mid, false));
+        ASSERT_EQ(hit.has_value(), c.kept) << c.name;
+        if (hit) {
+            EXPECT_EQ(hit->boundary, c.boundary) << c.name;
         }
     }
 }
@@ -208,6 +330,26 @@ TEST(PaveHits, AMeetingThatIsNotFiniteIsAGeometryFaultNamingThePair) {
         EXPECT_NE(checked.error().get_if<OpError::Internal>(), nullptr) << c.name;
     }
     EXPECT_TRUE(check_finite({0.5, -1e300}, {1e300, 0, -0.0}, geom::CurveKind::Line, edge, face));
+
+    // An edge-face meeting: its parameter, its (u, v) on the face's surface and its point.
+    const geom::CurveSurfaceHit finite{0.5, {0.25, -3.0}, {1, 2, 3}, geom::MeetKind::Crossing};
+    const auto with = [&finite](auto change) {
+        geom::CurveSurfaceHit h = finite;
+        change(h);
+        return h;
+    };
+    const std::pair<const char*, geom::CurveSurfaceHit> meetings[] = {
+        {"a parameter that is not a number", with([](auto& h) { h.t = kNaN; })},
+        {"a u that is not a number", with([](auto& h) { h.uv.x = kNaN; })},
+        {"an infinite v", with([](auto& h) { h.uv.y = -platform::kInf; })},
+        {"an infinite coordinate", with([](auto& h) { h.point.y = platform::kInf; })},
+    };
+    for (const auto& [name, h] : meetings) {
+        const auto checked = check_finite(h, geom::CurveKind::Line, edge, face);
+        ASSERT_FALSE(checked) << name;
+        EXPECT_EQ(checked.error().message(), want) << name;
+    }
+    EXPECT_TRUE(check_finite(finite, geom::CurveKind::Line, edge, face));
 }
 
 TEST(Wrapped, BringsAParameterIntoItsCurvesPeriod) {

@@ -9,12 +9,16 @@
 #include "geom/nurbs/curve.h"
 #include "math/periodic.h"
 #include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/hits.h"
 #include "support/expect_ok.h"
+#include "support/numbers.h"
+#include "support/nurbs_surface_fixture.h"
 #include "support/paving_fixture.h"
 
 namespace norve::ops::boolean::pave {
 namespace NORVE_TEST_NAMESPACE {
 
+using norve::testing::numbers::kNaN;
 using ops::testing::flat_face_at;
 using ops::testing::near;
 using ops::testing::ok;
@@ -159,6 +163,54 @@ TEST(PaveSectionCrossings, ASingularPointThatNoBranchEndsAtIsAKernelBug) {
               "kernel bug: a singular point of a traced section that no branch ends at was not found");
 }
 
+TEST(PaveSectionCrossings, TheRadiusIsThePairToleranceOrTheFacesThatIsANumber) {
+    const Stacked s;
+    struct Case {
+        const char* name;
+        double first, second, want;
+    };
+    const Case cases[] = {
+        {"the first's larger", 5e-7, 3e-7, 5e-7},
+        {"the second's larger", 2e-7, 3e-7, 3e-7},
+        {"the second's not a number", 4e-7, kNaN, 4e-7},
+        {"the first's not a number", kNaN, 4e-7, 4e-7},
+    };
+    for (const Case& c : cases) {
+        Build b = s.with_section(
+            geom::SurfaceIntersection::Curves{{crossing(circle(1.5, 1.2, 0.5)), crossing(circle(1.5, 1.8, 0.5))}, {}});
+        b.faces[0][b.pair_faces[0][0]].tolerance = c.first;
+        b.faces[1][b.pair_faces[0][1]].tolerance = c.second;
+        ASSERT_TRUE(b.find_section_crossings()) << c.name;
+        ASSERT_EQ(b.section_crossings.size(), 2u) << c.name;
+        for (const double r : b.section_crossing_radii) EXPECT_EQ(r, c.want) << c.name;
+    }
+}
+
+TEST(PaveSectionCrossings, AFailedQueryOrAStopAppendsNothing) {
+    const Stacked s;
+    const geom::SurfaceIntersection two_circles =
+        geom::SurfaceIntersection::Curves{{crossing(circle(1.5, 1.2, 0.5)), crossing(circle(1.5, 1.8, 0.5))}, {}};
+
+    // Faces whose tolerances are not numbers give the intersection no tolerance to work to.
+    Build unmeasured = s.with_section(two_circles);
+    unmeasured.section_crossings.push_back({});
+    unmeasured.section_crossing_radii.push_back(1.0);
+    for (const std::size_t side : {0, 1}) unmeasured.faces[side][unmeasured.pair_faces[0][side]].tolerance = kNaN;
+    const auto failed = unmeasured.find_section_crossings();
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().get_if<OpError::Internal>(), nullptr);
+    EXPECT_TRUE(failed.error().message().starts_with("kernel bug: a geometry query failed: ")) << failed.error().message();
+    EXPECT_EQ(unmeasured.section_crossings.size(), 1u) << "only what was there before";
+    EXPECT_EQ(unmeasured.section_crossing_radii.size(), 1u);
+
+    Build stopped = s.with_section(two_circles);
+    stopped.meter = math::Meter(0);
+    const auto interrupted = stopped.find_section_crossings();
+    ASSERT_FALSE(interrupted);
+    EXPECT_NE(interrupted.error().get_if<OpError::Interrupted>(), nullptr);
+    EXPECT_TRUE(stopped.section_crossings.empty());
+}
+
 // Three boxes: [0, 2]³, [1, 3]³ and [0.5, 2.5]² × [1.5, 3.5].
 struct Three : ops::testing::Boxes {
     Three() : Boxes{{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 1}, {3, 3, 3}}, {{0.5, 0.5, 1.5}, {2.5, 2.5, 3.5}}} {}
@@ -198,6 +250,100 @@ TEST(PaveTriplePoints, ComeFromThePairOfTheFirstTwoOperandsWithAFaceOfTheThird) 
             EXPECT_LE(std::tie(prev.pair, prev.curve), std::tie(tp.pair, tp.curve));
         }
     }
+}
+
+// The build of the three boxes whose one face pair is the first box's face x = 2 and the second's
+// face y = 1, with `section` as their section: the third box's bottom face z = 1.5 is the one
+// third face whose box meets both.
+Build three_with_section(const Three& t, geom::SurfaceIntersection section) {
+    Build b = ok(gather(t.model, t.bodies, math::Meter()));
+    const FaceInfo& a = flat_face_at(b, 0, 0, 2.0);
+    const FaceInfo& second = flat_face_at(b, 1, 1, 1.0);
+    b.pairs.push_back({std::move(section), {a.face, second.face}, {0, 1}});
+    b.pair_faces.push_back({std::size_t(&a - b.faces[0].data()), std::size_t(&second - b.faces[1].data())});
+    return b;
+}
+
+TEST(PaveTriplePoints, TheParameterIsWrappedIntoTheSectionCurvesPeriod) {
+    const Three t;
+    // A circle in the plane x = 2 about (2, 0.6, 1.5) through the third face's plane z = 1.5,
+    // its start a little above that plane: it meets the plane just below its start, at
+    // (2, 0.8, 1.5), and half a turn on, at (2, 0.4, 1.5) outside the third face.
+    const double tilt = 1e-3;
+    const math::Frame frame = *math::Frame::make({2, 0.6, 1.5}, {1, 0, 0}, {0, std::cos(tilt), std::sin(tilt)});
+    const geom::Curve ring = geom::Circle{frame, 0.2};
+    // A closed spline triangle in the plane x = 2 over [1, 4] (period 3) whose start and end
+    // corner lies in the third face's plane, and which crosses it again on its second side.
+    const geom::Curve triangle = *geom::nurbs::NurbsCurve::make(
+        1, {0, 1, 2, 3, 4, 5}, {{2, 1, 1.5}, {2, 1.5, 2}, {2, 1.5, 1}, {2, 1, 1.5}}, {1, 1, 1, 1});
+    struct Case {
+        const char* name;
+        const geom::Curve& curve;
+        std::vector<Vec3> points;
+        std::vector<double> want;
+    };
+    const Case cases[] = {
+        {"a circle met just below its start", ring, {{2, 0.8, 1.5}}, {math::kTwoPi - tilt}},
+        {"a spline met at its start and end", triangle, {{2, 1, 1.5}, {2, 1.5, 1.5}}, {1.0, 2.5}},
+    };
+    for (const Case& c : cases) {
+        Build b = three_with_section(t, geom::SurfaceIntersection::Curves{{crossing(c.curve)}, {}});
+        ASSERT_TRUE(b.find_triple_points()) << c.name;
+        ASSERT_EQ(b.triple_points.size(), c.want.size()) << c.name;
+        for (std::size_t k = 0; k < c.want.size(); ++k) {
+            const TriplePoint& tp = b.triple_points[k];
+            EXPECT_TRUE(near(tp.point, c.points[k], 1e-9)) << c.name << " " << k;
+            EXPECT_NEAR(tp.t, c.want[k], 1e-9) << c.name << " " << k << std::hexfloat << " " << tp.t;
+            EXPECT_TRUE(near(c.curve.point(tp.t), tp.point, 1e-9)) << c.name << " " << k;
+        }
+    }
+}
+
+TEST(PaveTriplePoints, TheRadiusIsTheLargestOfTheThreeFacesTolerancesThatAreNumbers) {
+    const Three t;
+    struct Case {
+        const char* name;
+        double a, b, third, want;
+    };
+    const Case cases[] = {
+        {"the third's largest", 1e-7, 2e-7, 5e-7, 5e-7},
+        {"the first's largest", 6e-7, 2e-7, 5e-7, 6e-7},
+        {"the third's not a number", 1e-7, 2e-7, kNaN, 2e-7},
+        {"the pair's not numbers", kNaN, kNaN, 3e-7, 3e-7},
+    };
+    for (const Case& c : cases) {
+        Build b = three_with_section(t, geom::SurfaceIntersection::Curves{
+                                            {crossing(segment({2, 1, 0.5}, {2, 1, 2.5}))}, {}});
+        b.faces[0][b.pair_faces[0][0]].tolerance = c.a;
+        b.faces[1][b.pair_faces[0][1]].tolerance = c.b;
+        for (FaceInfo& f : b.faces[2]) f.tolerance = c.third;
+        ASSERT_TRUE(b.find_triple_points()) << c.name;
+        ASSERT_EQ(b.triple_points.size(), 1u) << c.name;
+        EXPECT_TRUE(near(b.triple_points[0].point, {2, 1, 1.5})) << c.name;
+        EXPECT_EQ(b.triple_point_radii, std::vector<double>{c.want}) << c.name;
+    }
+}
+
+TEST(PaveTriplePoints, NamesThePairsFirstFaceAndTheThirdFaceOfAMeetingWithoutAClosedForm) {
+    const Three t;
+    Build b = three_with_section(t, geom::SurfaceIntersection::Curves{{crossing(circle(2, 1, 0.3))}, {}});
+    // The third face on a NURBS sheet in its own plane: a circle against a NURBS surface has no
+    // closed form.
+    const geom::Surface sheet = geom::testing::nurbs_plane({0, 0, 1.5}, {1, 0, 0}, {0, 1, 0});
+    FaceInfo& third = b.faces[2][std::size_t(&flat_face_at(b, 2, 2, 1.5) - b.faces[2].data())];
+    third.surface = &sheet;
+    const auto [a, second] = b.pair_infos(0);
+    const auto found = b.find_triple_points();
+    ASSERT_FALSE(found);
+    EXPECT_EQ(found.error().message(), "no closed form for " + forward(a.face).text() + " (circle curve) against " +
+                                           forward(third.face).text() + " (NURBS surface)");
+    EXPECT_TRUE(b.triple_points.empty());
+
+    Build stopped = three_with_section(t, geom::SurfaceIntersection::Curves{{crossing(circle(2, 1, 0.3))}, {}});
+    stopped.meter = math::Meter(0);
+    const auto interrupted = stopped.find_triple_points();
+    ASSERT_FALSE(interrupted);
+    EXPECT_NE(interrupted.error().get_if<OpError::Interrupted>(), nullptr);
 }
 
 TEST(PaveBuild, HandsOverTheHitsCrossingsAndTriplePointsItFinds) {
