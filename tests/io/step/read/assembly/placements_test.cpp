@@ -364,8 +364,15 @@ TEST(StepPlacements, AWalkThatDoublesAtEveryLevelIsMeteredAndCapped) {
         ASSERT_TRUE(last.placement.has_value() && !last.placement->has_value());
         const Refusal& refusal = last.placement->error();
         EXPECT_EQ(refusal.kind(), RefusalKind::Unsupported);
-        EXPECT_GE(refusal.entity(), 1000u);
-        EXPECT_LE(refusal.entity(), 1017u);
+        // The walk is a preorder of a full binary tree of 18 levels, each site one placement: the
+        // site past the cap is node number kPlacementLimit (from 0) of that order.
+        std::uint64_t level = 0;
+        for (std::uint64_t n = kPlacementLimit; n > 0; ++level) {
+            const std::uint64_t below = (std::uint64_t{1} << (17 - level)) - 1;  // nodes under one child
+            n -= 1;
+            if (n >= below) n -= below;
+        }
+        EXPECT_EQ(refusal.entity(), 1000 + level);
         EXPECT_EQ(refusal.message(), "#" + std::to_string(refusal.entity()) +
                                          ": an assembly placing shapes at more than 100000 sites is outside the "
                                          "subset the reader maps");
