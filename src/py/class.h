@@ -5,6 +5,8 @@
 #include <Python.h>
 #include <pybind11/pybind11.h>
 
+#include <string>
+
 namespace norve::py {
 
 namespace pb = pybind11;
@@ -24,5 +26,15 @@ bool holds_value(pb::handle object);
 // TypeError "{type} object is not initialised", prefixed "argument '{param}': " when a parameter
 // is named.
 [[noreturn]] void raise_uninitialised(pb::handle object, const char* param = nullptr);
+
+// The value of `self`, an instance of exactly `type` (TypeError "expected a norve.{name}" for any
+// other object) that holds its value.
+template <class T>
+const T& instance_value(pb::handle self, pb::handle type, const char* name) {
+    if (Py_TYPE(self.ptr()) != reinterpret_cast<PyTypeObject*>(type.ptr()))
+        throw pb::type_error(std::string("expected a norve.") + name);
+    if (!holds_value(self)) raise_uninitialised(self);
+    return self.cast<const T&>();
+}
 
 }  // namespace norve::py

@@ -14,6 +14,7 @@
 #include "py/construct.h"
 #include "py/exchange.h"
 #include "py/queries.h"
+#include "py/step_read.h"
 #include "py/step_write.h"
 #include "py/walks.h"
 
@@ -97,6 +98,7 @@ pb::handle model_type() {
     def_exchange(cls);
     def_body_stream(cls);
     def_step_write(cls);
+    def_step_read(cls);
     def_queries(cls);
     order_methods(cls);
     seal_class(cls);

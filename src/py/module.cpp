@@ -17,6 +17,7 @@
 #include "py/query.h"
 #include "py/results.h"
 #include "py/role.h"
+#include "py/step_results.h"
 
 #ifndef NORVE_VERSION
 #error "the build supplies NORVE_VERSION"
@@ -95,6 +96,10 @@ void init_module(pb::handle module) {
     module_add(module, "Violation", violation_type());
     module_add(module, "UncheckedRow", unchecked_row_type());
     module_add(module, "Report", report_type());
+    module_add(module, "Refusal", refusal_type());
+    module_add(module, "StepSolid", step_solid_type());
+    module_add(module, "Occurrence", occurrence_type());
+    module_add(module, "StepRead", step_read_type());
     module_add(module, "Imported", imported_type());
     add_mesh_functions(module);
 

@@ -41,21 +41,13 @@ struct PyDistance {
     SharedPtr model;
 };
 
-template <class T>
-const T& self_as(pb::handle self, pb::handle type, const char* name) {
-    if (Py_TYPE(self.ptr()) != reinterpret_cast<PyTypeObject*>(type.ptr()))
-        throw pb::type_error(std::string("expected a norve.") + name);
-    if (!holds_value(self)) raise_uninitialised(self);
-    return self.cast<const T&>();
-}
-
-const PyFrame& as_frame(pb::handle self) { return self_as<PyFrame>(self, frame_type(), "Frame"); }
+const PyFrame& as_frame(pb::handle self) { return instance_value<PyFrame>(self, frame_type(), "Frame"); }
 const PyMassProperties& as_mass(pb::handle self) {
-    return self_as<PyMassProperties>(self, mass_properties_type(), "MassProperties");
+    return instance_value<PyMassProperties>(self, mass_properties_type(), "MassProperties");
 }
-const PyRayHit& as_hit(pb::handle self) { return self_as<PyRayHit>(self, ray_hit_type(), "RayHit"); }
-const PyFoot& as_foot(pb::handle self) { return self_as<PyFoot>(self, foot_type(), "Foot"); }
-const PyDistance& as_distance(pb::handle self) { return self_as<PyDistance>(self, distance_type(), "Distance"); }
+const PyRayHit& as_hit(pb::handle self) { return instance_value<PyRayHit>(self, ray_hit_type(), "RayHit"); }
+const PyFoot& as_foot(pb::handle self) { return instance_value<PyFoot>(self, foot_type(), "Foot"); }
+const PyDistance& as_distance(pb::handle self) { return instance_value<PyDistance>(self, distance_type(), "Distance"); }
 
 pb::tuple triple(Vec3 v) { return pb::make_tuple(v.x, v.y, v.z); }
 
@@ -95,7 +87,7 @@ void def_equality(pb::class_<T>& cls, pb::handle (*type)(), Same same) {
     cls.def("__eq__", [type, same](pb::handle self, pb::handle other) -> pb::object {
         if (Py_TYPE(other.ptr()) != Py_TYPE(self.ptr())) return not_implemented();
         const pb::handle t = type();
-        return pb::bool_(same(self_as<T>(self, t, ""), self_as<T>(other, t, "")));
+        return pb::bool_(same(instance_value<T>(self, t, ""), instance_value<T>(other, t, "")));
     });
 }
 

@@ -78,6 +78,8 @@ CALLS = [
      "three rows of three `float`s, like `inertia`", lambda v, f: type(v) is tuple and len(v) == 3),
     ("Model", "write_step", lambda f: f.model, lambda f: ([f.box],), "a `str`",
      lambda v, f: type(v) is str and v.startswith("ISO-10303-21;\n") and "MANIFOLD_SOLID_BREP" in v),
+    ("Model", "read_step", lambda f: norve.Model(), lambda f: (f.model.write_step([f.box]),), "a `StepRead`",
+     lambda v, f: type(v) is norve.StepRead and [s.ok for s in v.solids] == [True]),
     ("Model", "to_native", lambda f: f.model, lambda f: (), "`bytes`", lambda v, f: type(v) is bytes),
     ("Model", "to_native_json", lambda f: f.model, lambda f: (), "a `str`",
      lambda v, f: type(v) is str and v.startswith('{"version":1')),

@@ -1,7 +1,8 @@
 """STEP files read back by Open CASCADE, a kernel no one here wrote: the solids, faces and
-volume it finds in each written file must be norve's own. The reader is the small program
+volume it finds in each written file must be norve's own; and the other way round, the files
+Open CASCADE writes read by norve as the solids Open CASCADE made. The peer is the small program
 tests/oracle/occt_read.cpp, built when CMake finds Open CASCADE (scripts/setup.sh installs it);
-one process reads every file."""
+one process reads every file, and one writes its own files at test time."""
 import math
 import os
 import pathlib
@@ -76,3 +77,30 @@ def test_open_cascade_reads_what_norve_writes(tmp_path):
         assert int(read["faces"]) == faces, name
         assert float(read["volume"]) == pytest.approx(volume, rel=1e-6), name
         assert read["valid"] == "1", f"{name}: Open CASCADE finds the shape invalid"
+
+
+def test_norve_reads_what_open_cascade_writes(tmp_path):
+    """Open CASCADE writes solids of its own (the program's `--write` mode prints what it wrote);
+    read_step must read each as the same solids, faces and volume."""
+    if not ORACLE.exists():
+        if os.environ.get("CI"):
+            pytest.fail(f"{ORACLE} was not built: Open CASCADE is missing (scripts/setup.sh installs it)")
+        pytest.skip("Open CASCADE is not installed")
+    run = subprocess.run([str(ORACLE), "--write", str(tmp_path)], capture_output=True, text=True, check=True,
+                         timeout=120)
+    written = {}
+    for line in run.stdout.splitlines():
+        path, *fields = line.split(" ")
+        assert fields != ["unwritable"], f"Open CASCADE cannot write {path}"
+        written[pathlib.Path(path).stem] = (path, dict(f.split("=") for f in fields))
+    assert sorted(written) == ["box", "cut", "cylinder", "filleted", "fused", "revolved"]
+    for name, (path, peer) in written.items():
+        model = norve.Model()
+        read = model.read_step(pathlib.Path(path).read_text())
+        refused = [s.refusal.message for s in read.solids if not s.ok]
+        assert refused == [], name
+        bodies = [s.body for s in read.solids]
+        assert len(bodies) == int(peer["solids"]), name
+        assert sum(len(model.faces(b)) for b in bodies) == int(peer["faces"]), name
+        volume = sum(model.mass_properties(b).volume for b in bodies)
+        assert volume == pytest.approx(float(peer["volume"]), rel=1e-6), name
