@@ -52,6 +52,22 @@ inline StoppedStep stopped_at_last_step(const topo::Model& model, std::span<cons
     return out;
 }
 
+// The paving build of the operands up to the paves on their edges: pairs, point meetings, result
+// vertices and paves found, no section edge made yet.
+inline boolean::pave::Build paved_edges(const topo::Model& model, std::span<const topo::Body> operands) {
+    boolean::pave::Build b = paired(model, operands);
+    const auto step = [](std::expected<void, OpError> r) {
+        if (!r) throw std::runtime_error(r.error().message());
+    };
+    step(b.find_hits());
+    step(b.find_crossings());
+    step(b.find_section_crossings());
+    step(b.find_triple_points());
+    step(b.merge());
+    b.pave_edges();
+    return b;
+}
+
 // How many pairs of an operand edge and a face of another operand have boxes that meet: the
 // steps the edge-face hits charge.
 inline std::size_t meeting_edge_face_pairs(const boolean::pave::Build& b) {

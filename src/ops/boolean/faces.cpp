@@ -97,12 +97,16 @@ std::expected<std::vector<EdgeInfo>, NotFound> EdgeInfo::of_body(const topo::Mod
     return out;
 }
 
-std::optional<double> EdgeInfo::in_range(double t) const {
+double EdgeInfo::slack(double t) const {
     const platform::Vec3 d = curve->eval(t).d1;
     const double speed_squared = d.norm_squared();
-    const double slack = speed_squared > 0.0 ? tolerance / std::sqrt(speed_squared) : 0.0;
+    return speed_squared > 0.0 ? tolerance / std::sqrt(speed_squared) : 0.0;
+}
+
+std::optional<double> EdgeInfo::in_range(double t) const {
+    const double s = slack(t);
     const auto accepted = [&](double p) -> std::optional<double> {
-        if (p >= range.lo - slack && p <= range.hi + slack) return std::clamp(p, range.lo, range.hi);
+        if (p >= range.lo - s && p <= range.hi + s) return std::clamp(p, range.lo, range.hi);
         return std::nullopt;
     };
     if (auto r = accepted(t)) return r;

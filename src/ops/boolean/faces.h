@@ -82,6 +82,8 @@ struct EdgeInfo {
     // the range widened by the parameter slack of the tolerance at t, else t shifted by one period
     // either way (up first) on a periodic curve; none otherwise, and always for NaN.
     std::optional<double> in_range(double t) const;
+    // The parameter slack of the tolerance at t: tolerance / |C'(t)|, 0 where the speed is 0.
+    double slack(double t) const;
 };
 
 }  // namespace norve::ops::boolean

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "geom/curve.h"
+#include "geom/curve2.h"
 #include "geom/intersect/surface_intersection.h"
 #include "math/aabb.h"
 #include "platform/vec.h"
@@ -124,9 +126,49 @@ struct SectionVertex {
     friend bool operator==(const SectionVertex&, const SectionVertex&) = default;
 };
 
-// The paving result. So far paving finds the face pairs with their sections, the point meetings,
-// the result vertices they merge into and the paves on edges; the section edges join these lists
-// as the later paving steps land.
+// A further face, of another pair, on which a section edge also lies.
+struct SharedSection {
+    geom::Curve2 pcurve;  // the edge's parameter-space curve on `face`
+    std::size_t pair = 0;  // the pair whose section repeated the edge
+    topo::FaceId face;     // that pair's face which is not a face of the edge's own pair
+    friend bool operator==(const SharedSection&, const SharedSection&) = default;
+};
+
+// A piece of a section curve between two result vertices, inside both faces of its pair.
+struct SectionEdge {
+    std::array<geom::Curve2, 2> pcurves;  // on the pair's first face, then on its second
+    std::vector<SharedSection> shared;
+    std::size_t curve = 0;            // its section curve's position
+    std::array<double, 2> range{};    // t0 < t1 on the section curve
+    std::array<std::size_t, 2> vertices{};  // the result vertices at t0 and at t1
+    // The largest of the two faces' tolerances and its pcurves' residuals, raised by every shared
+    // section.
+    double tolerance = 0.0;
+    friend bool operator==(const SectionEdge&, const SectionEdge&) = default;
+};
+
+// A crossing meet curve of a face pair with the result vertices on it and the edges cut from it.
+struct SectionCurve {
+    geom::Curve curve;             // untrimmed
+    std::vector<Pave> paves;       // sorted by parameter, ties by vertex
+    std::vector<std::size_t> edges;  // section edge indices, in segment order
+    std::size_t pair = 0;
+    std::size_t index = 0;  // its position in the pair's full list of meet curves
+    friend bool operator==(const SectionCurve&, const SectionCurve&) = default;
+};
+
+// A piece of a tangent meet curve along which two faces touch without crossing.
+struct Contact {
+    std::array<platform::Vec2, 2> uvs;  // the midpoint on the pair's first face, then its second
+    std::array<double, 2> range{};      // t0 < t1 on the tangent curve
+    std::size_t pair = 0;
+    std::size_t curve = 0;  // the tangent curve's position in the pair's full list of meet curves
+    platform::Vec3 point;   // the curve's point at the middle of the range
+    friend bool operator==(const Contact&, const Contact&) = default;
+};
+
+// The paving result: the face pairs with their sections, the point meetings, the result vertices
+// they merge into, the section curves and edges, the tangent contacts and the paves on edges.
 struct Interferences {
     std::vector<topo::Body> operands;
     std::vector<math::Aabb> bounds;  // per operand, the union of its face boxes
@@ -135,6 +177,9 @@ struct Interferences {
     std::vector<SectionCrossing> section_crossings;
     std::vector<TriplePoint> triple_points;
     std::vector<SectionVertex> vertices;
+    std::vector<SectionCurve> section_curves;
+    std::vector<SectionEdge> section_edges;
+    std::vector<Contact> contacts;
     std::vector<std::pair<topo::EdgeId, topo::FaceId>> edges_on_faces;
     std::vector<EdgeEdgeHit> crossings;
     std::map<topo::EdgeId, std::vector<Pave>> paves;

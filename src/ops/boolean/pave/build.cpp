@@ -115,6 +115,9 @@ Interferences Build::finish() && {
     out.triple_points = std::move(triple_points);
     out.vertices.reserve(vertices.size());
     for (const VertexBuild& v : vertices) out.vertices.push_back(v.finish(*model));
+    out.section_curves = std::move(section_curves);
+    out.section_edges = std::move(section_edges);
+    out.contacts = std::move(contacts);
     out.edges_on_faces = std::move(edges_on_faces);
     out.crossings = std::move(crossings);
     out.paves = std::move(paves);
@@ -163,7 +166,11 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
                  .triple_points = {},
                  .triple_point_radii = {},
                  .vertices = {},
+                 .section_curves = {},
+                 .section_edges = {},
+                 .contacts = {},
                  .edges_on_faces = {},
+                 .section_blocks = {},
                  .model = &model,
                  .meter = meter,
                  .precision = model.precision(),
@@ -209,6 +216,9 @@ std::expected<Interferences, OpError> build(const topo::Model& model, std::span<
     NORVE_TRY(b.find_triple_points());
     NORVE_TRY(b.merge());
     b.pave_edges();
+    NORVE_TRY(b.sections());
+    NORVE_TRY(b.pave_singular_edges());
+    b.find_contacts();
     meter = b.meter;
     return std::move(b).finish();
 }

@@ -59,6 +59,34 @@ struct Candidate {
 
 using OperandPair = std::array<std::size_t, 2>;
 
+// A piece of a section curve that runs along a block of an operand edge, for the coincident step.
+struct Along {
+    Block block;
+    std::size_t pair = 0;
+    std::size_t operand = 0;  // the edge's
+    topo::EdgeId edge;
+    friend bool operator==(const Along&, const Along&) = default;
+};
+
+// An end of a section edge as its pcurves are fitted to it: a result vertex's centre point and
+// tolerance.
+struct EndPoint {
+    platform::Vec3 point;
+    double tolerance = 0.0;
+};
+
+// A piece of a section curve between two of its stops, t0 ≤ t1, with their result vertices.
+struct Segment {
+    double t0 = 0.0, t1 = 0.0;
+    std::size_t v0 = 0, v1 = 0;
+};
+
+// A parameter-space curve of a section edge with its residual against the space curve.
+struct Fitted {
+    geom::Curve2 pcurve;
+    double residual = 0.0;
+};
+
 // A result vertex being formed: the point meetings merged into it, in candidate order.
 struct VertexBuild {
     std::optional<platform::Vec3> centre;  // the first edge-face or edge-edge hit's point
@@ -98,8 +126,12 @@ struct Build {
     std::vector<TriplePoint> triple_points;
     std::vector<double> triple_point_radii;
     std::vector<VertexBuild> vertices;  // the result vertices
+    std::vector<SectionCurve> section_curves;
+    std::vector<SectionEdge> section_edges;
+    std::vector<Contact> contacts;
     // Edges whose curve lies on the surface of a face of another operand.
     std::vector<std::pair<topo::EdgeId, topo::FaceId>> edges_on_faces;
+    std::vector<Along> section_blocks;  // read by the coincident step, not handed over
     const topo::Model* model = nullptr;
     // The caller's meter is copied in and stored back only when paving succeeds, so a failed
     // paving leaves it as it was.
@@ -227,6 +259,64 @@ struct Build {
     // edges' own end vertices left out.
     void pave_edges();
 
+    // The sample parameters of [t0, t1]: max(check_samples, 2) of them, both ends included.
+    std::vector<double> sample_params(double t0, double t1) const;
+    // The result vertex's centre point and tolerance.
+    EndPoint end_point(std::size_t vertex) const;
+    // The largest distance, over the sample parameters of [t0, t1], of the surface point of the
+    // pcurve from the curve's point, each plus 2^-49 times the larger of their norms; NaN terms
+    // are passed over.
+    double residual(const geom::Curve2& pcurve, const geom::Surface& surface, const geom::Curve& curve, double t0,
+                    double t1) const;
+    // The pcurve of the curve over [t0, t1] on `face`, moved by whole periods to the copy of the
+    // (u, v) plane holding `reference`, with its residual. A sample outside the face's (u, v)
+    // box (widened by the tolerance's band) is a seam fault unless it lies at one of the `ends`,
+    // either at an apex or pole of the face or within the end's own band. `other` names the
+    // second face in errors.
+    std::expected<Fitted, OpError> pcurve_of(const FaceInfo& face, topo::FaceId other, const geom::Curve& curve,
+                                             double t0, double t1, double tolerance, std::span<const EndPoint> ends,
+                                             platform::Vec2 reference);
+    // Where the result vertex lies in the face's (u, v) nearest to `near`, moved by whole
+    // periods: at the face's boundary pcurves where its edges are paved at it or end at it, else
+    // at the foot of its centre. None at an apex or pole of the face.
+    std::optional<platform::Vec2> vertex_uv(std::size_t operand, const FaceInfo& face, std::size_t vertex,
+                                            platform::Vec2 near) const;
+    // The end `end` of a pcurve arriving at the face's apex or pole held by the result vertex,
+    // clamped into the face's range in each periodic direction; none when the vertex holds no
+    // apex or pole of the face or the end is already inside. A face whose box is unordered in a
+    // periodic direction is a kernel bug.
+    std::expected<std::optional<platform::Vec2>, OpError> singular_arrival(const FaceInfo& face, std::size_t vertex,
+                                                                           platform::Vec2 end) const;
+    // The pcurve with its two ends moved onto the (u, v) of the result vertices `ends` (at t0 and
+    // t1) when one is off by more than half the parametric band, refitted and measured again;
+    // unchanged otherwise.
+    std::expected<Fitted, OpError> ended(std::size_t operand, const FaceInfo& face, topo::FaceId other,
+                                         const geom::Curve& curve, double t0, double t1, double tolerance,
+                                         std::array<std::size_t, 2> ends, Fitted fitted);
+
+    // The section curves of every pair whose section is a list of curves, crossing curves only.
+    std::expected<void, OpError> sections();
+    // The meet curve at position `index` of pair `pair`'s section cut at the result vertices on it
+    // into section edges, segments along face boundaries dropped, along operand edge blocks
+    // recorded, repeating another pair's edge shared with it; then its `SectionCurve`.
+    std::expected<void, OpError> section_curve(std::size_t pair, std::size_t index, const geom::Curve& curve);
+    // Whether an edge of another pair's section curve already runs along the segment between the
+    // same vertices with one face in common; if so it gets a `SharedSection` on this pair's other
+    // face. `samples` are the curve's points at the segment's sample parameters.
+    std::expected<bool, OpError> shared_section(std::size_t pair, const geom::Curve& curve, const Segment& segment,
+                                                std::span<const platform::Vec3> samples);
+    // The segment as a new section edge of the section curve `edges`, its pcurves on the pair's
+    // faces placed by the (u, v) of its midpoint on each.
+    std::expected<void, OpError> section_edge(std::size_t pair, const geom::Curve& curve, const Segment& segment,
+                                              std::pair<platform::Vec2, platform::Vec2> midpoint,
+                                              std::vector<std::size_t>& edges);
+    // The paves where section edges arrive on the degenerate edges of their faces' apexes and
+    // poles.
+    std::expected<void, OpError> pave_singular_edges();
+    // The contacts: the pieces of every pair's tangent meet curves, between the hits of the
+    // faces' edges on each other, whose midpoint is inside or on a seam of both faces.
+    void find_contacts();
+
     // Hands the lists over; everything else is dropped.
     Interferences finish() &&;
 };
@@ -255,9 +345,10 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
 // with its surface section for every candidate (one step per candidate plus what the section
 // ticks), then the edge-face hits, the edge crossings, the section crossings and the triple
 // points, their merge into result vertices (one step per candidate grouped) and the paves of
-// those vertices on the operand edges. With fewer than two operands nothing is intersected and
-// no step is charged. The section edges of later steps are not built yet, so their lists stay
-// empty. On success `meter` holds every step charged; on failure it is left as it was and the
+// those vertices on the operand edges, the section curves cut into section edges, the paves of
+// their arrivals on degenerate edges and the tangent contacts. With fewer than two operands
+// nothing is intersected and no step is charged. The coincident edges and faces are not built
+// yet. On success `meter` holds every step charged; on failure it is left as it was and the
 // error's interruption record carries the counts.
 std::expected<Interferences, OpError> build(const topo::Model& model, std::span<const topo::Body> operands,
                                             math::Meter& meter);

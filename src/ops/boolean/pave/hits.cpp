@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -87,6 +88,13 @@ double wrapped(const geom::Curve& curve, double t) {
     return t - lo >= period ? lo : t;
 }
 
+double closing_end(double last, double first, double period) {
+    double limit = last + period;
+    while (std::isfinite(limit) && period > 0.0 && limit - last > period)
+        limit = std::nextafter(limit, -std::numeric_limits<double>::infinity());
+    return std::fmin(first + period, limit);
+}
+
 EdgeMeeting snapped(const EdgeInfo& x, const EdgeInfo& y, EdgeMeeting meeting, double radius) {
     struct Candidate {
         const EdgeInfo& edge;
@@ -112,6 +120,14 @@ EdgeMeeting snapped(const EdgeInfo& x, const EdgeInfo& y, EdgeMeeting meeting, d
         return c.on_x ? EdgeMeeting{c.te, *to, c.end.point} : EdgeMeeting{*to, c.te, c.end.point};
     }
     return meeting;
+}
+
+bool holds(const std::vector<topo::VertexId>& list, topo::VertexId v) {
+    return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+bool bounds_edge(const FaceInfo& face, topo::EdgeId edge) {
+    return std::any_of(face.boundary.begin(), face.boundary.end(), [edge](const BoundaryUse& u) { return u.edge == edge; });
 }
 
 bool within(const EdgeEnd& end, platform::Vec3 point) { return (point - end.point).norm() <= end.tolerance; }

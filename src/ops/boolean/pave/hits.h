@@ -36,6 +36,11 @@ std::expected<void, OpError> check_finite(const geom::CurveSurfaceHit& hit, geom
 // A remainder that rounds up to a whole period gives the low end.
 double wrapped(const geom::Curve& curve, double t);
 
+// The end of the piece of a closed curve from `last` round to `first`: first + period, but never
+// more than one period past `last` (last + period stepped down by units in the last place until
+// it is within a period of `last`).
+double closing_end(double last, double first, double period);
+
 // A meeting of two edges: the parameters on X and on Y and the point.
 struct EdgeMeeting {
     double t_x = 0.0, t_y = 0.0;
@@ -50,6 +55,12 @@ struct EdgeMeeting {
 // A meeting already within an end's tolerance of it stays as it is, and so does one with no such
 // end.
 EdgeMeeting snapped(const EdgeInfo& x, const EdgeInfo& y, EdgeMeeting meeting, double radius);
+
+// Whether the list holds the vertex.
+bool holds(const std::vector<topo::VertexId>& list, topo::VertexId v);
+
+// Whether the edge is among the face's boundary coedges.
+bool bounds_edge(const FaceInfo& face, topo::EdgeId edge);
 
 // Whether the point lies within the end vertex's tolerance of it.
 bool within(const EdgeEnd& end, platform::Vec3 point);

@@ -21,10 +21,6 @@ namespace {
 using Member = Build::Member;
 using MergeCandidate = Build::Candidate;
 
-bool holds(const std::vector<topo::VertexId>& list, topo::VertexId v) {
-    return std::find(list.begin(), list.end(), v) != list.end();
-}
-
 bool shares_vertex(const MergeCandidate& a, const MergeCandidate& b) {
     return std::any_of(a.vertices.begin(), a.vertices.end(), [&b](topo::VertexId v) { return holds(b.vertices, v); });
 }

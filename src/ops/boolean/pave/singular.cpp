@@ -1,5 +1,6 @@
-// ops/boolean/pave/singular.cpp: the merge candidates that the hit lists alone do not give: the
-// apexes and poles that sections run through, and the crossings that replace a lone touch.
+// ops/boolean/pave/singular.cpp: the merge candidates that the hit lists alone do not give (the
+// apexes and poles that sections run through, and the crossings that replace a lone touch), and
+// the paves where section edges arrive on the degenerate edges at apexes and poles.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -16,10 +17,6 @@
 namespace norve::ops::boolean::pave {
 
 namespace {
-
-bool bounds_edge(const FaceInfo& face, topo::EdgeId edge) {
-    return std::any_of(face.boundary.begin(), face.boundary.end(), [edge](const BoundaryUse& u) { return u.edge == edge; });
-}
 
 // Whether the section curve runs through the apex of `surface` (when it is a cone) along a
 // generator rather than across it: its tangent at the foot within 60 degrees of the axis.
@@ -139,6 +136,43 @@ std::expected<std::vector<EdgeFaceHit>, OpError> Build::resolve_touch(std::size_
         }
     }
     return kept;
+}
+
+std::expected<void, OpError> Build::pave_singular_edges() {
+    struct Proposal {
+        topo::EdgeId edge;
+        double t;
+        std::size_t vertex;
+        double slack;
+    };
+    std::vector<Proposal> proposals;
+    for (const SectionEdge& e : section_edges) {
+        const auto [first, second] = pair_infos(section_curves.at(e.curve).pair);
+        const std::pair<const FaceInfo&, const geom::Curve2&> sides[] = {{first, e.pcurves[0]}, {second, e.pcurves[1]}};
+        for (const auto& [face, pcurve] : sides)
+            for (std::size_t end = 0; end < 2; ++end) {
+                const VertexBuild& v = vertices.at(e.vertices[end]);
+                for (const Singular& s : face.singular) {
+                    if (!holds(v.vertices, s.vertex)) continue;
+                    const auto foot = s.pcurve->project(pcurve.point(e.range[end]));
+                    if (!foot) return std::unexpected(geometry_error(foot.error(), forward(face.face), forward(s.edge)));
+                    const platform::Vec2 d = s.pcurve->eval(foot->t).d1;
+                    const double dd = d.norm_squared();
+                    const double h = dd > 0.0 ? precision.angular_tolerance / std::sqrt(dd) : 0.0;
+                    if (s.range.lo + h < foot->t && foot->t < s.range.hi - h)
+                        proposals.push_back({s.edge, foot->t, e.vertices[end], h});
+                }
+            }
+    }
+    for (const Proposal& p : proposals) {
+        std::vector<Pave>& list = paves[p.edge];
+        if (std::any_of(list.begin(), list.end(), [&p](const Pave& q) { return std::fabs(q.t - p.t) <= p.slack; }))
+            continue;
+        list.push_back({p.t, p.vertex});
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Pave& x, const Pave& y) { return platform::total_less(x.t, y.t); });
+    }
+    return {};
 }
 
 }  // namespace norve::ops::boolean::pave

@@ -1,0 +1,61 @@
+// ops/boolean/pave/contacts.cpp: where two faces touch along a tangent meet curve.
+#include <algorithm>
+#include <vector>
+
+#include "check/classify/face_domain.h"
+#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/hits.h"
+#include "platform/ieee.h"
+
+namespace norve::ops::boolean::pave {
+
+namespace {
+
+// The pieces of the curve between consecutive cut parameters (sorted), a closed curve's also
+// from the last round to the first, or once round from the start of its domain without cuts.
+std::vector<std::pair<double, double>> pieces_of(const geom::Curve& curve, std::span<const double> cuts) {
+    std::vector<std::pair<double, double>> out;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) out.emplace_back(cuts[k], cuts[k + 1]);
+    const double period = check::curve_period(curve);
+    if (period == 0.0) return out;
+    if (cuts.empty()) {
+        const double d0 = curve.domain().lo;
+        out.emplace_back(d0, closing_end(d0, d0, period));
+    } else {
+        out.emplace_back(cuts.back(), closing_end(cuts.back(), cuts.front(), period));
+    }
+    return out;
+}
+
+}  // namespace
+
+void Build::find_contacts() {
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const auto [a, b] = pair_infos(p);
+        const auto [oa, ob] = pairs[p].operands;
+        for (const auto& [index, meet] : meet_curves(pairs[p].intersection, geom::MeetKind::Tangent)) {
+            const geom::Curve& curve = meet.curve;
+            std::vector<double> cuts;
+            for (std::size_t h = 0; h < hits.size(); ++h) {
+                const EdgeFaceHit& hit = hits[h];
+                const bool joins = (hit.face == b.face && bounds_edge(a, hit.edge)) ||
+                                   (hit.face == a.face && bounds_edge(b, hit.edge));
+                if (!joins) continue;
+                const auto foot = curve.project(hit.point);
+                if (foot && foot->distance <= hit_radii[h]) cuts.push_back(wrapped(curve, foot->t));
+            }
+            std::stable_sort(cuts.begin(), cuts.end(), platform::total_less);
+            for (const auto& [t0, t1] : pieces_of(curve, cuts)) {
+                if (!(t1 >= t0 && t1 - t0 > 0.0)) continue;
+                const platform::Vec3 m = curve.point(0.5 * t0 + 0.5 * t1);
+                const auto on_a = interior_or_seam(oa, a, m);
+                if (!on_a) continue;
+                const auto on_b = interior_or_seam(ob, b, m);
+                if (!on_b) continue;
+                contacts.push_back({{*on_a, *on_b}, {t0, t1}, p, index, m});
+            }
+        }
+    }
+}
+
+}  // namespace norve::ops::boolean::pave

@@ -1,0 +1,182 @@
+// ops/boolean/pave/pcurves.cpp: the parameter-space curves of section edges, placed on the copy
+// of the (u, v) plane where their face lives and with their ends pinned onto their vertices.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "check/classify/face_domain.h"
+#include "geom/pcurve/fitted.h"
+#include "geom/pcurve/pcurve.h"
+#include "math/precision.h"
+#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/hits.h"
+#include "ops/geometry_error.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+
+namespace norve::ops::boolean::pave {
+
+namespace {
+
+// The whole multiple of `period` nearest to `to - from`; 0 without a period.
+double period_shift(std::optional<double> period, double from, double to) {
+    if (!period) return 0.0;
+    return std::round((to - from) / *period) * *period;
+}
+
+platform::Vec2 moved_toward(const geom::SurfacePeriod& period, platform::Vec2 uv, platform::Vec2 toward) {
+    return {uv.x + period_shift(period.u, uv.x, toward.x), uv.y + period_shift(period.v, uv.y, toward.y)};
+}
+
+bool within_band(double q, double lo, double hi, double band) { return lo - band <= q && q <= hi + band; }
+
+bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// One periodic direction of a face's (u, v) box: u or v, and its ends.
+struct Direction {
+    bool u = true;
+    double lo = 0.0, hi = 0.0;
+    double of(platform::Vec2 q) const { return u ? q.x : q.y; }
+    double of(const check::ParamWidths& b) const { return u ? b.u : b.v; }
+    bool holds(platform::Vec2 q, const check::ParamWidths& b) const { return within_band(of(q), lo, hi, of(b)); }
+};
+
+}  // namespace
+
+std::vector<double> Build::sample_params(double t0, double t1) const {
+    const std::size_t n = std::max<std::uint64_t>(precision.check_samples, 2);
+    std::vector<double> out;
+    out.reserve(n);
+    const double last = static_cast<double>(n - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double f = static_cast<double>(i) / last;
+        out.push_back(f * t1 + (1.0 - f) * t0);
+    }
+    return out;
+}
+
+EndPoint Build::end_point(std::size_t vertex) const {
+    const VertexBuild& v = vertices.at(vertex);
+    return {v.centre_point(*model), v.tolerance(*model)};
+}
+
+double Build::residual(const geom::Curve2& pcurve, const geom::Surface& surface, const geom::Curve& curve, double t0,
+                       double t1) const {
+    double worst = 0.0;
+    for (const double t : sample_params(t0, t1)) {
+        const platform::Vec2 uv = pcurve.point(t);
+        const platform::Vec3 s = surface.point(uv.x, uv.y), c = curve.point(t);
+        const double term = (s - c).norm() + math::kRelativeZero * std::fmax(s.norm(), c.norm());
+        worst = platform::larger(worst, term);
+    }
+    return worst;
+}
+
+std::expected<Fitted, OpError> Build::pcurve_of(const FaceInfo& face, topo::FaceId other, const geom::Curve& curve,
+                                                double t0, double t1, double tolerance, std::span<const EndPoint> ends,
+                                                platform::Vec2 reference) {
+    const geom::Surface& surface = *face.surface;
+    auto made = geom::pcurve_on(curve, t0, t1, surface, {tolerance, precision.angular_tolerance}, meter);
+    if (!made) return std::unexpected(geometry_error(std::move(made).error(), forward(face.face), forward(other)));
+    const geom::SurfacePeriod period = surface.period();
+    const platform::Vec2 middle = made->point(t1 * 0.5 + t0 * 0.5);
+    const geom::Curve2 pcurve = made->translated(moved_toward(period, middle, reference) - middle);
+
+    std::vector<Direction> periodic;
+    if (period.u) periodic.push_back({true, face.uv_min.x, face.uv_max.x});
+    if (period.v) periodic.push_back({false, face.uv_min.y, face.uv_max.y});
+    const std::vector<double> params = periodic.empty() ? std::vector<double>{} : sample_params(t0, t1);
+    const auto at_end = [&](platform::Vec2 q, const Direction& d) {
+        const platform::Vec3 point = surface.point(q.x, q.y);
+        for (const EndPoint& end : ends) {
+            if (!((point - end.point).norm() <= end.tolerance)) continue;
+            const bool singular = std::any_of(face.singular.begin(), face.singular.end(), [&](const Singular& s) {
+                return (s.point - end.point).norm() <= end.tolerance;
+            });
+            if (singular || d.holds(q, check::bands(surface, q, end.tolerance))) return true;
+        }
+        return false;
+    };
+    for (const Direction& d : periodic)
+        for (const double t : params) {
+            const platform::Vec2 q = pcurve.point(t);
+            if (d.holds(q, check::bands(surface, q, tolerance))) continue;
+            if (!at_end(q, d)) return std::unexpected(OpError(Fault{Fault::SeamWithoutPave{face.face, other}}));
+        }
+    return Fitted{pcurve, residual(pcurve, surface, curve, t0, t1)};
+}
+
+std::optional<platform::Vec2> Build::vertex_uv(std::size_t operand, const FaceInfo& face, std::size_t vertex,
+                                               platform::Vec2 near) const {
+    const VertexBuild& v = vertices.at(vertex);
+    for (const Singular& s : face.singular)
+        if (holds(v.vertices, s.vertex)) return std::nullopt;
+    std::vector<platform::Vec2> candidates;
+    for (const BoundaryUse& use : face.boundary) {
+        if (const auto listed = paves.find(use.edge); listed != paves.end())
+            for (const Pave& p : listed->second)
+                if (p.vertex == vertex) candidates.push_back(use.pcurve->point(p.t));
+        if (const EdgeInfo* edge = edge_record(operand, use.edge)) {
+            if (holds(v.vertices, edge->start.vertex)) candidates.push_back(use.pcurve->point(edge->range.lo));
+            if (holds(v.vertices, edge->end.vertex)) candidates.push_back(use.pcurve->point(edge->range.hi));
+        }
+    }
+    if (candidates.empty()) {
+        const auto foot = face.surface->project(v.centre_point(*model));
+        if (!foot) return std::nullopt;
+        candidates.push_back(foot->uv);
+    }
+    const geom::SurfacePeriod period = face.surface->period();
+    std::optional<platform::Vec2> best;
+    double nearest = 0.0;
+    for (const platform::Vec2 c : candidates) {
+        const platform::Vec2 moved = moved_toward(period, c, near);
+        const double d = (moved - near).norm();
+        if (!best || d < nearest) {
+            best = moved;
+            nearest = d;
+        }
+    }
+    return best;
+}
+
+std::expected<std::optional<platform::Vec2>, OpError> Build::singular_arrival(const FaceInfo& face,
+                                                                              std::size_t vertex,
+                                                                              platform::Vec2 end) const {
+    const VertexBuild& v = vertices.at(vertex);
+    const auto at = std::find_if(face.singular.begin(), face.singular.end(),
+                                 [&v](const Singular& s) { return holds(v.vertices, s.vertex); });
+    if (at == face.singular.end()) return std::nullopt;
+    const geom::SurfacePeriod period = face.surface->period();
+    const auto ordered = [](double lo, double hi) { return lo <= hi; };
+    if ((period.u && !ordered(face.uv_min.x, face.uv_max.x)) || (period.v && !ordered(face.uv_min.y, face.uv_max.y)))
+        return std::unexpected(OpError::not_found("an ordered (u, v) box of a face at an apex or pole"));
+    const platform::Vec2 clamped{period.u ? std::clamp(end.x, face.uv_min.x, face.uv_max.x) : end.x,
+                                 period.v ? std::clamp(end.y, face.uv_min.y, face.uv_max.y) : end.y};
+    if (same(clamped.x, end.x) && same(clamped.y, end.y)) return std::nullopt;
+    return clamped;
+}
+
+std::expected<Fitted, OpError> Build::ended(std::size_t operand, const FaceInfo& face, topo::FaceId other,
+                                            const geom::Curve& curve, double t0, double t1, double tolerance,
+                                            std::array<std::size_t, 2> ends, Fitted fitted) {
+    const double at[] = {t0, t1};
+    std::optional<platform::Vec2> targets[2];
+    bool move = false;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const platform::Vec2 p = fitted.pcurve.point(at[k]);
+        targets[k] = vertex_uv(operand, face, ends[k], p);
+        if (!targets[k]) targets[k] = NORVE_TRY(singular_arrival(face, ends[k], p));
+        if (!targets[k]) continue;
+        const platform::Vec2 q = *targets[k];
+        const check::ParamWidths b = check::bands(*face.surface, q, precision.parametric_tolerance);
+        if (std::fabs(q.x - p.x) > 0.5 * b.u || std::fabs(q.y - p.y) > 0.5 * b.v) move = true;
+    }
+    if (!move) return fitted;
+    auto pinned = geom::pcurve_ending_on(fitted.pcurve, targets[0], targets[1], *face.surface, meter, t0, t1, tolerance);
+    if (!pinned) return std::unexpected(geometry_error(std::move(pinned).error(), forward(face.face), forward(other)));
+    const double r = residual(*pinned, *face.surface, curve, t0, t1);
+    return Fitted{std::move(*pinned), r};
+}
+
+}  // namespace norve::ops::boolean::pave

@@ -1,0 +1,325 @@
+// ops/boolean/pave/sections.cpp: the section curves of the face pairs cut at the result vertices
+// into section edges.
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "check/classify/face_domain.h"
+#include "geom/intersect/curves/coincide.h"
+#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/hits.h"
+#include "ops/geometry_error.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+
+namespace norve::ops::boolean::pave {
+
+namespace {
+
+// A circle, an ellipse or a NURBS curve with a period: a closed curve.
+bool is_closed(const geom::Curve& curve) {
+    if (const auto* nurbs = std::get_if<geom::nurbs::NurbsCurve>(&curve)) return nurbs->period().has_value();
+    return curve.kind() == geom::CurveKind::Circle || curve.kind() == geom::CurveKind::Ellipse;
+}
+
+// The face pair a section curve is cut for: its faces with their operands and the pair tolerance.
+struct Sides {
+    const FaceInfo& a;
+    const FaceInfo& b;
+    std::size_t oa, ob;
+    double tolerance;  // the larger face tolerance, a NaN on B giving A's
+
+    Sides(const Build& build, std::size_t pair)
+        : a(build.pair_infos(pair).first),
+          b(build.pair_infos(pair).second),
+          oa(build.pairs[pair].operands[0]),
+          ob(build.pairs[pair].operands[1]),
+          tolerance(platform::larger(a.tolerance, b.tolerance)) {}
+};
+
+bool same_ends(std::size_t x0, std::size_t x1, const Segment& s) {
+    return (x0 == s.v0 && x1 == s.v1) || (x0 == s.v1 && x1 == s.v0);
+}
+
+void raise_base(VertexBuild& v, double t) { v.base_tolerance = platform::larger(v.base_tolerance, t); }
+
+// The exact parameter on curve `index` of pair `pair` that a section crossing or triple point of
+// the vertex gives, if any.
+std::optional<double> exact_param(const Build& build, const VertexBuild& v, std::size_t pair, std::size_t index) {
+    for (const std::size_t k : v.section_crossings) {
+        const SectionCrossing& x = build.section_crossings.at(k);
+        if (x.pair != pair || x.curves[0] == x.curves[1]) continue;
+        if (x.curves[0] == index) return x.params[0];
+        if (x.curves[1] == index) return x.params[1];
+    }
+    for (const std::size_t k : v.triple_points) {
+        const TriplePoint& t = build.triple_points.at(k);
+        if (t.pair == pair && t.curve == index) return t.t;
+    }
+    return std::nullopt;
+}
+
+// The result vertices on the curve as its paves: the vertices at its finite ends (open curves
+// only) and those whose centre projects onto it within their tolerance, sorted by parameter, ties
+// by vertex.
+std::vector<Pave> stops_of(const Build& build, std::size_t pair, std::size_t index, const geom::Curve& curve,
+                           std::span<const EndPoint> ends) {
+    std::vector<Pave> at_ends;
+    if (!is_closed(curve)) {
+        const geom::ParamRange domain = curve.domain();
+        for (const double end : {domain.lo, domain.hi}) {
+            if (!std::isfinite(end)) continue;
+            const platform::Vec3 p = curve.point(end);
+            for (std::size_t v = 0; v < ends.size(); ++v)
+                if ((ends[v].point - p).norm() <= ends[v].tolerance) at_ends.push_back({end, v});
+        }
+    }
+    std::vector<Pave> out;
+    for (std::size_t v = 0; v < ends.size(); ++v) {
+        const auto foot = curve.project(ends[v].point);
+        if (!foot) continue;
+        if (std::any_of(at_ends.begin(), at_ends.end(), [v](const Pave& p) { return p.vertex == v; })) continue;
+        if (!(foot->distance <= ends[v].tolerance)) continue;
+        const double t = exact_param(build, build.vertices[v], pair, index).value_or(foot->t);
+        out.push_back({is_closed(curve) ? wrapped(curve, t) : t, v});
+    }
+    out.insert(out.end(), at_ends.begin(), at_ends.end());
+    std::stable_sort(out.begin(), out.end(), [](const Pave& x, const Pave& y) {
+        if (const auto c = std::strong_order(x.t, y.t); c != 0) return c < 0;
+        return x.vertex < y.vertex;
+    });
+    return out;
+}
+
+// Consecutive stops, and on a closed curve the piece from the last stop round to the first.
+std::vector<Segment> segments_of(std::span<const Pave> stops, bool closed, double period) {
+    std::vector<Segment> out;
+    for (std::size_t k = 0; k + 1 < stops.size(); ++k)
+        out.push_back({stops[k].t, stops[k + 1].t, stops[k].vertex, stops[k + 1].vertex});
+    if (closed && !stops.empty()) {
+        const Pave& last = stops.back();
+        const Pave& first = stops.front();
+        out.push_back({last.t, closing_end(last.t, first.t, period), last.vertex, first.vertex});
+    }
+    return out;
+}
+
+// Whether the segment's middle lies strictly inside the range of one of the edges, farther than
+// the edge's slack from both ends.
+bool along_an_edge(const geom::Curve& curve, const Segment& s, std::span<const EdgeInfo* const> along) {
+    const platform::Vec3 m = curve.point((s.t0 + s.t1) * 0.5);
+    for (const EdgeInfo* edge : along) {
+        const auto foot = edge->curve->project(m);
+        if (!foot) continue;
+        const std::optional<double> e = edge->in_range(foot->t);
+        if (!e) continue;
+        const double slack = edge->slack(*e);
+        if (edge->range.lo + slack < *e && *e < edge->range.hi - slack) return true;
+    }
+    return false;
+}
+
+// Whether every sample lies on the edge's curve within `w`, its foot inside the block's range
+// widened by the slack there.
+bool runs_along_block(const EdgeInfo& edge, const Block& block, std::span<const platform::Vec3> samples, double w) {
+    return std::all_of(samples.begin(), samples.end(), [&](platform::Vec3 p) {
+        const auto foot = edge.curve->project(p);
+        if (!foot || !(foot->distance <= w)) return false;
+        const std::optional<double> e = edge.in_range(foot->t);
+        if (!e) return false;
+        const double slack = edge.slack(*e);
+        return block.t0 - slack <= *e && *e <= block.t1 + slack;
+    });
+}
+
+// A face of the pair with its operand and the pair's other face.
+struct FaceSide {
+    const FaceInfo& face;
+    std::size_t operand;
+    const FaceInfo& other;
+};
+
+// The boundary edges of either face that the curve runs along: beside a face coincident with the
+// other face and near the curve at the middle of its range, or coinciding with the curve.
+std::expected<std::vector<const EdgeInfo*>, OpError> edges_along(Build& build, const geom::Curve& curve,
+                                                                 std::span<const FaceSide> sides, double tolerance) {
+    std::vector<const EdgeInfo*> along;
+    for (const auto& [face, operand, other] : sides)
+        for (const topo::EdgeId id : face.domain.edges()) {
+            const EdgeInfo* edge = build.edge_record(operand, id);
+            if (!edge) continue;
+            const double w = platform::larger(edge->tolerance, tolerance);
+            if (build.beside_on(operand, id, face.face, other.face)) {
+                const auto foot = curve.project(edge->curve->point(0.5 * edge->range.lo + 0.5 * edge->range.hi));
+                if (foot && foot->distance <= w) along.push_back(edge);
+                continue;
+            }
+            const auto same = geom::intersect::curves_coincide(curve, *edge->curve, build.meter, w,
+                                                               build.precision.angular_tolerance);
+            if (!same) return std::unexpected(geometry_error(same.error(), forward(sides[0].face.face), forward(id)));
+            if (*same) along.push_back(edge);
+        }
+    return along;
+}
+
+}  // namespace
+
+std::expected<void, OpError> Build::sections() {
+    for (std::size_t p = 0; p < pairs.size(); ++p)
+        for (const auto& [index, meet] : meet_curves(pairs[p].intersection, geom::MeetKind::Crossing))
+            NORVE_TRY(section_curve(p, index, meet.curve));
+    return {};
+}
+
+std::expected<void, OpError> Build::section_curve(std::size_t pair, std::size_t index, const geom::Curve& curve) {
+    const Sides sides(*this, pair);
+    const bool closed = is_closed(curve);
+    const double period = check::curve_period(curve);
+    std::vector<EndPoint> ends;
+    ends.reserve(vertices.size());
+    for (std::size_t v = 0; v < vertices.size(); ++v) ends.push_back(end_point(v));
+
+    // Stops, with a vertex of its own for a closed curve inside both faces that meets none.
+    std::vector<Pave> stops = stops_of(*this, pair, index, curve, ends);
+    const geom::ParamRange domain = curve.domain();
+    if (closed && stops.empty() && inside_both(sides.a, sides.b, curve.point(0.5 * domain.lo + 0.5 * domain.hi))) {
+        VertexBuild made;
+        made.points = {curve.point(domain.lo)};
+        made.origin = VertexOrigin{VertexOrigin::ClosedSection{pair, index}};
+        made.margin = sides.tolerance;
+        vertices.push_back(std::move(made));
+        stops.push_back({domain.lo, vertices.size() - 1});
+    }
+    if (closed && period == 0.0) return std::unexpected(OpError::not_found("a periodic curve's period"));
+    const std::vector<Segment> segments = segments_of(stops, closed, period);
+
+    const FaceSide faces_of[] = {{sides.a, sides.oa, sides.b}, {sides.b, sides.ob, sides.a}};
+    const std::vector<const EdgeInfo*> along = NORVE_TRY(edges_along(*this, curve, faces_of, sides.tolerance));
+
+    // The first result vertex holding each operand vertex, for the ends of edge blocks.
+    std::map<topo::VertexId, std::size_t> holder;
+    for (std::size_t v = vertices.size(); v-- > 0;)
+        for (const topo::VertexId id : vertices[v].vertices) holder[id] = v;
+    const auto result_of = [&](const End& end) -> std::optional<std::size_t> {
+        if (const auto* paved = std::get_if<End::Paved>(&end.value)) return paved->vertex;
+        const auto it = holder.find(std::get<End::Vertex>(end.value).id);
+        if (it == holder.end()) return std::nullopt;
+        return it->second;
+    };
+    // Whether the segment runs along a block of a boundary edge between its own two vertices; if
+    // so, and not also along the other face's boundary, the block is recorded for the coincident
+    // step.
+    const auto on_block = [&](const Segment& s, std::span<const platform::Vec3> samples) {
+        for (const auto& [face, operand, other] : faces_of)
+            for (const topo::EdgeId id : face.domain.edges()) {
+                const EdgeInfo* edge = edge_record(operand, id);
+                if (!edge) continue;
+                const double w = platform::larger(edge->tolerance, sides.tolerance);
+                for (const Block& block : blocks_of(*edge)) {
+                    const auto from = result_of(block.from), to = result_of(block.to);
+                    if (!from || !to || !same_ends(*from, *to, s) || !runs_along_block(*edge, block, samples, w))
+                        continue;
+                    const bool bounding = std::all_of(samples.begin(), samples.end(), [&](platform::Vec3 p) {
+                        return along_boundary(pair, other, p);
+                    });
+                    if (!bounding) section_blocks.push_back({block, pair, operand, id});
+                    return true;
+                }
+            }
+        return false;
+    };
+
+    std::vector<std::size_t> edges;
+    for (const Segment& s : segments) {
+        if (!(s.t1 - s.t0 > 0.0) || along_an_edge(curve, s, along)) continue;
+        const std::vector<platform::Vec3> samples = along_block(curve, sample_params(s.t0, s.t1));
+        if (on_block(s, samples)) continue;
+        const auto middle = inside_both(sides.a, sides.b, curve.point(0.5 * s.t0 + 0.5 * s.t1));
+        if (!middle) continue;
+        if (NORVE_TRY(shared_section(pair, curve, s, samples))) continue;
+        NORVE_TRY(section_edge(pair, curve, s, *middle, edges));
+    }
+    section_curves.push_back({curve, std::move(stops), std::move(edges), pair, index});
+    return {};
+}
+
+std::expected<bool, OpError> Build::shared_section(std::size_t pair, const geom::Curve& curve, const Segment& segment,
+                                                   std::span<const platform::Vec3> samples) {
+    const Sides sides(*this, pair);
+    const double period = check::curve_period(curve);
+    for (SectionEdge& e : section_edges) {
+        if (e.curve >= section_curves.size() || !same_ends(e.vertices[0], e.vertices[1], segment)) continue;
+        const SectionCurve& theirs = section_curves[e.curve];
+        const std::size_t q = theirs.pair;
+        if (q == pair) continue;
+        const auto of_q = [&](topo::FaceId f) { return pairs[q].faces[0] == f || pairs[q].faces[1] == f; };
+        // The face in common and this pair's other face F, with F's operand and (u, v) side.
+        const bool b_common = of_q(sides.b.face);
+        if (!b_common && !of_q(sides.a.face)) continue;
+        const FaceInfo& f = b_common ? sides.a : sides.b;
+        const FaceInfo& common = b_common ? sides.b : sides.a;
+        if (of_q(f.face) || std::any_of(e.shared.begin(), e.shared.end(),
+                                        [&f](const SharedSection& x) { return x.face == f.face; }))
+            continue;
+        const double w = platform::larger(e.tolerance, sides.tolerance);
+        const bool near = std::all_of(samples.begin(), samples.end(), [&](platform::Vec3 p) {
+            const auto foot = theirs.curve.project(p);
+            return foot && foot->distance <= w;
+        });
+        if (!near) continue;
+        const platform::Vec3 mid = theirs.curve.point(0.5 * e.range[0] + 0.5 * e.range[1]);
+        const auto foot = curve.project(mid);
+        if (!foot || !(foot->distance <= w)) continue;
+        double t = foot->t;
+        if (period != 0.0) {
+            double r = std::fmod(t - segment.t0, period);
+            if (r < 0.0) r += std::fabs(period);
+            t = segment.t0 + r;
+        }
+        if (!(segment.t0 <= t && t <= segment.t1)) continue;
+        const auto inside = inside_both(sides.a, sides.b, mid);
+        if (!inside) continue;
+
+        const EndPoint ends[] = {end_point(e.vertices[0]), end_point(e.vertices[1])};
+        const std::size_t operand = b_common ? sides.oa : sides.ob;
+        Fitted fitted = NORVE_TRY(pcurve_of(f, common.face, theirs.curve, e.range[0], e.range[1], w, ends,
+                                            b_common ? inside->first : inside->second));
+        fitted = NORVE_TRY(ended(operand, f, common.face, theirs.curve, e.range[0], e.range[1], w, e.vertices,
+                                 std::move(fitted)));
+        const double needed = platform::larger(w, fitted.residual);
+        if (needed > precision.max_tolerance) return std::unexpected(OpError::Tolerance{forward(f.face), needed});
+        e.tolerance = platform::larger(e.tolerance, needed);
+        e.shared.push_back({std::move(fitted.pcurve), pair, f.face});
+        raise_base(vertices[e.vertices[0]], needed);
+        raise_base(vertices[e.vertices[1]], needed);
+        return true;
+    }
+    return false;
+}
+
+std::expected<void, OpError> Build::section_edge(std::size_t pair, const geom::Curve& curve, const Segment& segment,
+                                                 std::pair<platform::Vec2, platform::Vec2> midpoint,
+                                                 std::vector<std::size_t>& edges) {
+    const Sides sides(*this, pair);
+    const auto [t0, t1, v0, v1] = segment;
+    const EndPoint ends[] = {end_point(v0), end_point(v1)};
+    const double tol = sides.tolerance;
+    Fitted on_a = NORVE_TRY(pcurve_of(sides.a, sides.b.face, curve, t0, t1, tol, ends, midpoint.first));
+    Fitted on_b = NORVE_TRY(pcurve_of(sides.b, sides.a.face, curve, t0, t1, tol, ends, midpoint.second));
+    on_a = NORVE_TRY(ended(sides.oa, sides.a, sides.b.face, curve, t0, t1, tol, {v0, v1}, std::move(on_a)));
+    on_b = NORVE_TRY(ended(sides.ob, sides.b, sides.a.face, curve, t0, t1, tol, {v0, v1}, std::move(on_b)));
+    const double tolerance = platform::larger(platform::larger(tol, on_a.residual), on_b.residual);
+    if (tolerance > precision.max_tolerance)
+        return std::unexpected(OpError::Tolerance{forward(sides.a.face), tolerance});
+    raise_base(vertices[v0], tolerance);
+    raise_base(vertices[v1], tolerance);
+    edges.push_back(section_edges.size());
+    section_edges.push_back(SectionEdge{
+        {std::move(on_a.pcurve), std::move(on_b.pcurve)}, {}, section_curves.size(), {t0, t1}, {v0, v1}, tolerance});
+    return {};
+}
+
+}  // namespace norve::ops::boolean::pave
