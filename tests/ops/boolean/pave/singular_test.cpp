@@ -9,6 +9,7 @@
 
 #include "math/axis.h"
 #include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/hits.h"
 #include "ops/sweep/revolve.h"
 #include "support/expect_ok.h"
 #include "support/numbers.h"
@@ -23,6 +24,7 @@ using norve::testing::numbers::kPi;
 using ops::testing::near;
 using ops::testing::ok;
 using ops::testing::paired;
+using ops::testing::paved_edges;
 using platform::Vec2;
 using platform::Vec3;
 
@@ -132,6 +134,69 @@ TEST(PaveSingularEdges, AnArrivalStrictlyInsideTheApexEdgeGetsOnePave) {
         for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], c.want[k], 1e-12) << c.name;
         EXPECT_EQ(b.paves.size(), c.want.empty() ? 0u : 1u) << c.name << ": only the apex edge is paved";
     }
+}
+
+TEST(PaveSingularEdges, GeneratorsThroughTheApexEndThereAndPaveItsEdge) {
+    // The box's face x = 0 holds the cone's axis: it cuts the side along the two generators in
+    // that plane, from the apex to the base circle, and the base along a diameter.
+    const Apex a({0, -1, -2}, {2, 3, 2});
+    ASSERT_NE(a.side, nullptr);
+    Build b = paved_edges(a.model, a.bodies);
+    const auto apex = std::find_if(b.vertices.begin(), b.vertices.end(),
+                                   [&](const VertexBuild& v) { return holds(v.vertices, a.apex().vertex); });
+    ASSERT_NE(apex, b.vertices.end()) << "the apex is a result vertex";
+    const std::size_t at_apex = std::size_t(apex - b.vertices.begin());
+    ASSERT_TRUE(b.sections());
+    std::size_t arriving = 0;
+    for (const SectionEdge& e : b.section_edges) {
+        const SectionCurve& c = b.section_curves[e.curve];
+        for (std::size_t end = 0; end < 2; ++end) {
+            if (e.vertices[end] != at_apex) continue;
+            ++arriving;
+            ASSERT_EQ(b.pair_infos(c.pair).first.face, a.side->face);
+            const Vec2 uv = e.pcurves[0].point(e.range[end]);
+            EXPECT_NEAR(uv.y, a.apex_v(), 1e-9);
+            EXPECT_GE(uv.x, a.side->uv_min.x);
+            EXPECT_LE(uv.x, a.side->uv_max.x);
+        }
+    }
+    EXPECT_EQ(arriving, 2u);
+    EXPECT_EQ(b.section_edges.size(), 3u) << "two generators and the base's diameter";
+    ASSERT_TRUE(b.pave_singular_edges());
+    const auto paved = b.paves.find(a.apex().edge);
+    ASSERT_NE(paved, b.paves.end());
+    ASSERT_EQ(paved->second.size(), 2u);
+    EXPECT_NEAR(paved->second[0].t, 0.5 * kPi, 1e-9);
+    EXPECT_NEAR(paved->second[1].t, 1.5 * kPi, 1e-9);
+
+    math::Meter meter;
+    const Interferences whole = ok(build(a.model, a.bodies, meter));
+    EXPECT_EQ(whole.section_edges.size(), 3u);
+    EXPECT_EQ(whole.paves.at(a.apex().edge).size(), 2u);
+    EXPECT_TRUE(whole.contacts.empty());
+}
+
+TEST(PaveSingularCandidates, ASectionPassingTheApexTooNearIsRefused) {
+    // The box's face x = 1e-5 passes the apex nearer than the side resolves (2^-14 of its box's
+    // diagonal) but farther than a quarter of the tolerance.
+    const Apex a({1e-5, -1, -2}, {2, 3, 2});
+    math::Meter meter;
+    const auto refused = build(a.model, a.bodies, meter);
+    ASSERT_FALSE(refused);
+    const auto* degenerate = refused.error().get_if<OpError::Degenerate>();
+    ASSERT_NE(degenerate, nullptr) << refused.error().message();
+    EXPECT_EQ(degenerate->reason.text(),
+              "a section passes a face's apex or pole without running through it, nearer than the face's (u, v) "
+              "resolves");
+    ASSERT_EQ(degenerate->entities.size(), 3u);
+    EXPECT_EQ(degenerate->entities[0], forward(a.side->face));
+    EXPECT_EQ(meter.count(), 0u) << "a failed paving leaves the meter as it was";
+
+    // Far from the apex the section is a plain hyperbola: no apex vertex, no refusal.
+    const Apex clear({0.25, -1, -2}, {2, 3, 2});
+    const Build b = paved_edges(clear.model, clear.bodies);
+    EXPECT_TRUE(std::none_of(b.vertices.begin(), b.vertices.end(),
+                             [&](const VertexBuild& v) { return holds(v.vertices, clear.apex().vertex); }));
 }
 
 }  // namespace NORVE_TEST_NAMESPACE
