@@ -33,8 +33,11 @@ void Build::find_contacts() {
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         const auto [a, b] = pair_infos(p);
         const auto [oa, ob] = pairs[p].operands;
-        for (const auto& [index, meet] : meet_curves(pairs[p].intersection, geom::MeetKind::Tangent)) {
-            const geom::Curve& curve = meet.curve;
+        const auto* section = pairs[p].intersection.get_if<geom::SurfaceIntersection::Curves>();
+        if (!section) continue;
+        for (std::size_t index = 0; index < section->curves.size(); ++index) {
+            if (section->curves[index].kind != geom::MeetKind::Tangent) continue;
+            const geom::Curve& curve = section->curves[index].curve;
             std::vector<double> cuts;
             for (std::size_t h = 0; h < hits.size(); ++h) {
                 const EdgeFaceHit& hit = hits[h];

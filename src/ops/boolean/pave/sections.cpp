@@ -168,9 +168,13 @@ std::expected<std::vector<const EdgeInfo*>, OpError> edges_along(Build& build, c
 }  // namespace
 
 std::expected<void, OpError> Build::sections() {
-    for (std::size_t p = 0; p < pairs.size(); ++p)
-        for (const auto& [index, meet] : meet_curves(pairs[p].intersection, geom::MeetKind::Crossing))
-            NORVE_TRY(section_curve(p, index, meet.curve));
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const auto* section = pairs[p].intersection.get_if<geom::SurfaceIntersection::Curves>();
+        if (!section) continue;
+        for (std::size_t k = 0; k < section->curves.size(); ++k)
+            if (section->curves[k].kind == geom::MeetKind::Crossing)
+                NORVE_TRY(section_curve(p, k, section->curves[k].curve));
+    }
     return {};
 }
 
