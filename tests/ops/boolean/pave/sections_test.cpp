@@ -150,6 +150,40 @@ TEST(PaveSections, StopsAtOneParameterGiveNoEdgeAndTheLaterVertexStartsTheNext) 
     EXPECT_EQ(s.b.vertices[top].base_tolerance, e.tolerance);
 }
 
+TEST(PaveSections, ASegmentAlongABlockOfAnEdgeTheCurveDoesNotCoincideWithIsAnAlongRecord) {
+    // The second box's edge x = 1, y = 1 bounds the pair's face y = 1; a section line through its
+    // two end vertices tilted by 1e-9 stays within the tolerance of it without coinciding with it
+    // (beyond the angular tolerance), so the segment runs along the edge's one block.
+    OneLine s;
+    const EdgeInfo& e = ops::testing::edge_between(s.b, 1, {1, 1, 1}, {1, 1, 3});
+    const auto on_vertex = [&](const EdgeEnd& end) {
+        VertexBuild v;
+        v.points = {end.point};
+        v.vertices = {end.vertex};
+        v.margin = 1e-7;
+        s.b.vertices.push_back(v);
+    };
+    on_vertex(e.start);
+    on_vertex(e.end);
+    const Vec3 d = e.end.point - e.start.point;
+    const geom::Curve tilted = *geom::Line::make(e.start.point, d + Vec3{1e-9, 0, 0});
+    ASSERT_TRUE(s.b.section_curve(s.pair, 0, tilted));
+    EXPECT_TRUE(s.b.section_edges.empty());
+    ASSERT_EQ(s.b.section_blocks.size(), 1u);
+    const Along& along = s.b.section_blocks[0];
+    EXPECT_EQ(along.block, s.b.blocks_of(e).at(0));
+    EXPECT_EQ(along.pair, s.pair);
+    EXPECT_EQ(along.operand, 1u);
+    EXPECT_EQ(along.edge, e.edge);
+
+    // The edge's own line coincides with it: the segment lies along the face's boundary and is
+    // dropped without a record.
+    s.b.section_blocks.clear();
+    ASSERT_TRUE(s.b.section_curve(s.pair, 0, *geom::Line::make(e.start.point, d)));
+    EXPECT_TRUE(s.b.section_blocks.empty());
+    EXPECT_TRUE(s.b.section_edges.empty());
+}
+
 TEST(PaveSections, ASegmentWhoseMiddleLeavesEitherFaceIsDropped) {
     // Stops at z = 0.5 (below the second box) and 1 and 2: only [1, 2] lies in both faces.
     OneLine s;
