@@ -7,6 +7,7 @@ includes io. A test under tests/L/ may include what L may, and the layers its su
 builds its bodies with ops, check's loads its bodies through io); a shared test header under tests/support/
 counts for everything it includes.
 The link-time guard of the CMake targets misses header-only templates; this does not.
+Also refuses a pybind11 caster in a binding source outside the shared caster headers (CASTER_HEADERS).
 
 Usage: check_includes.py [ROOT]   (ROOT defaults to the checkout holding this script). Exit status 1 lists
 every offending include as path:line.
@@ -29,6 +30,14 @@ BELOW = {
 # Layers a layer's test suite links beside its own (cmake: TESTS_ALSO).
 TESTS_ALSO = {"mesh": ["ops"], "check": ["io"]}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# The binding's sources are compiled in batches, so a pybind11 caster seen by one source of a batch
+# would be seen by the others too, and a type could convert one way in one source and another way
+# in a source of another batch. Casters (pybind11's optional headers, PYBIND11_MAKE_OPAQUE, a
+# type_caster specialisation) may therefore appear only in the headers listed here, which every
+# binding source includes first.
+CASTER = re.compile(r'^\s*#\s*include\s*<pybind11/(stl|stl_bind|functional|complex|chrono|numpy|eigen)\b|'
+                    r'PYBIND11_MAKE_OPAQUE|type_caster\s*<')
+CASTER_HEADERS = set()
 
 
 def reach(layer, seen=None):
@@ -132,6 +141,15 @@ def main(argv):
                     reached = {target} if target else needs.get(inc, set())
                     for t in sorted(reached - allowed):
                         errors.append(f"{rel}:{number}: {layer} includes {inc} of layer {t}")
+    for kind in ("src", "tests"):
+        for path in sources(os.path.join(root, kind, "py")):
+            rel = os.path.relpath(path, root)
+            if rel in CASTER_HEADERS:
+                continue
+            with open(path, encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    if CASTER.search(line):
+                        errors.append(f"{rel}:{number}: a pybind11 caster outside the binding's shared caster headers")
     for cycle in find_cycles(root):
         errors.append("include circle: " + " -> ".join(cycle))
     for e in errors:

@@ -38,4 +38,6 @@ void raise_uninitialised(pb::handle object, const char* param) {
     throw pb::error_already_set();
 }
 
+pb::object not_implemented() { return pb::reinterpret_borrow<pb::object>(Py_NotImplemented); }
+
 }  // namespace norve::py

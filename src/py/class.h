@@ -37,4 +37,7 @@ const T& instance_value(pb::handle self, pb::handle type, const char* name) {
     return self.cast<const T&>();
 }
 
+// Python's `NotImplemented`, what a comparison returns for an operand of another type.
+pb::object not_implemented();
+
 }  // namespace norve::py

@@ -32,18 +32,16 @@ struct PyEulerLine {
 };
 
 template <class T>
-T& self_as(pb::handle self, pb::handle type, const char* name) {
+T& typed_self(pb::handle self, pb::handle type, const char* name) {
     if (Py_TYPE(self.ptr()) != reinterpret_cast<PyTypeObject*>(type.ptr()))
         throw pb::type_error(std::string("expected a norve.") + name);
     return self.cast<T&>();
 }
 
-PyReport& as_report(pb::handle self) { return self_as<PyReport>(self, report_type(), "Report"); }
-PyViolation& as_violation(pb::handle self) { return self_as<PyViolation>(self, violation_type(), "Violation"); }
-PyUncheckedRow& as_row(pb::handle self) { return self_as<PyUncheckedRow>(self, unchecked_row_type(), "UncheckedRow"); }
-PyEulerLine& as_line(pb::handle self) { return self_as<PyEulerLine>(self, euler_line_type(), "EulerLine"); }
-
-pb::object not_implemented() { return pb::reinterpret_borrow<pb::object>(Py_NotImplemented); }
+PyReport& as_report(pb::handle self) { return typed_self<PyReport>(self, report_type(), "Report"); }
+PyViolation& as_violation(pb::handle self) { return typed_self<PyViolation>(self, violation_type(), "Violation"); }
+PyUncheckedRow& as_row(pb::handle self) { return typed_self<PyUncheckedRow>(self, unchecked_row_type(), "UncheckedRow"); }
+PyEulerLine& as_line(pb::handle self) { return typed_self<PyEulerLine>(self, euler_line_type(), "EulerLine"); }
 
 const char* kReportDoc =
     "What the checker says of a body.\n\n"

@@ -58,8 +58,6 @@ std::string tuple_text(Vec3 v) {
 
 std::string flag_text(bool b) { return b ? "true" : "false"; }
 
-pb::object not_implemented() { return pb::reinterpret_borrow<pb::object>(Py_NotImplemented); }
-
 // The rows ((m0, m3, m6), (m1, m4, m7), (m2, m5, m8)) of a tensor stored column by column.
 pb::tuple rows(const std::array<double, 9>& m) {
     return pb::make_tuple(pb::make_tuple(m[0], m[3], m[6]), pb::make_tuple(m[1], m[4], m[7]),
@@ -132,7 +130,7 @@ const char* kFootDoc =
     "`Face`; `None` for a bare point and for a point inside a solid) and `param` is that entity's "
     "parameter there: the curve's `t` on an edge, the face's `(u, v)` on a face, `None` otherwise.";
 
-const char* kDistanceDoc =
+const char* kDistanceClassDoc =
     "The minimum distance between two operands, from `Model.distance`.\n\n"
     "`distance` is between the operands as point sets, so 0.0 where they meet or one lies inside "
     "the other (`contained`); `a` and `b` are the closest points on each; `unique` is `False` when "
@@ -272,7 +270,7 @@ pb::handle foot_type() {
 pb::handle distance_type() {
     static PyObject* type = nullptr;
     if (type) return type;
-    pb::class_<PyDistance> cls(class_scope(), "Distance", kDistanceDoc, pb::is_final());
+    pb::class_<PyDistance> cls(class_scope(), "Distance", kDistanceClassDoc, pb::is_final());
     cls.def_property_readonly(
         "distance", [](pb::handle self) { return as_distance(self).distance.distance; },
         "The distance; `0.0` where the operands meet or one holds the other.");
