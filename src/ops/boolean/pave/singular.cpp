@@ -35,6 +35,7 @@ std::expected<Build::Gathered, OpError> Build::singular_candidates() const {
     Gathered out;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const auto [a, b] = pair_infos(k);
+        if (a.singular.empty() && b.singular.empty()) continue;
         const auto curves = meet_curves(pairs[k].intersection, geom::MeetKind::Crossing);
         const double w = 0.25 * platform::larger(a.tolerance, b.tolerance);
         const std::pair<const FaceInfo&, const FaceInfo&> sides[] = {{a, b}, {b, a}};
