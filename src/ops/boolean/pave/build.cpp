@@ -168,6 +168,7 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
                  .vertices = {},
                  .section_curves = {},
                  .section_edges = {},
+                 .section_edges_between = {},
                  .contacts = {},
                  .edges_on_faces = {},
                  .section_blocks = {},

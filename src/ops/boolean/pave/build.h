@@ -128,6 +128,8 @@ struct Build {
     std::vector<VertexBuild> vertices;  // the result vertices
     std::vector<SectionCurve> section_curves;
     std::vector<SectionEdge> section_edges;
+    // The section edges between each two result vertices (the lower first), in index order.
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> section_edges_between;
     std::vector<Contact> contacts;
     // Edges whose curve lies on the surface of a face of another operand.
     std::vector<std::pair<topo::EdgeId, topo::FaceId>> edges_on_faces;

@@ -79,7 +79,10 @@ std::expected<void, OpError> check_finite(const geom::CurveSurfaceHit& hit, geom
 double wrapped(const geom::Curve& curve, double t) {
     const double period = check::curve_period(curve);
     if (period == 0.0 || !std::isfinite(t)) return t;
-    const double lo = curve.domain().lo;
+    return wrapped_from(curve.domain().lo, period, t);
+}
+
+double wrapped_from(double lo, double period, double t) {
     if (t < lo || t - lo >= period) {
         double r = std::fmod(t - lo, period);
         if (r < 0.0) r += std::fabs(period);

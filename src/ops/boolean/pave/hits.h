@@ -35,6 +35,8 @@ std::expected<void, OpError> check_finite(const geom::CurveSurfaceHit& hit, geom
 // a NURBS curve its stored period; other curves, and a `t` that is not finite, are left alone.
 // A remainder that rounds up to a whole period gives the low end.
 double wrapped(const geom::Curve& curve, double t);
+// `t` brought into [lo, lo + period) by whole periods, the same way.
+double wrapped_from(double lo, double period, double t);
 
 // The end of the piece of a closed curve from `last` round to `first`: first + period, but never
 // more than one period past `last` (last + period stepped down by units in the last place until

@@ -80,7 +80,8 @@ std::expected<Fitted, OpError> Build::pcurve_of(const FaceInfo& face, topo::Face
     if (!made) return std::unexpected(geometry_error(std::move(made).error(), forward(face.face), forward(other)));
     const geom::SurfacePeriod period = surface.period();
     const platform::Vec2 middle = made->point(t1 * 0.5 + t0 * 0.5);
-    const geom::Curve2 pcurve = made->translated(moved_toward(period, middle, reference) - middle);
+    geom::Curve2 pcurve = made->translated(
+        {period_shift(period.u, middle.x, reference.x), period_shift(period.v, middle.y, reference.y)});
 
     std::vector<Direction> periodic;
     if (period.u) periodic.push_back({true, face.uv_min.x, face.uv_max.x});
@@ -103,7 +104,8 @@ std::expected<Fitted, OpError> Build::pcurve_of(const FaceInfo& face, topo::Face
             if (d.holds(q, check::bands(surface, q, tolerance))) continue;
             if (!at_end(q, d)) return std::unexpected(OpError(Fault{Fault::SeamWithoutPave{face.face, other}}));
         }
-    return Fitted{pcurve, residual(pcurve, surface, curve, t0, t1)};
+    const double r = residual(pcurve, surface, curve, t0, t1);
+    return Fitted{std::move(pcurve), r};
 }
 
 std::optional<platform::Vec2> Build::vertex_uv(std::size_t operand, const FaceInfo& face, std::size_t vertex,
@@ -132,6 +134,7 @@ std::optional<platform::Vec2> Build::vertex_uv(std::size_t operand, const FaceIn
     for (const platform::Vec2 c : candidates) {
         const platform::Vec2 moved = moved_toward(period, c, near);
         const double d = (moved - near).norm();
+        if (std::isnan(d)) continue;
         if (!best || d < nearest) {
             best = moved;
             nearest = d;
@@ -161,18 +164,17 @@ std::expected<Fitted, OpError> Build::ended(std::size_t operand, const FaceInfo&
                                             const geom::Curve& curve, double t0, double t1, double tolerance,
                                             std::array<std::size_t, 2> ends, Fitted fitted) {
     const double at[] = {t0, t1};
+    // The target of each end that must move; an end within half a band of its target stays.
     std::optional<platform::Vec2> targets[2];
-    bool move = false;
     for (std::size_t k = 0; k < 2; ++k) {
         const platform::Vec2 p = fitted.pcurve.point(at[k]);
-        targets[k] = vertex_uv(operand, face, ends[k], p);
-        if (!targets[k]) targets[k] = NORVE_TRY(singular_arrival(face, ends[k], p));
-        if (!targets[k]) continue;
-        const platform::Vec2 q = *targets[k];
-        const check::ParamWidths b = check::bands(*face.surface, q, precision.parametric_tolerance);
-        if (std::fabs(q.x - p.x) > 0.5 * b.u || std::fabs(q.y - p.y) > 0.5 * b.v) move = true;
+        std::optional<platform::Vec2> q = vertex_uv(operand, face, ends[k], p);
+        if (!q) q = NORVE_TRY(singular_arrival(face, ends[k], p));
+        if (!q) continue;
+        const check::ParamWidths b = check::bands(*face.surface, *q, precision.parametric_tolerance);
+        if (std::fabs(q->x - p.x) > 0.5 * b.u || std::fabs(q->y - p.y) > 0.5 * b.v) targets[k] = q;
     }
-    if (!move) return fitted;
+    if (!targets[0] && !targets[1]) return fitted;
     auto pinned = geom::pcurve_ending_on(fitted.pcurve, targets[0], targets[1], *face.surface, meter, t0, t1, tolerance);
     if (!pinned) return std::unexpected(geometry_error(std::move(pinned).error(), forward(face.face), forward(other)));
     const double r = residual(*pinned, *face.surface, curve, t0, t1);

@@ -165,6 +165,40 @@ std::expected<std::vector<const EdgeInfo*>, OpError> edges_along(Build& build, c
     return along;
 }
 
+// A block of a boundary edge of one face of the pair, with the result vertices at its two ends.
+struct EdgeBlock {
+    const FaceSide* side;
+    const EdgeInfo* edge;
+    Block block;
+    std::array<std::size_t, 2> ends;
+};
+
+// The blocks of every boundary edge of the faces, in face, edge and block order, passing over
+// those with an end that maps to no result vertex (an operand vertex maps to the first result
+// vertex holding it).
+std::vector<EdgeBlock> edge_blocks(const Build& build, std::span<const FaceSide> sides) {
+    std::map<topo::VertexId, std::size_t> holder;
+    for (std::size_t v = build.vertices.size(); v-- > 0;)
+        for (const topo::VertexId id : build.vertices[v].vertices) holder[id] = v;
+    const auto result_of = [&](const End& end) -> std::optional<std::size_t> {
+        if (const auto* paved = std::get_if<End::Paved>(&end.value)) return paved->vertex;
+        const auto it = holder.find(std::get<End::Vertex>(end.value).id);
+        if (it == holder.end()) return std::nullopt;
+        return it->second;
+    };
+    std::vector<EdgeBlock> out;
+    for (const FaceSide& side : sides)
+        for (const topo::EdgeId id : side.face.domain.edges()) {
+            const EdgeInfo* edge = build.edge_record(side.operand, id);
+            if (!edge) continue;
+            for (const Block& block : build.blocks_of(*edge)) {
+                const auto from = result_of(block.from), to = result_of(block.to);
+                if (from && to) out.push_back({&side, edge, block, {*from, *to}});
+            }
+        }
+    return out;
+}
+
 }  // namespace
 
 std::expected<void, OpError> Build::sections() {
@@ -203,36 +237,22 @@ std::expected<void, OpError> Build::section_curve(std::size_t pair, std::size_t 
     const FaceSide faces_of[] = {{sides.a, sides.oa, sides.b}, {sides.b, sides.ob, sides.a}};
     const std::vector<const EdgeInfo*> along = NORVE_TRY(edges_along(*this, curve, faces_of, sides.tolerance));
 
-    // The first result vertex holding each operand vertex, for the ends of edge blocks.
-    std::map<topo::VertexId, std::size_t> holder;
-    for (std::size_t v = vertices.size(); v-- > 0;)
-        for (const topo::VertexId id : vertices[v].vertices) holder[id] = v;
-    const auto result_of = [&](const End& end) -> std::optional<std::size_t> {
-        if (const auto* paved = std::get_if<End::Paved>(&end.value)) return paved->vertex;
-        const auto it = holder.find(std::get<End::Vertex>(end.value).id);
-        if (it == holder.end()) return std::nullopt;
-        return it->second;
-    };
+    // The blocks of the faces' boundary edges with the result vertices at their ends, found once
+    // for every segment of the curve.
+    const std::vector<EdgeBlock> blocks = segments.empty() ? std::vector<EdgeBlock>{} : edge_blocks(*this, faces_of);
     // Whether the segment runs along a block of a boundary edge between its own two vertices; if
     // so, and not also along the other face's boundary, the block is recorded for the coincident
     // step.
     const auto on_block = [&](const Segment& s, std::span<const platform::Vec3> samples) {
-        for (const auto& [face, operand, other] : faces_of)
-            for (const topo::EdgeId id : face.domain.edges()) {
-                const EdgeInfo* edge = edge_record(operand, id);
-                if (!edge) continue;
-                const double w = platform::larger(edge->tolerance, sides.tolerance);
-                for (const Block& block : blocks_of(*edge)) {
-                    const auto from = result_of(block.from), to = result_of(block.to);
-                    if (!from || !to || !same_ends(*from, *to, s) || !runs_along_block(*edge, block, samples, w))
-                        continue;
-                    const bool bounding = std::all_of(samples.begin(), samples.end(), [&](platform::Vec3 p) {
-                        return along_boundary(pair, other, p);
-                    });
-                    if (!bounding) section_blocks.push_back({block, pair, operand, id});
-                    return true;
-                }
-            }
+        for (const EdgeBlock& e : blocks) {
+            if (!same_ends(e.ends[0], e.ends[1], s)) continue;
+            const double w = platform::larger(e.edge->tolerance, sides.tolerance);
+            if (!runs_along_block(*e.edge, e.block, samples, w)) continue;
+            const bool bounding = std::all_of(samples.begin(), samples.end(),
+                                              [&](platform::Vec3 p) { return along_boundary(pair, e.side->other, p); });
+            if (!bounding) section_blocks.push_back({e.block, pair, e.side->operand, e.edge->edge});
+            return true;
+        }
         return false;
     };
 
@@ -254,8 +274,11 @@ std::expected<bool, OpError> Build::shared_section(std::size_t pair, const geom:
                                                    std::span<const platform::Vec3> samples) {
     const Sides sides(*this, pair);
     const double period = check::curve_period(curve);
-    for (SectionEdge& e : section_edges) {
-        if (e.curve >= section_curves.size() || !same_ends(e.vertices[0], e.vertices[1], segment)) continue;
+    const auto between = section_edges_between.find(std::minmax(segment.v0, segment.v1));
+    if (between == section_edges_between.end()) return false;
+    for (const std::size_t k : between->second) {
+        SectionEdge& e = section_edges[k];
+        if (e.curve >= section_curves.size()) continue;
         const SectionCurve& theirs = section_curves[e.curve];
         const std::size_t q = theirs.pair;
         if (q == pair) continue;
@@ -277,12 +300,7 @@ std::expected<bool, OpError> Build::shared_section(std::size_t pair, const geom:
         const platform::Vec3 mid = theirs.curve.point(0.5 * e.range[0] + 0.5 * e.range[1]);
         const auto foot = curve.project(mid);
         if (!foot || !(foot->distance <= w)) continue;
-        double t = foot->t;
-        if (period != 0.0) {
-            double r = std::fmod(t - segment.t0, period);
-            if (r < 0.0) r += std::fabs(period);
-            t = segment.t0 + r;
-        }
+        const double t = period == 0.0 ? foot->t : wrapped_from(segment.t0, period, foot->t);
         if (!(segment.t0 <= t && t <= segment.t1)) continue;
         const auto inside = inside_both(sides.a, sides.b, mid);
         if (!inside) continue;
@@ -320,6 +338,7 @@ std::expected<void, OpError> Build::section_edge(std::size_t pair, const geom::C
         return std::unexpected(OpError::Tolerance{forward(sides.a.face), tolerance});
     raise_base(vertices[v0], tolerance);
     raise_base(vertices[v1], tolerance);
+    section_edges_between[std::minmax(v0, v1)].push_back(section_edges.size());
     edges.push_back(section_edges.size());
     section_edges.push_back(SectionEdge{
         {std::move(on_a.pcurve), std::move(on_b.pcurve)}, {}, section_curves.size(), {t0, t1}, {v0, v1}, tolerance});

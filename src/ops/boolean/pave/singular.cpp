@@ -169,9 +169,10 @@ std::expected<void, OpError> Build::pave_singular_edges() {
         std::vector<Pave>& list = paves[p.edge];
         if (std::any_of(list.begin(), list.end(), [&p](const Pave& q) { return std::fabs(q.t - p.t) <= p.slack; }))
             continue;
-        list.push_back({p.t, p.vertex});
-        std::stable_sort(list.begin(), list.end(),
-                         [](const Pave& x, const Pave& y) { return platform::total_less(x.t, y.t); });
+        // After every pave of an equal parameter, as a stable sort would put it.
+        const auto at = std::upper_bound(list.begin(), list.end(), p.t,
+                                         [](double t, const Pave& q) { return platform::total_less(t, q.t); });
+        list.insert(at, {p.t, p.vertex});
     }
     return {};
 }

@@ -74,8 +74,8 @@ TEST(PavePcurves, ResidualIsTheWorstSampleDistancePlusARelativeFloor) {
     EXPECT_LT(exact.residual, 1e-14);
     EXPECT_EQ(exact.residual, w.b.residual(exact.pcurve, *w.wall->surface, circle, 1.0, 2.0));
     const double lifted = w.b.residual(exact.pcurve.translated({0, 0.125}), *w.wall->surface, circle, 1.0, 2.0);
-    EXPECT_NEAR(lifted, 0.125, 1e-14);
-    EXPECT_GT(lifted, 0.125) << "the floor of 2^-49 times the point's norm is added";
+    EXPECT_NEAR(lifted, 0.125 + 0x1p-49 * std::sqrt(0.25 + 1.625 * 1.625), 1e-16)
+        << "the floor of 2^-49 times the larger point norm is added";
     const geom::Curve2 lost = geom::Line2{{kNaN, kNaN}, {1, 0}};
     EXPECT_EQ(w.b.residual(lost, *w.wall->surface, circle, 1.0, 2.0), 0.0) << "NaN terms are passed over";
 }
@@ -122,7 +122,7 @@ TEST(PavePcurves, APcurveAcrossTheSeamAwayFromItsEndsIsASeamFault) {
     }
 }
 
-TEST(PavePcurves, AFailedPcurveNamesBothFaces) {
+TEST(PavePcurves, APcurveOffTheSurfaceIsAGeometryFault) {
     Wall w;
     // The circle of height 1.5 and radius 1 does not lie on the wall.
     const geom::Curve off = geom::Circle{*math::Frame::from_z({0, 0, 1.5}, {0, 0, 1}), 1.0};

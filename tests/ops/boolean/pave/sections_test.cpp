@@ -184,6 +184,72 @@ TEST(PaveSections, ASegmentAlongABlockOfAnEdgeTheCurveDoesNotCoincideWithIsAnAlo
     EXPECT_TRUE(s.b.section_edges.empty());
 }
 
+TEST(PaveSections, AStopTakesTheExactParameterOfItsCrossingOrTriplePointOnThatCurve) {
+    // A vertex 1e-9 off the line at z = 1.25, whose own record says where it lies on curve 0 of
+    // the pair; records of another pair, or joining a curve with itself, are passed over.
+    const double exact = 1.25 + 1e-10;
+    const Vec3 off{2, 1 + 1e-9, 1.25};
+    struct Case {
+        const char* name;
+        std::vector<SectionCrossing> crossings;
+        std::vector<TriplePoint> triples;
+        bool exact;
+    };
+    const auto crossing = [&](std::size_t pair, std::array<std::size_t, 2> curves, std::array<double, 2> params) {
+        return SectionCrossing{std::nullopt, pair, curves, params, off, false};
+    };
+    const auto triple = [&](std::size_t pair, std::size_t curve) {
+        return TriplePoint{std::nullopt, pair, curve, topo::FaceId{}, exact, off};
+    };
+    OneLine s;
+    const std::size_t p = s.pair, other = p + 1;
+    const Case cases[] = {
+        {"a section crossing, the curve first", {crossing(p, {0, 1}, {exact, 7.0})}, {}, true},
+        {"a section crossing, the curve second", {crossing(p, {1, 0}, {7.0, exact})}, {}, true},
+        {"a triple point", {}, {triple(p, 0)}, true},
+        {"a crossing before a triple point", {crossing(p, {0, 1}, {exact, 7.0})}, {triple(p, 0)}, true},
+        {"a crossing of another pair", {crossing(other, {0, 1}, {exact, 7.0})}, {}, false},
+        {"a crossing of a curve with itself", {crossing(p, {0, 0}, {exact, exact})}, {}, false},
+        {"a triple point on another curve", {}, {triple(p, 1)}, false},
+        {"none", {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        OneLine t;
+        t.b.section_crossings = c.crossings;
+        t.b.triple_points = c.triples;
+        const std::size_t v = t.vertex_at(off);
+        for (std::size_t k = 0; k < c.crossings.size(); ++k) t.b.vertices[v].section_crossings.push_back(k);
+        for (std::size_t k = 0; k < c.triples.size(); ++k) t.b.vertices[v].triple_points.push_back(k);
+        ASSERT_TRUE(t.b.section_curve(t.pair, 0, t.line)) << c.name;
+        const std::vector<Pave>& paves = t.b.section_curves.at(0).paves;
+        ASSERT_EQ(paves.size(), 1u) << c.name;
+        if (c.exact)
+            EXPECT_EQ(paves[0].t, exact) << c.name;
+        else
+            EXPECT_EQ(paves[0].t, 1.25) << c.name << ": the projection's parameter";
+    }
+}
+
+TEST(PaveSections, ASharedSectionAboveTheMaximumToleranceNamesTheFurtherFace) {
+    const Boxes boxes{{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 0.5}, {3, 3, 1.5}}, {{1.5, 1, 0.5}, {3.5, 3, 1.5}}};
+    Build b = paved_edges(boxes.model, boxes.bodies);
+    const topo::FaceId x2 = flat_face_at(b, 0, 0, 2.0).face, third = flat_face_at(b, 2, 1, 1.0).face;
+    const std::size_t later = b.pair_of.at({x2, third});
+    std::optional<OpError> failed;
+    for (std::size_t p = 0; p < b.pairs.size() && !failed; ++p) {
+        if (p == later) b.precision.max_tolerance = 1e-9;
+        for (const auto& [k, meet] : meet_curves(b.pairs[p].intersection, geom::MeetKind::Crossing))
+            if (auto r = b.section_curve(p, k, meet.curve); !r) {
+                failed = r.error();
+                break;
+            }
+    }
+    ASSERT_TRUE(failed) << "the shared section needs the pair tolerance";
+    const auto* tolerance = failed->get_if<OpError::Tolerance>();
+    ASSERT_NE(tolerance, nullptr) << failed->message();
+    EXPECT_EQ(tolerance->entity, forward(third));
+}
+
 TEST(PaveSections, ASegmentWhoseMiddleLeavesEitherFaceIsDropped) {
     // Stops at z = 0.5 (below the second box) and 1 and 2: only [1, 2] lies in both faces.
     OneLine s;
