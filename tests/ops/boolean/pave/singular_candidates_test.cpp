@@ -119,6 +119,36 @@ TEST(PaveSingular, AnApexASectionRunsThroughIsACandidateAndOnePassedNearIsRefuse
     }
 }
 
+TEST(PaveSingular, APoleASectionRunsThroughIsACandidateForEachPole) {
+    // A unit ball turned from a half disc about the y axis, its poles at (0, ±1, 0), and a box
+    // whose face x = 0 cuts it along a great circle through both poles.
+    topo::Model model;
+    math::Meter meter;
+    const norve::testing::ProfileLoop half{norve::testing::ProfileLoop::Path{
+        {0, -1},
+        {{norve::testing::ProfileSegment::ArcTo{{0, 1}, {1, 0}}}, {norve::testing::ProfileSegment::LineTo{{0, -1}}}}}};
+    const topo::Body ball =
+        ok(sweep::revolve(model, norve::testing::profile(half), *math::Axis::make({0, 0, 0}, {0, 1, 0}), math::kTwoPi,
+                          meter))
+            .body;
+    const topo::Body box = ops::testing::paving_box(model, {-2, -2, -2}, {0, 2, 2});
+    const topo::Body operands[] = {ball, box};
+    const Build b = paired(model, operands);
+    std::vector<Vec3> poles;
+    for (const FaceInfo& f : b.faces[0])
+        for (const Singular& s : f.singular) poles.push_back(s.point);
+    ASSERT_EQ(poles.size(), 2u);
+    const auto found = b.singular_candidates();
+    ASSERT_TRUE(found) << found.error().message();
+    ASSERT_EQ(found->size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto& [member, candidate] = (*found)[k];
+        EXPECT_TRUE(std::holds_alternative<Build::Member::SingularVertex>(member.value));
+        EXPECT_EQ(candidate.point, poles[k]) << "in the order of the face's singular records";
+        EXPECT_NEAR(std::fabs(candidate.point.y), 1.0, 1e-12);
+    }
+}
+
 TEST(PaveSingular, TheApexJoinsTheResultVertexOfTheEdgeEndingThere) {
     ConeAndBox cb({-2, -1, -2}, {0, 3, 2});
     math::Meter meter;
