@@ -1,5 +1,6 @@
 // Writes the seed corpus of the fuzz targets into <dir>/<target>/: the serial forms of real
-// values, one file per value and encoding; native files of small models; STEP texts.
+// values, one file per value and encoding; native files of small models; STEP texts, and whole
+// STEP files of solids.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "fuzz/round_trip.h"
 #include "io/body/stream.h"
 #include "io/native/native.h"
+#include "io/step/write/write.h"
 #include "io/step/write/writer.h"
 #include "math/axis.h"
 #include "ops/construct/primitive_box.h"
@@ -126,6 +128,39 @@ void write_part21_seeds(const fs::path& dir) {
            "#27=UNIFORM_SURFACE('',1,1,((#1,#6),(#6,#1)),.UNSPECIFIED.,.F.,.F.,.F.);\nENDSEC;END-ISO-10303-21;\n";
 }
 
+// Whole files the STEP writer writes: a box, a cylinder, both in one file, and the box placed
+// three times by an assembly around its representation.
+void write_step_read_seeds(const fs::path& dir) {
+    fs::create_directories(dir / "step_read_fuzz");
+    norve::topo::Model model;
+    norve::math::Meter meter;
+    std::vector<norve::topo::Body> bodies;
+    if (auto b = norve::ops::primitive_box(model, {0, 0, 0}, {1, 2, 3}, meter)) bodies.push_back(b->body);
+    if (auto axis = norve::math::Axis::make({5, 0, 0}, {0, 0, 1}))
+        if (auto c = norve::ops::primitive_cylinder(model, *axis, 1.0, 2.0, meter)) bodies.push_back(c->body);
+    const auto write = [&](const char* name, std::vector<norve::topo::Body> listed) -> std::string {
+        auto text = norve::io::step::write(model, listed);
+        if (!text) return {};
+        std::ofstream(dir / "step_read_fuzz" / name) << *text;
+        return *text;
+    };
+    if (bodies.size() != 2) return;
+    std::string box = write("box", {bodies[0]});
+    write("cylinder", {bodies[1]});
+    write("both", bodies);
+    std::string assembly = "#900=SHAPE_REPRESENTATION('',(#16),#14);";
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(910 + 10 * i), x = std::to_string(10 * (i + 1));
+        assembly += "#" + n + "1=CARTESIAN_POINT('',(" + x + ".,0.,0.));#" + n + "2=AXIS2_PLACEMENT_3D('',#" + n +
+                    "1,#18,#19);#" + n + "3=ITEM_DEFINED_TRANSFORMATION('','',#16,#" + n + "2);#" + n +
+                    "=(REPRESENTATION_RELATIONSHIP('','',#20,#900)REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(#" +
+                    n + "3)SHAPE_REPRESENTATION_RELATIONSHIP());\n";
+    }
+    const std::size_t end = box.rfind("ENDSEC;");
+    if (end == std::string::npos) return;
+    std::ofstream(dir / "step_read_fuzz" / "assembly") << box.insert(end, assembly);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,5 +175,6 @@ int main(int argc, char** argv) {
     write_native_seeds(dir);
     write_body_seeds(dir);
     write_part21_seeds(dir);
+    write_step_read_seeds(dir);
     return 0;
 }
