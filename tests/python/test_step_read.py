@@ -63,6 +63,36 @@ def test_the_product_of_a_written_box_is_one_root_at_the_identity():
     assert read.products[0] is not root
 
 
+def styled(first, colour, target):
+    """The style chain #first .. #first + 6 down to the colour entity `colour`, and the styled item
+    #first + 7 of `target`."""
+    n = first
+    return (f"#{n}=FILL_AREA_STYLE_COLOUR('',#{n + 1});#{n + 1}={colour};#{n + 2}=FILL_AREA_STYLE('',(#{n}));"
+            f"#{n + 3}=SURFACE_STYLE_FILL_AREA(#{n + 2});#{n + 4}=SURFACE_SIDE_STYLE('',(#{n + 3}));"
+            f"#{n + 5}=SURFACE_STYLE_USAGE(.BOTH.,#{n + 4});#{n + 6}=PRESENTATION_STYLE_ASSIGNMENT((#{n + 5}));"
+            f"#{n + 7}=STYLED_ITEM('',(#{n + 6}),#{target});")
+
+
+def test_colours_of_the_solid_and_of_one_face():
+    # The solid #22 red, its first face #24 green.
+    text = with_entities(box_text(), styled(9000, "COLOUR_RGB('',1.,0.,0.)", 22) +
+                         styled(9100, "COLOUR_RGB('',0.,1.,0.25)", 24))
+    model = norve.Model()
+    read = model.read_step(text)
+    [(index, face, colour)] = read.face_colours
+    assert index == 0 and colour == (0.0, 1.0, 0.25)
+    assert type(face) is norve.Face and face.reversed is False
+    assert (face.index, face.generation) in {(f.index, f.generation) for f in model.faces(read.solids[0].body)}
+    assert read.products[0].colour == (1.0, 0.0, 0.0)
+
+
+def test_an_occurrence_repr_escapes_its_name():
+    text = box_text().replace("#4 = PRODUCT('norve','norve'", "#4 = PRODUCT('x','a\"b\\\\c'")
+    [root] = norve.Model().read_step(text).products
+    assert root.name == 'a"b\\c'
+    assert repr(root) == 'Occurrence("a\\"b\\\\c", solids=1, children=0)'
+
+
 def test_a_faceted_solid_is_refused_and_leaves_nothing():
     model = norve.Model()
     read = model.read_step(box_text().replace("MANIFOLD_SOLID_BREP(", "FACETED_BREP("))
@@ -159,10 +189,11 @@ def test_lengths_are_converted_to_the_unit_of_the_read(unit, scale):
 @pytest.mark.parametrize("unit", ["MM", "", "meter", "mm ", "Metre"])
 def test_an_unknown_unit_is_a_value_error_before_anything_is_read(unit):
     model = norve.Model()
+    before = model.to_native()
     with pytest.raises(ValueError) as info:
         model.read_step(box_text(), length_unit=unit, budget=0)
     assert str(info.value) == f'unknown length unit "{unit}": one of "um", "mm", "cm", "m", "in", "ft"'
-    assert model.bodies() == []
+    assert model.to_native() == before
 
 
 def test_argument_types():
@@ -200,17 +231,19 @@ def test_a_parse_error_inside_an_instance_names_it():
 def test_an_interrupted_read_leaves_the_model_as_it_was():
     model = norve.Model()
     kept, _ = model.primitive_box((5, 5, 5), (6, 6, 6))
+    before = model.to_native()
     text = box_text()
-    for budget in (0, 1, 5):
+    for budget in (0, 1, 5, 40):
         with pytest.raises(norve.Interrupted) as info:
             model.read_step(text, budget=budget)
         assert info.value.by == "budget" and info.value.steps == budget
-        assert model.bodies() == [kept]
+        assert model.to_native() == before
     cancel = norve.Cancel()
     cancel.set()
     with pytest.raises(norve.Interrupted) as info:
         model.read_step(text, cancel=cancel)
     assert info.value.by == "poll"
+    assert model.to_native() == before
     assert model.bodies() == [kept]
     assert len(model.read_step(text, cancel=norve.Cancel(), budget=10**6).solids) == 1
 

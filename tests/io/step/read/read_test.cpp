@@ -248,6 +248,7 @@ TEST(StepRead, UnsupportedRootsAreRefusedNamingTheirDescription) {
         const char* name;
         std::string text;
         std::string what;
+        std::optional<double> uncertainty = 1e-7;
     };
     const Case cases[] = {
         {"faceted", replaced(text, "MANIFOLD_SOLID_BREP(", "FACETED_BREP("), "FACETED_BREP"},
@@ -267,6 +268,14 @@ TEST(StepRead, UnsupportedRootsAreRefusedNamingTheirDescription) {
                       "#20 = ADVANCED_BREP_SHAPE_REPRESENTATION(", "#20 = CONSTRUCTIVE_GEOMETRY_REPRESENTATION("),
              "#9000 = SHAPE_REPRESENTATION('',(#22),#14);"),
          "FACETED_BREP"},
+        // The first rule wins over a missing context and over refused units.
+        {"listed by no representation",
+         replaced(replaced(text, "MANIFOLD_SOLID_BREP(", "FACETED_BREP("), "(#16,#22),#14)", "(#16),#14)"),
+         "FACETED_BREP", std::nullopt},
+        {"in a context without a length unit",
+         replaced(replaced(text, "MANIFOLD_SOLID_BREP(", "FACETED_BREP("), "GLOBAL_UNIT_ASSIGNED_CONTEXT((#10,#11,#12))",
+                  "GLOBAL_UNIT_ASSIGNED_CONTEXT((#11,#12))"),
+         "FACETED_BREP", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,8 +285,8 @@ TEST(StepRead, UnsupportedRootsAreRefusedNamingTheirDescription) {
             EXPECT_EQ(s.file_id, 22u);
             ASSERT_FALSE(s.outcome);
             EXPECT_EQ(s.outcome.error(), Refusal(Refusal::Unsupported{22, c.what}));
-            // The context's units were read before the refusal: its uncertainty stays.
-            EXPECT_EQ(s.uncertainty, std::optional<double>(1e-7));
+            // The context's units, when they read, are read before the refusal: their uncertainty stays.
+            EXPECT_EQ(s.uncertainty, c.uncertainty);
         }
         EXPECT_EQ(o.bodies, 0u);
     }
@@ -383,22 +392,29 @@ TEST(StepRead, RefusedSolidsNeverHideAGoodOne) {
     topo::Model source;
     std::string text =
         written(source, {box(source), box(source, {5, 5, 5}, {6, 6, 6}), box(source, {9, 9, 9}, {10, 11, 12})});
-    // The first solid becomes faceted; the second's shell is a face.
-    const std::size_t first = text.find("MANIFOLD_SOLID_BREP(");
-    text.replace(first, 20, "FACETED_BREP(");
-    const std::size_t second = text.find("MANIFOLD_SOLID_BREP('',#");
-    const std::size_t shell_end = text.find(')', second);
-    text.replace(second, shell_end - second, "MANIFOLD_SOLID_BREP('',#24");
+    // The first solid becomes faceted; the second's first vertex moves far off its edges, which
+    // its build refuses only after it has added entities to the model.
+    text = replaced(text, "MANIFOLD_SOLID_BREP(", "FACETED_BREP(");
+    const std::size_t second = text.find("MANIFOLD_SOLID_BREP(");
+    const std::size_t vertex = text.find("VERTEX_POINT('',#", second);
+    const std::string point = "#" + text.substr(vertex + 17, text.find(')', vertex) - vertex - 17) + " = ";
+    text = replaced(text, point + "CARTESIAN_POINT('',(5.,5.,5.))", point + "CARTESIAN_POINT('',(5.,5.,5.3))");
     topo::Model model;
     const Read r = read_ok(model, text);
     ASSERT_EQ(r.solids.size(), 3u);
-    EXPECT_EQ(r.solids[0].outcome.error().kind(), RefusalKind::Unsupported);
-    EXPECT_FALSE(r.solids[1].outcome);
+    EXPECT_EQ(r.solids[0].outcome.error(), Refusal(Refusal::Unsupported{22, "FACETED_BREP"}));
+    ASSERT_FALSE(r.solids[1].outcome);
+    EXPECT_EQ(r.solids[1].outcome.error().kind(), RefusalKind::Gap) << r.solids[1].outcome.error().message();
     ASSERT_TRUE(r.solids[2].outcome) << outcome_text(r.solids[2]);
     EXPECT_LT(r.solids[0].file_id, r.solids[1].file_id);
     EXPECT_LT(r.solids[1].file_id, r.solids[2].file_id);
     EXPECT_EQ(topo::bodies(model), (std::vector<topo::Body>{r.solids[2].outcome->body}));
     EXPECT_NEAR(volume(model, r.solids[2].outcome->body), 6.0, 1e-9);
+    // Nothing of the refused solids stays: the model holds exactly what reading the good solid
+    // alone makes.
+    topo::Model alone_source, alone;
+    read_ok(alone, written(alone_source, {box(alone_source, {9, 9, 9}, {10, 11, 12})}));
+    EXPECT_EQ(model.lengths(), alone.lengths());
 }
 
 TEST(StepRead, AFileWithoutSolidsReadsNothing) {
