@@ -127,9 +127,9 @@ void Checker::l5_loop_intersections() {
     for (const auto& [id, domain] : domains) {
         const auto& polygons = domain.polygons();
         for (std::size_t k = 0; k < polygons.size(); ++k) {
-            if (!polygons[k].self_intersections().empty()) violations.push_back(Violation::LoopsIntersect{id, k, k});
+            if (polygons[k].meets_itself()) violations.push_back(Violation::LoopsIntersect{id, k, k});
             for (std::size_t m = k + 1; m < polygons.size(); ++m)
-                if (!polygons[k].intersections(polygons[m]).empty())
+                if (polygons[k].meets(polygons[m]))
                     violations.push_back(Violation::LoopsIntersect{id, k, m});
         }
     }

@@ -46,9 +46,11 @@ std::vector<std::size_t> sweep_order(const std::vector<Segment2>& sides) {
 }
 
 // The x-sweep over two lists of sides: only sides whose x-ranges overlap are tested. Records
-// (index in a, index in b) for each meeting pair that `allow` accepts.
+// (index in a, index in b) for each meeting pair that `allow` accepts; with `first_only`, stops at
+// the first such pair, for callers that only ask whether any exists.
 template <class Allow>
-std::vector<SidePair> sweep(const std::vector<Segment2>& a, const std::vector<Segment2>& b, Allow allow) {
+std::vector<SidePair> sweep(const std::vector<Segment2>& a, const std::vector<Segment2>& b, Allow allow,
+                            bool first_only = false) {
     const std::vector<std::size_t> order_a = sweep_order(a), order_b = sweep_order(b);
     std::vector<std::size_t> active_a, active_b;
     std::vector<SidePair> pairs;
@@ -64,8 +66,10 @@ std::vector<SidePair> sweep(const std::vector<Segment2>& a, const std::vector<Se
         std::erase_if(other_active, [&](std::size_t t) { return high_x(other[t]) < k; });
         for (const std::size_t t : other_active) {
             const SidePair pair = take_a ? SidePair{s, t} : SidePair{t, s};
-            if (allow(pair) && segments_intersect(side.start, side.end, other[t].start, other[t].end))
+            if (allow(pair) && segments_intersect(side.start, side.end, other[t].start, other[t].end)) {
                 pairs.push_back(pair);
+                if (first_only) return pairs;
+            }
         }
         (take_a ? active_a : active_b).push_back(s);
     }
@@ -125,12 +129,27 @@ std::vector<SidePair> Polygon2::intersections(const Polygon2& other) const {
     return sweep(collect(*this), collect(other), [](SidePair) { return true; });
 }
 
+bool Polygon2::meets(const Polygon2& other) const {
+    return !sweep(collect(*this), collect(other), [](SidePair) { return true; }, true).empty();
+}
+
+namespace {
+
+// Non-adjacent sides of one polygon of m sides, each pair once.
+auto not_adjacent(std::size_t m) {
+    return [m](SidePair p) { return p.first < p.second && p.second != p.first + 1 && !(p.first == 0 && p.second + 1 == m); };
+}
+
+}  // namespace
+
 std::vector<SidePair> Polygon2::self_intersections() const {
     const std::vector<Segment2> sides = collect(*this);
-    const std::size_t m = sides.size();
-    return sweep(sides, sides, [m](SidePair p) {
-        return p.first < p.second && p.second != p.first + 1 && !(p.first == 0 && p.second + 1 == m);
-    });
+    return sweep(sides, sides, not_adjacent(sides.size()));
+}
+
+bool Polygon2::meets_itself() const {
+    const std::vector<Segment2> sides = collect(*this);
+    return !sweep(sides, sides, not_adjacent(sides.size()), true).empty();
 }
 
 }  // namespace norve::geom::region

@@ -122,6 +122,10 @@ public:
     std::vector<SidePair> intersections(const Polygon2& other) const;
     // Every pair i < j of meeting sides that are not adjacent, ascending, no repeats.
     std::vector<SidePair> self_intersections() const;
+    // Whether `intersections` / `self_intersections` would be non-empty, stopping at the first
+    // meeting: a loop wound many times over itself meets at nearly every side.
+    bool meets(const Polygon2& other) const;
+    bool meets_itself() const;
 
 private:
     void push_filtered(Vec2 p) {

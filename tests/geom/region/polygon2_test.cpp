@@ -6,6 +6,7 @@
 #include <limits>
 #include <ranges>
 #include <vector>
+#include "math/periodic.h"
 #include "support/numbers.h"
 
 namespace norve::geom::region {
@@ -141,8 +142,11 @@ TEST(Polygon2, WithoutSidesNothingIsAnswered) {
         EXPECT_EQ(p.winding_number({1, 1}), 0);
         EXPECT_FALSE(p.contains({1, 1}));
         EXPECT_TRUE(p.self_intersections().empty());
+        EXPECT_FALSE(p.meets_itself());
         EXPECT_TRUE(p.intersections(Polygon2::from_points(kSquare)).empty());
         EXPECT_TRUE(Polygon2::from_points(kSquare).intersections(p).empty());
+        EXPECT_FALSE(p.meets(Polygon2::from_points(kSquare)));
+        EXPECT_FALSE(Polygon2::from_points(kSquare).meets(p));
     }
 }
 
@@ -178,6 +182,8 @@ TEST(Polygon2, IntersectionsOfSquaresSharingACorner) {
     const Polygon2 b = Polygon2::from_points(std::vector<Vec2>{{1, 1}, {2, 1}, {2, 2}, {1, 2}});
     EXPECT_EQ(a.intersections(b), (std::vector<SidePair>{{1, 0}, {1, 3}, {2, 0}, {2, 3}}));
     EXPECT_EQ(b.intersections(a), (std::vector<SidePair>{{0, 1}, {0, 2}, {3, 1}, {3, 2}}));
+    EXPECT_TRUE(a.meets(b));
+    EXPECT_TRUE(b.meets(a));
 }
 
 TEST(Polygon2, IntersectionsNumberTheFilteredSides) {
@@ -194,6 +200,9 @@ TEST(Polygon2, IntersectionsOfOverlappingSquares) {
     EXPECT_EQ(a.intersections(b), (std::vector<SidePair>{{1, 0}, {2, 3}}));
     const Polygon2 far = Polygon2::from_points(std::vector<Vec2>{{5, 5}, {6, 5}, {6, 6}});
     EXPECT_TRUE(a.intersections(far).empty());
+    EXPECT_TRUE(a.meets(b));
+    EXPECT_FALSE(a.meets(far));
+    EXPECT_FALSE(far.meets(a));
 }
 
 struct SelfCase {
@@ -214,8 +223,27 @@ TEST(Polygon2, SelfIntersections) {
         {"star", {{0, 0}, {2, 4}, {4, 0}, {-1, 2.5}, {5, 2.5}},
          {{0, 2}, {0, 3}, {1, 3}, {1, 4}, {2, 4}}},
     };
-    for (const SelfCase& c : cases)
-        EXPECT_EQ(Polygon2::from_points(c.points).self_intersections(), c.pairs) << c.name;
+    for (const SelfCase& c : cases) {
+        const Polygon2 p = Polygon2::from_points(c.points);
+        EXPECT_EQ(p.self_intersections(), c.pairs) << c.name;
+        EXPECT_EQ(p.meets_itself(), !c.pairs.empty()) << c.name;
+    }
+}
+
+TEST(Polygon2, ALoopWoundManyTimesMeetsItselfAndNothingFar) {
+    // A circle traced ten times over, as the domain of a face whose edge runs ten turns: nearly
+    // every side meets many others, and the yes-or-no answers stop at the first meeting.
+    std::vector<Vec2> pts;
+    const int n = 65536;
+    for (int i = 0; i < n; ++i) {
+        const double a = 10.0 * math::kTwoPi * i / n;
+        pts.push_back({std::cos(a), std::sin(a)});
+    }
+    const Polygon2 wound = Polygon2::from_points(pts);
+    EXPECT_TRUE(wound.meets_itself());
+    const Polygon2 far = Polygon2::from_points(std::vector<Vec2>{{5, 5}, {6, 5}, {6, 6}});
+    EXPECT_FALSE(wound.meets(far));
+    EXPECT_TRUE(wound.meets(Polygon2::from_points(std::vector<Vec2>{{0, 0}, {2, 0}, {2, 0.5}})));
 }
 
 TEST(Polygon2, SweepAgreesWithAllPairsOnAZigzag) {
