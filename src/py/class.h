@@ -40,4 +40,15 @@ const T& instance_value(pb::handle self, pb::handle type, const char* name) {
 // Python's `NotImplemented`, what a comparison returns for an operand of another type.
 pb::object not_implemented();
 
+// Defines `__eq__` as `same` over the values of two instances of the class (Python derives
+// `!=`); NotImplemented for an object of any other class.
+template <class T, class Same>
+void def_equality(pb::class_<T>& cls, pb::handle (*type)(), Same same) {
+    cls.def("__eq__", [type, same](pb::handle self, pb::handle other) -> pb::object {
+        if (Py_TYPE(other.ptr()) != Py_TYPE(self.ptr())) return not_implemented();
+        const pb::handle t = type();
+        return pb::bool_(same(instance_value<T>(self, t, ""), instance_value<T>(other, t, "")));
+    });
+}
+
 }  // namespace norve::py

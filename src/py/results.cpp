@@ -78,17 +78,6 @@ ops::measure::MassProperties kernel_of(const PyMassProperties& p) {
     return m;
 }
 
-// Equality by value with an object of the same class (Python derives `!=`); NotImplemented for
-// any other object.
-template <class T, class Same>
-void def_equality(pb::class_<T>& cls, pb::handle (*type)(), Same same) {
-    cls.def("__eq__", [type, same](pb::handle self, pb::handle other) -> pb::object {
-        if (Py_TYPE(other.ptr()) != Py_TYPE(self.ptr())) return not_implemented();
-        const pb::handle t = type();
-        return pb::bool_(same(instance_value<T>(self, t, ""), instance_value<T>(other, t, "")));
-    });
-}
-
 bool same_frame(const PyFrame& a, const PyFrame& b) {
     const math::Frame &f = a.frame, &g = b.frame;
     for (const auto& [p, q] : {std::pair{f.origin(), g.origin()}, std::pair{f.x(), g.x()}, std::pair{f.y(), g.y()},

@@ -133,10 +133,7 @@ pb::handle refusal_type() {
         const Refusal& r = as_refusal(self).refusal;
         return "Refusal(" + quoted(io::step::reader::name(r.kind())) + ", entity=" + std::to_string(r.entity()) + ")";
     });
-    cls.def("__eq__", [](pb::handle self, pb::handle other) -> pb::object {
-        if (Py_TYPE(other.ptr()) != Py_TYPE(self.ptr())) return pb::reinterpret_borrow<pb::object>(Py_NotImplemented);
-        return pb::bool_(as_refusal(self).refusal == as_refusal(other).refusal);
-    });
+    def_equality(cls, &refusal_type, [](const PyRefusal& a, const PyRefusal& b) { return a.refusal == b.refusal; });
     seal_class(cls);
     type = cls.release().ptr();
     return type;
