@@ -6,6 +6,34 @@
 
 namespace norve::ops {
 
+SplitFault::SplitFault(Variant v) : value(std::move(v)) {}
+SplitFault::SplitFault(const SplitFault&) = default;
+SplitFault::SplitFault(SplitFault&&) noexcept = default;
+SplitFault& SplitFault::operator=(const SplitFault&) = default;
+SplitFault& SplitFault::operator=(SplitFault&&) noexcept = default;
+SplitFault::~SplitFault() = default;
+
+Fault::Fault(Variant v) : value(std::move(v)) {}
+Fault::Fault(const Fault&) = default;
+Fault::Fault(Fault&&) noexcept = default;
+Fault& Fault::operator=(const Fault&) = default;
+Fault& Fault::operator=(Fault&&) noexcept = default;
+Fault::~Fault() = default;
+
+BuildSlot::BuildSlot(Variant v) : value(std::move(v)) {}
+BuildSlot::BuildSlot(const BuildSlot&) = default;
+BuildSlot::BuildSlot(BuildSlot&&) noexcept = default;
+BuildSlot& BuildSlot::operator=(const BuildSlot&) = default;
+BuildSlot& BuildSlot::operator=(BuildSlot&&) noexcept = default;
+BuildSlot::~BuildSlot() = default;
+
+Rejection::Rejection(Variant v) : value(std::move(v)) {}
+Rejection::Rejection(const Rejection&) = default;
+Rejection::Rejection(Rejection&&) noexcept = default;
+Rejection& Rejection::operator=(const Rejection&) = default;
+Rejection& Rejection::operator=(Rejection&&) noexcept = default;
+Rejection::~Rejection() = default;
+
 OpError::OpError(topo::NotFound e) : value_(Unresolved{e.id}) {}
 OpError::OpError(math::Interrupted e) : value_(Interrupted{e}) {}
 OpError::OpError(topo::BuildError e) : value_(Internal{{Fault::Build{std::move(e)}}}) {}

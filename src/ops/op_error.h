@@ -31,6 +31,14 @@ struct SplitFault {
     using Variant = std::variant<PaveAtEnd, DanglingSectionEdge, CycleTurning, HoleOutside, PieceWithoutInterior>;
     Variant value;
 
+    // Out of line, like OpError's, so the variant's copy, move and destruction are compiled once.
+    SplitFault(Variant v);  // NOLINT: every alternative converts
+    SplitFault(const SplitFault&);
+    SplitFault(SplitFault&&) noexcept;
+    SplitFault& operator=(const SplitFault&);
+    SplitFault& operator=(SplitFault&&) noexcept;
+    ~SplitFault();
+
     std::string text() const;
 };
 
@@ -55,6 +63,14 @@ struct Fault {
                                  Lumps, NotFound, SegmentNotMade, NoNormal, ProfileEdge>;
     Variant value;
 
+    // Out of line, like OpError's, so the variant's copy, move and destruction are compiled once.
+    Fault(Variant v);  // NOLINT: every alternative converts
+    Fault(const Fault&);
+    Fault(Fault&&) noexcept;
+    Fault& operator=(const Fault&);
+    Fault& operator=(Fault&&) noexcept;
+    ~Fault();
+
     std::string text() const;
 };
 
@@ -64,6 +80,14 @@ struct BuildSlot {
     struct Shell { std::uint64_t index = 0; };
     using Variant = std::variant<topo::VertexRef, topo::EdgeRef, topo::FaceRef, Shell>;
     Variant value;
+
+    // Out of line, like OpError's, so the variant's copy, move and destruction are compiled once.
+    BuildSlot(Variant v);  // NOLINT: every alternative converts
+    BuildSlot(const BuildSlot&);
+    BuildSlot(BuildSlot&&) noexcept;
+    BuildSlot& operator=(const BuildSlot&);
+    BuildSlot& operator=(BuildSlot&&) noexcept;
+    ~BuildSlot();
 
     std::string text() const;
 };
@@ -75,6 +99,14 @@ struct Rejection {
     struct Check { check::SharedReport report; };
     using Variant = std::variant<Build, AlreadyInModel, Check>;
     Variant value;
+
+    // Out of line, like OpError's, so the variant's copy, move and destruction are compiled once.
+    Rejection(Variant v);  // NOLINT: every alternative converts
+    Rejection(const Rejection&);
+    Rejection(Rejection&&) noexcept;
+    Rejection& operator=(const Rejection&);
+    Rejection& operator=(Rejection&&) noexcept;
+    ~Rejection();
 
     std::string text() const;
 };
