@@ -167,8 +167,39 @@ struct Contact {
     friend bool operator==(const Contact&, const Contact&) = default;
 };
 
+// A piece of edge shared by edges of two operands, found on a coincident face pair: the edge of
+// the pair's first operand stands for both, the other is merged into it.
+struct CommonBlock {
+    std::size_t pair = 0;  // the coincident face pair
+    topo::EdgeId standing_edge;      // the pair's first operand's edge
+    std::size_t standing_block = 0;  // its block's index, which is its sub-edge's index
+    topo::EdgeId merged_edge;        // the pair's second operand's edge
+    std::size_t merged_block = 0;
+    bool reversed = false;  // the two edges run opposite ways along the block
+    double tolerance = 0.0;  // what the shared piece needs
+    // Per use of the merged edge on a face of its operand: that coedge's own parameter-space
+    // curve, and the standing block's curve laid onto the face.
+    std::vector<std::pair<topo::Curve2Id, geom::Curve2>> pcurves;
+    friend bool operator==(const CommonBlock&, const CommonBlock&) = default;
+};
+
+// A block of an operand edge laid onto a face of another operand that it lies on.
+struct EdgeImage {
+    topo::EdgeId edge;
+    std::size_t block = 0;  // its index, which is its sub-edge's index
+    double t0 = 0.0, t1 = 0.0;  // the block's range on the edge's curve
+    std::size_t pair = 0;       // the face pair through which it was made
+    std::size_t operand = 0;    // the edge's
+    // The operand of the face the block lies on: the pair's face of that operand.
+    std::size_t face_operand = 0;
+    geom::Curve2 pcurve;     // on that face
+    double tolerance = 0.0;  // the larger of the edge's tolerance and the curve's residual
+    friend bool operator==(const EdgeImage&, const EdgeImage&) = default;
+};
+
 // The paving result: the face pairs with their sections, the point meetings, the result vertices
-// they merge into, the section curves and edges, the tangent contacts and the paves on edges.
+// they merge into, the section curves and edges, the tangent contacts, the operand edge blocks
+// laid onto faces or shared by two operands, and the paves on edges.
 struct Interferences {
     std::vector<topo::Body> operands;
     std::vector<math::Aabb> bounds;  // per operand, the union of its face boxes
@@ -182,6 +213,8 @@ struct Interferences {
     std::vector<Contact> contacts;
     std::vector<std::pair<topo::EdgeId, topo::FaceId>> edges_on_faces;
     std::vector<EdgeEdgeHit> crossings;
+    std::vector<EdgeImage> images;
+    std::vector<CommonBlock> common_blocks;
     std::map<topo::EdgeId, std::vector<Pave>> paves;
 };
 

@@ -120,6 +120,8 @@ Interferences Build::finish() && {
     out.contacts = std::move(contacts);
     out.edges_on_faces = std::move(edges_on_faces);
     out.crossings = std::move(crossings);
+    out.images = std::move(images);
+    out.common_blocks = std::move(common_blocks);
     out.paves = std::move(paves);
     return out;
 }
@@ -172,6 +174,8 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
                  .contacts = {},
                  .edges_on_faces = {},
                  .section_blocks = {},
+                 .images = {},
+                 .common_blocks = {},
                  .model = &model,
                  .meter = meter,
                  .precision = model.precision(),

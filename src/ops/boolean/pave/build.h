@@ -134,6 +134,8 @@ struct Build {
     // Edges whose curve lies on the surface of a face of another operand.
     std::vector<std::pair<topo::EdgeId, topo::FaceId>> edges_on_faces;
     std::vector<Along> section_blocks;  // read by the coincident step, not handed over
+    std::vector<EdgeImage> images;
+    std::vector<CommonBlock> common_blocks;
     const topo::Model* model = nullptr;
     // The caller's meter is copied in and stored back only when paving succeeds, so a failed
     // paving leaves it as it was.
@@ -200,6 +202,8 @@ struct Build {
     // pair with `face` is coincident; none when `face` is not an operand face.
     const FaceInfo* beside_on(std::size_t operand, topo::EdgeId edge, topo::FaceId own, topo::FaceId face) const;
 
+    // The first result vertex, in index order, holding the operand vertex, or none.
+    std::optional<std::size_t> holder_of(topo::VertexId vertex) const;
     // The first record of edge `id` among operand `operand`'s, or none.
     const EdgeInfo* edge_record(std::size_t operand, topo::EdgeId id) const;
 
@@ -318,6 +322,33 @@ struct Build {
     // The contacts: the pieces of every pair's tangent meet curves, between the hits of the
     // faces' edges on each other, whose midpoint is inside or on a seam of both faces.
     void find_contacts();
+
+    // Paves the edges of coincident faces, and the edges lying on another operand's face, at every
+    // result vertex lying on them away from their ends, so that coinciding edges are cut alike.
+    void pave_coincident_edges();
+    // The blocks of the edges of coincident faces, of edges lying on faces and of the edge blocks
+    // that section segments run along, each paired with the coinciding block of the other
+    // operand's edge as a common block or laid onto the other operand's face as an image; then the
+    // result vertices at their ends raised to their tolerances. The build's lists and tolerances
+    // change only when every block succeeds.
+    std::expected<void, OpError> coincident();
+    // A block of an edge of the other operand's face coinciding with block `block` of `edge`
+    // (an edge of operand `operand`), with that edge and whether the two run opposite ways.
+    struct Match {
+        Block block;
+        topo::EdgeId edge;
+        bool reversed = false;
+    };
+    // The block of an edge of `other` that coincides with `block` of `edge`, an edge of operand
+    // `operand`; none when no overlapping edge holds it. A block whose midpoint lies in the other's
+    // but not the other way round, or whose ends are other result vertices, is a kernel bug.
+    std::expected<std::optional<Match>, OpError> matching_block(std::size_t operand, const EdgeInfo& edge,
+                                                                const Block& block, const FaceInfo& other) const;
+    // Block `block` of `edge` (of operand `operand`, on face `own`) laid onto face `other` of pair
+    // `pair`; none when the block's midpoint lies outside that face.
+    std::expected<std::optional<EdgeImage>, OpError> image(std::size_t pair, std::size_t operand, const EdgeInfo& edge,
+                                                           const FaceInfo& own, const FaceInfo& other,
+                                                           const Block& block);
 
     // Hands the lists over; everything else is dropped.
     Interferences finish() &&;
