@@ -1,0 +1,115 @@
+// ops/boolean/result/contacts.cpp
+#include "ops/boolean/result/contacts.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "check/classify/classifier.h"
+#include "ops/boolean/result/faults.h"
+#include "ops/boolean/result/keep.h"
+#include "ops/boolean/result/normals.h"
+
+namespace norve::ops::boolean::result {
+namespace {
+
+// The classifiers of the operands other than a contact's two, built when first needed and then
+// kept for the call's later contacts.
+class Classifiers {
+public:
+    explicit Classifiers(const Build& build) : build_(build), made_(build.operands.size()) {}
+
+    std::expected<const check::Classifier*, OpError> of(std::size_t operand, topo::FaceId named) {
+        std::optional<check::Classifier>& slot = made_.at(operand);
+        if (!slot) {
+            auto made = check::Classifier::of_body(build_.model, build_.operands[operand]);
+            if (!made)
+                return std::unexpected(classify_fault(build_.model, build_.operands[operand], named, made.error()));
+            slot = std::move(*made);
+        }
+        return &*slot;
+    }
+
+private:
+    const Build& build_;
+    std::vector<std::optional<check::Classifier>> made_;
+};
+
+std::expected<topo::Face, OpError> handle_in(const Build& build, std::size_t operand, topo::FaceId face) {
+    if (operand < build.faces.size())
+        for (const topo::Face& f : build.faces[operand])
+            if (f.id == face) return f;
+    return std::unexpected(OpError::not_found("a contact's face among its operand"));
+}
+
+std::expected<const geom::MeetCurve*, OpError> touching_curve(const FacePair& pair, std::size_t index) {
+    const auto* section = pair.intersection.get_if<geom::SurfaceIntersection::Curves>();
+    if (!section || index >= section->curves.size() || section->curves[index].kind != geom::MeetKind::Tangent)
+        return std::unexpected(OpError::not_found("a contact's curve touches"));
+    return &section->curves[index];
+}
+
+bool holds(const math::Aabb& box, platform::Vec3 p) { return box.intersects({p, p}); }
+
+// One contact: passes, or the error that refuses the boolean.
+std::expected<void, OpError> contact(const Build& build, const Contact& c, Classifiers& classifiers) {
+    const Interferences& paving = build.interferences;
+    if (c.pair >= paving.pairs.size()) return std::unexpected(OpError::not_found("a contact's face pair"));
+    const FacePair& pair = paving.pairs[c.pair];
+    const std::array<std::size_t, 2> operands = pair.operands;
+    const topo::Face a = NORVE_TRY(handle_in(build, operands[0], pair.faces[0]));
+    const topo::Face b = NORVE_TRY(handle_in(build, operands[1], pair.faces[1]));
+    const geom::MeetCurve* meet = NORVE_TRY(touching_curve(pair, c.curve));
+    const auto [lo, hi] = c.range;
+    const platform::Vec3 d = meet->curve.eval(0.5 * hi + 0.5 * lo).d1;
+
+    const std::optional<bool> side_a = NORVE_TRY(tangent_side(build, a.id, c.point, b, d));
+    const std::optional<bool> side_b = NORVE_TRY(tangent_side(build, b.id, c.point, a, d));
+    const auto no_closed_form = [&] { return std::unexpected(unsupported(build.model, a.id, b)); };
+    if (!side_a || !side_b) return no_closed_form();
+
+    const std::size_t n_operands = build.operands.size();
+    std::vector<std::size_t> others;
+    for (std::size_t j = 0; j < n_operands; ++j)
+        if (j != operands[0] && j != operands[1]) others.push_back(j);
+    for (std::size_t j : others) NORVE_TRY(classifiers.of(j, a.id));
+    const std::size_t n = others.empty() ? 1 : std::max<std::size_t>(2, build.precision.check_samples);
+
+    bool conclusive = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double s = (static_cast<double>(k) + 0.5) / static_cast<double>(n);
+        const platform::Vec3 sample = meet->curve.point(s * hi + (1.0 - s) * lo);
+        std::vector<std::uint8_t> inside(n_operands, 0);
+        bool on_boundary = false;
+        for (std::size_t j : others) {
+            if (j < paving.bounds.size() && !holds(paving.bounds[j], sample)) continue;
+            const check::Classifier* classifier = NORVE_TRY(classifiers.of(j, a.id));
+            const auto where = classifier->classify(sample);
+            if (!where) return std::unexpected(classify_fault(build.model, build.operands[j], a.id, where.error()));
+            if (where->kind == check::Location::Kind::Boundary) {
+                on_boundary = true;
+                break;
+            }
+            if (where->kind == check::Location::Kind::Inside) inside[j] = 1;
+        }
+        if (on_boundary) continue;
+        conclusive = true;
+        if (keeps_beside(build.selection, inside, operands[0], operands[1], *side_a) &&
+            keeps_beside(build.selection, inside, operands[1], operands[0], *side_b))
+            return std::unexpected(OpError::Degenerate{BooleanReason::TouchAlongCurve, {a, b}});
+    }
+    if (!conclusive) return no_closed_form();
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, OpError> contacts(const Build& build) {
+    Classifiers classifiers(build);
+    for (const Contact& c : build.interferences.contacts) NORVE_TRY(contact(build, c, classifiers));
+    return {};
+}
+
+}  // namespace norve::ops::boolean::result

@@ -1,0 +1,168 @@
+// ops/boolean/result/shells.cpp
+#include "ops/boolean/result/shells.h"
+
+#include <array>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "ops/boolean/result/entities.h"
+#include "platform/fault.h"
+#include "platform/overload.h"
+
+namespace norve::ops::boolean::result {
+namespace {
+
+// Union-find over 0..n-1 with path compression; the later root joins the earlier one.
+class Groups {
+public:
+    explicit Groups(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), std::size_t{0}); }
+    std::size_t root(std::size_t i) {
+        std::size_t r = i;
+        while (parent_[r] != r) r = parent_[r];
+        while (parent_[i] != r) i = std::exchange(parent_[i], r);
+        return r;
+    }
+    void unite(std::size_t a, std::size_t b) {
+        a = root(a);
+        b = root(b);
+        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+    }
+
+private:
+    std::vector<std::size_t> parent_;
+};
+
+// The two result vertices a use's edge piece runs between, in the piece's own direction.
+std::array<VRef, 2> ends_of(const Build& build, const ERef& eref) {
+    return std::visit(
+        platform::Overload{
+            [&](const ERef::Operand& e) -> std::array<VRef, 2> {
+                const auto found = build.sub_edges.find(e.edge);
+                if (found == build.sub_edges.end() || e.sub >= found->second.size())
+                    throw InternalFault("a kept piece uses sub-edge " + std::to_string(e.sub) + " of " +
+                                        e.edge.text() + ", which the result does not hold");
+                return {found->second[e.sub].start, found->second[e.sub].end};
+            },
+            [&](const ERef::Paving& e) -> std::array<VRef, 2> {
+                const auto& edges = build.interferences.section_edges;
+                if (e.index >= edges.size())
+                    throw InternalFault("a kept piece uses section edge " + std::to_string(e.index) +
+                                        ", which the paving does not hold");
+                std::array<VRef, 2> out;
+                for (std::size_t k = 0; k < 2; ++k) {
+                    const std::size_t v = edges[e.index].vertices[k];
+                    if (v >= build.vertex_refs.size())
+                        throw InternalFault("section edge " + std::to_string(e.index) + " ends at result vertex " +
+                                            std::to_string(v) + ", which no vertex realises");
+                    out[k] = build.vertex_refs[v];
+                }
+                return out;
+            },
+        },
+        eref.value);
+}
+
+VRef end_of(const Build& build, const PieceUse& use) { return ends_of(build, use.eref)[use.reversed ? 0 : 1]; }
+
+OpError touching(std::set<topo::Shape> entities) {
+    return OpError::Degenerate{InputReason{InputReason::ShellsTouch{}}, {entities.begin(), entities.end()}};
+}
+
+OpError nothing_kept(const Build& build) {
+    std::vector<topo::Shape> bodies(build.operands.begin(), build.operands.end());
+    if (build.dropped_coincident)
+        return OpError::Degenerate{InputReason{InputReason::NoThickness{}}, std::move(bodies)};
+    return OpError::Degenerate{BooleanReason::NoMaterial, std::move(bodies)};
+}
+
+// Pieces that share an edge piece, grouped; groups by their smallest piece, indices ascending.
+std::vector<ShellPieces> grouped(const Build& build) {
+    Groups groups(build.kept.size());
+    std::map<ERef, std::size_t> first_user;
+    for (std::size_t i = 0; i < build.kept.size(); ++i)
+        for (const auto& loop : build.kept[i].loops)
+            for (const PieceUse& use : loop) {
+                const auto [at, fresh] = first_user.emplace(use.eref, i);
+                if (!fresh) groups.unite(at->second, i);
+            }
+    std::vector<ShellPieces> out;
+    std::map<std::size_t, std::size_t> group_of_root;
+    for (std::size_t i = 0; i < build.kept.size(); ++i) {
+        const auto [at, fresh] = group_of_root.emplace(groups.root(i), out.size());
+        if (fresh) out.emplace_back();
+        out[at->second].push_back(i);
+    }
+    return out;
+}
+
+// The entities of every edge piece that more than two piece sides use.
+std::set<topo::Shape> overused_edges(const Build& build) {
+    std::map<ERef, std::size_t> uses;
+    for (const rebuild::Kept& piece : build.kept)
+        for (const auto& loop : piece.loops)
+            for (const PieceUse& use : loop) ++uses[use.eref];
+    std::set<topo::Shape> out;
+    for (const auto& [eref, n] : uses)
+        if (n > 2)
+            for (const topo::Shape& s : edge_entities(build, eref)) out.insert(s);
+    return out;
+}
+
+// The entities of every vertex that pieces of two shells reach.
+std::set<topo::Shape> shared_vertices(const Build& build, const std::vector<ShellPieces>& shells) {
+    std::map<VRef, std::size_t> shell_of;
+    std::set<topo::Shape> out;
+    for (std::size_t s = 0; s < shells.size(); ++s)
+        for (std::size_t i : shells[s])
+            for (const auto& loop : build.kept[i].loops)
+                for (const PieceUse& use : loop)
+                    for (const VRef& v : ends_of(build, use.eref)) {
+                        const auto [at, fresh] = shell_of.emplace(v, s);
+                        if (!fresh && at->second != s)
+                            for (const topo::Shape& e : vertex_entities(build, v)) out.insert(e);
+                    }
+    return out;
+}
+
+// The first vertex, in `VRef` order, whose corners (a use's edge piece and the next one's, filed
+// under the use's end) fall apart into two or more fans that share no edge piece.
+std::optional<VRef> split_fan(const Build& build) {
+    std::map<VRef, std::vector<std::array<ERef, 2>>> corners;
+    for (const rebuild::Kept& piece : build.kept)
+        for (const auto& loop : piece.loops)
+            for (std::size_t k = 0; k < loop.size(); ++k)
+                corners[end_of(build, loop[k])].push_back({loop[k].eref, loop[(k + 1) % loop.size()].eref});
+    for (const auto& [vertex, around] : corners) {
+        Groups fans(around.size());
+        std::map<ERef, std::size_t> holder;
+        for (std::size_t c = 0; c < around.size(); ++c)
+            for (const ERef& eref : around[c]) {
+                const auto [at, fresh] = holder.emplace(eref, c);
+                if (!fresh) fans.unite(at->second, c);
+            }
+        for (std::size_t c = 1; c < around.size(); ++c)
+            if (fans.root(c) != 0) return vertex;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<std::vector<ShellPieces>, OpError> shells(const Build& build) {
+    if (build.kept.empty()) return std::unexpected(nothing_kept(build));
+    std::vector<ShellPieces> out = grouped(build);
+    std::set<topo::Shape> touch = overused_edges(build);
+    if (touch.empty()) touch = shared_vertices(build, out);
+    if (!touch.empty()) return std::unexpected(touching(std::move(touch)));
+    if (const std::optional<VRef> vertex = split_fan(build)) {
+        const std::vector<topo::Shape> named = vertex_entities(build, *vertex);
+        return std::unexpected(touching({named.begin(), named.end()}));
+    }
+    return out;
+}
+
+}  // namespace norve::ops::boolean::result
