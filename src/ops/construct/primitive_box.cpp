@@ -113,7 +113,7 @@ std::expected<std::pair<topo::Builder, FaceFrames>, OpError> euler_box(topo::Mod
 }
 
 std::expected<void, OpError> plane_pcurves(topo::Model& model, topo::Builder& builder, const FaceFrames& faces,
-                                           std::span<const math::Frame> frames) {
+                                           std::span<const math::Frame> frames, std::string_view missing) {
     struct Pending {
         topo::Position at;
         std::size_t frame;
@@ -128,7 +128,7 @@ std::expected<void, OpError> plane_pcurves(topo::Model& model, topo::Builder& bu
     for (std::size_t f = 0; f < staged.size(); ++f) {
         const topo::FaceRef face{static_cast<std::uint32_t>(f)};
         const auto* entry = frame_of(faces, face);
-        if (!entry) return std::unexpected(OpError::not_found("a box face's role index"));
+        if (!entry) return std::unexpected(OpError::not_found(missing));
         if (entry->second >= frames.size()) throw InternalFault("a box face's frame index is past the frames");
         for (std::size_t k = 0; k < staged[f].loops.size(); ++k) {
             const auto& uses = staged[f].loops[k].uses;
@@ -185,7 +185,7 @@ std::expected<Made, OpError> primitive_box(topo::Model& model, Vec3 min, Vec3 ma
     return model.transaction([&]() -> std::expected<Made, OpError> {
         auto [builder, faces] =
             NORVE_TRY(euler_box(model, model.precision().default_tolerance, lower, upper, frames, false));
-        NORVE_TRY(plane_pcurves(model, builder, faces, frames));
+        NORVE_TRY(plane_pcurves(model, builder, faces, frames, "a box face's role index"));
 
         std::vector<Vec3> points;
         points.reserve(builder.vertices().size());

@@ -53,8 +53,9 @@ std::expected<topo::Curve2Id, OpError> line_in_plane(topo::Model& model, const m
                                                      platform::Vec3 b);
 
 // Gives every use of every staged face its line pcurve in its face's frame. Every lookup is
-// done before the first pcurve is added.
+// done before the first pcurve is added. A staged face missing from `faces` is the kernel bug
+// "{missing} was not found" (the error keeps the view: pass a literal).
 std::expected<void, OpError> plane_pcurves(topo::Model& model, topo::Builder& builder, const FaceFrames& faces,
-                                           std::span<const math::Frame> frames);
+                                           std::span<const math::Frame> frames, std::string_view missing);
 
 }  // namespace norve::ops

@@ -232,7 +232,7 @@ TEST(PrimitiveBox, FailureInsideTheTransactionRollsBack) {
         std::vector<math::Frame> six(6, math::Frame::world());
         auto [builder, faces] = NORVE_TRY(euler_box(model, 1e-7, lower, upper, six, false));
         faces.pop_back();
-        return plane_pcurves(model, builder, faces, six);
+        return plane_pcurves(model, builder, faces, six, "a box face's role index");
     });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "kernel bug: a box face's role index was not found");
