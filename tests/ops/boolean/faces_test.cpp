@@ -152,6 +152,8 @@ TEST(EdgeInfo, InRangeAcceptsTheSlackAndOnePeriodEitherWay) {
     const geom::Curve line = *geom::Line::make({0, 0, 0}, {1, 0, 0});
     const EdgeInfo arc = edge_on(circle, 0.0, kPi / 2, 1e-3);  // slack 5e-4 at radius 2
     const EdgeInfo segment = edge_on(line, 0.0, kPi / 2, 1e-3);
+    const geom::Curve ellipse = geom::Ellipse{math::Frame::world(), 2.0, 1.0};
+    const EdgeInfo oval = edge_on(ellipse, 0.0, kPi / 2, 1e-3);  // speed 1 at t = 0, slack 1e-3
     struct Case {
         const char* name;
         const EdgeInfo* edge;
@@ -170,6 +172,8 @@ TEST(EdgeInfo, InRangeAcceptsTheSlackAndOnePeriodEitherWay) {
         {"not a number", &arc, kNaN, std::nullopt},
         {"a line is never shifted", &segment, 2 * kPi, std::nullopt},
         {"a line takes its slack", &segment, -9e-4, 0.0},
+        {"an ellipse is shifted by a whole turn", &oval, 2 * kPi - 5e-4, 0.0},
+        {"an ellipse, half a turn away", &oval, kPi, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(c.edge->in_range(c.t), c.want) << c.name;
 }

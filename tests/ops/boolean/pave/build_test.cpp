@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "ops/construct/primitive_box.h"
@@ -167,6 +169,84 @@ TEST(PaveBuild, PairsNoFacesOfDisjointOperands) {
     const Interferences out = ok(build(model, operands, meter));
     EXPECT_TRUE(out.pairs.empty());
     EXPECT_EQ(meter.count(), 0u);
+    // Nothing meets, so every later list is empty too; the bounds are still each operand's.
+    EXPECT_TRUE(out.hits.empty());
+    EXPECT_TRUE(out.crossings.empty());
+    EXPECT_TRUE(out.section_crossings.empty());
+    EXPECT_TRUE(out.triple_points.empty());
+    EXPECT_TRUE(out.vertices.empty());
+    EXPECT_TRUE(out.section_curves.empty());
+    EXPECT_TRUE(out.section_edges.empty());
+    EXPECT_TRUE(out.contacts.empty());
+    EXPECT_TRUE(out.edges_on_faces.empty());
+    EXPECT_TRUE(out.paves.empty());
+    ASSERT_EQ(out.bounds.size(), 2u);
+    EXPECT_NEAR(out.bounds[1].min.x, 5.0, 1e-6);
+    EXPECT_NEAR(out.bounds[0].max.y, 1.0, 1e-6);
+}
+
+TEST(PaveBuild, OnSuccessTheCallersMeterGainsEveryStepCharged) {
+    topo::Model model;
+    const topo::Body operands[] = {box(model, {0, 0, 0}, {2, 2, 2}), box(model, {1, 1, 1}, {3, 3, 3})};
+    math::Meter fresh;
+    ASSERT_TRUE(build(model, operands, fresh));
+    ASSERT_GT(fresh.count(), 0u);
+    for (const std::optional<std::uint64_t> budget : {std::optional<std::uint64_t>{}, std::optional{fresh.count() + 4}}) {
+        math::Meter meter(budget);
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(meter.tick());
+        ASSERT_TRUE(build(model, operands, meter));
+        EXPECT_EQ(meter.count(), fresh.count() + 4) << "the paving continues the caller's count";
+        EXPECT_FALSE(meter.stop());
+    }
+    // One step short of what it needs stops it, and the caller keeps its four steps.
+    math::Meter short_by_one(fresh.count() + 3);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(short_by_one.tick());
+    const auto stopped = build(model, operands, short_by_one);
+    ASSERT_FALSE(stopped);
+    const auto* stop = stopped.error().get_if<OpError::Interrupted>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->record, (math::Interrupted{fresh.count() + 3, math::StopCause::Budget}));
+    EXPECT_EQ(short_by_one.count(), 4u);
+}
+
+TEST(PaveBuild, BoxesTouchingAtACornerAreClippedToThatPoint) {
+    topo::Model model;
+    const topo::Body operands[] = {box(model, {0, 0, 0}, {1, 1, 1}), box(model, {1, 1, 1}, {2, 2, 2})};
+    const Build gathered = ok(gather(model, operands, math::Meter()));
+    const math::Aabb corner{{1, 1, 1}, {1, 1, 1}};
+    const math::Aabb& clip = gathered.regions.at({0, 1});
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(clip.min[k], 1.0, 1e-6) << "axis " << k;
+        EXPECT_NEAR(clip.max[k], 1.0, 1e-6) << "axis " << k;
+        EXPECT_LE(clip.max[k] - clip.min[k], 2e-6) << "only the face tolerances widen the point, axis " << k;
+    }
+    // The three faces of each box at the corner pair with each other, and nothing else does.
+    const std::vector<Candidate> listed = candidates(gathered.faces);
+    EXPECT_EQ(listed.size(), 9u);
+    for (const Candidate& c : listed) {
+        EXPECT_TRUE(gathered.faces[0][c.i].bounds.intersects(corner));
+        EXPECT_TRUE(gathered.faces[1][c.j].bounds.intersects(corner));
+    }
+    math::Meter meter;
+    const Interferences out = ok(build(model, operands, meter));
+    EXPECT_EQ(out.pairs.size(), 9u);
+    EXPECT_TRUE(out.section_edges.empty()) << "no section runs beyond the corner";
+    // The two corner vertices merge into one result vertex there, and no edge is paved.
+    ASSERT_EQ(out.vertices.size(), 1u);
+    const SectionVertex& v = out.vertices[0];
+    EXPECT_LT((v.point - corner.min).norm(), 1e-12);
+    // Each box's own vertex at the corner, read from its edge records.
+    const auto corner_vertex = [&](std::size_t o) {
+        for (const EdgeInfo& e : gathered.edges[o]) {
+            if (e.start.point == corner.min) return e.start.vertex;
+            if (e.end.point == corner.min) return e.end.vertex;
+        }
+        throw std::runtime_error("no vertex at the corner");
+    };
+    std::vector<topo::VertexId> want = {corner_vertex(0), corner_vertex(1)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(v.vertices, want);
+    EXPECT_TRUE(out.paves.empty());
 }
 
 TEST(PaveBuild, FailsWithAnOperandThatDoesNotResolve) {

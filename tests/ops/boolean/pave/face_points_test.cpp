@@ -154,6 +154,81 @@ TEST(BuildBlocks, CutsAnEdgeAtItsPavesAndSkipsEmptyWindows) {
     EXPECT_EQ(b.blocks_of(edge), want);
 }
 
+TEST(BuildBlocks, APaveAtTheEndParameterEndsTheLastBlockThere) {
+    const topo::EdgeId id{4, 0};
+    const topo::VertexId start{1, 0}, end{2, 0};
+    const EdgeInfo edge{nullptr, id, {0.0, 1.0}, 1e-7, {start, {}, 1e-7}, {end, {}, 1e-7}, {}};
+    struct Case {
+        const char* name;
+        std::vector<Pave> paves;
+        std::vector<Block> want;
+    };
+    const Case cases[] = {
+        {"a pave on the end",
+         {{0.25, 3}, {1.0, 6}},
+         {{End{End::Vertex{start}}, End{End::Paved{3}}, 0, 0.0, 0.25},
+          {End{End::Paved{3}}, End{End::Paved{6}}, 1, 0.25, 1.0}}},
+        {"paves on both ends", {{0.0, 2}, {1.0, 6}}, {{End{End::Paved{2}}, End{End::Paved{6}}, 1, 0.0, 1.0}}},
+        {"every pave at one parameter",
+         {{0.5, 2}, {0.5, 3}, {0.5, 4}},
+         {{End{End::Vertex{start}}, End{End::Paved{2}}, 0, 0.0, 0.5},
+          {End{End::Paved{4}}, End{End::Vertex{end}}, 3, 0.5, 1.0}}},
+    };
+    for (const Case& c : cases) {
+        Build b;
+        b.paves[id] = c.paves;
+        EXPECT_EQ(b.blocks_of(edge), c.want) << c.name;
+    }
+}
+
+TEST(BuildOnePerOperand, RefusesTwoVerticesOfOneOperandNamedWithTheFirstOperandsOrientation) {
+    Neighbours n;
+    const std::vector<topo::Body> operands = {n.bodies[0].reversed(), n.bodies[1]};
+    const Build paving = paved(n.model, operands);
+    const EdgeInfo& first = paving.edges[0].front();
+    const EdgeInfo& second = paving.edges[1].front();
+    // A result vertex standing on the given operand vertices, at the first one's point.
+    const auto standing_on = [](std::vector<topo::VertexId> vertices, Vec3 at) {
+        VertexBuild v;
+        v.centre = at;
+        v.points = {at};
+        v.vertices = std::move(vertices);
+        std::sort(v.vertices.begin(), v.vertices.end());
+        return v;
+    };
+    struct Case {
+        const char* name;
+        std::vector<VertexBuild> vertices;
+        std::optional<topo::VertexId> named;  // none: accepted
+    };
+    const topo::VertexId later = std::max(second.start.vertex, second.end.vertex);
+    const Case cases[] = {
+        {"one vertex of each operand", {standing_on({first.start.vertex, second.start.vertex}, first.start.point)},
+         std::nullopt},
+        {"a vertex of each operand in vertices of their own",
+         {standing_on({first.start.vertex}, first.start.point), standing_on({first.end.vertex}, first.end.point)},
+         std::nullopt},
+        {"two vertices of the second operand, after an accepted vertex",
+         {standing_on({first.start.vertex}, first.start.point),
+          standing_on({second.start.vertex, second.end.vertex}, second.start.point)},
+         later},
+    };
+    for (const Case& c : cases) {
+        Build b = paved(n.model, operands);
+        b.vertices = c.vertices;
+        const auto out = b.one_per_operand();
+        if (!c.named) {
+            EXPECT_TRUE(out) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(out) << c.name;
+        const auto* tolerance = out.error().get_if<OpError::Tolerance>();
+        ASSERT_NE(tolerance, nullptr) << c.name;
+        EXPECT_EQ(tolerance->entity, topo::Shape(topo::Vertex{*c.named, topo::Orientation::Reversed})) << c.name;
+        EXPECT_EQ(tolerance->wanted, b.vertices.back().tolerance(n.model)) << c.name;
+    }
+}
+
 TEST(BuildAlongBlock, EvaluatesTheCurveAtEachParameter) {
     const geom::Curve line = *geom::Line::make({1, 0, 0}, {0, 1, 0});
     const double params[] = {0.0, 0.5, 2.0};
