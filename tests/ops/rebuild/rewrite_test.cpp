@@ -1,0 +1,436 @@
+// tests/ops/rebuild/rewrite_test.cpp
+#include "ops/rebuild/rewrite.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "check/check.h"
+#include "geom/curve.h"
+#include "geom/surface.h"
+#include "ops/construct/primitive_box.h"
+#include "support/box_fixture.h"
+#include "support/expect_ok.h"
+#include "topo/walk.h"
+
+namespace norve::ops::rebuild {
+namespace NORVE_TEST_NAMESPACE {
+
+using platform::Vec3;
+using topo::Orientation;
+using testing::ok;
+
+constexpr double kTol = 1e-7;
+
+topo::Body box(topo::Model& model, Vec3 min = {0, 0, 0}, Vec3 max = {2, 2, 2}) {
+    math::Meter meter;
+    return ok(primitive_box(model, min, max, meter)).body;
+}
+
+std::string fast_report(const topo::Model& model, topo::Body body) {
+    return check::check(model, body, check::Level::Fast).text();
+}
+
+// A face's stored loops, every use keeping its model edge.
+std::vector<StoredLoop> stored_loops(const topo::Model& model, topo::FaceId face) {
+    std::vector<StoredLoop> out;
+    for (const auto& loop : (*model.face(face))->loops) {
+        StoredLoop& uses = out.emplace_back();
+        for (const auto& c : loop.coedges) uses.push_back({topo::EdgeKey::Kept{c.edge}, c.pcurve, c.orientation});
+    }
+    return out;
+}
+
+Vec3 point_of(const topo::Model& model, topo::VertexId v) { return (*model.vertex(v))->point; }
+
+const geom::Line& line_of(const topo::Model& model, const topo::record::Edge& edge) {
+    return std::get<geom::Line>(**model.curve(*edge.geometry.curve()));
+}
+
+const math::Frame& plane_of(const topo::Model& model, topo::FaceId face) {
+    return std::get<geom::Plane>(**model.surface((*model.face(face))->surface)).frame;
+}
+
+topo::VertexId vertex_at(const topo::Model& model, const topo::Closure& closure, Vec3 p) {
+    for (topo::VertexId v : closure.vertices)
+        if (point_of(model, v) == p) return v;
+    throw std::runtime_error("no vertex there");
+}
+
+// The vertex a use ends at, in the direction it runs.
+topo::VertexId end_of(const topo::record::Edge& edge, Orientation orientation) {
+    return orientation == Orientation::Forward ? edge.end : edge.start;
+}
+
+std::vector<topo::Shape> modified(const topo::Provenance& p, topo::Shape origin) {
+    const auto list = p.modified_from(topo::Origin(origin));
+    return {list.begin(), list.end()};
+}
+
+// The corner of a box at `corner` cut off by the plane through the points at `depth` along its
+// three edges: each edge there shortened, three new vertices (each replacing the corner), a cut
+// edge across each of the corner's faces, and a triangle added to the shell.
+struct CornerCut {
+    Rewrite rewrite;
+    topo::VertexId corner;
+    std::vector<topo::EdgeId> edges;  // the corner's edges, ascending; vertex k and edge k belong to edges[k]
+    std::vector<topo::FaceId> faces;  // the corner's faces, ascending
+};
+
+CornerCut corner_cut(topo::Model& model, topo::Body body, Vec3 corner, double depth) {
+    const topo::Closure closure = *topo::closure(model, body);
+    CornerCut cut;
+    cut.corner = vertex_at(model, closure, corner);
+    const topo::VertexId c = cut.corner;
+    Rewrite& r = cut.rewrite;
+    std::map<topo::EdgeId, std::size_t> shortened;
+    std::vector<Vec3> points;
+    for (topo::EdgeId e : closure.edges) {
+        const topo::record::Edge& edge = **model.edge(e);
+        if (edge.start != c && edge.end != c) continue;
+        const std::size_t k = points.size();
+        const Vec3 other = point_of(model, edge.start == c ? edge.end : edge.start);
+        const Vec3 p = corner + (other - corner) * (depth / (other - corner).norm());
+        const double t = line_of(model, edge).parameter(p);
+        const auto& range = edge.geometry.range();
+        const auto part = edge.start == c ? *math::Interval::make(t, range.hi()) : *math::Interval::make(range.lo(), t);
+        const topo::VertexKey at_p = topo::VertexKey::Spec{k};
+        r.vertices.push_back(topo::VertexSpec::New{p, kTol});
+        r.vertex_parents.emplace(k, c);
+        r.edges.push_back({topo::EdgeSpec::New{topo::record::EdgeGeometry::Curve{*edge.geometry.curve(), part},
+                                               edge.start == c ? at_p : topo::VertexKey::Kept{edge.start},
+                                               edge.start == c ? topo::VertexKey::Kept{edge.end} : at_p, edge.tolerance},
+                           e});
+        shortened.emplace(e, k);
+        cut.edges.push_back(e);
+        points.push_back(p);
+    }
+
+    // The corner's faces: the use arriving at the corner and the one leaving it are shortened,
+    // with the cut edge between them (stored form, so it runs forward).
+    const topo::record::Shell& shell = **model.shell(closure.shells.front());
+    struct Across {
+        std::size_t from, to;  // the vertex specs it joins
+        Orientation in_shell;  // how its box face uses it, as the shell places the face
+    };
+    std::vector<Across> across;
+    for (const topo::Face& use : shell.faces) {
+        std::vector<StoredLoop> loops = stored_loops(model, use.id);
+        StoredLoop& loop = loops.front();
+        const auto& coedges = (*model.face(use.id))->loops.front().coedges;
+        for (std::size_t i = 0; i < coedges.size(); ++i) {
+            const auto& in = coedges[i];
+            const auto& out = coedges[(i + 1) % coedges.size()];
+            if (end_of(**model.edge(in.edge), in.orientation) != c) continue;
+            const std::size_t a = shortened.at(in.edge), b = shortened.at(out.edge);
+            const auto geometry = ok(line(model, points[a], points[b]));
+            const topo::Curve2Id pcurve = ok(line_in_plane(model, plane_of(model, use.id), points[a], points[b]));
+            const std::size_t spec = r.edges.size();
+            r.edges.push_back({topo::EdgeSpec::New{geometry, topo::VertexKey::Spec{a}, topo::VertexKey::Spec{b}, kTol},
+                               std::nullopt});
+            across.push_back({a, b, use.orientation});
+            StoredLoop rebuilt;
+            for (std::size_t j = 0; j < loop.size(); ++j) {
+                StoredUse u = loop[j];
+                if (auto it = shortened.find(coedges[j].edge); it != shortened.end()) u.edge = topo::EdgeKey::Spec{it->second};
+                rebuilt.push_back(u);
+                if (j == i) rebuilt.push_back({topo::EdgeKey::Spec{spec}, pcurve, Orientation::Forward});
+            }
+            loop = std::move(rebuilt);
+            r.loops.emplace(use.id, std::move(loops));
+            cut.faces.push_back(use.id);
+            break;
+        }
+    }
+    std::sort(cut.faces.begin(), cut.faces.end());
+
+    // The triangle uses each cut edge against its box face, chained vertex to vertex.
+    const Vec3 centre = (points[0] + points[1] + points[2]) * (1.0 / 3.0);
+    const math::Frame frame = *math::Frame::make(points[0], corner - centre, points[1] - points[0]);
+    StoredLoop triangle;
+    std::size_t at = across.front().to;  // the first cut edge's start as the triangle runs it
+    for (std::size_t n = 0; n < across.size(); ++n) {
+        for (std::size_t k = 0; k < across.size(); ++k) {
+            const Orientation own = reversed(across[k].in_shell);
+            const std::size_t from = own == Orientation::Forward ? across[k].from : across[k].to;
+            if (from != at) continue;
+            const std::size_t spec = cut.edges.size() + k;
+            triangle.push_back({topo::EdgeKey::Spec{spec},
+                                ok(line_in_plane(model, frame, points[across[k].from], points[across[k].to])), own});
+            at = own == Orientation::Forward ? across[k].to : across[k].from;
+            break;
+        }
+    }
+    r.added.push_back({{triangle}, 0, model.add_surface(geom::Surface(geom::Plane{frame})), kTol, Orientation::Forward});
+    return cut;
+}
+
+TEST(StoredToSpec, TurnsReversedLoopsRound) {
+    const topo::Curve2Id p0{0, 0}, p1{1, 0}, p2{2, 0};
+    const StoredUse a{topo::EdgeKey::Spec{0}, p0, Orientation::Forward};
+    const StoredUse b{topo::EdgeKey::Kept{topo::EdgeId{7, 1}}, p1, Orientation::Reversed};
+    const StoredUse c{topo::EdgeKey::Spec{2}, p2, Orientation::Forward};
+    using F = Orientation;
+    struct Case {
+        std::vector<StoredLoop> loops;
+        Orientation face;
+        std::vector<std::vector<topo::UseSpec>> want;
+    };
+    const Case cases[] = {
+        {{{a, b, c}}, F::Forward, {{{a.edge, p0, F::Forward}, {b.edge, p1, F::Reversed}, {c.edge, p2, F::Forward}}}},
+        {{{a, b, c}}, F::Reversed, {{{c.edge, p2, F::Reversed}, {b.edge, p1, F::Forward}, {a.edge, p0, F::Reversed}}}},
+        {{{b}}, F::Reversed, {{{b.edge, p1, F::Forward}}}},
+        {{{a, b}, {c}}, F::Reversed, {{{b.edge, p1, F::Forward}, {a.edge, p0, F::Reversed}}, {{c.edge, p2, F::Reversed}}}},
+        {{}, F::Reversed, {}},
+    };
+    for (const Case& k : cases) EXPECT_EQ(stored_to_spec(k.loops, k.face), k.want) << ::testing::PrintToString(k.face);
+}
+
+TEST(RewriteUnverified, EmptyRewriteKeepsEveryFace) {
+    topo::Model model;
+    const topo::Body input = box(model);
+    const topo::Closure before = *topo::closure(model, input);
+    const Rewritten made = ok(rewrite_unverified(model, input, Rewrite{}));
+    const topo::Closure after = *topo::closure(model, made.body);
+    EXPECT_NE(made.body.id, input.id);
+    EXPECT_EQ(after.faces, before.faces);
+    EXPECT_EQ(after.edges, before.edges);
+    EXPECT_EQ(after.vertices, before.vertices);
+    EXPECT_TRUE(made.vertices.empty() && made.edges.empty() && made.faces.empty());
+    ASSERT_EQ(after.shells.size(), 1u);
+    const topo::Provenance::Map want{{topo::Origin(topo::Shell{before.shells[0]}), {topo::Shell{after.shells[0]}}},
+                                     {topo::Origin(topo::Body{input.id}), {made.body}}};
+    EXPECT_EQ(made.provenance.modified(), want) << made.provenance.text();
+    EXPECT_TRUE(made.provenance.deleted().empty());
+    EXPECT_TRUE(made.provenance.generated().empty());
+    EXPECT_EQ(fast_report(model, made.body), "");
+}
+
+// Faces the rewrite names without rebuilding them (only a surface), or that are not the body's,
+// leave the body as an empty rewrite does.
+TEST(RewriteUnverified, IgnoresSurfacesWithoutLoopsAndFacesOfOtherBodies) {
+    topo::Model model;
+    const topo::Body input = box(model);
+    const topo::Body other = box(model, {5, 0, 0}, {6, 1, 1});
+    const topo::Closure before = *topo::closure(model, input);
+    const topo::FaceId foreign = topo::closure(model, other)->faces.front();
+    Rewrite rewrite;
+    rewrite.surfaces.emplace(before.faces[2], (*model.face(foreign))->surface);
+    rewrite.loops.emplace(foreign, stored_loops(model, foreign));
+    const Rewritten made = ok(rewrite_unverified(model, input, std::move(rewrite)));
+    const topo::Closure after = *topo::closure(model, made.body);
+    EXPECT_EQ(after.faces, before.faces);
+    EXPECT_TRUE(made.provenance.deleted().empty());
+    EXPECT_EQ(made.provenance.modified().size(), 2u);  // the shell and the body
+}
+
+// A rebuilt face gets a new id, with the new surface when one is given; a reversed body handle
+// reverses it, and its stored loops come back as they were either way.
+TEST(RewriteUnverified, RebuildsANamedFace) {
+    struct Case {
+        bool reversed_handle;
+        bool new_surface;
+    };
+    for (const Case k : {Case{false, false}, Case{false, true}, Case{true, false}}) {
+        topo::Model model;
+        const topo::Body input = box(model);
+        const topo::Closure before = *topo::closure(model, input);
+        const topo::FaceId face = before.faces[3];
+        const topo::record::Face old = **model.face(face);
+        const topo::SurfaceId copy = model.add_surface(geom::Surface(**model.surface(old.surface)));
+        Rewrite rewrite;
+        rewrite.loops.emplace(face, stored_loops(model, face));
+        if (k.new_surface) rewrite.surfaces.emplace(face, copy);
+        const topo::Body handle = k.reversed_handle ? input.reversed() : input;
+        const Rewritten made = ok(rewrite_unverified(model, handle, std::move(rewrite)));
+
+        const topo::Closure after = *topo::closure(model, made.body);
+        ASSERT_EQ(after.faces.size(), 6u);
+        std::vector<topo::FaceId> added;
+        std::set_difference(after.faces.begin(), after.faces.end(), before.faces.begin(), before.faces.end(),
+                            std::back_inserter(added));
+        ASSERT_EQ(added.size(), 1u);
+        const topo::record::Face& rebuilt = **model.face(added[0]);
+        // The same loop, whichever use the builder stores first.
+        ASSERT_EQ(rebuilt.loops.size(), 1u);
+        auto coedges = rebuilt.loops[0].coedges;
+        const auto first = std::find(coedges.begin(), coedges.end(), old.loops[0].coedges.front());
+        ASSERT_NE(first, coedges.end());
+        std::rotate(coedges.begin(), first, coedges.end());
+        EXPECT_EQ(coedges, old.loops[0].coedges);
+        EXPECT_EQ(rebuilt.surface, k.new_surface ? copy : old.surface);
+        EXPECT_EQ(modified(made.provenance, topo::Face{face}), std::vector<topo::Shape>{topo::Face{added[0]}});
+        EXPECT_TRUE(made.provenance.deleted().empty());
+
+        auto use_of = [&](topo::Body body, topo::FaceId id) {
+            const std::vector<topo::Face> faces = *topo::faces(model, body);
+            for (const topo::Face& f : faces)
+                if (f.id == id) return f.orientation;
+            throw std::runtime_error("face not in body");
+        };
+        EXPECT_EQ(use_of(made.body, added[0]), use_of(handle, face));
+        if (!k.reversed_handle) {
+            EXPECT_EQ(fast_report(model, made.body), "");
+        }
+    }
+}
+
+// One box edge split at its middle: the two faces using it are rebuilt with both halves.
+TEST(RewriteUnverified, RecordsSplitEdgesByTheirParents) {
+    struct Case {
+        bool edge_parent;
+        bool vertex_parent;  // the middle vertex names the edge's start, which the body still holds
+    };
+    for (const Case k : {Case{true, false}, Case{false, false}, Case{true, true}}) {
+        topo::Model model;
+        const topo::Body input = box(model);
+        const topo::Closure before = *topo::closure(model, input);
+        const topo::EdgeId e = before.edges[4];
+        const topo::record::Edge edge = **model.edge(e);
+        const Vec3 middle = (point_of(model, edge.start) + point_of(model, edge.end)) * 0.5;
+        const double t = line_of(model, edge).parameter(middle);
+        const topo::CurveId curve = *edge.geometry.curve();
+        const std::optional<topo::EdgeId> parent = k.edge_parent ? std::optional(e) : std::nullopt;
+        Rewrite rewrite;
+        rewrite.vertices.push_back(topo::VertexSpec::New{middle, kTol});
+        if (k.vertex_parent) rewrite.vertex_parents.emplace(0, edge.start);
+        rewrite.edges.push_back({topo::EdgeSpec::New{topo::record::EdgeGeometry::Curve{curve, *math::Interval::make(edge.geometry.range().lo(), t)},
+                                                     topo::VertexKey::Kept{edge.start}, topo::VertexKey::Spec{0}, kTol},
+                                 parent});
+        rewrite.edges.push_back({topo::EdgeSpec::New{topo::record::EdgeGeometry::Curve{curve, *math::Interval::make(t, edge.geometry.range().hi())},
+                                                     topo::VertexKey::Spec{0}, topo::VertexKey::Kept{edge.end}, kTol},
+                                 parent});
+        std::vector<topo::FaceId> faces;
+        const auto uses = *model.edge_uses(e);
+        for (const topo::CoedgeRef& use : uses) {
+            std::vector<StoredLoop> loops = stored_loops(model, use.face);
+            StoredLoop& loop = loops.at(use.loop_index);
+            const StoredUse old = loop.at(use.coedge_index);
+            const bool forward = old.orientation == Orientation::Forward;
+            const StoredUse first{topo::EdgeKey::Spec{forward ? 0u : 1u}, old.pcurve, old.orientation};
+            const StoredUse second{topo::EdgeKey::Spec{forward ? 1u : 0u}, old.pcurve, old.orientation};
+            loop[use.coedge_index] = first;
+            loop.insert(loop.begin() + static_cast<std::ptrdiff_t>(use.coedge_index) + 1, second);
+            rewrite.loops.emplace(use.face, std::move(loops));
+            faces.push_back(use.face);
+        }
+        std::sort(faces.begin(), faces.end());
+        const Rewritten made = ok(rewrite_unverified(model, input, std::move(rewrite)));
+
+        EXPECT_EQ(fast_report(model, made.body), "");
+        ASSERT_EQ(made.vertices.size(), 1u);
+        ASSERT_EQ(made.edges.size(), 2u);
+        EXPECT_EQ(point_of(model, made.vertices[0]), middle);
+        const topo::Provenance& p = made.provenance;
+        if (k.edge_parent) {
+            EXPECT_EQ(modified(p, topo::Edge{e}), (std::vector<topo::Shape>{topo::Edge{made.edges[0]}, topo::Edge{made.edges[1]}}));
+            EXPECT_FALSE(p.is_deleted(topo::Edge{e}));
+        } else {
+            EXPECT_TRUE(modified(p, topo::Edge{e}).empty());
+            EXPECT_TRUE(p.is_deleted(topo::Edge{e}));
+        }
+        EXPECT_TRUE(modified(p, topo::Vertex{edge.start}).empty());
+        EXPECT_EQ(p.deleted().size(), k.edge_parent ? 0u : 1u);
+        // Two faces, eleven edges left alone, the shell and the body; no vertex.
+        EXPECT_EQ(p.modified().size(), (k.edge_parent ? 1u : 0u) + 2u + 2u) << p.text();
+        for (topo::FaceId f : faces) EXPECT_EQ(modified(p, topo::Face{f}).size(), 1u);
+        EXPECT_TRUE(p.generated().empty());
+    }
+}
+
+TEST(RewriteUnverified, CutsACornerOffABox) {
+    topo::Model model;
+    const topo::Body input = box(model);
+    CornerCut cut = corner_cut(model, input, {0, 0, 0}, 1.0);
+    const Rewritten made = ok(rewrite_unverified(model, input, std::move(cut.rewrite)));
+
+    EXPECT_EQ(fast_report(model, made.body), "");
+    const testing::Measure m = testing::measure(model, made.body);
+    EXPECT_NEAR(m.volume, 8.0 - 1.0 / 6.0, 1e-12);
+    const topo::Closure after = *topo::closure(model, made.body);
+    EXPECT_EQ(after.faces.size(), 7u);
+    EXPECT_EQ(after.edges.size(), 15u);
+    EXPECT_EQ(after.vertices.size(), 10u);
+
+    ASSERT_EQ(made.vertices.size(), 3u);
+    ASSERT_EQ(made.edges.size(), 6u);
+    ASSERT_EQ(made.faces.size(), 1u);
+    EXPECT_TRUE(std::binary_search(after.faces.begin(), after.faces.end(), made.faces[0]));
+    const topo::Provenance& p = made.provenance;
+    // The corner is modified into its three replacements, in the order of the rewrite's vertices.
+    EXPECT_EQ(modified(p, topo::Vertex{cut.corner}),
+              (std::vector<topo::Shape>{topo::Vertex{made.vertices[0]}, topo::Vertex{made.vertices[1]},
+                                        topo::Vertex{made.vertices[2]}}));
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(modified(p, topo::Edge{cut.edges[k]}), std::vector<topo::Shape>{topo::Edge{made.edges[k]}});
+    for (topo::FaceId f : cut.faces) EXPECT_EQ(modified(p, topo::Face{f}).size(), 1u);
+    // Corner, three edges, three faces, the shell, the body; the triangle and the cut edges are
+    // the caller's to record.
+    EXPECT_EQ(p.modified().size(), 9u) << p.text();
+    EXPECT_TRUE(p.deleted().empty());
+    EXPECT_TRUE(p.generated().empty());
+    for (topo::EdgeId e : std::span(made.edges).subspan(3))
+        for (const topo::Shape& s : p.outputs()) EXPECT_NE(s, topo::Shape(topo::Edge{e}));
+}
+
+TEST(RewriteUnverified, FailuresLeaveTheModelAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<Rewrite(topo::Model&, const topo::Closure&)> rewrite;
+        std::string message;  // the whole message, or its start when it ends in "..."
+    };
+    const Case cases[] = {
+        {"added face past the shells",
+         [](topo::Model& model, const topo::Closure& c) {
+             Rewrite r;
+             r.added.push_back({stored_loops(model, c.faces[0]), 1, (*model.face(c.faces[0]))->surface, kTol,
+                                Orientation::Forward});
+             return r;
+         },
+         "kernel bug: the shell an added face joins was not found"},
+        {"parent of a vertex not made",
+         [](topo::Model&, const topo::Closure& c) {
+             Rewrite r;
+             r.vertex_parents.emplace(0, c.vertices[0]);
+             return r;
+         },
+         "kernel bug: the new vertex a parent names was not found"},
+        {"loop missing a use",
+         [](topo::Model& model, const topo::Closure& c) {
+             Rewrite r;
+             std::vector<StoredLoop> loops = stored_loops(model, c.faces[1]);
+             loops[0].pop_back();
+             r.loops.emplace(c.faces[1], std::move(loops));
+             return r;
+         },
+         "kernel bug: the builder refused: ..."},
+    };
+    for (const Case& k : cases) {
+        topo::Model model;
+        const topo::Body input = box(model);
+        const topo::Closure closure = *topo::closure(model, input);
+        Rewrite rewrite = k.rewrite(model, closure);
+        const topo::Lengths before = model.lengths();
+        auto result = model.transaction([&] { return rewrite_unverified(model, input, std::move(rewrite)); });
+        ASSERT_FALSE(result) << k.name;
+        const std::string message = result.error().message();
+        if (k.message.ends_with("...")) EXPECT_TRUE(message.starts_with(k.message.substr(0, k.message.size() - 3))) << message;
+        else EXPECT_EQ(message, k.message) << k.name;
+        EXPECT_EQ(model.lengths(), before) << k.name;
+        EXPECT_EQ(topo::bodies(model).size(), 1u) << k.name;
+    }
+}
+
+TEST(RewriteUnverified, RefusesABodyThatDoesNotResolve) {
+    topo::Model model;
+    const topo::Body gone{topo::BodyId{4, 0}, Orientation::Forward};
+    auto result = rewrite_unverified(model, gone, Rewrite{});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "b4 does not resolve in this model");
+    EXPECT_NE(result.error().get_if<OpError::Unresolved>(), nullptr);
+}
+
+}  // namespace NORVE_TEST_NAMESPACE
+}  // namespace norve::ops::rebuild
