@@ -13,6 +13,8 @@
 #include "ops/construct/primitive_box.h"
 #include "support/box_fixture.h"
 #include "support/expect_ok.h"
+#include "support/flux_fixture.h"
+#include "support/kept_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops::rebuild {
@@ -373,6 +375,34 @@ TEST(RewriteUnverified, CutsACornerOffABox) {
     EXPECT_TRUE(p.generated().empty());
     for (topo::EdgeId e : std::span(made.edges).subspan(3))
         for (const topo::Shape& s : p.outputs()) EXPECT_NE(s, topo::Shape(topo::Edge{e}));
+}
+
+// A box with a cavity: the cavity's faces are used reversed in their shell, so a rebuilt one
+// takes its stored loops the other way round; the shells pair by position.
+TEST(RewriteUnverified, RebuildsAFaceOfACavity) {
+    topo::Model model;
+    const testing::PieceInputs in = testing::cavity_cut(model);
+    const topo::Body input = testing::build_pieces(model, ok(in.run(model))).built.body;
+    const std::vector<topo::Shell> shells_before = (*model.body(input.id))->shells;
+    ASSERT_EQ(shells_before.size(), 2u);
+    const topo::Face inner = (*model.shell(shells_before[1].id))->faces[2];
+    ASSERT_EQ(inner.orientation, Orientation::Reversed);
+
+    Rewrite rewrite;
+    rewrite.loops.emplace(inner.id, stored_loops(model, inner.id));
+    const Rewritten made = ok(rewrite_unverified(model, input, std::move(rewrite)));
+    EXPECT_EQ(fast_report(model, made.body), "");
+    EXPECT_NEAR(testing::flux_volume(model, made.body), 63.0, 1e-9);
+
+    const std::vector<topo::Shell> shells_after = (*model.body(made.body.id))->shells;
+    ASSERT_EQ(shells_after.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k)
+        EXPECT_EQ(modified(made.provenance, topo::Shell{shells_before[k].id}),
+                  std::vector<topo::Shape>{topo::Shell{shells_after[k].id}});
+    const auto& cavity = (*model.shell(shells_after[1].id))->faces;
+    ASSERT_EQ(cavity.size(), 6u);
+    EXPECT_EQ(modified(made.provenance, topo::Face{inner.id}), std::vector<topo::Shape>{topo::Face{cavity[2].id}});
+    EXPECT_EQ(cavity[2].orientation, Orientation::Reversed);
 }
 
 TEST(RewriteUnverified, FailuresLeaveTheModelAsItWas) {
