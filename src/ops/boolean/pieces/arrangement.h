@@ -1,0 +1,129 @@
+// ops/boolean/pieces/arrangement.h
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "geom/region/piece.h"
+#include "geom/region/polygon2.h"
+#include "geom/surface.h"
+#include "ops/boolean/pieces/split_face.h"
+#include "ops/boolean/refs.h"
+#include "ops/op_error.h"
+#include "platform/vec.h"
+#include "topo/entity.h"
+#include "topo/handle.h"
+#include "topo/id.h"
+#include "topo/model.h"
+
+namespace norve::ops::boolean::pieces {
+
+// A point of the (u, v) plane where halves start and end.
+struct Node {
+    platform::Vec2 uv;
+    friend bool operator==(const Node&, const Node&) = default;
+};
+
+// One directed use of a boundary sub-edge or a section edge between two nodes.
+struct Half {
+    std::optional<std::size_t> twin;  // the opposite half of a section edge; none on the boundary
+    ERef eref;
+    // For error reports: a boundary half's operand edge, a section half's other face (forward).
+    topo::Shape origin;
+    std::size_t from = 0;
+    std::size_t to = 0;
+    topo::Curve2Id pcurve;
+    double t0 = 0.0;  // the range on `pcurve`
+    double t1 = 0.0;
+    bool reversed = false;  // runs from t1 to t0
+    // Direction angle in [0, 2π) and signed curvature leaving `from` along the half, and leaving
+    // `to` backward along it.
+    double angle_from = 0.0;
+    double curvature_from = 0.0;
+    double angle_to = 0.0;
+    double curvature_to = 0.0;
+    friend bool operator==(const Half&, const Half&) = default;
+};
+
+// Which end of a half a node entry stands for; `Leaving` orders first.
+enum class End : std::uint8_t { Leaving, Arriving };
+
+// One half end at a node.
+struct Entry {
+    End end = End::Leaving;
+    std::size_t half = 0;
+    friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+// The closed cycles of an arrangement: each a list of half indices in walk order, with the
+// boundary pieces of the cycle (one per half, borrowing the model's pcurves).
+struct Walks {
+    std::vector<std::vector<std::size_t>> cycles;
+    std::vector<std::vector<geom::region::Piece>> pieces;
+};
+
+// A counter-clockwise cycle with the nodes its halves leave and the holes placed in it.
+struct Region {
+    std::size_t cycle = 0;
+    std::set<std::size_t> nodes;
+    std::vector<std::size_t> holes;  // hole cycle indices, in placing order
+};
+
+// The cycles sorted by their turning: one polygon per cycle, the regions with their holes, and
+// the hole cycles, each list in cycle order.
+struct Regions {
+    std::vector<geom::region::Polygon2> polygons;
+    std::vector<Region> regions;
+    std::vector<std::size_t> holes;
+};
+
+// The planar map of one face in its surface's (u, v) plane: its boundary sub-edges and the
+// edges lying on it as halves between nodes, each node's half ends in counter-clockwise order.
+// Borrows the model and the surface, which must stay unwritten while it lives.
+struct Arrangement {
+    std::vector<Node> nodes;
+    std::vector<Half> halves;
+    std::vector<std::vector<Entry>> entries;  // per node, counter-clockwise (filled by `sorted`)
+    const topo::Model& model;
+    const geom::Surface& surface;
+    topo::FaceId face;
+    double clearance = 0.0;  // the face's parameter-space clearance
+    double angular = 0.0;    // the model's angular tolerance
+    std::map<VRef, std::vector<std::size_t>> vertex_nodes;  // per result vertex, its nodes in creation order
+
+    Arrangement(const topo::Model& model, const geom::Surface& surface, topo::FaceId face, double clearance,
+                double angular)
+        : model(model), surface(surface), face(face), clearance(clearance), angular(angular) {}
+
+    // The node of `vertex` nearest `point` (no distance limit; the lower index on a tie), or a
+    // new node at `point` when the vertex has none yet.
+    std::size_t image_near(VRef vertex, platform::Vec2 point);
+    // Appends a half without twin, its end angles and curvatures evaluated on `pcurve`; its index.
+    std::expected<std::size_t, OpError> half(std::size_t from, std::size_t to, topo::Curve2Id pcurve, double t0,
+                                             double t1, bool reversed, ERef eref, topo::Shape origin);
+    // The face's loops in stored order, each coedge's sub-edges (or their aliases) as halves
+    // between fresh nodes.
+    std::expected<void, OpError> add_boundary(const topo::record::Face& record, const ResultEdges& edges);
+    // Each edge lying on the face as a pair of twin halves between the nodes of its vertices.
+    std::expected<void, OpError> add_sections(std::span<const EdgeOnFace> on_face);
+    // Fills `entries` in counter-clockwise order at every node; fails when two curves leave a
+    // node along each other.
+    std::expected<void, OpError> sorted();
+
+    // The closed cycles, each walked keeping its region on the left.
+    std::expected<Walks, OpError> walks() const;
+    // The regions (turning once counter-clockwise) and holes (once clockwise), each hole placed
+    // in the smallest region around it.
+    std::expected<Regions, OpError> regions(const Walks& walks) const;
+    // The uses of a cycle's halves in walk order.
+    std::vector<PieceUse> uses(std::span<const std::size_t> cycle) const;
+    // One piece per region: its cycle's uses then its holes', with an interior point.
+    std::expected<std::vector<FacePiece>, OpError> pieces(const Walks& walks, const Regions& regions) const;
+};
+
+}  // namespace norve::ops::boolean::pieces

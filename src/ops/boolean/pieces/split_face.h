@@ -1,0 +1,74 @@
+// ops/boolean/pieces/split_face.h
+#pragma once
+#include <expected>
+#include <map>
+#include <set>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "math/control.h"
+#include "math/precision.h"
+#include "ops/boolean/refs.h"
+#include "ops/op_error.h"
+#include "platform/vec.h"
+#include "topo/handle.h"
+#include "topo/id.h"
+#include "topo/model.h"
+
+namespace norve::ops::boolean::result {
+struct Build;
+}
+
+// Face splitting: every operand face taking part in a boolean is cut, in its (u, v) plane, into
+// pieces along the edges lying on it (arrangement.h holds the planar map it builds on the way).
+namespace norve::ops::boolean::pieces {
+
+// One piece of a split face.
+struct FacePiece {
+    // Loops of edge-piece uses in loop order: the outer boundary first (counter-clockwise in
+    // (u, v)), then its holes (clockwise).
+    std::vector<std::vector<PieceUse>> loops;
+    platform::Vec3 point;  // strictly inside the piece, on the face's surface
+    platform::Vec2 uv;     // the (u, v) of `point`
+    friend bool operator==(const FacePiece&, const FacePiece&) = default;
+};
+
+// The result of splitting one face.
+struct SplitFace {
+    std::vector<FacePiece> pieces;  // in the order of their outer cycles
+    // No edge lies on the face and none of its loops' edges is touched: selection may reuse the
+    // face whole.
+    bool intact = false;
+    friend bool operator==(const SplitFace&, const SplitFace&) = default;
+};
+
+// What face splitting reads of the result stage's edges, borrowed from it.
+struct ResultEdges {
+    const std::map<topo::EdgeId, std::vector<SubEdge>>& sub_edges;  // per operand edge, in order along it
+    const std::set<topo::EdgeId>& touched;  // operand edges that do not survive unchanged
+    const std::map<std::pair<ERef, topo::Curve2Id>, Alias>& aliases;
+
+    static ResultEdges of(const result::Build& build);
+};
+
+// Splits `face` along the edges lying on it (`on_face`, possibly empty), in its (u, v) plane:
+// the face's pieces with their loops and interior points, and whether it is intact. Reads the
+// model (only `precision.angular_tolerance` is used of the precision) and never writes it.
+// Fails with the unresolved id of the face, its surface or a pcurve; "an edge's sub-edges was
+// not found" for a boundary edge missing in `edges.sub_edges`; the degenerate result "the faces
+// touch along a curve interior to both result faces" when two curves leave a node along each
+// other; "the face arrangement is not a subdivision: ..." with its `SplitFault`.
+std::expected<SplitFace, OpError> split_face(const topo::Model& model, const math::Precision& precision,
+                                             topo::FaceId face, const ResultEdges& edges,
+                                             std::span<const EdgeOnFace> on_face);
+
+// The metered pass of `split_face` over `faces` (their orientation plays no part), one meter
+// step per face: each face's `EdgeOnFace` list comes from `on_faces` (empty when it has no
+// entry). One `SplitFace` per face in input order; the first error, or the meter's
+// interruption, ends the pass.
+std::expected<std::vector<SplitFace>, OpError> split_faces(
+    const result::Build& build, std::span<const topo::Face> faces,
+    const std::map<topo::FaceId, std::vector<EdgeOnFace>>& on_faces, math::Meter& meter);
+
+}  // namespace norve::ops::boolean::pieces
