@@ -23,6 +23,9 @@
 
 namespace norve::ops::boolean::pieces {
 
+// The internal fault "the face arrangement is not a subdivision: ..." around `fault`.
+OpError not_a_subdivision(SplitFault::Variant fault);
+
 // A point of the (u, v) plane where halves start and end.
 struct Node {
     platform::Vec2 uv;
@@ -122,8 +125,9 @@ struct Arrangement {
     std::expected<Regions, OpError> regions(const Walks& walks) const;
     // The uses of a cycle's halves in walk order.
     std::vector<PieceUse> uses(std::span<const std::size_t> cycle) const;
-    // One piece per region: its cycle's uses then its holes', with an interior point.
-    std::expected<std::vector<FacePiece>, OpError> pieces(const Walks& walks, const Regions& regions) const;
+    // One piece per region: its cycle's uses then its holes', with an interior point. Takes the
+    // regions' polygons over: each goes to the one piece it bounds.
+    std::expected<std::vector<FacePiece>, OpError> pieces(const Walks& walks, Regions regions) const;
 };
 
 }  // namespace norve::ops::boolean::pieces
