@@ -1,0 +1,172 @@
+// ops/boolean/pieces/cycles.cpp: the cycles of a face's arrangement, their turning, the regions
+// with their holes, and the pieces.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "geom/region/discretise.h"
+#include "geom/region/interior_point.h"
+#include "math/periodic.h"
+#include "ops/boolean/pieces/arrangement.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+
+namespace norve::ops::boolean::pieces {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// An angle difference wrapped into [−π, π).
+double wrapped_turn(double x) {
+    double r = std::fmod(x + kPi, math::kTwoPi);
+    if (r < 0.0) r += math::kTwoPi;
+    return r - kPi;
+}
+
+// The turning of one piece: the wrapped differences of its tangent angles at `segment_count`
+// steps, none for a zero or non-finite tangent.
+std::optional<double> piece_turning(const geom::region::Piece& piece, double clearance) {
+    const std::uint32_t steps = std::max<std::uint32_t>(1, piece.segment_count(clearance));
+    double total = 0.0;
+    double previous = 0.0;
+    for (std::uint32_t k = 0; k <= steps; ++k) {
+        const double f = static_cast<double>(k) / static_cast<double>(steps);
+        const double t = piece.reversed ? (1.0 - f) * piece.t1 + f * piece.t0 : f * piece.t1 + (1.0 - f) * piece.t0;
+        platform::Vec2 d = piece.curve->eval(t).d1;
+        if (piece.reversed) d = -d;
+        const double squared = d.x * d.x + d.y * d.y;
+        if (!(squared > 0.0) || !std::isfinite(std::sqrt(squared))) return std::nullopt;
+        const double angle = math::wrap_angle(std::atan2(d.y, d.x));
+        if (k > 0) total += wrapped_turn(angle - previous);
+        previous = angle;
+    }
+    return total;
+}
+
+}  // namespace
+
+std::expected<Walks, OpError> Arrangement::walks() const {
+    const OpError turning = not_a_subdivision(SplitFault::CycleTurning{face});
+    Walks out;
+    std::vector<bool> visited(halves.size(), false);
+    for (std::size_t start = 0; start < halves.size(); ++start) {
+        if (visited[start]) continue;
+        std::vector<std::size_t> cycle;
+        std::size_t h = start;
+        do {
+            if (visited[h]) return std::unexpected(turning);
+            visited[h] = true;
+            cycle.push_back(h);
+            const Half& current = halves[h];
+            if (current.to >= entries.size()) return std::unexpected(turning);  // the nodes were never ordered
+            const std::vector<Entry>& list = entries[current.to];
+            const Entry arrival = current.twin ? Entry{End::Leaving, *current.twin} : Entry{End::Arriving, h};
+            const auto at = std::find(list.begin(), list.end(), arrival);
+            if (at == list.end()) return std::unexpected(turning);
+            if (list.size() == 1) return std::unexpected(not_a_subdivision(SplitFault::DanglingSectionEdge{face}));
+            // The next entry clockwise keeps the region being traced on the left.
+            const Entry next = at == list.begin() ? list.back() : *(at - 1);
+            if (next.end == End::Arriving) return std::unexpected(turning);
+            h = next.half;
+        } while (h != start);
+        std::vector<geom::region::Piece> pieces;
+        pieces.reserve(cycle.size());
+        for (const std::size_t i : cycle) {
+            const Half& half = halves[i];
+            pieces.push_back({NORVE_TRY(model.curve2(half.pcurve)), half.t0, half.t1, half.reversed});
+        }
+        out.cycles.push_back(std::move(cycle));
+        out.pieces.push_back(std::move(pieces));
+    }
+    return out;
+}
+
+std::expected<Regions, OpError> Arrangement::regions(const Walks& walks) const {
+    const OpError turning = not_a_subdivision(SplitFault::CycleTurning{face});
+    Regions out;
+    out.polygons.reserve(walks.cycles.size());
+    for (std::size_t c = 0; c < walks.cycles.size(); ++c) {
+        const std::vector<std::size_t>& cycle = walks.cycles[c];
+        const std::vector<geom::region::Piece>& pieces = walks.pieces[c];
+        out.polygons.push_back(geom::region::discretise(pieces, clearance));
+        double total = 0.0;
+        for (std::size_t j = 0; j < cycle.size(); ++j) {
+            const auto along = piece_turning(pieces[j], clearance);
+            if (!along) return std::unexpected(turning);
+            total += *along;
+            // At a cusp the walk doubles back: the curvatures tell which way it turns.
+            const Half& h = halves[cycle[j]];
+            const Half& g = halves[cycle[(j + 1) % cycle.size()]];
+            const double arrival = math::wrap_angle(h.angle_to + kPi);
+            double turn = wrapped_turn(g.angle_from - arrival);
+            if (kPi - std::abs(turn) <= angular) turn = g.curvature_from < h.curvature_to ? kPi : -kPi;
+            total += turn;
+        }
+        const double n = std::round(total / math::kTwoPi);
+        if (n == 1.0) {
+            Region region{c, {}, {}};
+            for (const std::size_t i : cycle) region.nodes.insert(halves[i].from);
+            out.regions.push_back(std::move(region));
+        } else if (n == -1.0) {
+            out.holes.push_back(c);
+        } else {
+            return std::unexpected(turning);
+        }
+    }
+    // Each hole goes to the smallest region winding around its first node.
+    for (const std::size_t hole : out.holes) {
+        const std::size_t node = halves[walks.cycles[hole].front()].from;
+        const platform::Vec2 p = nodes[node].uv;
+        Region* smallest = nullptr;
+        double area = 0.0;
+        for (Region& region : out.regions) {
+            if (region.nodes.contains(node)) continue;
+            const geom::region::Polygon2& polygon = out.polygons[region.cycle];
+            if (polygon.winding_number(p) == 0) continue;
+            const double a = std::abs(polygon.signed_area());
+            if (smallest == nullptr || platform::total_less(a, area)) {
+                smallest = &region;
+                area = a;
+            }
+        }
+        if (smallest == nullptr) return std::unexpected(not_a_subdivision(SplitFault::HoleOutside{face}));
+        smallest->holes.push_back(hole);
+    }
+    return out;
+}
+
+std::vector<PieceUse> Arrangement::uses(std::span<const std::size_t> cycle) const {
+    std::vector<PieceUse> out;
+    out.reserve(cycle.size());
+    for (const std::size_t i : cycle) out.push_back({halves[i].eref, halves[i].pcurve, halves[i].reversed});
+    return out;
+}
+
+std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& walks, Regions regions) const {
+    std::vector<FacePiece> out;
+    out.reserve(regions.regions.size());
+    std::vector<geom::region::Polygon2> polygons;
+    for (const Region& region : regions.regions) {
+        FacePiece piece;
+        polygons.clear();
+        piece.loops.push_back(uses(walks.cycles[region.cycle]));
+        polygons.push_back(std::move(regions.polygons[region.cycle]));
+        for (const std::size_t hole : region.holes) {
+            piece.loops.push_back(uses(walks.cycles[hole]));
+            polygons.push_back(std::move(regions.polygons[hole]));
+        }
+        double tolerance = 0.0;
+        for (const geom::region::Polygon2& polygon : polygons)
+            if (!std::isnan(polygon.sag())) tolerance = std::max(tolerance, polygon.sag());
+        const auto uv = geom::region::interior_point(polygons, tolerance);
+        if (!uv) return std::unexpected(not_a_subdivision(SplitFault::PieceWithoutInterior{face}));
+        piece.uv = *uv;
+        piece.point = surface.point(uv->x, uv->y);
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+}  // namespace norve::ops::boolean::pieces

@@ -1,0 +1,438 @@
+// tests/ops/boolean/pieces/split_face_test.cpp
+#include "ops/boolean/pieces/split_face.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ops/boolean/result/build.h"
+#include "support/expect_ok.h"
+#include "support/face_sketch.h"
+
+namespace norve::ops::boolean::pieces {
+namespace NORVE_TEST_NAMESPACE {
+
+using ops::testing::Drawn;
+using ops::testing::FaceSketch;
+using ops::testing::kForward;
+using ops::testing::kReversed;
+using ops::testing::ok;
+using platform::Vec2;
+
+// The rectangle [0, 2] × [0, 1] drawn with two of its edges running against the loop:
+// e0 a→b, e1 b→c forward; e2 d→c and e3 a→d used reversed, so the loop runs a b c d.
+struct Rectangle {
+    FaceSketch sketch;
+    Drawn e0, e1, e2, e3;
+    topo::FaceId face;
+
+    Rectangle() {
+        const Vec2 a{0, 0}, b{2, 0}, c{2, 1}, d{0, 1};
+        const auto va = sketch.vertex(a), vb = sketch.vertex(b), vc = sketch.vertex(c), vd = sketch.vertex(d);
+        e0 = sketch.segment(va, vb, a, b);
+        e1 = sketch.segment(vb, vc, b, c);
+        e2 = sketch.segment(vd, vc, d, c);
+        e3 = sketch.segment(va, vd, a, d);
+        face = sketch.face({{{e0, kForward}, {e1, kForward}, {e2, kReversed}, {e3, kReversed}}});
+    }
+
+    std::expected<SplitFace, OpError> split(std::span<const EdgeOnFace> on_face = {}) const {
+        return split_face(sketch.model, sketch.model.precision(), face, sketch.edges(), on_face);
+    }
+};
+
+PieceUse use(const Drawn& d, std::size_t sub, bool reversed) {
+    return {ERef::operand(d.edge, sub), d.pcurve, reversed};
+}
+
+bool strictly_inside(Vec2 p, Vec2 lo, Vec2 hi) { return p.x > lo.x && p.x < hi.x && p.y > lo.y && p.y < hi.y; }
+
+TEST(SplitFace, AFaceWithoutSectionsIsOnePieceRepeatingItsBoundary) {
+    Rectangle r;
+    const SplitFace split = ok(r.split());
+    EXPECT_TRUE(split.intact);
+    ASSERT_EQ(split.pieces.size(), 1u);
+    const FacePiece& piece = split.pieces[0];
+    // One sub-edge per edge, unaliased: each use names sub-edge 0 with the coedge's own pcurve
+    // and orientation.
+    const std::vector<std::vector<PieceUse>> want = {
+        {use(r.e0, 0, false), use(r.e1, 0, false), use(r.e2, 0, true), use(r.e3, 0, true)}};
+    EXPECT_EQ(piece.loops, want);
+    EXPECT_TRUE(strictly_inside(piece.uv, {0, 0}, {2, 1})) << piece.uv.x << ", " << piece.uv.y;
+    EXPECT_EQ(piece.point, (platform::Vec3{piece.uv.x, piece.uv.y, 0.0}));
+}
+
+TEST(SplitFace, IntactOnlyWithNothingOnTheFaceAndNoTouchedEdge) {
+    struct Case {
+        const char* name;
+        bool touch_e2;
+        bool touch_other;
+        bool section;
+        bool want;
+    };
+    const Case cases[] = {
+        {"untouched, nothing on it", false, false, false, true},
+        {"a touched edge of another face", false, true, false, true},
+        {"one of its edges touched", true, false, false, false},
+        {"an edge lies on it", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        Rectangle r;
+        if (c.touch_e2) r.sketch.touched.insert(r.e2.edge);
+        if (c.touch_other) r.sketch.touched.insert(topo::EdgeId{500, 0});
+        std::vector<EdgeOnFace> on_face;
+        if (c.section) {
+            r.sketch.split(r.e0, 1.0, VRef::paving(0));
+            r.sketch.split(r.e2, 1.0, VRef::paving(1));
+            on_face.push_back(r.sketch.section(0, VRef::paving(0), VRef::paving(1), {1, 0}, {1, 1}));
+        }
+        EXPECT_EQ(ok(r.split(on_face)).intact, c.want) << c.name;
+    }
+}
+
+TEST(SplitFace, ASectionLineAcrossCutsTheFaceInTwo) {
+    Rectangle r;
+    r.sketch.split(r.e0, 1.0, VRef::paving(0));
+    r.sketch.split(r.e2, 1.0, VRef::paving(1));
+    const EdgeOnFace across = r.sketch.section(0, VRef::paving(0), VRef::paving(1), {1, 0}, {1, 1});
+    const SplitFace split = ok(r.split(std::span(&across, 1)));
+    EXPECT_FALSE(split.intact);
+    ASSERT_EQ(split.pieces.size(), 2u);
+    const PieceUse up{ERef::paving(0), across.pcurve, false};
+    const PieceUse down{ERef::paving(0), across.pcurve, true};
+    // The walk starts at the first boundary half (a to the cut), so the left piece comes first.
+    const std::vector<std::vector<PieceUse>> left = {{use(r.e0, 0, false), up, use(r.e2, 0, true), use(r.e3, 0, true)}};
+    const std::vector<std::vector<PieceUse>> right = {
+        {use(r.e0, 1, false), use(r.e1, 0, false), use(r.e2, 1, true), down}};
+    EXPECT_EQ(split.pieces[0].loops, left);
+    EXPECT_EQ(split.pieces[1].loops, right);
+    EXPECT_TRUE(strictly_inside(split.pieces[0].uv, {0, 0}, {1, 1}));
+    EXPECT_TRUE(strictly_inside(split.pieces[1].uv, {1, 0}, {2, 1}));
+}
+
+TEST(SplitFace, AnAliasStandsForTheMergedSubEdge) {
+    Rectangle r;
+    // e1 was merged into an edge of another operand drawn from c down to b: seen from this
+    // face, that edge's sub-edge runs against e1, so the use is reversed on its own pcurve.
+    const auto vb = (*r.sketch.model.edge(r.e1.edge))->start, vc = (*r.sketch.model.edge(r.e1.edge))->end;
+    const Drawn standing = r.sketch.segment(vc, vb, {2, 1}, {2, 0});
+    const ERef merged = ERef::operand(r.e1.edge, 0);
+    r.sketch.aliases.emplace(std::pair(merged, r.e1.pcurve), Alias{ERef::operand(standing.edge, 0), VRef::operand(vc),
+                                                                   VRef::operand(vb), 0.0, 1.0, standing.pcurve, true});
+    const SplitFace split = ok(r.split());
+    ASSERT_EQ(split.pieces.size(), 1u);
+    const std::vector<std::vector<PieceUse>> want = {
+        {use(r.e0, 0, false), use(standing, 0, true), use(r.e2, 0, true), use(r.e3, 0, true)}};
+    EXPECT_EQ(split.pieces[0].loops, want);
+}
+
+// The square [0, 4]² with a hole: a circle of radius 1 about (2, 2), used clockwise.
+struct SquareWithHole {
+    FaceSketch sketch;
+    Drawn sides[4];
+    Drawn hole;
+    topo::FaceId face;
+
+    explicit SquareWithHole(double side = 4.0, Vec2 centre = {2, 2}, double radius = 1.0) {
+        const Vec2 p[4] = {{0, 0}, {side, 0}, {side, side}, {0, side}};
+        topo::VertexId v[4];
+        for (int i = 0; i < 4; ++i) v[i] = sketch.vertex(p[i]);
+        for (int i = 0; i < 4; ++i) sides[i] = sketch.segment(v[i], v[(i + 1) % 4], p[i], p[(i + 1) % 4]);
+        hole = sketch.circle(sketch.vertex(Vec2{centre.x + radius, centre.y}), centre, radius);
+        face = sketch.face({{{sides[0], kForward}, {sides[1], kForward}, {sides[2], kForward}, {sides[3], kForward}},
+                            {{hole, kReversed}}});
+    }
+
+    std::expected<SplitFace, OpError> split(std::span<const EdgeOnFace> on_face = {}) const {
+        return split_face(sketch.model, sketch.model.precision(), face, sketch.edges(), on_face);
+    }
+};
+
+TEST(SplitFace, AHoleGoesToTheRegionAroundIt) {
+    const SquareWithHole s;
+    const SplitFace split = ok(s.split());
+    ASSERT_EQ(split.pieces.size(), 1u);
+    const FacePiece& piece = split.pieces[0];
+    ASSERT_EQ(piece.loops.size(), 2u);
+    EXPECT_EQ(piece.loops[1], (std::vector<PieceUse>{use(s.hole, 0, true)}));
+    EXPECT_TRUE(strictly_inside(piece.uv, {0, 0}, {4, 4}));
+    EXPECT_GT((piece.uv - Vec2{2, 2}).norm(), 1.0);
+}
+
+TEST(SplitFace, AHoleInsideNestedRegionsGoesToTheSmallerOne) {
+    // A closed section circle of radius 3 about the centre of a 10 × 10 square surrounds the
+    // hole of radius 1: the hole goes to the disc, the section's clockwise side to the square.
+    SquareWithHole s(10.0, {5, 5}, 1.0);
+    const EdgeOnFace ring =
+        s.sketch.section(0, VRef::paving(0), VRef::paving(0), FaceSketch::circle2({5, 5}, 3.0), 0.0, math::kTwoPi);
+    const SplitFace split = ok(s.split(std::span(&ring, 1)));
+    ASSERT_EQ(split.pieces.size(), 2u);
+    const std::vector<PieceUse> square = {use(s.sides[0], 0, false), use(s.sides[1], 0, false),
+                                          use(s.sides[2], 0, false), use(s.sides[3], 0, false)};
+    const PieceUse ring_ccw{ERef::paving(0), ring.pcurve, false};
+    const PieceUse ring_cw{ERef::paving(0), ring.pcurve, true};
+    EXPECT_EQ(split.pieces[0].loops, (std::vector<std::vector<PieceUse>>{square, {ring_cw}}));
+    EXPECT_EQ(split.pieces[1].loops, (std::vector<std::vector<PieceUse>>{{ring_ccw}, {use(s.hole, 0, true)}}));
+    const double r0 = (split.pieces[0].uv - Vec2{5, 5}).norm(), r1 = (split.pieces[1].uv - Vec2{5, 5}).norm();
+    EXPECT_GT(r0, 3.0);
+    EXPECT_GT(r1, 1.0);
+    EXPECT_LT(r1, 3.0);
+}
+
+TEST(SplitFace, ADiscBoundedByOneClosedSubEdgeIsOnePiece) {
+    FaceSketch sketch;
+    const Drawn rim = sketch.circle(sketch.vertex(Vec2{1, 0}), {0, 0}, 1.0);
+    const topo::FaceId face = sketch.face({{{rim, kForward}}});
+    const SplitFace split = ok(split_face(sketch.model, sketch.model.precision(), face, sketch.edges(), {}));
+    ASSERT_EQ(split.pieces.size(), 1u);
+    EXPECT_EQ(split.pieces[0].loops, (std::vector<std::vector<PieceUse>>{{use(rim, 0, false)}}));
+    EXPECT_LT(split.pieces[0].uv.norm(), 1.0);
+}
+
+TEST(SplitFace, TwoTangentCirclesMeetAtACuspAndStillTurnOnce) {
+    // A disc of radius 2 with a section circle of radius 1 inside it, tangent at (2, 0): the
+    // crescent between them passes the tangent point twice as a cusp.
+    FaceSketch sketch;
+    const auto v = sketch.vertex(Vec2{2, 0});
+    const Drawn rim = sketch.circle(v, {0, 0}, 2.0);
+    const topo::FaceId face = sketch.face({{{rim, kForward}}});
+    const EdgeOnFace inner = sketch.section(0, VRef::operand(v), VRef::operand(v), FaceSketch::circle2({1, 0}, 1.0),
+                                            0.0, math::kTwoPi);
+    const SplitFace split =
+        ok(split_face(sketch.model, sketch.model.precision(), face, sketch.edges(), std::span(&inner, 1)));
+    ASSERT_EQ(split.pieces.size(), 2u);
+    const PieceUse inner_cw{ERef::paving(0), inner.pcurve, true};
+    const PieceUse inner_ccw{ERef::paving(0), inner.pcurve, false};
+    EXPECT_EQ(split.pieces[0].loops, (std::vector<std::vector<PieceUse>>{{use(rim, 0, false), inner_cw}}));
+    EXPECT_EQ(split.pieces[1].loops, (std::vector<std::vector<PieceUse>>{{inner_ccw}}));
+    EXPECT_LT(split.pieces[0].uv.norm(), 2.0);
+    EXPECT_GT((split.pieces[0].uv - Vec2{1, 0}).norm(), 1.0);
+    EXPECT_LT((split.pieces[1].uv - Vec2{1, 0}).norm(), 1.0);
+}
+
+TEST(SplitFace, ACylinderFaceIsCutAcrossItsSeam) {
+    // The side of a cylinder of radius 1 and height 2: bottom circle, the seam up at u = 2π,
+    // the top circle back, the seam down at u = 0. A section circle at half height starts and
+    // ends at the seam's vertex there, which has one node on each side of the seam.
+    const double h = 2.0, tau = math::kTwoPi;
+    FaceSketch sketch{geom::Surface(geom::Cylinder{math::Frame::world(), 1.0})};
+    const auto vb = sketch.vertex(platform::Vec3{1, 0, 0}), vt = sketch.vertex(platform::Vec3{1, 0, h});
+    const Drawn bottom = sketch.segment(vb, vb, {0, 0}, {tau, 0});
+    const Drawn top = sketch.segment(vt, vt, {0, h}, {tau, h});
+    const Drawn seam_high = sketch.segment(vb, vt, {tau, 0}, {tau, h});
+    Drawn seam_low = seam_high;
+    seam_low.pcurve = sketch.model.add_curve2(geom::Curve2(*geom::Line2::make({0, 0}, {0, 1})));
+    const topo::FaceId face =
+        sketch.face({{{bottom, kForward}, {seam_high, kForward}, {top, kReversed}, {seam_low, kReversed}}});
+    sketch.split(seam_high, 1.0, VRef::paving(0));
+    const EdgeOnFace around = sketch.section(0, VRef::paving(0), VRef::paving(0), {0, 1}, {tau, 1});
+    const SplitFace split =
+        ok(split_face(sketch.model, sketch.model.precision(), face, sketch.edges(), std::span(&around, 1)));
+    ASSERT_EQ(split.pieces.size(), 2u);
+    const auto seam_use = [&](const Drawn& d, std::size_t sub, bool reversed) {
+        return PieceUse{ERef::operand(seam_high.edge, sub), d.pcurve, reversed};
+    };
+    EXPECT_EQ(split.pieces[0].loops,
+              (std::vector<std::vector<PieceUse>>{{use(bottom, 0, false), seam_use(seam_high, 0, false),
+                                                   {ERef::paving(0), around.pcurve, true},
+                                                   seam_use(seam_low, 0, true)}}));
+    EXPECT_EQ(split.pieces[1].loops,
+              (std::vector<std::vector<PieceUse>>{{seam_use(seam_high, 1, false), use(top, 0, true),
+                                                   seam_use(seam_low, 1, true),
+                                                   {ERef::paving(0), around.pcurve, false}}}));
+    EXPECT_TRUE(strictly_inside(split.pieces[0].uv, {0, 0}, {tau, 1}));
+    EXPECT_TRUE(strictly_inside(split.pieces[1].uv, {0, 1}, {tau, h}));
+    const platform::Vec3 p = split.pieces[1].point;
+    EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(p.z, split.pieces[1].uv.y);
+}
+
+// Each way a face fails to split, with the error's full message.
+TEST(SplitFace, RefusesAFaceThatIsNotASubdivision) {
+    struct Case {
+        const char* name;
+        std::function<std::expected<SplitFace, OpError>(Rectangle&)> run;
+        std::function<std::string(const Rectangle&)> want;
+    };
+    // "the face arrangement is not a subdivision" around the fault text naming the face.
+    const auto fault = [](std::string before, std::string after) {
+        return [=](const Rectangle& r) {
+            return "kernel bug: the face arrangement is not a subdivision: " + before + r.face.text() + after;
+        };
+    };
+    const Case cases[] = {
+        {"a section edge ending inside the face",
+         [](Rectangle& r) {
+             r.sketch.split(r.e0, 1.0, VRef::paving(0));
+             const EdgeOnFace spur = r.sketch.section(0, VRef::paving(0), VRef::paving(1), {1, 0}, {1, 0.5});
+             return r.split(std::span(&spur, 1));
+         },
+         fault("a section edge of ", " ends at a node nothing else reaches")},
+        {"a loop running clockwise is a hole in no region",
+         [](Rectangle& r) {
+             const topo::FaceId cw = r.sketch.face({{{r.e3, kForward}, {r.e2, kForward}, {r.e1, kReversed},
+                                                     {r.e0, kReversed}}});
+             r.face = cw;
+             return r.split();
+         },
+         fault("a hole of ", " lies inside no region")},
+        {"a boundary pcurve without a tangent",
+         [](Rectangle& r) {
+             const auto v = (*r.sketch.model.edge(r.e0.edge))->start;
+             const Drawn point = r.sketch.circle(v, {0, 0}, 0.0);
+             r.face = r.sketch.face({{{point, kForward}}});
+             return r.split();
+         },
+         fault("a cycle of ", "'s arrangement does not turn once")},
+        {"a loop winding twice",
+         [](Rectangle& r) {
+             const auto v = r.sketch.vertex(Vec2{1, 0});
+             const Drawn twice = r.sketch.edge(v, v, FaceSketch::circle2({0, 0}, 1.0), 0.0, 2 * math::kTwoPi);
+             r.face = r.sketch.face({{{twice, kForward}}});
+             return r.split();
+         },
+         fault("a cycle of ", "'s arrangement does not turn once")},
+        {"two section edges along one line",
+         [](Rectangle& r) {
+             r.sketch.split(r.e0, 1.0, VRef::paving(0));
+             r.sketch.split(r.e2, 1.0, VRef::paving(1));
+             const EdgeOnFace twice[] = {
+                 r.sketch.section(0, VRef::paving(0), VRef::paving(1), {1, 0}, {1, 1}, topo::FaceId{70, 0}),
+                 r.sketch.section(1, VRef::paving(0), VRef::paving(1), {1, 0}, {1, 1}, topo::FaceId{71, 0})};
+             return r.split(twice);
+         },
+         [](const Rectangle& r) {
+             return "degenerate result: the faces touch along a curve interior to both result faces (+" +
+                    r.face.text() + ", +f70, +f71)";
+         }},
+        {"a boundary edge without sub-edges",
+         [](Rectangle& r) {
+             r.sketch.sub_edges.erase(r.e1.edge);
+             return r.split();
+         },
+         [](const Rectangle&) { return std::string("kernel bug: an edge's sub-edges was not found"); }},
+        {"a face that does not resolve",
+         [](Rectangle& r) {
+             r.face = topo::FaceId{40, 0};
+             return r.split();
+         },
+         [](const Rectangle&) { return std::string("f40 does not resolve in this model"); }},
+        {"a section pcurve that does not resolve",
+         [](Rectangle& r) {
+             r.sketch.split(r.e0, 1.0, VRef::paving(0));
+             r.sketch.split(r.e2, 1.0, VRef::paving(1));
+             EdgeOnFace lost = r.sketch.section(0, VRef::paving(0), VRef::paving(1), {1, 0}, {1, 1});
+             lost.pcurve = topo::Curve2Id{900, 0};
+             return r.split(std::span(&lost, 1));
+         },
+         [](const Rectangle&) { return std::string("p900 does not resolve in this model"); }},
+    };
+    for (const Case& c : cases) {
+        Rectangle r;
+        const auto split = c.run(r);
+        ASSERT_FALSE(split) << c.name;
+        EXPECT_EQ(split.error().message(), c.want(r)) << c.name;
+    }
+}
+
+TEST(SplitFace, APieceThinnerThanItsChordsHasNoInteriorPoint) {
+    // An ellipse 2 × 0.002 at a face tolerance of 0.01: its chords' sag bound (the major radius
+    // times step² / 8) is about 0.01, wider than the ellipse is thick.
+    FaceSketch sketch;
+    const Drawn rim = sketch.edge(sketch.vertex(Vec2{1, 0}), sketch.vertex(Vec2{1, 0}),
+                                  geom::Curve2(geom::Ellipse2{math::Frame2::identity(), 1.0, 1e-3}), 0.0, math::kTwoPi);
+    const topo::FaceId face = sketch.face({{{rim, kForward}}}, 0.01);
+    const auto split = split_face(sketch.model, sketch.model.precision(), face, sketch.edges(), {});
+    ASSERT_FALSE(split);
+    EXPECT_EQ(split.error().message(), "kernel bug: the face arrangement is not a subdivision: a piece of " +
+                                           face.text() + " holds no interior point at its clearance");
+    // The same ellipse at the usual tolerance has its interior point.
+    const topo::FaceId fine = sketch.face({{{rim, kForward}}});
+    const SplitFace whole = ok(split_face(sketch.model, sketch.model.precision(), fine, sketch.edges(), {}));
+    ASSERT_EQ(whole.pieces.size(), 1u);
+    EXPECT_LT(std::abs(whole.pieces[0].uv.y), 1e-3);
+}
+
+// A result record over the rectangle's model: two faces, the rectangle and a copy of it.
+struct TwoFaces {
+    Rectangle r;
+    Interferences paving;
+    topo::FaceId copy;
+    result::Build build;
+
+// The record's lists and maps start empty; only its references and precision are given.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+    TwoFaces()
+        : copy(r.sketch.face({{{r.e0, kForward}, {r.e1, kForward}, {r.e2, kReversed}, {r.e3, kReversed}}})),
+          build{.model = r.sketch.model, .interferences = paving, .precision = r.sketch.model.precision()} {
+        build.sub_edges = r.sketch.sub_edges;
+    }
+#pragma GCC diagnostic pop
+};
+
+TEST(SplitFaces, SplitsEachFaceWithItsOwnEdgesOnFace) {
+    TwoFaces t;
+    t.r.sketch.split(t.r.e0, 1.0, VRef::paving(0));
+    t.r.sketch.split(t.r.e2, 1.0, VRef::paving(1));
+    t.build.sub_edges = t.r.sketch.sub_edges;
+    const std::map<topo::FaceId, std::vector<EdgeOnFace>> on_faces = {
+        {t.copy, {t.r.sketch.section(0, VRef::paving(0), VRef::paving(1), {1, 0}, {1, 1})}}};
+    // The orientation of a handle plays no part; a face absent from the map has nothing on it.
+    const topo::Face faces[] = {{t.r.face, topo::Orientation::Reversed}, {t.copy, topo::Orientation::Forward}};
+    math::Meter meter;
+    const std::vector<SplitFace> split = ok(split_faces(t.build, faces, on_faces, meter));
+    ASSERT_EQ(split.size(), 2u);
+    EXPECT_TRUE(split[0].intact);
+    EXPECT_EQ(split[0].pieces.size(), 1u);
+    EXPECT_FALSE(split[1].intact);
+    EXPECT_EQ(split[1].pieces.size(), 2u);
+    EXPECT_EQ(meter.count(), 2u);
+}
+
+TEST(SplitFaces, EachFaceCostsOneStepOfTheBudget) {
+    struct Case {
+        const char* name;
+        std::uint64_t budget, used;
+        bool done;
+    };
+    const Case cases[] = {
+        {"N − 1 of N used: the first face is split, the second stops", 5, 4, false},
+        {"N − 2 of N used: both faces are split", 5, 3, true},
+        {"all N used: the first face stops", 5, 5, false},
+    };
+    for (const Case& c : cases) {
+        TwoFaces t;
+        math::Meter meter(c.budget);
+        for (std::uint64_t i = 0; i < c.used; ++i) ASSERT_TRUE(meter.tick());
+        const topo::Face faces[] = {{t.r.face, topo::Orientation::Forward}, {t.copy, topo::Orientation::Forward}};
+        const auto split = split_faces(t.build, faces, {}, meter);
+        EXPECT_EQ(meter.count(), c.budget) << c.name;
+        if (c.done) {
+            ASSERT_TRUE(split) << c.name;
+            EXPECT_EQ(split->size(), 2u);
+            continue;
+        }
+        ASSERT_FALSE(split) << c.name;
+        const auto* stop = split.error().get_if<OpError::Interrupted>();
+        ASSERT_NE(stop, nullptr) << c.name;
+        EXPECT_EQ(stop->record, (math::Interrupted{c.budget, math::StopCause::Budget})) << c.name;
+    }
+}
+
+TEST(SplitFaces, AFailingFaceEndsThePass) {
+    TwoFaces t;
+    t.build.sub_edges.erase(t.r.e1.edge);
+    const topo::Face faces[] = {{t.r.face, topo::Orientation::Forward}, {t.copy, topo::Orientation::Forward}};
+    math::Meter meter;
+    const auto split = split_faces(t.build, faces, {}, meter);
+    ASSERT_FALSE(split);
+    EXPECT_EQ(split.error().message(), "kernel bug: an edge's sub-edges was not found");
+    EXPECT_EQ(meter.count(), 1u);
+}
+
+}  // namespace NORVE_TEST_NAMESPACE
+}  // namespace norve::ops::boolean::pieces
