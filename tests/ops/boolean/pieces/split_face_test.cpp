@@ -11,6 +11,7 @@
 #include "ops/boolean/result/build.h"
 #include "support/expect_ok.h"
 #include "support/face_sketch.h"
+#include "support/result_build.h"
 
 namespace norve::ops::boolean::pieces {
 namespace NORVE_TEST_NAMESPACE {
@@ -363,15 +364,11 @@ struct TwoFaces {
     topo::FaceId copy;
     result::Build build;
 
-// The record's lists and maps start empty; only its references and precision are given.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
     TwoFaces()
         : copy(r.sketch.face({{{r.e0, kForward}, {r.e1, kForward}, {r.e2, kReversed}, {r.e3, kReversed}}})),
-          build{.model = r.sketch.model, .interferences = paving, .precision = r.sketch.model.precision()} {
+          build(ops::testing::result_build(r.sketch.model, paving, Selection::Fuse)) {
         build.sub_edges = r.sketch.sub_edges;
     }
-#pragma GCC diagnostic pop
 };
 
 TEST(SplitFaces, SplitsEachFaceWithItsOwnEdgesOnFace) {
