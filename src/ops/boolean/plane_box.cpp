@@ -19,8 +19,11 @@ std::expected<void, OpError> sized(Vec3 low, Vec3 high) {
     NORVE_TRY(finite("the high corner", high));
     static constexpr std::string_view names[] = {"x extent", "y extent", "z extent"};
     const double extents[] = {high.x - low.x, high.y - low.y, high.z - low.z};
-    for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < 3; ++i) {
+        // Finite corners can still lie too far apart for their difference to be a number.
+        if (!std::isfinite(extents[i])) return std::unexpected(OpError::not_finite(names[i]));
         if (!(extents[i] > 0.0)) return std::unexpected(OpError::not_positive(names[i], extents[i]));
+    }
     return {};
 }
 
@@ -38,7 +41,7 @@ std::expected<topo::Body, OpError> plane_box(topo::Model& model, const math::Fra
     // The plane's frame itself when z0 = 0 (as split and section ask); otherwise moved along its
     // normal to z0, where the first face's corners are.
     const std::array<math::Frame, 6> frames{
-        NORVE_TRY(math::Frame::from_orthonormal(plane.to_world({0, 0, z0}), x, y, z)),
+        z0 == 0.0 ? plane : NORVE_TRY(math::Frame::from_orthonormal(plane.to_world({0, 0, z0}), x, y, z)),
         NORVE_TRY(math::Frame::make(upper[0], z, x)),
         NORVE_TRY(math::Frame::make(lower[0], -y, lower[1] - lower[0])),
         NORVE_TRY(math::Frame::make(lower[1], x, lower[2] - lower[1])),

@@ -18,8 +18,9 @@ namespace norve::ops::boolean {
 // point out. Every use of an edge gets its
 // unit-speed line in its face's (u, v), running along the edge from its start. Corners that are
 // not finite or not rising on each axis are refused as degenerate ("the low corner is not
-// finite", "x extent must be positive, not 0" ...) before anything is added; any later failure
-// is a kernel bug. Runs in a transaction of its own (nested in the caller's), so a failure
+// finite", "x extent is not finite", "x extent must be positive, not 0" ...) before anything is
+// added; the box's own construction can still refuse what it cannot measure (an edge whose squared
+// length overflows). Runs in a transaction of its own (nested in the caller's), so a failure
 // leaves the model as it was.
 std::expected<topo::Body, OpError> plane_box(topo::Model& model, const math::Frame& plane, platform::Vec3 low,
                                              platform::Vec3 high);

@@ -154,6 +154,33 @@ TEST(PlaneBox, BuildsInsideTheCallersTransactionAndAddsOnlyTheBox) {
     EXPECT_FALSE(model.contains(topo::Curve2Id{24, 0}));
 }
 
+TEST(PlaneBox, TheOtherFivePlanesStandAtTheirCornersFacingOut) {
+    // The box (1, 2, 3)-(4, 7, 8) on the world plane lifted to z = 5: each side face's frame has
+    // its corner as origin, its outward axis as z and the edge from that corner as x.
+    const math::Frame plane = *math::Frame::make({0, 0, 5}, {0, 0, 1}, {1, 0, 0});
+    topo::Model model;
+    const topo::Body body = ok(plane_box(model, plane, {1, 2, 3}, {4, 7, 8}));
+    const auto uses = *topo::faces(model, body);
+    ASSERT_EQ(uses.size(), 6u);
+    struct Expected {
+        Vec3 origin, z, x;
+    };
+    const Expected expected[] = {
+        {{1, 2, 13}, {0, 0, 1}, {1, 0, 0}},  // Q0, the top
+        {{1, 2, 8}, {0, -1, 0}, {1, 0, 0}},  // P0, y = y0
+        {{4, 2, 8}, {1, 0, 0}, {0, 1, 0}},   // P1, x = x1
+        {{4, 7, 8}, {0, 1, 0}, {-1, 0, 0}},  // P2, y = y1
+        {{1, 7, 8}, {-1, 0, 0}, {0, -1, 0}}, // P3, x = x0
+    };
+    for (std::size_t i = 0; i < 5; ++i) {
+        const math::Frame& frame = plane_of(model, uses[i + 1].id).frame;
+        const Expected& e = expected[i];
+        EXPECT_LT((frame.origin() - e.origin).norm(), 1e-12) << "face " << i + 1;
+        EXPECT_LT((frame.z() - e.z).norm(), 1e-15) << "face " << i + 1;
+        EXPECT_LT((frame.x() - e.x).norm(), 1e-15) << "face " << i + 1;
+    }
+}
+
 TEST(PlaneBox, RefusesCornersThatDoNotSpanABoxAndLeavesTheModel) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -166,6 +193,7 @@ TEST(PlaneBox, RefusesCornersThatDoNotSpanABoxAndLeavesTheModel) {
         {{1, 0, 0}, {1, 1, 1}, "degenerate result: x extent must be positive, not 0"},
         {{NAN, 0, 0}, {1, 1, 1}, "degenerate result: the low corner is not finite"},
         {{0, 0, 0}, {1, inf, 1}, "degenerate result: the high corner is not finite"},
+        {{-1e308, 0, 0}, {1e308, 1, 1}, "degenerate result: x extent is not finite"},
     };
     for (const Case& c : cases) {
         topo::Model model;

@@ -205,7 +205,7 @@ TEST(BuildOnePerOperand, RefusesTwoVerticesOfOneOperandNamedWithTheFirstOperands
     const Case cases[] = {
         {"one vertex of each operand", {standing_on({first.start.vertex, second.start.vertex}, first.start.point)},
          std::nullopt},
-        {"a vertex of each operand in vertices of their own",
+        {"two vertices of the first operand, each in a vertex of its own",
          {standing_on({first.start.vertex}, first.start.point), standing_on({first.end.vertex}, first.end.point)},
          std::nullopt},
         {"two vertices of the second operand, after an accepted vertex",
