@@ -3,15 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ops/boolean/result/build.h"
+#include "ops/construct/primitive_box.h"
 #include "support/expect_ok.h"
 #include "support/face_sketch.h"
 #include "support/result_build.h"
+#include "topo/walk.h"
 
 namespace norve::ops::boolean::pieces {
 namespace NORVE_TEST_NAMESPACE {
@@ -355,6 +358,61 @@ TEST(SplitFace, APieceThinnerThanItsChordsHasNoInteriorPoint) {
     const SplitFace whole = ok(split_face(sketch.model, sketch.model.precision(), fine, sketch.edges(), {}));
     ASSERT_EQ(whole.pieces.size(), 1u);
     EXPECT_LT(std::abs(whole.pieces[0].uv.y), 1e-3);
+}
+
+TEST(SplitFace, EveryFaceOfABoxSplitsAcrossItsMiddle) {
+    // Each face of a made box, its edges one sub-edge each, the first and third coedge of its loop
+    // cut at their middles by two result vertices that a section line joins.
+    topo::Model model;
+    math::Meter meter;
+    const topo::Body box = ok(primitive_box(model, {0, 0, 0}, {1, 2, 3}, meter)).body;
+    const std::vector<topo::Face> faces = *topo::faces(model, box);
+    for (const topo::Face& use : faces) {
+        const topo::record::Face& record = **model.face(use.id);
+        ASSERT_EQ(record.loops.size(), 1u);
+        const auto& coedges = record.loops[0].coedges;
+        ASSERT_EQ(coedges.size(), 4u);
+        std::map<topo::EdgeId, std::vector<SubEdge>> sub_edges;
+        for (const auto& c : coedges) {
+            const topo::record::Edge& edge = **model.edge(c.edge);
+            const math::Interval range = edge.geometry.range();
+            sub_edges[c.edge] = {SubEdge{VRef::operand(edge.start), VRef::operand(edge.end), range.lo(), range.hi()}};
+        }
+        Vec2 ends[2];
+        for (std::size_t k = 0; k < 2; ++k) {
+            const auto& c = coedges[2 * k];
+            SubEdge& whole = sub_edges[c.edge].front();
+            const double mid = 0.5 * (whole.t0 + whole.t1);
+            ends[k] = (*model.curve2(c.pcurve))->point(mid);
+            const SubEdge first{whole.start, VRef::paving(k), whole.t0, mid};
+            const SubEdge second{VRef::paving(k), whole.end, mid, whole.t1};
+            sub_edges[c.edge] = {first, second};
+        }
+        const topo::Curve2Id line = model.add_curve2(geom::Curve2(*geom::Line2::make(ends[0], ends[1] - ends[0])));
+        const EdgeOnFace across{ERef::paving(0), VRef::paving(0), VRef::paving(1), 0.0,
+                                (ends[1] - ends[0]).norm(), line, topo::FaceId{99, 0}};
+        const std::set<topo::EdgeId> touched;
+        const std::map<std::pair<ERef, topo::Curve2Id>, Alias> aliases;
+        const SplitFace split =
+            ok(split_face(model, model.precision(), use.id, {sub_edges, touched, aliases}, std::span(&across, 1)));
+        ASSERT_EQ(split.pieces.size(), 2u) << use.id.text();
+        const geom::Surface& surface = **model.surface(record.surface);
+        for (const FacePiece& piece : split.pieces) {
+            ASSERT_EQ(piece.loops.size(), 1u);
+            EXPECT_EQ(piece.loops[0].size(), 4u);
+            EXPECT_EQ(piece.point, surface.point(piece.uv.x, piece.uv.y));
+            for (const double x : {piece.point.x, piece.point.y, piece.point.z}) EXPECT_TRUE(x >= 0.0 && x <= 3.0);
+        }
+        // The section is used once each way, and the two interior points lie on its two sides.
+        EXPECT_NE(std::ranges::find(split.pieces[0].loops[0], PieceUse{ERef::paving(0), line, false}),
+                  split.pieces[0].loops[0].end());
+        EXPECT_NE(std::ranges::find(split.pieces[1].loops[0], PieceUse{ERef::paving(0), line, true}),
+                  split.pieces[1].loops[0].end());
+        const Vec2 d = ends[1] - ends[0];
+        const auto side = [&](Vec2 p) { return d.x * (p.y - ends[0].y) - d.y * (p.x - ends[0].x); };
+        EXPECT_GT(side(split.pieces[0].uv), 0.0) << use.id.text();
+        EXPECT_LT(side(split.pieces[1].uv), 0.0) << use.id.text();
+    }
 }
 
 // A result record over the rectangle's model: two faces, the rectangle and a copy of it.
