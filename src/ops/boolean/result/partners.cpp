@@ -8,13 +8,6 @@ namespace {
 
 std::pair<topo::FaceId, topo::FaceId> unordered(topo::FaceId a, topo::FaceId b) { return std::minmax(a, b); }
 
-bool has_tangent_curve(const FacePair& pair) {
-    const auto* section = pair.intersection.get_if<geom::SurfaceIntersection::Curves>();
-    return section && std::any_of(section->curves.begin(), section->curves.end(), [](const geom::MeetCurve& m) {
-               return m.kind == geom::MeetKind::Tangent;
-           });
-}
-
 // How many coedges of the face's loops run along `edge`; none when the face does not resolve.
 std::optional<std::size_t> uses_of(const topo::Model& model, topo::FaceId face, topo::EdgeId edge) {
     const auto record = model.face(face);
@@ -27,6 +20,13 @@ std::optional<std::size_t> uses_of(const topo::Model& model, topo::FaceId face, 
 }
 
 }  // namespace
+
+bool touches(const FacePair& pair) {
+    const auto* section = pair.intersection.get_if<geom::SurfaceIntersection::Curves>();
+    return section && std::any_of(section->curves.begin(), section->curves.end(), [](const geom::MeetCurve& m) {
+               return m.kind == geom::MeetKind::Tangent;
+           });
+}
 
 Lookup::Lookup(const Build& build) {
     for (std::size_t o = 0; o < build.faces.size(); ++o)
@@ -69,7 +69,7 @@ std::optional<topo::Face> tangent_partner(const Build& build, const Lookup& look
             // The pair test first: it is a map lookup, the seam test a walk of the face's loops.
             const auto pairs = lookup.pairs(face, candidate.id);
             if (std::any_of(pairs.begin(), pairs.end(),
-                            [&](std::size_t p) { return has_tangent_curve(build.interferences.pairs[p]); }) &&
+                            [&](std::size_t p) { return touches(build.interferences.pairs[p]); }) &&
                 uses_of(build.model, candidate.id, edge) == 2)
                 return candidate;
         }

@@ -39,6 +39,9 @@ private:
     std::map<std::pair<topo::FaceId, topo::FaceId>, std::vector<std::size_t>> pairs_;
 };
 
+// Whether the pair's section is a list of meet curves holding a tangent one.
+bool touches(const FacePair& pair);
+
 // When `entity` is a face E that a coincident face pair joins to `face`, E's handle as the first
 // operand other than `operand` lists it; else none.
 std::optional<topo::Face> coincident_partner(const Build& build, const Lookup& lookup, std::size_t operand,

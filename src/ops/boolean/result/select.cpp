@@ -1,0 +1,281 @@
+// ops/boolean/result/select.cpp
+#include "ops/boolean/result/select.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "check/classify/classifier.h"
+#include "geom/surface.h"
+#include "ops/boolean/pieces/split_face.h"
+#include "ops/boolean/result/entities.h"
+#include "ops/boolean/result/faults.h"
+#include "ops/boolean/result/invariant.h"
+#include "ops/boolean/result/keep.h"
+#include "ops/boolean/result/normals.h"
+#include "platform/fault.h"
+
+namespace norve::ops::boolean::result {
+namespace {
+
+using Flags = std::vector<std::uint8_t>;
+
+bool holds(const math::Aabb& box, platform::Vec3 p) { return box.intersects({p, p}); }
+
+// What selection makes of one piece.
+struct Decision {
+    bool keep = false;
+    bool flip = false;
+    std::vector<topo::FaceId> partners;
+};
+
+// One piece being decided: its face, its point and the flags and records of its classification.
+struct Piece {
+    std::size_t operand = 0;
+    topo::Face face;
+    const pieces::FacePiece& split;
+    Flags inside;
+    std::vector<std::pair<std::size_t, topo::Shape>> boundary;
+};
+
+class Selector {
+public:
+    Selector(Build& build, std::vector<check::Classifier> classifiers)
+        : build_(build), lookup_(build), classifiers_(std::move(classifiers)) {}
+
+    std::expected<void, OpError> face(std::size_t operand, topo::Face face, pieces::SplitFace& split,
+                                      math::Meter& meter) {
+        std::vector<std::size_t> kept;
+        for (pieces::FacePiece& fp : split.pieces) {
+            NORVE_TRY(meter.tick());
+            Piece piece{operand, face, fp, Flags(build_.operands.size(), 0), {}};
+            NORVE_TRY(classify(piece));
+            Decision decision = NORVE_TRY(decide(piece));
+            if (!decision.keep) continue;
+            kept.push_back(build_.kept.size());
+            const bool tool = build_.selection == Selection::Cut && operand != 0;
+            build_.kept.push_back(rebuild::Kept{
+                .loops = std::move(fp.loops),
+                .partners = std::move(decision.partners),
+                .operand = operand,
+                .uv = fp.uv,
+                .face = face,
+                .unchanged = split.intact && !tool,
+                .orientation = decision.flip ? topo::reversed(face.orientation) : face.orientation,
+            });
+        }
+        split_order(build_, kept);
+        build_.pieces_by_face.insert_or_assign(face.id, std::pair{split.intact, std::move(kept)});
+        return {};
+    }
+
+private:
+    // The piece's point against every other operand whose box holds it.
+    std::expected<void, OpError> classify(Piece& piece) const {
+        for (std::size_t j = 0; j < classifiers_.size(); ++j) {
+            if (j == piece.operand) continue;
+            if (j < build_.interferences.bounds.size() && !holds(build_.interferences.bounds[j], piece.split.point))
+                continue;
+            const auto where = classifiers_[j].classify(piece.split.point);
+            if (!where)
+                return std::unexpected(classify_fault(build_.model, build_.operands[j], piece.face.id, where.error()));
+            if (where->kind == check::Location::Kind::Inside) piece.inside[j] = 1;
+            if (where->kind == check::Location::Kind::Boundary) piece.boundary.emplace_back(j, where->shape);
+        }
+        return {};
+    }
+
+    std::expected<Decision, OpError> decide(Piece& piece) {
+        if (piece.boundary.empty()) {
+            for (std::size_t j = 0; j < piece.inside.size(); ++j)
+                if (j != piece.operand && !piece.inside[j]) mark_outside(piece);
+            return kept_by_test(piece);
+        }
+        if (piece.boundary.size() == 1) return on_one_boundary(piece);
+        return on_coincident_faces(piece);
+    }
+
+    void mark_outside(const Piece& piece) { build_.outside.at(piece.operand) = true; }
+
+    Decision kept_by_test(const Piece& piece) const {
+        return {keeps(build_.selection, piece.operand, piece.inside), flips(build_.selection, piece.operand), {}};
+    }
+
+    // Whether the piece's face and its coincident partner point the same way at the point.
+    std::expected<bool, OpError> same_direction(const Piece& piece, topo::Face partner) const {
+        const platform::Vec3 own =
+            NORVE_TRY(outward_normal(build_.model, piece.face, piece.split.uv, piece.split.point));
+        const platform::Vec3 other = NORVE_TRY(outward_normal(build_.model, partner, std::nullopt, piece.split.point));
+        return own.dot(other) > 0.0;
+    }
+
+    Decision dropped_as_coincident() {
+        build_.dropped_coincident = true;
+        return {};
+    }
+
+    std::expected<Decision, OpError> on_one_boundary(Piece& piece) {
+        const auto [c, entity] = piece.boundary.front();
+        const std::size_t own = piece.operand;
+        const bool cut = build_.selection == Selection::Cut;
+        if (const auto partner = coincident_partner(build_, lookup_, own, piece.face.id, entity.id)) {
+            const bool same = NORVE_TRY(same_direction(piece, *partner));
+            const bool k = build_.selection == Selection::Fuse || (cut && own != 0 && c != 0);
+            const bool deemed = same != k;
+            if (!deemed) mark_outside(piece);
+            if (!(own < c && (same != (cut && own == 0)))) return dropped_as_coincident();
+            piece.inside[c] = deemed ? 1 : 0;
+            Decision d = kept_by_test(piece);
+            if (d.keep) d.partners = {partner->id};
+            return d;
+        }
+        bool side = false;
+        if (const auto partner = tangent_partner_of(piece, entity.id)) {
+            side = NORVE_TRY(tangent_side_at(piece, *partner, entity));
+        } else {
+            side = NORVE_TRY(crossing_side(piece, entity));
+        }
+        piece.inside[c] = side ? 1 : 0;
+        if (!side) mark_outside(piece);
+        return kept_by_test(piece);
+    }
+
+    std::optional<topo::Face> tangent_partner_of(const Piece& piece, const topo::EntityId& entity) const {
+        if (const auto* edge = entity.get_if<topo::EdgeId>())
+            return tangent_partner(build_, lookup_, piece.operand, piece.face.id, *edge);
+        if (const auto* face = entity.get_if<topo::FaceId>()) {
+            const auto pairs = lookup_.pairs(piece.face.id, *face);
+            if (std::any_of(pairs.begin(), pairs.end(),
+                            [&](std::size_t p) { return touches(build_.interferences.pairs[p]); }))
+                return lookup_.handle(*face, piece.operand);
+        }
+        return std::nullopt;
+    }
+
+    // The side of the tangent partner the piece runs on, across the nearest tangent curve of
+    // their first face pair.
+    std::expected<bool, OpError> tangent_side_at(const Piece& piece, topo::Face partner,
+                                                 const topo::Shape& entity) const {
+        const auto no_closed_form = [&] { return std::unexpected(unsupported(build_.model, piece.face.id, entity)); };
+        const auto pairs = lookup_.pairs(piece.face.id, partner.id);
+        if (pairs.empty()) return no_closed_form();
+        const FacePair& pair = build_.interferences.pairs[pairs.front()];
+        const auto* section = pair.intersection.get_if<geom::SurfaceIntersection::Curves>();
+        if (!section) return no_closed_form();
+        const std::optional<ContactTangent> tangent = contact_tangent(section->curves, piece.split.point);
+        if (!tangent) return no_closed_form();
+        const std::optional<bool> side =
+            NORVE_TRY(tangent_side(build_, piece.face.id, piece.split.point, partner, tangent->derivative));
+        if (!side) return no_closed_form();
+        return *side;
+    }
+
+    // The side decided by the crossing section edges of the piece's own loops: the one whose
+    // direction into the piece leans most steeply against the other face's outward normal.
+    std::expected<bool, OpError> crossing_side(const Piece& piece, const topo::Shape& entity) const {
+        const Interferences& paving = build_.interferences;
+        const topo::record::Face* face = NORVE_TRY(build_.model.face(piece.face.id));
+        const geom::Surface* surface = NORVE_TRY(build_.model.surface(face->surface));
+        std::optional<bool> decision;
+        double best = 0.0;
+        for (const auto& loop : piece.split.loops)
+            for (const PieceUse& use : loop) {
+                const auto* section_ref = std::get_if<ERef::Paving>(&use.eref.value);
+                if (!section_ref) continue;
+                const SectionEdge& edge = element(paving.section_edges, section_ref->index, "a section edge");
+                const SectionCurve& curve = element(paving.section_curves, edge.curve, "a section curve");
+                const FacePair* pair = &element(paving.pairs, curve.pair, "a face pair");
+                const auto* section = pair->intersection.get_if<geom::SurfaceIntersection::Curves>();
+                if (!section || curve.index >= section->curves.size() ||
+                    section->curves[curve.index].kind == geom::MeetKind::Tangent)
+                    continue;
+                for (const SharedSection& shared : edge.shared)
+                    if (shared.face == piece.face.id) {
+                        pair = &element(paving.pairs, shared.pair, "a face pair");
+                        break;
+                    }
+                const std::size_t other_side = pair->operands[0] == piece.operand ? 1 : 0;
+                const auto other = lookup_.handle(pair->faces[other_side], piece.operand);
+                if (!other) continue;
+                const geom::CurveEval eval = curve.curve.eval(0.5 * edge.range[0] + 0.5 * edge.range[1]);
+                const platform::Vec3 tangent = use.reversed ? -eval.d1 : eval.d1;
+                auto foot = surface->project(eval.point);
+                if (!foot) return std::unexpected(OpError(Fault{Fault::Geometry{std::move(foot).error()}}));
+                const std::optional<platform::Vec3> n = surface->normal(foot->uv.x, foot->uv.y);
+                if (!n) return std::unexpected(OpError(Fault{Fault::NoNormal{piece.face.id}}));
+                const platform::Vec3 into = n->cross(tangent);
+                const platform::Vec3 m = NORVE_TRY(outward_normal(build_.model, *other, std::nullopt, eval.point));
+                const double length = into.norm();
+                if (!std::isfinite(length) || !(length > 0.0)) continue;
+                const double lean = m.dot(into) / length;
+                if (std::abs(lean) > build_.precision.angular_tolerance && (!decision || std::abs(lean) > best)) {
+                    decision = lean < 0.0;
+                    best = std::abs(lean);
+                }
+            }
+        if (!decision) return std::unexpected(unsupported(build_.model, piece.face.id, entity));
+        return *decision;
+    }
+
+    // Two or more boundary records: coincident faces of several operands at once.
+    std::expected<Decision, OpError> on_coincident_faces(const Piece& piece) {
+        struct Record {
+            std::size_t operand = 0;
+            bool same = false;
+        };
+        std::vector<topo::Face> partners;
+        for (const auto& [c, entity] : piece.boundary) {
+            const auto partner = coincident_partner(build_, lookup_, piece.operand, piece.face.id, entity.id);
+            if (!partner) return std::unexpected(unsupported(build_.model, piece.face.id, entity));
+            partners.push_back(*partner);
+        }
+        std::vector<Record> records;
+        std::vector<topo::FaceId> partner_ids;
+        for (std::size_t k = 0; k < partners.size(); ++k) {
+            records.push_back({piece.boundary[k].first, NORVE_TRY(same_direction(piece, partners[k]))});
+            partner_ids.push_back(partners[k].id);
+        }
+        for (const Record& r : records)
+            if (r.operand < piece.operand) return dropped_as_coincident();
+        Flags front = piece.inside, back = piece.inside;
+        front[piece.operand] = 0;
+        back[piece.operand] = 1;
+        for (const Record& r : records) {
+            front[r.operand] = r.same ? 0 : 1;
+            back[r.operand] = r.same ? 1 : 0;
+        }
+        const bool f = member(build_.selection, front), b = member(build_.selection, back);
+        if (f == b) return dropped_as_coincident();
+        return Decision{true, f, std::move(partner_ids)};
+    }
+
+    Build& build_;
+    Lookup lookup_;
+    std::vector<check::Classifier> classifiers_;
+};
+
+}  // namespace
+
+std::expected<void, OpError> select(Build& build, math::Meter& meter) {
+    const std::map<topo::FaceId, std::vector<EdgeOnFace>> on_faces = edges_on_faces(build);
+    std::vector<topo::Face> faces;
+    std::vector<std::size_t> owners;
+    for (std::size_t o = 0; o < build.faces.size(); ++o)
+        for (const topo::Face& f : build.faces[o]) {
+            faces.push_back(f);
+            owners.push_back(o);
+        }
+    std::vector<pieces::SplitFace> split = NORVE_TRY(pieces::split_faces(build, faces, on_faces, meter));
+    std::vector<check::Classifier> classifiers;
+    classifiers.reserve(build.operands.size());
+    for (const topo::Body& body : build.operands) {
+        auto made = check::Classifier::of_body(build.model, body);
+        if (!made) return std::unexpected(OpError(Fault{Fault::Classify{check::ClassifyError(made.error())}}));
+        classifiers.push_back(std::move(*made));
+    }
+    Selector selector(build, std::move(classifiers));
+    for (std::size_t i = 0; i < faces.size(); ++i) NORVE_TRY(selector.face(owners[i], faces[i], split[i], meter));
+    return {};
+}
+
+}  // namespace norve::ops::boolean::result
