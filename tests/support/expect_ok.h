@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "ops/op_error.h"
+#include "topo/error.h"
 
 namespace norve::ops::testing {
 
@@ -11,6 +12,13 @@ namespace norve::ops::testing {
 // GoogleTest reports against the test.
 template <class T>
 T ok(std::expected<T, OpError> r) {
+    if (!r) throw std::runtime_error(r.error().message());
+    return std::move(*r);
+}
+
+// The same for a model lookup.
+template <class T>
+T ok(std::expected<T, topo::NotFound> r) {
     if (!r) throw std::runtime_error(r.error().message());
     return std::move(*r);
 }

@@ -222,8 +222,10 @@ std::expected<Interferences, OpError> build(const topo::Model& model, std::span<
     NORVE_TRY(b.merge());
     b.pave_edges();
     NORVE_TRY(b.sections());
+    b.pave_coincident_edges();
     NORVE_TRY(b.pave_singular_edges());
     b.find_contacts();
+    NORVE_TRY(b.coincident());
     meter = b.meter;
     return std::move(b).finish();
 }

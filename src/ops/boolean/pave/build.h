@@ -379,9 +379,9 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
 // ticks), then the edge-face hits, the edge crossings, the section crossings and the triple
 // points, their merge into result vertices (one step per candidate grouped) and the paves of
 // those vertices on the operand edges, the section curves cut into section edges, the paves of
-// their arrivals on degenerate edges and the tangent contacts. With fewer than two operands
-// nothing is intersected and no step is charged. The coincident edges and faces are not built
-// yet. On success `meter` holds every step charged; on failure it is left as it was and the
+// coincident edges at the vertices on them, the paves of the section edges' arrivals on
+// degenerate edges, the tangent contacts, and the common blocks and images of coincident edges.
+// With fewer than two operands nothing is intersected and no step is charged. On success `meter` holds every step charged; on failure it is left as it was and the
 // error's interruption record carries the counts.
 std::expected<Interferences, OpError> build(const topo::Model& model, std::span<const topo::Body> operands,
                                             math::Meter& meter);

@@ -1,0 +1,329 @@
+// ops/boolean/pave/coincident.cpp: the edges of coincident faces and of edges lying on faces,
+// paved alike and then paired into common blocks or laid onto the other face as images.
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/hits.h"
+#include "ops/geometry_error.h"
+#include "platform/fault.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+
+namespace norve::ops::boolean::pave {
+
+namespace {
+
+bool is_coincident(const FacePair& pair) { return pair.intersection.is<geom::SurfaceIntersection::Coincident>(); }
+
+// A result vertex that an edge may be paved at: its centre and tolerance.
+struct Marked {
+    std::size_t index = 0;
+    platform::Vec3 centre;
+    double tolerance = 0.0;
+};
+
+// The result vertices that stand on a point meeting or an operand vertex, or end a section edge.
+std::vector<Marked> marked_vertices(const Build& b) {
+    std::vector<bool> ends(b.vertices.size(), false);
+    for (const SectionEdge& e : b.section_edges)
+        for (const std::size_t v : e.vertices)
+            if (v < ends.size()) ends[v] = true;
+    std::vector<Marked> out;
+    for (std::size_t i = 0; i < b.vertices.size(); ++i) {
+        const VertexBuild& v = b.vertices[i];
+        if (v.hits.empty() && v.crossings.empty() && v.vertices.empty() && !ends[i]) continue;
+        out.push_back({i, v.centre_point(*b.model), v.tolerance(*b.model)});
+    }
+    return out;
+}
+
+// The parameter at which the edge is paved at the vertex, when it passes by the edge's interior
+// within the vertex's tolerance, away from the edge's ends and their vertices.
+std::optional<double> pave_at(const EdgeInfo& edge, const VertexBuild& vertex, const Marked& m) {
+    if (within(edge.start, m.centre) || within(edge.end, m.centre)) return std::nullopt;
+    if (holds(vertex.vertices, edge.start.vertex) || holds(vertex.vertices, edge.end.vertex)) return std::nullopt;
+    const auto foot = edge.curve->project(m.centre);
+    if (!foot || !(foot->distance <= m.tolerance)) return std::nullopt;
+    const auto t = edge.in_range(foot->t);
+    if (!t || *t == edge.range.lo || *t == edge.range.hi) return std::nullopt;
+    return t;
+}
+
+// A result vertex whose tolerance must be raised: a block end, and the tolerance it needs.
+struct Raise {
+    End end;
+    double tolerance = 0.0;
+};
+
+void raise_ends(std::vector<Raise>& raises, const Block& block, double tolerance) {
+    raises.push_back({block.from, tolerance});
+    raises.push_back({block.to, tolerance});
+}
+
+// The first face of the operand whose boundary lists the edge, or its first face when none does.
+const FaceInfo* face_holding(const Build& b, std::size_t operand, topo::EdgeId edge) {
+    const std::vector<FaceInfo>& faces = b.faces[operand];
+    if (const auto it = b.edge_faces[operand].find(edge); it != b.edge_faces[operand].end() && !it->second.empty())
+        return &faces[it->second.front()];
+    return faces.empty() ? nullptr : &faces.front();
+}
+
+// The common block of pair `pair` whose merged block is `merged` of edge `merged_edge` (of the
+// pair's second operand) and whose standing block is the match's.
+std::expected<CommonBlock, OpError> common_block(Build& b, std::size_t pair, const EdgeInfo& merged_edge,
+                                                 const Block& merged, const Build::Match& match,
+                                                 std::vector<Raise>& raises) {
+    const auto [first, second] = b.pairs[pair].operands;
+    const EdgeInfo* standing = b.edge_record(first, match.edge);
+    if (!standing) return std::unexpected(OpError::not_found("a's edge info for a common block"));
+    const Block& kept = match.block;
+    const platform::Vec3 p = standing->curve->point(0.5 * kept.t0 + 0.5 * kept.t1);
+    const auto foot = merged_edge.curve->project(p);
+    if (!foot)
+        return std::unexpected(
+            geometry_error(std::move(foot).error(), forward(merged_edge.edge), forward(standing->edge)));
+    const double t = merged_edge.in_range(foot->t).value_or(0.5 * merged.t0 + 0.5 * merged.t1);
+    const double w = platform::larger(standing->tolerance, merged_edge.tolerance);
+    double tolerance = w;
+
+    std::vector<std::pair<topo::Curve2Id, geom::Curve2>> pcurves;
+    const FaceInfo* holding = face_holding(b, first, standing->edge);
+    if (const auto faces = b.edge_faces[second].find(merged_edge.edge); faces != b.edge_faces[second].end())
+        for (const std::size_t k : faces->second) {
+            const FaceInfo& face = b.faces[second][k];
+            const topo::record::Face* record = NORVE_TRY(b.model->face(face.face));
+            for (const topo::record::Loop& loop : record->loops)
+                for (const topo::record::Coedge& coedge : loop.coedges) {
+                    if (coedge.edge != merged_edge.edge) continue;
+                    const geom::Curve2* own = NORVE_TRY(b.model->curve2(coedge.pcurve));
+                    const topo::FaceId other = holding ? holding->face : face.face;
+                    Fitted laid = NORVE_TRY(b.pcurve_of(face, other, *standing->curve, kept.t0, kept.t1,
+                                                        w + face.tolerance, {}, own->point(t)));
+                    pcurves.emplace_back(coedge.pcurve, std::move(laid.pcurve));
+                    tolerance = platform::larger(tolerance, laid.residual);
+                }
+        }
+    if (tolerance > b.precision.max_tolerance)
+        return std::unexpected(OpError::Tolerance{forward(merged_edge.edge), tolerance});
+    raise_ends(raises, merged, tolerance);
+    raise_ends(raises, kept, tolerance);
+    return CommonBlock{.pair = pair,
+                       .standing_edge = standing->edge,
+                       .standing_block = kept.index,
+                       .merged_edge = merged_edge.edge,
+                       .merged_block = merged.index,
+                       .reversed = match.reversed,
+                       .tolerance = tolerance,
+                       .pcurves = std::move(pcurves)};
+}
+
+// The lists `coincident` makes, handed to the build only when every pass succeeds.
+struct Made {
+    std::vector<EdgeImage> images;
+    std::vector<CommonBlock> common_blocks;
+    std::vector<Raise> raises;
+
+    // The image, when there is one, with its two raises.
+    void add(std::optional<EdgeImage> image, const Block& block) {
+        if (!image) return;
+        raise_ends(raises, block, image->tolerance);
+        images.push_back(std::move(*image));
+    }
+    bool merged(topo::EdgeId edge, std::size_t block) const {
+        return std::any_of(common_blocks.begin(), common_blocks.end(), [&](const CommonBlock& c) {
+            return c.merged_edge == edge && c.merged_block == block;
+        });
+    }
+    // Whether a common block pairs the two blocks, either standing.
+    bool pairs(topo::EdgeId e, std::size_t i, topo::EdgeId d, std::size_t j) const {
+        return std::any_of(common_blocks.begin(), common_blocks.end(), [&](const CommonBlock& c) {
+            return (c.standing_edge == e && c.standing_block == i && c.merged_edge == d && c.merged_block == j) ||
+                   (c.merged_edge == e && c.merged_block == i && c.standing_edge == d && c.standing_block == j);
+        });
+    }
+};
+
+// Every block of the faces of each coincident pair, seen from either face: a common block when
+// it matches a block of the other face's edge (made once, from the second operand's side), else
+// an image when it lies on the other face.
+std::expected<void, OpError> coincident_pairs(Build& b, Made& made) {
+    for (std::size_t p = 0; p < b.pairs.size(); ++p) {
+        if (!is_coincident(b.pairs[p])) continue;
+        const auto [fa, fb] = b.pair_infos(p);
+        const auto [oa, ob] = b.pairs[p].operands;
+        const struct {
+            std::size_t operand;
+            const FaceInfo& own;
+            const FaceInfo& other;
+        } sides[] = {{oa, fa, fb}, {ob, fb, fa}};
+        for (const auto& side : sides)
+            for (const topo::EdgeId id : side.own.domain.edges()) {
+                const EdgeInfo* edge = b.edge_record(side.operand, id);
+                if (!edge) continue;
+                for (const Block& block : b.blocks_of(*edge)) {
+                    const auto match = NORVE_TRY(b.matching_block(side.operand, *edge, block, side.other));
+                    if (!match) {
+                        made.add(NORVE_TRY(b.image(p, side.operand, *edge, side.own, side.other, block)), block);
+                        continue;
+                    }
+                    if (side.operand != ob || made.merged(id, block.index)) continue;
+                    made.common_blocks.push_back(NORVE_TRY(common_block(b, p, *edge, block, *match, made.raises)));
+                }
+            }
+    }
+    return {};
+}
+
+// Whether a tangent meet curve of the pair passes within `tolerance` of the point.
+bool on_tangent_curve(const FacePair& pair, platform::Vec3 point, double tolerance) {
+    const auto* section = pair.intersection.get_if<geom::SurfaceIntersection::Curves>();
+    if (!section) return false;
+    return std::any_of(section->curves.begin(), section->curves.end(), [&](const geom::MeetCurve& c) {
+        if (c.kind != geom::MeetKind::Tangent) return false;
+        const auto foot = c.curve.project(point);
+        return foot && foot->distance <= tolerance;
+    });
+}
+
+// Every block of an edge lying on a face of another operand, unless the edge bounds a face
+// coincident with it (the pairs did it) or its faces touch that face along a tangent curve
+// through the edge's middle: an image, or the common block the pairs made.
+std::expected<void, OpError> lay_edges_on_faces(Build& b, Made& made) {
+    for (const auto& [id, face_id] : b.edges_on_faces) {
+        const auto owner = b.edge_operands.find(id);
+        if (owner == b.edge_operands.end()) continue;
+        const std::size_t o = owner->second;
+        const FaceInfo* face = nullptr;
+        std::size_t face_operand = 0;
+        for (std::size_t k = 0; k < b.faces.size() && !face; ++k) {
+            if (k == o) continue;
+            const auto it = std::find_if(b.faces[k].begin(), b.faces[k].end(),
+                                         [&](const FaceInfo& f) { return f.face == face_id; });
+            if (it != b.faces[k].end()) face = &*it, face_operand = k;
+        }
+        const EdgeInfo* edge = face ? b.edge_record(o, id) : nullptr;
+        const auto holding = b.edge_faces[o].find(id);
+        if (!edge || holding == b.edge_faces[o].end() || holding->second.empty()) continue;
+
+        // The faces of the edge's operand beside it, each with its pair with the face, if any.
+        std::vector<std::pair<const FaceInfo*, std::optional<std::size_t>>> beside;
+        for (const std::size_t k : holding->second) {
+            const FaceInfo& g = b.faces[o][k];
+            const auto key = o < face_operand ? std::pair{g.face, face_id} : std::pair{face_id, g.face};
+            const auto pair = b.pair_of.find(key);
+            beside.emplace_back(&g, pair == b.pair_of.end() ? std::nullopt : std::optional{pair->second});
+        }
+        const auto has_pair = [](const auto& g) { return g.second.has_value(); };
+        if (std::any_of(beside.begin(), beside.end(),
+                        [&](const auto& g) { return g.second && is_coincident(b.pairs[*g.second]); }))
+            continue;
+        const auto first = std::find_if(beside.begin(), beside.end(), has_pair);
+        if (first == beside.end()) continue;
+        const platform::Vec3 middle = edge->curve->point(0.5 * edge->range.lo + 0.5 * edge->range.hi);
+        const bool carried = std::all_of(beside.begin(), beside.end(), [&](const auto& g) {
+            return g.second && on_tangent_curve(b.pairs[*g.second], middle, edge->tolerance);
+        });
+        if (carried) continue;
+        for (const Block& block : b.blocks_of(*edge)) {
+            const auto match = NORVE_TRY(b.matching_block(o, *edge, block, *face));
+            if (!match) {
+                made.add(NORVE_TRY(b.image(*first->second, o, *edge, *first->first, *face, block)), block);
+                continue;
+            }
+            if (!made.pairs(id, block.index, match->edge, match->block.index))
+                return std::unexpected(OpError::not_found("an edge along a face's boundary with no common block"));
+        }
+    }
+    return {};
+}
+
+// The face of the pair that belongs to the operand.
+topo::FaceId face_of(const FacePair& pair, std::size_t operand) {
+    return pair.operands[0] == operand ? pair.faces[0] : pair.faces[1];
+}
+
+// Every edge block a section segment runs along laid onto the pair's other face, unless an image
+// of it there was already made.
+std::expected<void, OpError> lay_section_blocks(Build& b, Made& made) {
+    for (const Along& along : b.section_blocks) {
+        const auto [fa, fb] = b.pair_infos(along.pair);
+        const FacePair& pair = b.pairs[along.pair];
+        const bool first = pair.operands[0] == along.operand;
+        const FaceInfo& own = first ? fa : fb;
+        const FaceInfo& other = first ? fb : fa;
+        const EdgeInfo* edge = b.edge_record(along.operand, along.edge);
+        if (!edge) continue;
+        const bool seen = std::any_of(made.images.begin(), made.images.end(), [&](const EdgeImage& i) {
+            return i.edge == along.edge && i.block == along.block.index &&
+                   face_of(b.pairs[i.pair], i.face_operand) == other.face;
+        });
+        if (seen) continue;
+        made.add(NORVE_TRY(b.image(along.pair, along.operand, *edge, own, other, along.block)), along.block);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<std::size_t> Build::holder_of(topo::VertexId vertex) const {
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        if (holds(vertices[i].vertices, vertex)) return i;
+    return std::nullopt;
+}
+
+void Build::pave_coincident_edges() {
+    const std::vector<Marked> marked = marked_vertices(*this);
+    std::set<std::pair<std::size_t, topo::EdgeId>> listed;
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        if (!is_coincident(pairs[p])) continue;
+        const auto [fa, fb] = pair_infos(p);
+        for (const topo::EdgeId id : fa.domain.edges()) listed.emplace(pairs[p].operands[0], id);
+        for (const topo::EdgeId id : fb.domain.edges()) listed.emplace(pairs[p].operands[1], id);
+    }
+    for (const auto& [id, face] : edges_on_faces)
+        if (const auto owner = edge_operands.find(id); owner != edge_operands.end()) listed.emplace(owner->second, id);
+
+    for (const auto& [operand, id] : listed) {
+        const EdgeInfo* edge = edge_record(operand, id);
+        if (!edge) continue;
+        std::vector<Pave> proposed;
+        for (const Marked& m : marked)
+            if (const auto t = pave_at(*edge, vertices[m.index], m)) proposed.push_back({*t, m.index});
+        if (proposed.empty()) continue;
+        std::vector<Pave>& list = paves[id];
+        bool added = false;
+        for (const Pave& pave : proposed) {
+            const bool held =
+                std::any_of(list.begin(), list.end(), [&](const Pave& q) { return q.vertex == pave.vertex; });
+            if (held) continue;
+            list.push_back(pave);
+            added = true;
+        }
+        if (added)
+            std::stable_sort(list.begin(), list.end(),
+                             [](const Pave& x, const Pave& y) { return platform::total_less(x.t, y.t); });
+    }
+}
+
+std::expected<void, OpError> Build::coincident() {
+    Made made;
+    NORVE_TRY(coincident_pairs(*this, made));
+    NORVE_TRY(lay_edges_on_faces(*this, made));
+    NORVE_TRY(lay_section_blocks(*this, made));
+    for (const Raise& r : made.raises) {
+        std::optional<std::size_t> raised;
+        if (const auto* paved = std::get_if<End::Paved>(&r.end.value))
+            raised = paved->vertex;
+        else
+            raised = holder_of(std::get<End::Vertex>(r.end.value).id);
+        if (raised && *raised < vertices.size())
+            vertices[*raised].base_tolerance = platform::larger(vertices[*raised].base_tolerance, r.tolerance);
+    }
+    images = std::move(made.images);
+    common_blocks = std::move(made.common_blocks);
+    return {};
+}
+
+}  // namespace norve::ops::boolean::pave
