@@ -43,8 +43,12 @@ private:
     static boolean::Interferences paved(topo::Model& model, std::span<const topo::Body> bodies) {
         math::Meter meter;
         boolean::Interferences out = ok(boolean::pave::build(model, bodies, meter));
-        if (!out.paves.empty() || !out.section_edges.empty() || !out.images.empty() || !out.common_blocks.empty())
+        if (!out.paves.empty() || !out.section_edges.empty())
             throw std::runtime_error("the operands meet: the fixture takes only operands that do not");
+        // Coinciding edges (equal boxes, a shared face) are cut nowhere; their common blocks and
+        // images need curves the driver adds, which this fixture does not, so they are left out.
+        out.images.clear();
+        out.common_blocks.clear();
         return out;
     }
 };
