@@ -11,7 +11,7 @@
 namespace pb = pybind11;
 using norve::py::testing::raised;
 
-namespace {
+namespace NORVE_TEST_NAMESPACE {
 
 pb::object eval(const char* expr) { return pb::eval(expr, pb::globals()); }
 
@@ -20,8 +20,6 @@ struct Refusal {
     const char* type;
     const char* message;
 };
-
-}  // namespace
 
 TEST(Point3, AcceptsAnySequenceOfThreeNumbers) {
     struct Case { const char* expr; norve::platform::Vec3 v; };
@@ -179,3 +177,5 @@ TEST(Omitted, IsOneDistinctObject) {
     EXPECT_TRUE(norve::py::is_omitted(norve::py::omitted()));
     EXPECT_FALSE(norve::py::is_omitted(pb::none()));
 }
+
+}  // namespace

@@ -18,8 +18,6 @@ void clear_pending_signal() {
     if (PyErr_CheckSignals() != 0) PyErr_Clear();
 }
 
-}  // namespace
-
 TEST(LimitedRun, RunsToTheEndWithoutLimits) {
     auto ns = run("s = norve_probe.LockState(0)\nr = norve_probe.spin(s, 1000)\nv = s.value\n");
     EXPECT_EQ(text(ns, "r"), "('done', 1000, False)");
@@ -253,3 +251,5 @@ TEST(Interrupted, MapsCauseAndSteps) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->type, "Interrupted");
 }
+
+}  // namespace

@@ -62,8 +62,6 @@ struct Case {
     const char* without_model;  // the same with no model
 };
 
-}  // namespace
-
 TEST(OpErrorMapping, EveryVariantHasItsClassMessageAndAttributes) {
     const std::vector<Case> cases = {
         {ops::OpError::InvalidInput{topo::Body{topo::BodyId{2, 0}, topo::Orientation::Reversed}, one_violation()},
@@ -179,3 +177,5 @@ TEST(Mapped, ACountBeyond32BitsStaysExact) {
     EXPECT_EQ(eval(raised(m, nullptr), "(e.triangles, type(e.triangles).__name__, e.nothing, e.half)"),
               "(4294967296, 'int', None, 0.5)");
 }
+
+}  // namespace

@@ -59,7 +59,7 @@ PYBIND11_EMBEDDED_MODULE(norve_probe, m) {
         std::uint64_t count = 0;
         if (outcome.result && !*outcome.result) count = outcome.result->error().steps;
         if (outcome.result && *outcome.result) count = static_cast<std::uint64_t>(**outcome.result);
-        return pb::make_tuple(outcome_name(outcome.result), count, outcome.signalled.seen);
+        return pb::make_tuple(NORVE_TEST_NAMESPACE::outcome_name(outcome.result), count, outcome.signalled.seen);
     }, pb::arg("state"), pb::arg("steps"), pb::arg("cancel") = pb::none(),
        pb::arg("budget") = pb::none(), pb::arg("pause_us") = 0, pb::arg("interrupt_at") = -1,
        pb::arg("fault_at") = -1);

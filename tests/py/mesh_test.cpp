@@ -34,8 +34,6 @@ pb::dict with_meshes(const char* code) {
     return scope;
 }
 
-}  // namespace
-
 TEST(PyMesh, PacksItsArraysLittleEndian) {
     with_meshes(R"py(
 import struct
@@ -212,3 +210,5 @@ assert box.to_numpy()[0][0, 0] == 0.0
 )py",
              scope);
 }
+
+}  // namespace

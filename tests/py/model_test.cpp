@@ -32,8 +32,6 @@ Vec3 vertex_mean(pb::handle model, pb::handle body) {
     return sum / static_cast<double>(vertices->size());
 }
 
-}  // namespace
-
 TEST(Construction, MovedCopiesLandWhereTheArgumentsSay) {
     auto ns = run(
         "import math\n"
@@ -105,8 +103,6 @@ TEST(Walks, AReversedBodyFlipsEveryOrientation) {
     EXPECT_EQ(pb::str(ns["ends"]).cast<std::string>(), "(True, [False, False, False, False])");
 }
 
-namespace NORVE_TEST_NAMESPACE {
-
 // Calls `method` of `target` from C++ with a simulated Ctrl-C pending: no Python code runs
 // between the signal and the call, so the operation's first poll is the first to see it.
 // Returns the class name and message of what it raised, or "returned".
@@ -124,8 +120,6 @@ std::string with_signal_pending(pb::object target, const char* method, pb::tuple
     if (!type) return "returned";
     return pb::str(type.attr("__name__")).cast<std::string>() + ": " + pb::str(value).cast<std::string>();
 }
-
-}  // namespace
 
 TEST(Signals, CtrlCStopsARealOperationAndLeavesTheModel) {
     auto ns = run(
@@ -212,3 +206,5 @@ TEST(Poison, AFaultInsideAnOperationPoisonsTheRealModel) {
     EXPECT_EQ(text(ns, "refused_first"), "True");  // a refused argument never meets the poison
     EXPECT_EQ(text(ns, "alive"), "('Model(" + serial + ")', 0, True, 28, True)");
 }
+
+}  // namespace

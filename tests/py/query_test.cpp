@@ -46,8 +46,6 @@ pb::dict with_report(const char* code, bool with_model) {
     return ns;
 }
 
-}  // namespace
-
 TEST(Report, CountsTruthTextAndRows) {
     auto ns = with_report(
         "basics = (r.ok, bool(r), len(r), repr(r), str(r) == text)\n"
@@ -154,3 +152,5 @@ TEST(LevelOf, ExactNamesOnly) {
         EXPECT_EQ(r->message, c.message);
     }
 }
+
+}  // namespace
