@@ -69,3 +69,6 @@ struct norve::platform::Serial<norve::geom::Curve2> {
     using Form = VariantForm;
     static constexpr std::array<std::string_view, 4> variants{"Line", "Circle", "Ellipse", "Nurbs"};
 };
+
+NORVE_SERIAL_EXTERN(norve::geom::Curve);
+NORVE_SERIAL_EXTERN(norve::geom::Curve2);

@@ -64,3 +64,5 @@ struct norve::platform::Serial<norve::geom::Surface> {
     static constexpr std::array<std::string_view, 7> variants{"Plane", "Cylinder", "EllipticCylinder", "Cone",
                                                               "Sphere",  "Torus",    "Nurbs"};
 };
+
+NORVE_SERIAL_EXTERN(norve::geom::Surface);

@@ -53,3 +53,19 @@ std::expected<T, BinaryError> from_binary(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace norve::platform
+
+// The reading and writing of a type that many sources use is compiled once: its header declares
+// the five functions instantiated elsewhere (`NORVE_SERIAL_EXTERN`, after its `Serial`), and the
+// source of its serial form instantiates them (`NORVE_SERIAL_INSTANTIATE`). The other sources
+// then call that copy instead of instantiating and optimising their own.
+#define NORVE_SERIAL_FUNCTIONS_(PREFIX, T)                                                                     \
+    PREFIX template void norve::platform::write_json<T>(norve::platform::JsonWriter&, const T&);               \
+    PREFIX template void norve::platform::write_binary<T>(norve::platform::BinaryWriter&, const T&);           \
+    PREFIX template std::expected<T, norve::platform::JsonError> norve::platform::read_json<T>(                \
+        norve::platform::JsonReader&);                                                                         \
+    PREFIX template std::expected<T, norve::platform::JsonError> norve::platform::read_json<T>(                \
+        const norve::platform::JsonValue&);                                                                    \
+    PREFIX template std::expected<T, norve::platform::BinaryError> norve::platform::read_binary<T>(            \
+        norve::platform::BinaryReader&)
+#define NORVE_SERIAL_EXTERN(T) NORVE_SERIAL_FUNCTIONS_(extern, T)
+#define NORVE_SERIAL_INSTANTIATE(T) NORVE_SERIAL_FUNCTIONS_(, T)

@@ -27,3 +27,9 @@ record::Edge from_repr(const EdgeRepr& r) {
 }
 
 }  // namespace norve::topo::serial
+
+NORVE_SERIAL_INSTANTIATE(norve::topo::record::Vertex);
+NORVE_SERIAL_INSTANTIATE(norve::topo::record::Edge);
+NORVE_SERIAL_INSTANTIATE(norve::topo::record::Face);
+NORVE_SERIAL_INSTANTIATE(norve::topo::record::Shell);
+NORVE_SERIAL_INSTANTIATE(norve::topo::record::Body);

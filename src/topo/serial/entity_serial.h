@@ -137,3 +137,9 @@ struct norve::platform::Serial<norve::topo::record::Body> {
                                               field("free_edges", &R::free_edges),
                                               field("free_vertices", &R::free_vertices)};
 };
+
+NORVE_SERIAL_EXTERN(norve::topo::record::Vertex);
+NORVE_SERIAL_EXTERN(norve::topo::record::Edge);
+NORVE_SERIAL_EXTERN(norve::topo::record::Face);
+NORVE_SERIAL_EXTERN(norve::topo::record::Shell);
+NORVE_SERIAL_EXTERN(norve::topo::record::Body);
