@@ -91,6 +91,9 @@ std::string Fault::text() const {
             [](const SegmentNotMade& f) { return "segment " + std::to_string(f.index) + " was not made"; },
             [](const NoNormal& f) { return f.face.text() + " has no normal there"; },
             [](const ProfileEdge& f) { return "a profile edge's curve is invalid: " + f.error.message(); },
+            [](const Unlumped& f) {
+                return "the result's shells are not lumps: shell " + std::to_string(f.shell) + " lies in no lump";
+            },
         },
         value);
 }

@@ -59,8 +59,10 @@ struct Fault {
     struct SegmentNotMade { std::uint64_t index = 0; };
     struct NoNormal { topo::FaceId face; };
     struct ProfileEdge { geom::GeomError error; };
+    // The shell at this position of a result's shell list lies in no lump the lump finder gave.
+    struct Unlumped { std::uint64_t shell = 0; };
     using Variant = std::variant<Checker, Build, Frame, Classify, Geometry, SeamWithoutPave, Split, UnmatchedPiece,
-                                 Lumps, NotFound, SegmentNotMade, NoNormal, ProfileEdge>;
+                                 Lumps, NotFound, SegmentNotMade, NoNormal, ProfileEdge, Unlumped>;
     Variant value;
 
     // Out of line, like OpError's, so the variant's copy, move and destruction are compiled once.

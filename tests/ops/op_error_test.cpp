@@ -58,6 +58,7 @@ TEST(OpError, WritesEachVariantsText) {
          std::string("kernel bug: a frame could not be placed: ") + std::string(math::message(math::FrameError::ZeroAxis))},
         {Fault{Fault::Lumps{check::LumpError::NotSolid{topo::BodyId{2, 0}, topo::record::BodyKind::Sheet}}}, 6,
          "kernel bug: the result's shells are not lumps: b2 is a sheet body, and only a solid has lumps"},
+        {Fault{Fault::Unlumped{3}}, 6, "kernel bug: the result's shells are not lumps: shell 3 lies in no lump"},
         {Fault{Fault::Classify{check::ClassifyError::Grazed{topo::Body{topo::BodyId{0, 0}}, {0.5, 0, -1}}}}, 6,
          "kernel bug: a point could not be classified: no ray from (0.5, 0, -1) decides +b0: every direction grazed it"},
         {OpError::Unkeyed{{topo::VertexRef{3}}}, 7, "v3 has no key"},

@@ -9,6 +9,7 @@
 
 #include "ops/boolean/interferences.h"
 #include "ops/boolean/result/build.h"
+#include "ops/boolean/result/prepare.h"
 #include "topo/handle.h"
 #include "topo/model.h"
 #include "topo/walk.h"
@@ -19,33 +20,7 @@ namespace norve::ops::testing {
 // operand lists, the model's precision and one false witness flag per operand.
 inline boolean::result::Build result_build(topo::Model& model, const boolean::Interferences& paving,
                                            boolean::Selection selection) {
-    return boolean::result::Build{
-        .operands = paving.operands,
-        .vertices = {},
-        .edges = {},
-        .faces = {},
-        .section_curves = {},
-        .section_pcurves = {},
-        .shared_pcurves = {},
-        .image_pcurves = {},
-        .block_pcurves = {},
-        .vertex_refs = {},
-        .kept = {},
-        .outside = std::vector<bool>(paving.operands.size(), false),
-        .model = model,
-        .interferences = paving,
-        .precision = model.precision(),
-        .vertex_tolerances = {},
-        .merged_vertices = {},
-        .sub_edges = {},
-        .touched = {},
-        .aliases = {},
-        .alias_of = {},
-        .edge_tolerances = {},
-        .pieces_by_face = {},
-        .dropped_coincident = false,
-        .selection = selection,
-    };
+    return boolean::result::empty_build(model, paving, selection);
 }
 
 // The body's face, as its shell uses it, whose surface passes through `point` (the first one in

@@ -1,0 +1,61 @@
+// ops/boolean/result/prepare.h
+#pragma once
+#include <cstddef>
+#include <expected>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "ops/boolean/interferences.h"
+#include "ops/boolean/refs.h"
+#include "ops/boolean/result/build.h"
+#include "ops/op_error.h"
+#include "topo/build/builder.h"
+#include "topo/handle.h"
+#include "topo/id.h"
+#include "topo/model.h"
+#include "topo/walk.h"
+
+// What the result stage of a boolean sets up around each selection: the operand lists read once
+// per call, a fresh build with the paving's geometry added, and the built body's ids mapped back
+// to the result references.
+namespace norve::ops::boolean::result {
+
+// The operands as every selection of one call reads them, per operand in operand order.
+struct Operands {
+    std::vector<topo::Body> bodies;
+    std::vector<std::vector<topo::VertexId>> vertices;  // its closure's, ascending
+    std::vector<std::vector<topo::EdgeId>> edges;       // in walk order
+    std::vector<std::vector<topo::Face>> faces;         // in walk order, as the walk meets them
+    std::vector<topo::Closure> closures;
+    std::vector<std::map<topo::FaceId, topo::ShellId>> face_shells;  // the first stored shell holding each face
+};
+
+// Reads the paving's operands from the model; a body, shell or face that does not resolve is the
+// unresolved-id error. Writes nothing.
+std::expected<Operands, OpError> operands(const topo::Model& model, const Interferences& paving);
+
+// A build of `selection` over `paving` with nothing filled in yet: the paving's operands, the
+// model's precision and one false witness flag per operand.
+Build empty_build(topo::Model& model, const Interferences& paving, Selection selection);
+
+// A new build of `selection` with the operand lists copied and the paving's geometry added to the
+// model afresh: every section curve, both pcurves of every section edge (its pair's first face's
+// first), each shared section's pcurve, each edge image's, and a copy of each common block's.
+Build start(topo::Model& model, const Interferences& paving, const Operands& operands, Selection selection);
+
+// The built vertex of each result vertex: `refs[i]` is what vertex spec i realises, `slots[i]`
+// its staged ref in the builder. Lists of unequal lengths, or a staged ref the built body does
+// not map, are broken invariants.
+std::map<VRef, topo::VertexId> built_vertices(std::span<const topo::VertexRef> slots, std::span<const VRef> refs,
+                                              const topo::Built& built);
+// The same for the edge specs and the result edges they realise.
+std::map<ERef, topo::EdgeId> built_edges(std::span<const topo::EdgeRef> slots, std::span<const ERef> refs,
+                                         const topo::Built& built);
+// The built face of each kept piece: the shells' pieces, shell by shell, against the staged face
+// refs of the same shells. Shells of other lengths are broken invariants.
+std::map<std::size_t, topo::FaceId> built_faces(std::span<const std::vector<topo::FaceRef>> slots,
+                                                std::span<const std::vector<std::size_t>> shells,
+                                                const topo::Built& built);
+
+}  // namespace norve::ops::boolean::result

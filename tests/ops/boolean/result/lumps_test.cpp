@@ -1,0 +1,182 @@
+// tests/ops/boolean/result/lumps_test.cpp
+#include "ops/boolean/result/lumps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/kept_fixture.h"
+#include "support/query_fixture.h"
+#include "support/result_build.h"
+#include "topo/walk.h"
+
+namespace norve::ops::boolean::result {
+namespace NORVE_TEST_NAMESPACE {
+
+using platform::Vec3;
+
+topo::Shell shell(std::uint32_t i) { return {topo::ShellId{i, 0}, topo::Orientation::Forward}; }
+
+TEST(LumpPositions, VisitEachLumpsOuterShellThenItsVoidsAndRefuseAShellNoLumpHolds) {
+    struct Case {
+        const char* name;
+        std::vector<check::Lump> lumps;
+        std::vector<topo::ShellId> shells;  // position i was built as shells[i]
+        std::vector<std::size_t> want;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"one shell", {{shell(5), {}}}, {shell(5).id}, {0}, ""},
+        {"lumps in the finder's order", {{shell(2), {}}, {shell(1), {}}}, {shell(1).id, shell(2).id}, {1, 0}, ""},
+        {"a void after its outer shell", {{shell(3), {shell(7)}}}, {shell(7).id, shell(3).id}, {1, 0}, ""},
+        {"voids in the lump's order",
+         {{shell(1), {shell(4), shell(2)}}, {shell(3), {}}},
+         {shell(1).id, shell(2).id, shell(3).id, shell(4).id},
+         {0, 3, 1, 2},
+         ""},
+        {"an unknown shell and a repeat are passed over", {{shell(9), {}}, {shell(1), {shell(1)}}}, {shell(1).id}, {0}, ""},
+        {"a shell in no lump", {{shell(1), {}}}, {shell(1).id, shell(2).id}, {},
+         "kernel bug: the result's shells are not lumps: shell 1 lies in no lump"},
+        {"no lump at all", {}, {shell(1).id}, {}, "kernel bug: the result's shells are not lumps: shell 0 lies in no lump"},
+    };
+    for (const Case& c : cases) {
+        const auto got = lump_positions(c.lumps, c.shells);
+        if (c.error.empty()) {
+            ASSERT_TRUE(got) << c.name << ": " << got.error().message();
+            EXPECT_EQ(*got, c.want) << c.name;
+        } else {
+            ASSERT_FALSE(got) << c.name;
+            EXPECT_EQ(got.error().message(), c.error) << c.name;
+        }
+    }
+}
+
+// Boxes whose faces a trial assembly reuses, each shell listing one box's faces as its shell
+// uses them, or turned round for a void.
+struct Boxes {
+    topo::Model model;
+
+    topo::Body box(Vec3 min, Vec3 max) { return ops::testing::made_box(model, min, max).body; }
+    std::vector<topo::FaceSpec> shell_of(topo::Body body, bool turned) const {
+        std::vector<topo::FaceSpec> out;
+        const std::vector<topo::Face> faces = topo::faces(model, body).value();
+        for (const topo::Face& f : faces)
+            out.push_back(topo::FaceSpec::Kept{f.id, turned ? topo::reversed(f.orientation) : f.orientation});
+        return out;
+    }
+    double tolerance() const { return model.precision().default_tolerance; }
+};
+
+TEST(TrialLumpOrder, PutsTheOuterShellBeforeTheCavityWhateverTheirGivenOrderAndLeavesTheModel) {
+    Boxes b;
+    const topo::Body outer = b.box({0, 0, 0}, {4, 4, 4});
+    const topo::Body inner = b.box({1, 1, 1}, {2, 2, 2});
+    const topo::Lengths before = b.model.lengths();
+    const topo::Assembly cavity_first{{}, {}, {b.shell_of(inner, true), b.shell_of(outer, false)}};
+    const auto order = trial_lump_order(b.model, cavity_first, b.tolerance());
+    ASSERT_TRUE(order) << order.error().message();
+    EXPECT_EQ(*order, (std::vector<std::size_t>{1, 0}));
+    const topo::Assembly outer_first{{}, {}, {b.shell_of(outer, false), b.shell_of(inner, true)}};
+    EXPECT_EQ(trial_lump_order(b.model, outer_first, b.tolerance()).value(), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(b.model.lengths(), before) << "the trial build stays on the copy";
+}
+
+TEST(TrialLumpOrder, GivesTwoDisjointShellsAsTwoLumps) {
+    Boxes b;
+    const topo::Body first = b.box({0, 0, 0}, {1, 1, 1});
+    const topo::Body second = b.box({3, 0, 0}, {4, 1, 1});
+    const auto order = trial_lump_order(b.model, {{}, {}, {b.shell_of(second, false), b.shell_of(first, false)}},
+                                        b.tolerance());
+    ASSERT_TRUE(order) << order.error().message();
+    EXPECT_EQ(*order, (std::vector<std::size_t>{0, 1})) << "outer shells come in shell-list order";
+}
+
+TEST(TrialLumpOrder, RefusalsAreKernelBugsAndLeaveTheModel) {
+    Boxes b;
+    const topo::Body first = b.box({0, 0, 0}, {2, 2, 2});
+    const topo::Body second = b.box({1, 1, 1}, {3, 3, 3});
+    const topo::Lengths before = b.model.lengths();
+    const auto overlapping =
+        trial_lump_order(b.model, {{}, {}, {b.shell_of(first, false), b.shell_of(second, false)}}, b.tolerance());
+    ASSERT_FALSE(overlapping);
+    EXPECT_TRUE(overlapping.error().message().starts_with("kernel bug: the result's shells are not lumps: "))
+        << overlapping.error().message();
+    std::vector<topo::FaceSpec> open = b.shell_of(first, false);
+    open.pop_back();
+    const auto refused = trial_lump_order(b.model, {{}, {}, {open, b.shell_of(second, false)}}, b.tolerance());
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message().starts_with("kernel bug: the builder refused: "))
+        << refused.error().message();
+    EXPECT_EQ(b.model.lengths(), before);
+}
+
+TEST(BuildBody, WritesTheSolidAndMapsEveryStagedRef) {
+    Boxes b;
+    const topo::Body box = b.box({0, 0, 0}, {1, 1, 1});
+    const auto made = build_body(b.model, {{}, {}, {b.shell_of(box, false)}}, b.tolerance());
+    ASSERT_TRUE(made) << made.error().message();
+    ASSERT_EQ(made->slots.faces.size(), 1u);
+    EXPECT_EQ(made->slots.faces[0].size(), 6u);
+    EXPECT_EQ(made->built.faces.size(), 6u);
+    EXPECT_EQ(made->built.shells.size(), 1u);
+    EXPECT_EQ((*b.model.body(made->built.body.id))->kind, topo::record::BodyKind::Solid);
+}
+
+// The build of a cut of box [1, 2]³ from box [0, 4]³ with every face kept whole (the tool's
+// turned over), over the inputs the assembly is also given directly.
+struct CavityCut {
+    topo::Model model;
+    ops::testing::PieceInputs in = ops::testing::cavity_cut(model);
+    Build build = ops::testing::result_build(model, in.paving, Selection::Cut);
+
+    CavityCut() {
+        for (const auto& lists : in.operands) build.operands.push_back(lists.body);
+        build.vertices = in.vertices;
+        build.edges = in.edges;
+        build.sub_edges = in.pieces;
+        build.kept = in.kept;
+        build.outside.assign(2, false);
+    }
+};
+
+TEST(ResultAssembly, DescribesTheKeptPiecesWithEveryToolOfACutMadeNew) {
+    CavityCut c;
+    const auto described = assembly(c.build, c.in.shells);
+    ASSERT_TRUE(described) << described.error().message();
+    const rebuild::PieceAssembly direct = c.in.run(c.model).value();
+    EXPECT_EQ(described->assembly.vertices, direct.assembly.vertices);
+    EXPECT_EQ(described->assembly.edges, direct.assembly.edges);
+    EXPECT_EQ(described->assembly.shells, direct.assembly.shells);
+    EXPECT_EQ(described->vertex_refs, direct.vertex_refs);
+    EXPECT_EQ(described->edge_refs, direct.edge_refs);
+    EXPECT_EQ(described->kept_vertices.size(), 8u) << "the target's corners are kept, the tool's made new";
+    EXPECT_EQ(described->kept_edges.size(), 12u);
+    c.build.selection = Selection::Fuse;
+    EXPECT_EQ(assembly(c.build, c.in.shells).value().kept_vertices.size(), 16u) << "no tool outside a cut";
+}
+
+TEST(LumpOrder, ListsTheOuterShellFirstAndTheCavityAfterWhateverTheGroupingsOrder) {
+    CavityCut c;
+    const topo::Lengths before = c.model.lengths();
+    const std::vector<ShellPieces> grouped = {c.in.shells[1], c.in.shells[0]};
+    const auto ordered = lump_order(c.build, grouped);
+    ASSERT_TRUE(ordered) << ordered.error().message();
+    EXPECT_EQ(*ordered, (std::vector<ShellPieces>{c.in.shells[0], c.in.shells[1]}));
+    EXPECT_EQ(lump_order(c.build, c.in.shells).value(), c.in.shells);
+    EXPECT_EQ(c.model.lengths(), before);
+}
+
+TEST(LumpOrder, AShellTheBuilderRefusesFailsTheOrderingAndLeavesTheModel) {
+    CavityCut c;
+    const topo::Lengths before = c.model.lengths();
+    std::vector<ShellPieces> open = c.in.shells;
+    open[1].pop_back();
+    const auto ordered = lump_order(c.build, open);
+    ASSERT_FALSE(ordered);
+    EXPECT_TRUE(ordered.error().message().starts_with("kernel bug: the builder refused: ")) << ordered.error().message();
+    EXPECT_EQ(c.model.lengths(), before);
+}
+
+}  // namespace NORVE_TEST_NAMESPACE
+}  // namespace norve::ops::boolean::result
