@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "ops/boolean/pave/build.h"
+#include "ops/boolean/result/driver.h"
+#include "platform/fault.h"
 #include "platform/try.h"
 
 namespace norve::ops::boolean {
@@ -12,11 +14,6 @@ namespace {
 
 OpError refused(BooleanReason reason, std::vector<topo::Shape> entities) {
     return OpError::Degenerate{Reason(reason), std::move(entities)};
-}
-
-// The result stage of `selection` over a paving.
-std::expected<Made, OpError> result(topo::Model&, const Interferences&, Selection, math::Meter&) {
-    return std::unexpected(OpError::not_found("the boolean result stage"));
 }
 
 }  // namespace
@@ -40,7 +37,7 @@ std::expected<Made, OpError> many(topo::Model& model, std::span<const topo::Body
                                   math::Meter& meter) {
     NORVE_TRY(check_operands(model, bodies));
     const Interferences paved = NORVE_TRY(pave::build(model, bodies, meter));
-    return result(model, paved, selection, meter);
+    return result::boolean(model, paved, selection, meter);
 }
 
 std::expected<Made, OpError> fuse(topo::Model& model, topo::Body a, topo::Body b, math::Meter& meter) {
@@ -75,6 +72,24 @@ std::expected<Made, OpError> cut_many(topo::Model& model, topo::Body target, std
     bodies.push_back(target);
     bodies.insert(bodies.end(), tools.begin(), tools.end());
     return many(model, bodies, Selection::Cut, meter);
+}
+
+std::expected<Probe, OpError> common_probe(topo::Model& model, topo::Body a, topo::Body b, math::Meter& meter) {
+    const topo::Body bodies[] = {a, b};
+    NORVE_TRY(check_operands(model, bodies));
+    Probe out{NORVE_TRY(pave::build(model, bodies, meter)), ProbeBody{}};
+    const Selection common[] = {Selection::Common};
+    auto made = result::boolean_each_witnessed(model, out.interferences, common, meter);
+    if (!made) {
+        if (!made.error().get_if<OpError::Degenerate>()) return std::unexpected(std::move(made.error()));
+        out.outcome = std::move(made.error());
+        return out;
+    }
+    if (made->empty()) return std::unexpected(OpError::not_found("one result for one selection"));
+    const result::Witnessed& last = made->back();
+    if (last.outside.size() != 2) throw InternalFault("a common of two bodies has two witness flags");
+    out.outcome = ProbeBody{last.body, !last.outside[0], !last.outside[1]};
+    return out;
 }
 
 }  // namespace norve::ops::boolean

@@ -2,6 +2,7 @@
 #pragma once
 #include <expected>
 #include <span>
+#include <variant>
 
 #include "math/control.h"
 #include "ops/boolean/interferences.h"
@@ -20,10 +21,9 @@ namespace norve::ops::boolean {
 // naming it.
 std::expected<void, OpError> check_operands(const topo::Model& model, std::span<const topo::Body> bodies);
 
-// The checks, then the paving of all bodies on `meter`, then the result stage for `selection`.
-// The result stage (splitting the faces along the sections, selecting and assembling the pieces)
-// is not built yet: once the operands pass and pave, the call fails with the kernel bug "the
-// boolean result stage was not found" and the model is left as it was.
+// The checks, then the paving of all bodies on `meter`, then the result stage for `selection`
+// (result/driver.h): the faces split along the sections, the pieces selected, the result body
+// built with its provenance in one transaction, so a failure leaves the model as it was.
 std::expected<Made, OpError> many(topo::Model& model, std::span<const topo::Body> bodies, Selection selection,
                                   math::Meter& meter);
 
@@ -37,5 +37,24 @@ std::expected<Made, OpError> fuse_many(topo::Model& model, std::span<const topo:
 // No tool is the same refusal naming the target.
 std::expected<Made, OpError> cut_many(topo::Model& model, topo::Body target, std::span<const topo::Body> tools,
                                       math::Meter& meter);
+
+// A common's body, with whether each operand's boundary lies wholly inside the other.
+struct ProbeBody {
+    topo::Body body;
+    bool a_in_b = false;
+    bool b_in_a = false;
+};
+
+// What `common_probe` found: the paving, and the common's body or the degenerate result that
+// the result stage refused it as.
+struct Probe {
+    Interferences interferences;
+    std::variant<ProbeBody, OpError> outcome;
+};
+
+// The common of `a` and `b` as the interference query asks it: the operands checked as `common`
+// does, paved, and the common's one selection run. A degenerate result is an outcome, not an
+// error; any other failure is returned. The body made stays in `model`.
+std::expected<Probe, OpError> common_probe(topo::Model& model, topo::Body a, topo::Body b, math::Meter& meter);
 
 }  // namespace norve::ops::boolean

@@ -123,17 +123,18 @@ TEST(BooleanEntry, RefusalsNameTheirEntitiesAsShapes) {
     EXPECT_EQ(meter.count(), 0u);
 }
 
-TEST(BooleanEntry, PavesOperandsThatPassThenStopsWhereTheResultStageWouldRun) {
+TEST(BooleanEntry, PavesOperandsThatPassThenBuildsTheResultOnTheSameMeter) {
     Operands o;
-    const topo::Lengths before = o.model.lengths();
-    const std::string missing = "kernel bug: the boolean result stage was not found";
+    math::Meter paving_only;
+    const Body pair[] = {o.a, o.b};
+    ok(pave::build(o.model, pair, paving_only));
     math::Meter meter;
-    EXPECT_EQ(fuse(o.model, o.a, o.b, meter).error().message(), missing);
-    const std::uint64_t one_paving = meter.count();
-    EXPECT_GT(one_paving, 0u) << "the paving charged its face pairs";
+    const Made fused = ok(fuse(o.model, o.a, o.b, meter));
+    EXPECT_GT(meter.count(), paving_only.count()) << "the result stage ticks the call's meter too";
+    EXPECT_NE(fused.body.id, o.a.id);
     const Body tools[] = {o.b, o.c};
-    EXPECT_EQ(cut_many(o.model, o.a, tools, meter).error().message(), missing);
-    EXPECT_EQ(o.model.lengths(), before) << "nothing was added to the model";
+    const Made cut = ok(cut_many(o.model, o.a, tools, meter));
+    EXPECT_NE(cut.body.id, fused.body.id);
 }
 
 TEST(BooleanEntry, PassesAPavingInterruptionUp) {

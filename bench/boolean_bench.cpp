@@ -1,0 +1,72 @@
+// Boolean throughput: a fuse of two overlapping boxes, a cylinder cut through a box, and 100
+// cylinders in a 10 × 10 grid cut from a plate at once; each reports operations per second.
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "math/axis.h"
+#include "ops/boolean/boolean.h"
+#include "ops/construct/primitive_box.h"
+#include "ops/construct/primitive_cylinder.h"
+
+namespace {
+
+using namespace norve;
+
+topo::Body box(topo::Model& model, platform::Vec3 min, platform::Vec3 max) {
+    math::Meter meter;
+    auto made = ops::primitive_box(model, min, max, meter);
+    if (!made) throw std::runtime_error(made.error().message());
+    return made->body;
+}
+
+topo::Body cylinder(topo::Model& model, platform::Vec3 base, double radius, double height) {
+    math::Meter meter;
+    auto made = ops::primitive_cylinder(model, *math::Axis::make(base, {0, 0, 1}), radius, height, meter);
+    if (!made) throw std::runtime_error(made.error().message());
+    return made->body;
+}
+
+// Runs `op` on a copy of `model` each iteration, so every run starts from the same operands.
+template <class Op>
+void run(benchmark::State& state, const topo::Model& model, Op op) {
+    for (auto _ : state) {
+        topo::Model copy = model.clone();
+        math::Meter meter;
+        auto made = op(copy, meter);
+        if (!made) throw std::runtime_error(made.error().message());
+        benchmark::DoNotOptimize(made->body);
+    }
+    state.counters["per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FuseOfTwoOverlappingBoxes(benchmark::State& state) {
+    topo::Model model;
+    const topo::Body a = box(model, {0, 0, 0}, {2, 2, 2});
+    const topo::Body b = box(model, {1, 1, 1}, {3, 3, 3});
+    run(state, model, [&](topo::Model& m, math::Meter& meter) { return ops::boolean::fuse(m, a, b, meter); });
+}
+
+void BM_CutOfACylinderThroughABox(benchmark::State& state) {
+    topo::Model model;
+    const topo::Body target = box(model, {0, 0, 0}, {4, 4, 2});
+    const topo::Body tool = cylinder(model, {2, 2, -1}, 1, 4);
+    run(state, model, [&](topo::Model& m, math::Meter& meter) { return ops::boolean::cut(m, target, tool, meter); });
+}
+
+void BM_CutOfAGridOfCylindersFromAPlate(benchmark::State& state) {
+    topo::Model model;
+    const topo::Body plate = box(model, {0, 0, 0}, {20, 20, 1});
+    std::vector<topo::Body> tools;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) tools.push_back(cylinder(model, {1.0 + 2 * i, 1.0 + 2 * j, -1}, 0.5, 3));
+    run(state, model,
+        [&](topo::Model& m, math::Meter& meter) { return ops::boolean::cut_many(m, plate, tools, meter); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_FuseOfTwoOverlappingBoxes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutOfACylinderThroughABox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutOfAGridOfCylindersFromAPlate)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,112 @@
+// ops/boolean/result/driver.cpp
+#include "ops/boolean/result/driver.h"
+
+#include <map>
+#include <utility>
+
+#include "ops/boolean/result/contacts.h"
+#include "ops/boolean/result/lumps.h"
+#include "ops/boolean/result/prepare.h"
+#include "ops/boolean/result/provenance.h"
+#include "ops/boolean/result/realise.h"
+#include "ops/boolean/result/select.h"
+#include "ops/boolean/result/shells.h"
+#include "ops/rebuild/assembly.h"
+#include "ops/rebuild/provenance.h"
+#include "platform/try.h"
+
+namespace norve::ops::boolean::result {
+
+namespace {
+
+// The built body and what maps it back to the build's references.
+struct Result {
+    std::vector<ShellPieces> shells;  // in the built body's shell order
+    rebuild::PieceAssembly described;
+    topo::Built built;
+    std::map<VRef, topo::VertexId> vertices;
+    std::map<ERef, topo::EdgeId> edges;
+    std::map<std::size_t, topo::FaceId> faces;
+};
+
+// Steps up to the kept pieces: result vertices, sub-edges, aliases, tolerances, contacts, selection.
+std::expected<void, OpError> select_pieces(Build& build, math::Meter& meter) {
+    NORVE_TRY(realise_vertices(build));
+    NORVE_TRY(sub_edges(build));
+    aliases(build);
+    NORVE_TRY(raise_tolerances(build));
+    NORVE_TRY(contacts(build));
+    return select(build, meter);
+}
+
+// The kept pieces grouped into shells in lump order, described and built into the model.
+std::expected<Result, OpError> build_result(const Build& build) {
+    Result out;
+    out.shells = NORVE_TRY(shells(build));
+    if (out.shells.size() >= 2) out.shells = NORVE_TRY(lump_order(build, std::move(out.shells)));
+    out.described = NORVE_TRY(assembly(build, out.shells));
+    BuiltBody made =
+        NORVE_TRY(build_body(build.model, std::move(out.described.assembly), build.precision.default_tolerance));
+    out.vertices = built_vertices(made.slots.vertices, out.described.vertex_refs, made.built);
+    out.edges = built_edges(made.slots.edges, out.described.edge_refs, made.built);
+    out.faces = built_faces(made.slots.faces, out.shells, made.built);
+    out.built = std::move(made.built);
+    return out;
+}
+
+topo::Provenance provenance(const Build& build, const Operands& operands, const Result& result) {
+    std::vector<rebuild::OperandWrite> writes;
+    writes.reserve(operands.bodies.size());
+    for (std::size_t i = 0; i < operands.bodies.size(); ++i)
+        writes.push_back({operands.vertices[i], operands.edges[i], operands.faces[i], operands.closures[i].shells,
+                          operands.face_shells[i], operands.bodies[i].id, build.selection == Selection::Cut && i > 0});
+    std::map<topo::FaceId, std::vector<std::size_t>> splits;
+    for (const auto& [face, entry] : build.pieces_by_face) splits.emplace(face, entry.second);
+    topo::Provenance out = rebuild::write_provenance(
+        writes, result.built.body.id, build.sub_edges, build.merged_vertices, build.vertex_refs,
+        result.described.kept_vertices, result.vertices, build.alias_of, result.described.kept_edges, result.edges,
+        splits, result.faces, build.kept, result.shells, result.built.shells);
+    record_paving_entities(out, build.interferences, build.vertex_refs, result.vertices, result.edges);
+    return out;
+}
+
+std::expected<Witnessed, OpError> run(topo::Model& model, const Interferences& paving, const Operands& operands,
+                                      Selection selection, math::Meter& meter) {
+    Build build = start(model, paving, operands, selection);
+    NORVE_TRY(select_pieces(build, meter));
+    const Result result = NORVE_TRY(build_result(build));
+    return Witnessed{result.built.body, provenance(build, operands, result), build.outside};
+}
+
+}  // namespace
+
+std::expected<std::vector<Witnessed>, OpError> boolean_each_witnessed(topo::Model& model, const Interferences& paving,
+                                                                      std::span<const Selection> selections,
+                                                                      math::Meter& meter) {
+    const Operands data = NORVE_TRY(operands(model, paving));
+    return model.transaction([&](topo::Model& m) -> std::expected<std::vector<Witnessed>, OpError> {
+        std::vector<Witnessed> out;
+        out.reserve(selections.size());
+        for (const Selection selection : selections) out.push_back(NORVE_TRY(run(m, paving, data, selection, meter)));
+        return out;
+    });
+}
+
+std::expected<std::vector<Made>, OpError> boolean_each(topo::Model& model, const Interferences& paving,
+                                                       std::span<const Selection> selections, math::Meter& meter) {
+    std::vector<Witnessed> witnessed = NORVE_TRY(boolean_each_witnessed(model, paving, selections, meter));
+    std::vector<Made> out;
+    out.reserve(witnessed.size());
+    for (Witnessed& w : witnessed) out.push_back({w.body, std::move(w.provenance)});
+    return out;
+}
+
+std::expected<Made, OpError> boolean(topo::Model& model, const Interferences& paving, Selection selection,
+                                     math::Meter& meter) {
+    const Selection one[] = {selection};
+    std::vector<Made> made = NORVE_TRY(boolean_each(model, paving, one, meter));
+    if (made.empty()) return std::unexpected(OpError::not_found("one result for one selection"));
+    return std::move(made.back());
+}
+
+}  // namespace norve::ops::boolean::result

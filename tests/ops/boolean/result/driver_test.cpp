@@ -1,0 +1,224 @@
+// tests/ops/boolean/result/driver_test.cpp
+#include "ops/boolean/result/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "ops/boolean/boolean.h"
+#include "ops/boolean/pave/build.h"
+#include "ops/measure/mass_properties.h"
+#include "support/expect_ok.h"
+#include "support/numbers.h"
+#include "support/query_fixture.h"
+
+namespace norve::ops::boolean::result {
+namespace NORVE_TEST_NAMESPACE {
+
+using norve::testing::numbers::kPi;
+using ops::testing::made_box;
+using ops::testing::made_cylinder;
+using ops::testing::ok;
+using platform::Vec3;
+
+double volume(const topo::Model& model, topo::Body body) {
+    math::Meter meter;
+    return ok(measure::mass_properties(model, body, meter)).volume;
+}
+
+std::size_t shell_count(const topo::Model& model, topo::Body body) { return (*model.body(body.id))->shells.size(); }
+
+using Operation = std::function<std::expected<Made, OpError>(topo::Model&, math::Meter&)>;
+
+TEST(BooleanResult, BodiesPassTheFastCheckerWithTheirClosedFormVolumes) {
+    struct Case {
+        const char* name;
+        Operation run;
+        double volume;
+        std::size_t shells;
+    };
+    const std::vector<Case> cases = {
+        {"fuse of overlapping boxes",
+         [](topo::Model& m, math::Meter& meter) {
+             return fuse(m, made_box(m, {0, 0, 0}, {2, 2, 2}).body, made_box(m, {1, 1, 1}, {3, 3, 3}).body, meter);
+         },
+         15.0, 1},
+        {"common of overlapping boxes",
+         [](topo::Model& m, math::Meter& meter) {
+             return common(m, made_box(m, {0, 0, 0}, {2, 2, 2}).body, made_box(m, {1, 1, 1}, {3, 3, 3}).body, meter);
+         },
+         1.0, 1},
+        {"cut of overlapping boxes",
+         [](topo::Model& m, math::Meter& meter) {
+             return cut(m, made_box(m, {0, 0, 0}, {2, 2, 2}).body, made_box(m, {1, 1, 1}, {3, 3, 3}).body, meter);
+         },
+         7.0, 1},
+        {"cylinder cut through a box",
+         [](topo::Model& m, math::Meter& meter) {
+             return cut(m, made_box(m, {0, 0, 0}, {4, 4, 2}).body, made_cylinder(m, {2, 2, -1}, 1, 4).body, meter);
+         },
+         32.0 - 2 * kPi, 1},
+        {"box inside a box leaves a cavity",
+         [](topo::Model& m, math::Meter& meter) {
+             return cut(m, made_box(m, {0, 0, 0}, {4, 4, 4}).body, made_box(m, {1, 1, 1}, {2, 2, 2}).body, meter);
+         },
+         63.0, 2},
+        {"fuse of disjoint boxes",
+         [](topo::Model& m, math::Meter& meter) {
+             return fuse(m, made_box(m, {0, 0, 0}, {1, 1, 1}).body, made_box(m, {3, 0, 0}, {5, 1, 1}).body, meter);
+         },
+         3.0, 2},
+    };
+    for (const Case& c : cases) {
+        topo::Model model;
+        math::Meter meter;
+        const auto made = c.run(model, meter);
+        ASSERT_TRUE(made) << c.name << ": " << made.error().message();
+        EXPECT_EQ(check::check(model, made->body, check::Level::Fast).text(), "") << c.name;
+        EXPECT_NEAR(volume(model, made->body), c.volume, 1e-9 * c.volume) << c.name;
+        EXPECT_EQ(shell_count(model, made->body), c.shells) << c.name;
+    }
+}
+
+TEST(BooleanResult, ACavityCutListsTheOuterShellFirst) {
+    topo::Model model;
+    const topo::Body outer = made_box(model, {0, 0, 0}, {4, 4, 4}).body;
+    const topo::Body inner = made_box(model, {1, 1, 1}, {2, 2, 2}).body;
+    math::Meter meter;
+    const Made made = ok(cut(model, outer, inner, meter));
+    const auto& shells = (*model.body(made.body.id))->shells;
+    ASSERT_EQ(shells.size(), 2u);
+    const auto& first = (*model.shell(shells[0].id))->faces;
+    // The outer shell keeps the target's faces as they were.
+    const auto target = topo::faces(model, outer).value();
+    ASSERT_EQ(first.size(), target.size());
+    for (const topo::Face& f : first)
+        EXPECT_NE(std::find_if(target.begin(), target.end(), [&](const topo::Face& t) { return t.id == f.id; }),
+                  target.end());
+}
+
+TEST(BooleanResult, ACommonOfABodyInsideAnotherWitnessesOnlyTheOuterOne) {
+    topo::Model model;
+    const topo::Body inner = made_box(model, {1, 1, 1}, {2, 2, 2}).body;
+    const topo::Body outer = made_box(model, {0, 0, 0}, {4, 4, 4}).body;
+    const topo::Body bodies[] = {inner, outer};
+    math::Meter meter;
+    const Interferences paving = ok(pave::build(model, bodies, meter));
+    const Selection common[] = {Selection::Common};
+    const auto made = boolean_each_witnessed(model, paving, common, meter);
+    ASSERT_TRUE(made) << made.error().message();
+    ASSERT_EQ(made->size(), 1u);
+    EXPECT_EQ(made->back().outside, (std::vector<bool>{false, true}));
+    EXPECT_NEAR(volume(model, made->back().body), 1.0, 1e-12);
+
+    const Probe probe = ok(common_probe(model, inner, outer, meter));
+    const auto* body = std::get_if<ProbeBody>(&probe.outcome);
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->a_in_b);
+    EXPECT_FALSE(body->b_in_a);
+}
+
+TEST(BooleanResult, AProbeOfDisjointBodiesReturnsTheDegenerateOutcomeAndAddsNoBody) {
+    topo::Model model;
+    const topo::Body a = made_box(model, {0, 0, 0}, {1, 1, 1}).body;
+    const topo::Body b = made_box(model, {3, 0, 0}, {4, 1, 1}).body;
+    const topo::Lengths before = model.lengths();
+    math::Meter meter;
+    const Probe probe = ok(common_probe(model, a, b, meter));
+    const auto* refused = std::get_if<OpError>(&probe.outcome);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(ops::testing::reason_of(*refused), "the result has no material");
+    EXPECT_EQ(refused->get_if<OpError::Degenerate>()->entities, (std::vector<topo::Shape>{a, b}));
+    EXPECT_EQ(probe.interferences.operands, (std::vector<topo::Body>{a, b}));
+    EXPECT_EQ(model.lengths(), before);
+}
+
+TEST(BooleanResult, TwoSelectionsAddTheirOwnSectionGeometryAndAFailureInTheSecondRemovesTheFirst) {
+    topo::Model model;
+    const topo::Body a = made_box(model, {0, 0, 0}, {2, 2, 2}).body;
+    const topo::Body b = made_box(model, {1, 1, 1}, {3, 3, 3}).body;
+    const topo::Body bodies[] = {a, b};
+    math::Meter meter;
+    const Interferences paving = ok(pave::build(model, bodies, meter));
+    const Selection two[] = {Selection::Common, Selection::Cut};
+    const auto made = boolean_each(model, paving, two, meter);
+    ASSERT_TRUE(made) << made.error().message();
+    ASSERT_EQ(made->size(), 2u);
+    // Curves of the results that are no operand's: the section geometry each selection added.
+    auto added = [&](topo::Body body) {
+        topo::Closure c = topo::closure(model, body).value();
+        for (const topo::Body operand : bodies) {
+            const topo::Closure o = topo::closure(model, operand).value();
+            std::erase_if(c.curves, [&](topo::CurveId id) { return std::ranges::count(o.curves, id) > 0; });
+            std::erase_if(c.curve2s, [&](topo::Curve2Id id) { return std::ranges::count(o.curve2s, id) > 0; });
+        }
+        return c;
+    };
+    const topo::Closure first = added((*made)[0].body), second = added((*made)[1].body);
+    ASSERT_FALSE(first.curves.empty());
+    ASSERT_FALSE(second.curves.empty());
+    for (topo::CurveId c : first.curves) EXPECT_EQ(std::ranges::count(second.curves, c), 0) << c.text();
+    for (topo::Curve2Id c : first.curve2s) EXPECT_EQ(std::ranges::count(second.curve2s, c), 0) << c.text();
+
+    // The second selection runs out of steps: the meter has room for the first one only.
+    const topo::Lengths before = model.lengths();
+    const std::uint64_t one = [&] {
+        math::Meter count;
+        const Selection single[] = {Selection::Common};
+        topo::Model scratch = model.clone();
+        ok(boolean_each(scratch, paving, single, count));
+        return count.count();
+    }();
+    math::Meter short_meter(one + 1);
+    const auto failed = boolean_each(model, paving, two, short_meter);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().get_if<OpError::Interrupted>()) << failed.error().message();
+    EXPECT_EQ(model.lengths(), before);
+}
+
+TEST(BooleanResult, AStaleOperandFailsBeforeAnythingIsAdded) {
+    topo::Model model;
+    const topo::Body a = made_box(model, {0, 0, 0}, {2, 2, 2}).body;
+    const topo::Body b = made_box(model, {1, 1, 1}, {3, 3, 3}).body;
+    const topo::Body bodies[] = {a, b};
+    math::Meter meter;
+    const Interferences paving = ok(pave::build(model, bodies, meter));
+    ASSERT_TRUE(model.discard_unshared(b));
+    const topo::Lengths before = model.lengths();
+    const auto made = boolean(model, paving, Selection::Fuse, meter);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().message(), topo::NotFound{b.id}.message());
+    EXPECT_EQ(model.lengths(), before);
+}
+
+TEST(BooleanResult, EmptyResultsAreTheirDegenerateReasons) {
+    struct Case {
+        const char* name;
+        Vec3 min, max;
+        Selection selection;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"common of disjoint boxes", {3, 0, 0}, {4, 1, 1}, Selection::Common, "the result has no material"},
+        {"cut by a box around the target", {-1, -1, -1}, {2, 2, 2}, Selection::Cut, "the result has no material"},
+    };
+    for (const Case& c : cases) {
+        topo::Model model;
+        const topo::Body a = made_box(model, {0, 0, 0}, {1, 1, 1}).body;
+        const topo::Body b = made_box(model, c.min, c.max).body;
+        const topo::Lengths before = model.lengths();
+        math::Meter meter;
+        const auto made = many(model, std::vector<topo::Body>{a, b}, c.selection, meter);
+        ASSERT_FALSE(made) << c.name;
+        EXPECT_EQ(ops::testing::reason_of(made.error()), c.reason) << c.name;
+        EXPECT_EQ(model.lengths(), before) << c.name;
+    }
+}
+
+}  // namespace NORVE_TEST_NAMESPACE
+}  // namespace norve::ops::boolean::result
