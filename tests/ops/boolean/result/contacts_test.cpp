@@ -24,9 +24,9 @@ geom::SurfaceIntersection tangent(geom::Curve curve) {
     return geom::SurfaceIntersection::Curves{{{std::move(curve), geom::MeetKind::Tangent}}, {}};
 }
 
-// Two operands whose faces touch along the line through `point` in direction z, as paving
-// records it: one face pair holding that tangent line and one contact over z in [0, 2]; and,
-// when given, a third operand.
+// Two operands whose faces touch along a line through `point`, as paving records it: one face
+// pair holding that tangent line and one contact over its parameters [0, 2]; and, when given, a
+// third operand.
 struct Touching {
     topo::Model model;
     Interferences paving;
@@ -41,7 +41,20 @@ struct Touching {
         };
         t.paving.operands = {cylinder({0, 0, 0}), cylinder({0, 2, 0})};
         t.paving.bounds = {{{-1, -1, 0}, {1, 1, 2}}, {{-1, 1, 0}, {1, 3, 2}}};
-        t.finish({0, 1, 1}, third);
+        t.finish({0, 1, 1}, line({0, 1, 0}, {0, 0, 1}), third);
+        return t;
+    }
+    // The box [0, 2]³ and a cylinder of radius 1 along x over [0, 2] touching its top face along
+    // y = 1, z = 2: from below (`inside`, the cylinder within the box) or from above.
+    static Touching box_and_cylinder(bool inside) {
+        Touching t;
+        math::Meter meter;
+        const double axis_z = inside ? 1.0 : 3.0;
+        t.paving.operands = {
+            ok(primitive_box(t.model, {0, 0, 0}, {2, 2, 2}, meter)).body,
+            ok(primitive_cylinder(t.model, *math::Axis::make({0, 1, axis_z}, {1, 0, 0}), 1.0, 2.0, meter)).body};
+        t.paving.bounds = {{{0, 0, 0}, {2, 2, 2}}, {{0, 0, axis_z - 1}, {2, 2, axis_z + 1}}};
+        t.finish({1, 1, 2}, line({0, 1, 2}, {1, 0, 0}), std::nullopt);
         return t;
     }
     // The box [0, 2]³ and the box on its top face: two planes touching along x = 1, z = 2.
@@ -51,16 +64,14 @@ struct Touching {
         t.paving.operands = {ok(primitive_box(t.model, {0, 0, 0}, {2, 2, 2}, meter)).body,
                              ok(primitive_box(t.model, {0, 0, 2}, {2, 2, 4}, meter)).body};
         t.paving.bounds = {{{0, 0, 0}, {2, 2, 2}}, {{0, 0, 2}, {2, 2, 4}}};
-        t.finish({1, 1, 2}, std::nullopt);
-        t.paving.pairs[0].intersection = tangent(line({1, 0, 2}, {0, 1, 0}));
-        t.paving.contacts[0].point = {1, 1, 2};
+        t.finish({1, 1, 2}, line({1, 0, 2}, {0, 1, 0}), std::nullopt);
         return t;
     }
 
-    void finish(Vec3 point, std::optional<std::pair<Vec3, Vec3>> third) {
+    void finish(Vec3 point, geom::Curve along, std::optional<std::pair<Vec3, Vec3>> third) {
         a = face_through(model, paving.operands[0], point);
         b = face_through(model, paving.operands[1], point);
-        paving.pairs.push_back({tangent(line({point.x, point.y, 0}, {0, 0, 1})), {a.id, b.id}, {0, 1}});
+        paving.pairs.push_back({tangent(std::move(along)), {a.id, b.id}, {0, 1}});
         paving.contacts.push_back({{}, {0.0, 2.0}, 0, 0, point});
         if (third) {
             math::Meter meter;
@@ -111,6 +122,49 @@ TEST(Contacts, RefusesACurveAlongWhichTheSelectionKeepsBothFaces) {
         EXPECT_EQ(d->reason.text(), "the faces touch along a curve interior to both result faces") << c.name;
         EXPECT_EQ(d->entities, (std::vector<topo::Shape>{t.a, t.b})) << c.name;
     }
+}
+
+TEST(Contacts, ChecksEachFaceWithItsOwnSide) {
+    // The box's top runs outside the cylinder within it and the cylinder inside the box: a cut
+    // keeps both faces there. Resting on the box from above, the tool's face lies outside the
+    // target and is not kept.
+    struct Case {
+        std::string name;
+        bool inside;
+        Selection selection;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"cut of a cylinder within", true, Selection::Cut, true},
+        {"fuse with a cylinder within", true, Selection::Fuse, false},
+        {"common with a cylinder within", true, Selection::Common, false},
+        {"cut of a cylinder on top", false, Selection::Cut, false},
+    };
+    for (const Case& c : cases) {
+        Touching t = Touching::box_and_cylinder(c.inside);
+        const auto r = t.run(c.selection);
+        if (!c.refused) {
+            EXPECT_TRUE(r.has_value()) << c.name << ": " << r.error().message();
+            continue;
+        }
+        ASSERT_FALSE(r.has_value()) << c.name;
+        const auto* d = r.error().get_if<OpError::Degenerate>();
+        ASSERT_NE(d, nullptr) << c.name << ": " << r.error().message();
+        EXPECT_EQ(d->reason.text(), "the faces touch along a curve interior to both result faces") << c.name;
+        EXPECT_EQ(d->entities, (std::vector<topo::Shape>{t.a, t.b})) << c.name;
+    }
+}
+
+TEST(Contacts, ASampleOnABoundaryGivesWayToTheNext) {
+    // The third box's x = 0 face holds the contact's lower half only; the samples above it lie
+    // outside every other operand, where a fuse keeps both faces.
+    Touching t = Touching::cylinders(std::pair<Vec3, Vec3>{{0, 0.5, -1}, {1, 1.5, 1}});
+    const auto r = t.run(Selection::Fuse);
+    ASSERT_FALSE(r.has_value());
+    const auto* d = r.error().get_if<OpError::Degenerate>();
+    ASSERT_NE(d, nullptr) << r.error().message();
+    EXPECT_EQ(d->reason.text(), "the faces touch along a curve interior to both result faces");
+    EXPECT_EQ(d->entities, (std::vector<topo::Shape>{t.a, t.b}));
 }
 
 TEST(Contacts, WithoutADecidedSideOrAConclusiveSampleHasNoClosedForm) {
