@@ -79,9 +79,10 @@ TEST(Arrangement, AClosedSubEdgeHoldsBothEndsAtItsNode) {
     EXPECT_DOUBLE_EQ(a.halves[0].angle_to, 3 * kPi / 2);
     EXPECT_DOUBLE_EQ(a.halves[0].curvature_from, 1.0);
     EXPECT_DOUBLE_EQ(a.halves[0].curvature_to, -1.0);
-    // π apart both ways round, so either may start the list.
-    const std::vector<Entry> both = {{End::Leaving, 0}, {End::Arriving, 0}};
-    EXPECT_TRUE(std::ranges::is_permutation(a.entries[0], both));
+    // The ends lie exactly π apart both ways round: the first gap wins the tie, so the list
+    // starts after the leaving end.
+    const std::vector<Entry> both = {{End::Arriving, 0}, {End::Leaving, 0}};
+    EXPECT_EQ(a.entries[0], both);
     EXPECT_EQ(a.vertex_nodes.at(VRef::operand((*sketch.model.edge(rim.edge))->start)), std::vector<std::size_t>{0});
 }
 

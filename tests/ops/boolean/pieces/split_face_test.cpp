@@ -119,18 +119,31 @@ TEST(SplitFace, ASectionLineAcrossCutsTheFaceInTwo) {
 
 TEST(SplitFace, AnAliasStandsForTheMergedSubEdge) {
     Rectangle r;
-    // e1 was merged into an edge of another operand drawn from c down to b: seen from this
-    // face, that edge's sub-edge runs against e1, so the use is reversed on its own pcurve.
+    // e1 was merged into an edge of another operand drawn from c down to b over [5, 6]: seen
+    // from this face, that edge's sub-edge runs against e1, so the use is reversed on its own
+    // pcurve and starts at the standing edge's end, b.
     const auto vb = (*r.sketch.model.edge(r.e1.edge))->start, vc = (*r.sketch.model.edge(r.e1.edge))->end;
-    const Drawn standing = r.sketch.segment(vc, vb, {2, 1}, {2, 0});
+    const Drawn standing = r.sketch.edge(vc, vb, geom::Curve2(*geom::Line2::make({2, 6}, {0, -1})), 5.0, 6.0);
     const ERef merged = ERef::operand(r.e1.edge, 0);
     r.sketch.aliases.emplace(std::pair(merged, r.e1.pcurve), Alias{ERef::operand(standing.edge, 0), VRef::operand(vc),
-                                                                   VRef::operand(vb), 0.0, 1.0, standing.pcurve, true});
-    const SplitFace split = ok(r.split());
-    ASSERT_EQ(split.pieces.size(), 1u);
+                                                                   VRef::operand(vb), 5.0, 6.0, standing.pcurve, true});
+    const SplitFace whole = ok(r.split());
+    ASSERT_EQ(whole.pieces.size(), 1u);
     const std::vector<std::vector<PieceUse>> want = {
         {use(r.e0, 0, false), use(standing, 0, true), use(r.e2, 0, true), use(r.e3, 0, true)}};
-    EXPECT_EQ(split.pieces[0].loops, want);
+    EXPECT_EQ(whole.pieces[0].loops, want);
+
+    // A diagonal from d ending at b snaps to the node the alias starts at.
+    const auto vd = (*r.sketch.model.edge(r.e2.edge))->start;
+    const EdgeOnFace diagonal = r.sketch.section(0, VRef::operand(vd), VRef::operand(vb), {0, 1}, {2, 0});
+    const SplitFace split = ok(r.split(std::span(&diagonal, 1)));
+    ASSERT_EQ(split.pieces.size(), 2u);
+    const PieceUse down{ERef::paving(0), diagonal.pcurve, false};
+    const PieceUse up{ERef::paving(0), diagonal.pcurve, true};
+    const std::vector<std::vector<PieceUse>> below = {{use(r.e0, 0, false), up, use(r.e3, 0, true)}};
+    const std::vector<std::vector<PieceUse>> above = {{use(standing, 0, true), use(r.e2, 0, true), down}};
+    EXPECT_EQ(split.pieces[0].loops, below);
+    EXPECT_EQ(split.pieces[1].loops, above);
 }
 
 // The square [0, 4]² with a hole: a circle of radius 1 about (2, 2), used clockwise.
@@ -475,6 +488,35 @@ TEST(SplitFaces, EachFaceCostsOneStepOfTheBudget) {
         const auto* stop = split.error().get_if<OpError::Interrupted>();
         ASSERT_NE(stop, nullptr) << c.name;
         EXPECT_EQ(stop->record, (math::Interrupted{c.budget, math::StopCause::Budget})) << c.name;
+    }
+}
+
+TEST(SplitFaces, AFaceWithinTheBudgetIsSplitBeforeTheStop) {
+    // The first face cannot be split: its failure shows it was reached; with the whole budget
+    // used it is never reached, and the pass stops by budget.
+    struct Case {
+        const char* name;
+        std::uint64_t used;
+        bool reached;
+    };
+    const Case cases[] = {{"N − 1 of N used", 4, true}, {"all N used", 5, false}};
+    for (const Case& c : cases) {
+        TwoFaces t;
+        t.build.sub_edges.erase(t.r.e1.edge);
+        math::Meter meter(5);
+        for (std::uint64_t i = 0; i < c.used; ++i) ASSERT_TRUE(meter.tick());
+        const topo::Face faces[] = {{t.r.face, topo::Orientation::Forward}, {t.copy, topo::Orientation::Forward}};
+        const auto split = split_faces(t.build, faces, {}, meter);
+        ASSERT_FALSE(split) << c.name;
+        EXPECT_EQ(meter.count(), 5u) << c.name;
+        const auto* stop = split.error().get_if<OpError::Interrupted>();
+        if (c.reached) {
+            EXPECT_EQ(stop, nullptr) << c.name;
+            EXPECT_EQ(split.error().message(), "kernel bug: an edge's sub-edges was not found") << c.name;
+        } else {
+            ASSERT_NE(stop, nullptr) << c.name << ": " << split.error().message();
+            EXPECT_EQ(stop->record, (math::Interrupted{5, math::StopCause::Budget})) << c.name;
+        }
     }
 }
 
