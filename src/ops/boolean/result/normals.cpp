@@ -1,9 +1,6 @@
 // ops/boolean/result/normals.cpp
 #include "ops/boolean/result/normals.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "geom/surface.h"
 #include "math/precision.h"
 #include "platform/ieee.h"
@@ -26,11 +23,6 @@ std::expected<geom::SurfaceProjection, OpError> projected(const geom::Surface& s
     auto foot = surface.project(point);
     if (!foot) return std::unexpected(OpError(Fault{Fault::Geometry{std::move(foot).error()}}));
     return *foot;
-}
-
-// Two curvatures within 2^-49 of the larger magnitude are one.
-bool same_curvature(double a, double b) {
-    return std::abs(a - b) <= math::kRelativeZero * std::max(std::abs(a), std::abs(b));
 }
 
 }  // namespace
@@ -64,7 +56,7 @@ std::expected<std::optional<bool>, OpError> tangent_side(const Build& build, top
     };
     const std::optional<double> own = NORVE_TRY(across(face));
     const std::optional<double> other = NORVE_TRY(across(partner.id));
-    if (!own || !other || same_curvature(*own, *other)) return std::nullopt;
+    if (!own || !other || *own == *other) return std::nullopt;
     return *own < *other;
 }
 
