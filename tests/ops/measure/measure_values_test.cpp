@@ -5,6 +5,7 @@
 // the sums or the arithmetic shows up here.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -286,6 +287,94 @@ TEST(MeasureValues, AreTheSameBitsForEveryBody) {
             EXPECT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(kExpected[s].values[i]))
                 << sample.name << ", value " << i << ": " << ::testing::PrintToString(got[i]) << " against "
                 << ::testing::PrintToString(kExpected[s].values[i]);
+    }
+}
+
+
+// Many rays at each body, by a fixed formula: from a sphere of radius 30 about the centroid at
+// points near it, from the centroid outwards, and along the axes through points of a coarse
+// grid, which run along faces and through edges and corners of the boxes. Each ray is fired with
+// `all` true and false; every hit's entity, bits and flag, or the refusal's text, is folded into
+// one FNV-1a digest per body.
+std::uint64_t ray_digest(const Sample& sample, std::size_t& hit_count, std::size_t& refusals) {
+    topo::Model model;
+    const topo::Body body = sample.make(model);
+    math::Meter meter;
+    const Vec3 g = measure::mass_properties(model, body, meter).value().centroid;
+    std::uint64_t digest = 0xcbf29ce484222325u;
+    const auto fold = [&](std::uint64_t word) {
+        for (int i = 0; i < 8; ++i) {
+            digest ^= (word >> (8 * i)) & 0xffu;
+            digest *= 0x100000001b3u;
+        }
+    };
+    const auto bits = [&](double x) { fold(std::bit_cast<std::uint64_t>(x)); };
+    const auto fire = [&](Vec3 origin, Vec3 direction) {
+        for (const bool all : {true, false}) {
+            auto hits = query::ray_fire(model, body, origin, direction, all);
+            if (!hits) {
+                ++refusals;
+                for (const char c : hits.error().message()) fold(static_cast<unsigned char>(c));
+                continue;
+            }
+            fold(hits->size());
+            for (const query::RayHit& h : *hits) {
+                fold(static_cast<std::uint64_t>(h.entity.id.kind()));
+                fold(h.entity.id.index());
+                fold(h.entity.id.generation());
+                fold(static_cast<std::uint64_t>(h.entity.orientation));
+                for (const double x : {h.t, h.uv.x, h.uv.y, h.point.x, h.point.y, h.point.z, h.normal.x, h.normal.y,
+                                       h.normal.z})
+                    bits(x);
+                fold(h.tangent);
+                ++hit_count;
+            }
+        }
+    };
+    constexpr int kSpiral = 64;
+    for (int i = 0; i < kSpiral; ++i) {
+        // A golden-angle spiral of origins, each aimed at a point within 1.5 of the centroid.
+        const double z = 1 - (2 * i + 1) / double(kSpiral);
+        const double a = 2.399963229728653 * i;
+        const double r = std::sqrt(1 - z * z);
+        const Vec3 from = g + 30 * Vec3{r * std::cos(a), r * std::sin(a), z};
+        const Vec3 target = g + Vec3{1.5 * std::sin(3.1 * i), 1.5 * std::cos(1.7 * i), 1.5 * std::sin(0.9 * i + 1)};
+        fire(from, target - from);
+        fire(g, from - g);
+    }
+    for (const int axis : {0, 1, 2})
+        for (int i = -1; i <= 4; ++i)
+            for (int j = -1; j <= 4; ++j) {
+                std::array<double, 3> origin{}, direction{};
+                origin[(axis + 1) % 3] = i * 0.5;
+                origin[(axis + 2) % 3] = j * 0.5;
+                origin[axis] = -40;
+                direction[axis] = 1;
+                fire({origin[0], origin[1], origin[2]}, {direction[0], direction[1], direction[2]});
+            }
+    return digest;
+}
+
+// The digests of the rays above, recorded from the same straightforward evaluation as the values.
+const std::uint64_t kRayDigests[] = {
+    0xc50d9a102211ef55,  // box
+    0x3ec6a02d70b8f562,  // odd box
+    0xd20d8cfe46235275,  // cylinder
+    0xe1192e7c1c909b2f,  // tilted cylinder
+    0xbe31071c22c331f7,  // torus
+    0xf372526913d8373c,  // cone
+    0x470a2c181fd61c8e,  // sphere shell
+    0xa8dfc276cdb39def,  // disc with holes
+};
+
+TEST(MeasureValues, RayHitsAreTheSameBitsForManyRays) {
+    ASSERT_EQ(std::size(kRayDigests), samples().size());
+    for (std::size_t s = 0; s < samples().size(); ++s) {
+        std::size_t hits = 0, refusals = 0;
+        const std::uint64_t digest = ray_digest(samples()[s], hits, refusals);
+        EXPECT_GT(hits, 100u) << samples()[s].name;
+        EXPECT_EQ(digest, kRayDigests[s]) << samples()[s].name << ": " << hits << " hits, " << refusals
+                                          << " refusals, digest 0x" << std::hex << digest;
     }
 }
 
