@@ -216,39 +216,48 @@ std::expected<FaceEdges, topo::NotFound> face_edges(const topo::Model& model, co
 
 }  // namespace
 
-std::expected<FaceDomain, topo::NotFound> FaceDomain::of(const topo::Model& model, topo::FaceId face_id,
-                                                         double tolerance) {
+std::expected<FaceOutline, topo::NotFound> FaceOutline::of(const topo::Model& model, topo::FaceId face_id,
+                                                           double tolerance) {
     auto face_found = model.face(face_id);
     if (!face_found) return std::unexpected(face_found.error());
     const topo::record::Face& face = **face_found;
     auto surface = model.surface(face.surface);
     if (!surface) return std::unexpected(surface.error());
 
-    FaceDomain domain;
-    domain.surface_ = *surface;
-    domain.face_ = face_id;
-    domain.tolerance_ = tolerance;
+    FaceOutline outline;
+    outline.surface_ = *surface;
+    outline.face_ = face_id;
+    outline.tolerance_ = tolerance;
     auto polygons = loop_polygons(model, face, **surface, tolerance);
     if (!polygons) return std::unexpected(polygons.error());
-    domain.polygons_ = std::move(*polygons);
-    domain.uv_box_ = widened_box(domain.polygons_);
+    outline.polygons_ = std::move(*polygons);
+    outline.uv_box_ = widened_box(outline.polygons_);
     auto edges = face_edges(model, face, true);
     if (!edges) return std::unexpected(edges.error());
-    domain.edges_ = std::move(edges->edges);
+    outline.edges_ = std::move(edges->edges);
 
     // The space box: the surface's over the parameter box, with the edges' when every edge has one.
-    if (domain.uv_box_) {
-        std::optional<math::Aabb> b = (*surface)->bounds(*domain.uv_box_);
+    if (outline.uv_box_) {
+        std::optional<math::Aabb> b = (*surface)->bounds(*outline.uv_box_);
         if (b && edges->fully_bounded) {
             if (edges->box) b = b->united(*edges->box);
-            domain.bounds_ = b->inflated(face.tolerance);
+            outline.bounds_ = b->inflated(face.tolerance);
         }
     }
-    domain.index_ = geom::region::SideIndex::make(domain.polygons_);
     const Shifts shifts = shifts_of(**surface);
-    domain.shifts_ = shifts.shift;
-    domain.shift_count_ = shifts.count;
-    return domain;
+    outline.shifts_ = shifts.shift;
+    outline.shift_count_ = shifts.count;
+    return outline;
+}
+
+FaceDomain::FaceDomain(FaceOutline outline)
+    : outline_(std::move(outline)), index_(geom::region::SideIndex::make(outline_.polygons())) {}
+
+std::expected<FaceDomain, topo::NotFound> FaceDomain::of(const topo::Model& model, topo::FaceId face_id,
+                                                         double tolerance) {
+    auto outline = FaceOutline::of(model, face_id, tolerance);
+    if (!outline) return std::unexpected(outline.error());
+    return FaceDomain(std::move(*outline));
 }
 
 std::expected<std::optional<geom::ParamBox>, topo::NotFound> FaceDomain::uv_box_of(const topo::Model& model,
@@ -269,12 +278,12 @@ std::expected<std::optional<geom::ParamBox>, topo::NotFound> FaceDomain::uv_box_
 }
 
 ShiftedSide FaceDomain::side(Vec2 uv) const {
-    const double band = bands(*surface_, uv, tolerance_).smaller();
+    const double band = bands(surface(), uv, tolerance()).smaller();
     std::optional<Vec2> on;
-    for (std::size_t i = 0; i < shift_count_; ++i) {
-        const geom::region::RegionSide r = index_.side(uv + shifts_[i], band);
-        if (r == geom::region::RegionSide::Inside) return {DomainSide::Inside, shifts_[i]};
-        if (r == geom::region::RegionSide::Boundary && !on) on = shifts_[i];
+    for (const Vec2 shift : outline_.shifts()) {
+        const geom::region::RegionSide r = index_.side(uv + shift, band);
+        if (r == geom::region::RegionSide::Inside) return {DomainSide::Inside, shift};
+        if (r == geom::region::RegionSide::Boundary && !on) on = shift;
     }
     if (on) return {DomainSide::On, *on};
     return {DomainSide::Outside, {0.0, 0.0}};
@@ -282,14 +291,14 @@ ShiftedSide FaceDomain::side(Vec2 uv) const {
 
 bool FaceDomain::winds_around(Vec2 uv) const {
     // The index's band totals equal the sums of the polygons' winding numbers.
-    for (std::size_t i = 0; i < shift_count_; ++i)
-        if (index_.winding_number(uv + shifts_[i]) != 0) return true;
+    for (const Vec2 shift : outline_.shifts())
+        if (index_.winding_number(uv + shift) != 0) return true;
     return false;
 }
 
 std::expected<std::optional<topo::Shape>, topo::NotFound> FaceDomain::boundary_entity(const topo::Model& model,
                                                                                       Vec3 point) const {
-    return check::boundary_entity(model, edges_, point);
+    return check::boundary_entity(model, edges(), point);
 }
 
 std::map<topo::FaceId, FaceDomain> discretise_faces(const topo::Model& model, std::span<const topo::FaceId> faces) {

@@ -68,9 +68,46 @@ std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const 
                                                                           std::span<const topo::EdgeId> edges,
                                                                           platform::Vec3 point);
 
-// A face's domain in its surface's parameter plane: one polygon per loop with usable pieces, a
-// band index over their sides, the parameter and space boxes and the face's edges. It borrows the
-// model's surface: it lives no longer than the model stays unwritten.
+// A face's domain in its surface's parameter plane before its sides are indexed: one polygon per
+// loop with usable pieces, the parameter and space boxes, the face's edges and the period shifts
+// of its surface. Enough to place the face in a face tree; `FaceDomain` adds the side index that
+// classifies points. It borrows the model's surface: it lives no longer than the model stays
+// unwritten.
+class FaceOutline {
+public:
+    // The outline at model-space tolerance `tolerance`, which fixes the chord tolerance of the
+    // loops. Fails with the first face, surface, loop piece, edge or curve that does not resolve.
+    static std::expected<FaceOutline, topo::NotFound> of(const topo::Model& model, topo::FaceId face,
+                                                         double tolerance);
+
+    const std::optional<geom::ParamBox>& uv_box() const { return uv_box_; }
+    const std::optional<math::Aabb>& bounds() const { return bounds_; }
+    const std::vector<geom::region::Polygon2>& polygons() const { return polygons_; }
+    const std::vector<topo::EdgeId>& edges() const { return edges_; }
+    const geom::Surface& surface() const { return *surface_; }
+    topo::FaceId face() const { return face_; }
+    double tolerance() const { return tolerance_; }
+    // The period shifts a query probes, in their order: (0, 0) first.
+    std::span<const platform::Vec2> shifts() const { return {shifts_.data(), shift_count_}; }
+
+private:
+    FaceOutline() = default;
+
+    std::optional<geom::ParamBox> uv_box_;
+    std::optional<math::Aabb> bounds_;
+    std::vector<geom::region::Polygon2> polygons_;
+    std::vector<topo::EdgeId> edges_;
+    const geom::Surface* surface_ = nullptr;
+    topo::FaceId face_;
+    double tolerance_ = 0.0;
+    // Taken once from the surface.
+    std::array<platform::Vec2, 9> shifts_{};
+    std::size_t shift_count_ = 0;
+};
+
+// A face's domain: its outline and a band index over the polygons' sides, which places parameter
+// points inside, outside or on the boundary. It borrows the model's surface: it lives no longer
+// than the model stays unwritten.
 class FaceDomain {
 public:
     // The domain at model-space tolerance `tolerance`, which fixes the chord tolerance of the
@@ -82,15 +119,18 @@ public:
     static std::expected<std::optional<geom::ParamBox>, topo::NotFound> uv_box_of(const topo::Model& model,
                                                                                   topo::FaceId face,
                                                                                   double tolerance);
+    // The domain of an outline: its sides indexed. `of` is `FaceOutline::of` followed by this.
+    explicit FaceDomain(FaceOutline outline);
 
-    const std::optional<geom::ParamBox>& uv_box() const { return uv_box_; }
-    const std::optional<math::Aabb>& bounds() const { return bounds_; }
-    const std::vector<geom::region::Polygon2>& polygons() const { return polygons_; }
+    const FaceOutline& outline() const { return outline_; }
+    const std::optional<geom::ParamBox>& uv_box() const { return outline_.uv_box(); }
+    const std::optional<math::Aabb>& bounds() const { return outline_.bounds(); }
+    const std::vector<geom::region::Polygon2>& polygons() const { return outline_.polygons(); }
     const geom::region::SideIndex& index() const { return index_; }
-    const std::vector<topo::EdgeId>& edges() const { return edges_; }
-    const geom::Surface& surface() const { return *surface_; }
-    topo::FaceId face() const { return face_; }
-    double tolerance() const { return tolerance_; }
+    const std::vector<topo::EdgeId>& edges() const { return outline_.edges(); }
+    const geom::Surface& surface() const { return outline_.surface(); }
+    topo::FaceId face() const { return outline_.face(); }
+    double tolerance() const { return outline_.tolerance(); }
 
     // The side of (u, v), probing it shifted by whole periods in a fixed order of up to nine
     // shifts: the first probe inside wins, else the first on the boundary band, else outside.
@@ -102,19 +142,8 @@ public:
                                                                               platform::Vec3 point) const;
 
 private:
-    FaceDomain() = default;
-
-    std::optional<geom::ParamBox> uv_box_;
-    std::optional<math::Aabb> bounds_;
-    std::vector<geom::region::Polygon2> polygons_;
+    FaceOutline outline_;
     geom::region::SideIndex index_;
-    std::vector<topo::EdgeId> edges_;
-    const geom::Surface* surface_ = nullptr;
-    topo::FaceId face_;
-    double tolerance_ = 0.0;
-    // The period shifts every query probes, in their order, taken once from the surface.
-    std::array<platform::Vec2, 9> shifts_{};
-    std::size_t shift_count_ = 0;
 };
 
 // The domains of the full check: one per face, at the model's parametric tolerance; a face whose

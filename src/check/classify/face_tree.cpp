@@ -73,8 +73,9 @@ std::expected<FaceTree, topo::NotFound> FaceTree::of_body(const topo::Model& mod
     std::vector<std::pair<topo::FaceId, std::optional<math::Aabb>>> pairs;
     pairs.reserve(closure->faces.size());
     for (const topo::FaceId face : closure->faces) {
-        auto domain = FaceDomain::of(model, face, tolerance);
-        pairs.emplace_back(face, domain ? domain->bounds() : std::nullopt);
+        // The outline holds the domain's bounds without the side index.
+        auto outline = FaceOutline::of(model, face, tolerance);
+        pairs.emplace_back(face, outline ? outline->bounds() : std::nullopt);
     }
     return of_boxes(pairs);
 }

@@ -44,26 +44,41 @@ SideIndex SideIndex::make(std::span<const Polygon2> polygons) {
     if (!(std::fmax(std::abs(y_min), std::abs(y_max)) * 0x1p-32 < h)) h = 0.0;
     index.y_min_ = y_min;
     index.band_height_ = h;
-    index.bands_.resize(h > 0.0 ? f : 1);
-    if (h > 0.0) {
-        // Sides that each reach most bands (chords of a curve run over thousands of turns, as a
-        // crafted file can give) would fill n·f entries: keep a single band then. Every answer
-        // stays the same; only the scan per query grows.
-        std::size_t entries = 0;
-        for (const Segment2& s : index.sides_)
-            entries += index.band_of(std::fmax(s.start.y, s.end.y)) -
-                       index.band_of(std::fmin(s.start.y, s.end.y)) + 1;
-        if (entries > kMaxBandsPerSide * n) {
-            index.band_height_ = 0.0;
-            index.bands_.assign(1, {});
-        }
+    // Every side in the one band, in order.
+    const auto single_band = [&index, n] {
+        index.band_height_ = 0.0;
+        index.bands_.assign(1, {});
+        index.bands_[0].reserve(n);
+        for (std::size_t i = 0; i < n; ++i) index.bands_[0].push_back(i);
+    };
+    if (!(h > 0.0)) {
+        single_band();
+        return index;
     }
+    index.bands_.resize(f);
+    // Each side's first and last band, found once; then each band's count, so that every band
+    // is allocated once.
+    std::vector<std::pair<std::size_t, std::size_t>> reach(n);
+    std::vector<std::size_t> counts(f, 0);
+    std::size_t entries = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const Segment2& s = index.sides_[i];
-        const std::size_t lo = index.band_of(std::fmin(s.start.y, s.end.y));
-        const std::size_t hi = index.band_of(std::fmax(s.start.y, s.end.y));
-        for (std::size_t b = lo; b <= hi; ++b) index.bands_[b].push_back(i);
+        reach[i] = {index.band_of(std::fmin(s.start.y, s.end.y)),
+                    index.band_of(std::fmax(s.start.y, s.end.y))};
+        entries += reach[i].second - reach[i].first + 1;
     }
+    // Sides that each reach most bands (chords of a curve run over thousands of turns, as a
+    // crafted file can give) would fill n·f entries: keep a single band then. Every answer stays
+    // the same; only the scan per query grows.
+    if (entries > kMaxBandsPerSide * n) {
+        single_band();
+        return index;
+    }
+    for (const auto& [lo, hi] : reach)
+        for (std::size_t b = lo; b <= hi; ++b) ++counts[b];
+    for (std::size_t b = 0; b < f; ++b) index.bands_[b].reserve(counts[b]);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t b = reach[i].first; b <= reach[i].second; ++b) index.bands_[b].push_back(i);
     return index;
 }
 

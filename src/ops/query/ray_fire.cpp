@@ -57,39 +57,55 @@ std::expected<double, OpError> merge_tolerance(const topo::Model& model, const F
     return tau;
 }
 
-// A face's domain at the model's parametric tolerance, or why it could not be built.
-using BuiltDomain = std::expected<check::FaceDomain, topo::NotFound>;
+// A face's outline at the model's parametric tolerance, or why it could not be built.
+using BuiltOutline = std::expected<check::FaceOutline, topo::NotFound>;
 
-// The domains of every face the body reaches, built once per ray: the face tree takes its boxes
-// from them and each face the ray reaches is tested against its own.
-struct BodyDomains {
-    std::map<topo::FaceId, BuiltDomain> domains;
+// A face of the body: its outline, and its domain once the ray has reached it.
+struct BodyFace {
+    BuiltOutline outline;
+    std::optional<check::FaceDomain> domain;
+};
+
+// The outlines of every face the body reaches, built once per ray: the face tree takes its boxes
+// from them. Only a face the ray reaches gets its sides indexed into a domain, the index being
+// most of the cost of a domain (a circle's polygon has thousands of sides).
+struct BodyFaces {
+    std::map<topo::FaceId, BodyFace> faces;
     check::FaceTree tree;
 };
 
-std::expected<BodyDomains, OpError> body_domains(const topo::Model& model, topo::Body body) {
+std::expected<BodyFaces, OpError> body_faces(const topo::Model& model, topo::Body body) {
     const topo::Closure closure = NORVE_TRY(topo::closure(model, body));
     const double tolerance = model.precision().parametric_tolerance;
-    BodyDomains out;
+    BodyFaces out;
     std::vector<std::pair<topo::FaceId, std::optional<math::Aabb>>> boxes;
     boxes.reserve(closure.faces.size());
     for (const topo::FaceId face : closure.faces) {
-        const BuiltDomain& built = out.domains.emplace(face, check::FaceDomain::of(model, face, tolerance)).first->second;
+        const BuiltOutline& built =
+            out.faces.emplace(face, BodyFace{check::FaceOutline::of(model, face, tolerance), std::nullopt})
+                .first->second.outline;
         boxes.emplace_back(face, built ? built->bounds() : std::nullopt);
     }
     out.tree = check::FaceTree::of_boxes(boxes);
     return out;
 }
 
+// The face's domain, indexed from its outline when first asked for; the outline's failure when it
+// could not be built.
+std::expected<const check::FaceDomain*, topo::NotFound> domain_of(BodyFace& face) {
+    if (!face.outline) return std::unexpected(face.outline.error());
+    if (!face.domain) face.domain.emplace(*face.outline);
+    return &*face.domain;
+}
+
 // The candidates one face gives the ray: its hits at t ≥ −tolerance that its domain does not
 // place outside, each on its boundary entity or the face.
-std::expected<void, OpError> face_candidates(const topo::Model& model, topo::Face face, const BuiltDomain& built,
+std::expected<void, OpError> face_candidates(const topo::Model& model, topo::Face face, BodyFace& built,
                                              const geom::Curve& ray, Vec3 origin, Vec3 direction,
                                              std::vector<Candidate>& out) {
     const topo::record::Face* record = NORVE_TRY(model.face(face.id));
     const geom::Surface* surface = NORVE_TRY(model.surface(record->surface));
-    if (!built) return std::unexpected(built.error());
-    const check::FaceDomain& domain = *built;
+    const check::FaceDomain& domain = *NORVE_TRY(domain_of(built));
     const double tolerance = record->tolerance;
     const double angular = model.precision().angular_tolerance;
     math::Meter unlimited;
@@ -215,7 +231,7 @@ std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, t
 
     const FaceUses uses = NORVE_TRY(face_uses(model, body));
     const double tau = NORVE_TRY(merge_tolerance(model, uses));
-    const BodyDomains faces = NORVE_TRY(body_domains(model, body));
+    BodyFaces faces = NORVE_TRY(body_faces(model, body));
 
     std::vector<Candidate> candidates;
     for (const auto& [enters, id] : faces.tree.entries(origin, unit, -tau, platform::kInf)) {
@@ -224,9 +240,9 @@ std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, t
         const auto use = uses.find(id);
         if (use == uses.end()) throw InternalFault("a face of the body's face tree is used by none of its shells");
         const topo::Orientation orientation = use->second;
-        const auto domain = faces.domains.find(id);
-        if (domain == faces.domains.end()) throw InternalFault("a face of the body's face tree has no domain");
-        NORVE_TRY(face_candidates(model, topo::Face{id, orientation}, domain->second, ray, origin, unit, candidates));
+        const auto face = faces.faces.find(id);
+        if (face == faces.faces.end()) throw InternalFault("a face of the body's face tree has no outline");
+        NORVE_TRY(face_candidates(model, topo::Face{id, orientation}, face->second, ray, origin, unit, candidates));
     }
     std::vector<RayHit> hits = merge(std::move(candidates), tau);
     if (!all && hits.size() > 1) hits.resize(1);
