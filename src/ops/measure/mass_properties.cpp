@@ -222,6 +222,12 @@ std::expected<MassProperties, OpError> mass_properties(const topo::Model& model,
     }));
     const double sxx = s[0], syy = s[1], szz = s[2], sxy = s[3], syz = s[4], szx = s[5];
     const Matrix3 inertia{{{syy + szz, -sxy, -szx}, {-sxy, szz + sxx, -syz}, {-szx, -syz, sxx + syy}}};
+    // Second moments overflow long before the first ones do (cubes of coordinates past about
+    // 1e102): such a tensor is refused, never returned.
+    for (const auto& row : inertia)
+        for (const double entry : row)
+            if (!std::isfinite(entry))
+                return std::unexpected(query::degenerate(body, InputReason{InputReason::NotFinite{"the inertia"}}));
     return MassProperties{volume, area, g, inertia};
 }
 

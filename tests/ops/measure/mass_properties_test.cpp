@@ -305,5 +305,38 @@ TEST(MassProperties, RefusesACentroidThatIsNotFinite) {
     EXPECT_EQ(meter.count(), 3u);
 }
 
+TEST(MassProperties, RefusesAnInertiaThatIsNotFinite) {
+    // Boxes whose volume, area and centroid are finite, with coordinates about their middle so
+    // large that the cubes of the second moments overflow; the shorter one still measures.
+    struct Case {
+        const char* name;
+        Vec3 hi;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"1e100 long", {1e100, 1, 1}, false},
+        {"1e104 long", {1e104, 1, 1}, true},
+        {"1e104 tall", {1, 1, 1e104}, true},
+    };
+    for (const Case& c : cases) {
+        topo::Model model;
+        const Made box = testing::made_box(model, {0, 0, 0}, c.hi);
+        math::Meter meter;
+        const auto measured = mass_properties(model, box.body, meter);
+        if (!c.refused) {
+            ASSERT_TRUE(measured) << c.name << ": " << measured.error().message();
+            for (const auto& row : measured->inertia)
+                for (const double entry : row) EXPECT_TRUE(std::isfinite(entry)) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(measured) << c.name;
+        EXPECT_EQ(measured.error().message(),
+                  "degenerate result: the inertia is not finite (" + topo::text(box.body) + ")")
+            << c.name;
+        // The refusal comes after the whole measurement: three ticks per face use.
+        EXPECT_EQ(meter.count(), 18u) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace norve::ops::measure
