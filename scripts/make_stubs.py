@@ -56,6 +56,7 @@ PARAMETERS = {
     "all": "bool", "u": "float", "v": "float", "point": "_Point3",
     "provenance": "Provenance | None", "length_unit": "str",
     "Model.distance.a": "_Point3 | _Handle", "Model.distance.b": "_Point3 | _Handle",
+    "Model.interference.a": "Body", "Model.interference.b": "Body",
 }
 
 # Property types: "Class.name", else the name alone.
@@ -96,6 +97,10 @@ PROPERTIES = {
     "Foot.param": "float | tuple[float, float] | None",
     "Distance.distance": "float", "Distance.a": "Foot", "Distance.b": "Foot", "Distance.unique": "bool",
     "Distance.contained": "bool",
+    "Interference.kind": "str", "Interference.distance": "Distance | None", "Interference.contact": "str | None",
+    "Interference.at": "tuple[float, float, float] | None", "Interference.volume": "float | None",
+    "Interference.a_in_b": "bool | None", "Interference.b_in_a": "bool | None",
+    "Clash.operands": "tuple[int, int]", "Clash.interference": "Interference",
 }
 
 # Results whose "Returns ..." sentence is not one of the regular forms `result_type` reads.
@@ -106,6 +111,7 @@ RESULTS = {
     "a tuple `(area, (u, v))` of a `float` and a pair of `float`s": "tuple[float, tuple[float, float]]",
     "a list of handles": "list[_Handle]",
     "a list of `RayHit`": "list[RayHit]",
+    "a list of `Clash`": "list[Clash]",
     "a list of `str`": "list[str]",
     "three rows of three `float`s, like `inertia`": "_Rows3",
 }

@@ -90,6 +90,8 @@ void init_module(pb::handle module) {
     module_add(module, "Frame", frame_type());
     module_add(module, "RayHit", ray_hit_type());
     module_add(module, "Distance", distance_type());
+    module_add(module, "Interference", interference_type());
+    module_add(module, "Clash", clash_type());
     module_add(module, "Foot", foot_type());
     module_add(module, "MassProperties", mass_properties_type());
     module_add(module, "EulerLine", euler_line_type());

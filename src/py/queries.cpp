@@ -14,6 +14,7 @@
 #include "ops/measure/mass_properties.h"
 #include "ops/query/distance/distance.h"
 #include "ops/query/face_frame.h"
+#include "ops/query/interference.h"
 #include "ops/query/ray_fire.h"
 
 namespace norve::py {
@@ -60,6 +61,32 @@ const char* const kDistanceDoc =
     "is not finite, `OpUnsupportedError` for a pair of surfaces with no closed form that no nearer "
     "pair rules out, and `Interrupted` when `cancel` or `budget` stops it.\n\n"
     "Returns a `Distance`.";
+
+const char* const kInterferenceDoc =
+    "interference(self, /, a, b, *, cancel=None, budget=None)\n--\n\n"
+    "How solid `a` interferes with solid `b`: `\"apart\"` with their\n"
+    "`Distance`, `\"touching\"` with the dimension of their contact and a\n"
+    "point of it, or `\"overlapping\"` with the volume they share and\n"
+    "whether either lies wholly inside the other (see `Interference`).\n\n"
+    "The shared volume is what `common` returns, measured on a scratch copy, so the model is never "
+    "written; a body against itself is inside itself. The distance, the common and each volume "
+    "run under the whole `budget` each. Raises what `distance` raises for the pair, and what "
+    "`common` raises for a pair that is not apart (`OpUnsupportedError` for a NURBS face meeting "
+    "the other solid, `OpDegenerateError` for a contact `common` cannot read, such as a tangent "
+    "contact), and `Interrupted` when `cancel` or `budget` stops it.\n\n"
+    "Returns an `Interference`.";
+
+const char* const kInterferenceManyDoc =
+    "interference_many(self, /, bodies, *, cancel=None, budget=None)\n--\n\n"
+    "Screens an assembly: a `Clash` for every pair of `bodies` that is not\n"
+    "apart, in ascending pair order, each with the `Interference` of the\n"
+    "lower-indexed body against the other.\n\n"
+    "Pairs whose bounding boxes are apart cost a box test; every other pair costs one step of "
+    "`budget` and is then told as `interference` tells it, under the whole `budget` of its own, so "
+    "a call can spend about three budgets on each pair it tells. A body listed twice clashes with "
+    "itself, overlapping with its own volume. The first candidate pair that fails raises what "
+    "`interference` raises, and `Interrupted` when `cancel` or `budget` stops the call.\n\n"
+    "Returns a list of `Clash`.";
 
 const char* const kFaceFrameDoc =
     "face_frame(self, /, face)\n--\n\n"
@@ -159,6 +186,37 @@ void def_queries(pb::handle cls) {
             shared, limits,
             [&](math::Meter& meter) { return ops::query::distance::distance(shared->model, qa, qb, meter); },
             [&](const ops::query::distance::Distance& d) { return distance_object(d, shared); });
+    });
+    def_method(cls, kInterferenceDoc, [](pb::handle self, pb::handle a, pb::handle b, pb::handle cancel,
+                                         pb::handle budget) {
+        const SharedPtr shared = shared_of(self);
+        checked<topo::BodyId>(a, "a");
+        checked<topo::BodyId>(b, "b");
+        const Limits limits = to_limits(cancel, budget);
+        const topo::Body ba = bound<topo::BodyId>(a, *shared);
+        const topo::Body bb = bound<topo::BodyId>(b, *shared);
+        return limited(
+            shared, limits,
+            [&](math::Meter& meter) { return ops::query::interference::interference(shared->model, ba, bb, meter); },
+            [&](const ops::query::interference::Interference& i) { return interference_object(i, shared); });
+    });
+    def_method(cls, kInterferenceManyDoc, [](pb::handle self, pb::handle bodies, pb::handle cancel,
+                                             pb::handle budget) {
+        const SharedPtr shared = shared_of(self);
+        const std::vector<pb::object> objects = to_instances(bodies, handle_type(HandleKind::Body), "bodies");
+        const Limits limits = to_limits(cancel, budget);
+        const std::vector<topo::Body> handles = bound<topo::BodyId>(objects, *shared);
+        return limited(
+            shared, limits,
+            [&](math::Meter& meter) {
+                return ops::query::interference::interference_many(shared->model, handles, meter);
+            },
+            [&](const std::vector<ops::query::interference::Clash>& clashes) {
+                pb::list out(clashes.size());
+                for (std::size_t i = 0; i < clashes.size(); ++i)
+                    PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), clash_object(clashes[i], shared).release().ptr());
+                return out;
+            });
     });
     def_method(cls, kFaceFrameDoc, [](pb::handle self, pb::handle face) {
         const SharedPtr shared = shared_of(self);

@@ -1,5 +1,6 @@
 // py/queries.h: the query methods of `Model`, which ask questions of bodies and never change the
-// model: `check`, `ray_fire`, `mass_properties`, `distance`, `face_frame`, `frame_at`.
+// model: `check`, `ray_fire`, `mass_properties`, `distance`, `interference`, `interference_many`,
+// `face_frame`, `frame_at`.
 #pragma once
 #include <pybind11/pybind11.h>
 

@@ -41,6 +41,16 @@ struct PyDistance {
     SharedPtr model;
 };
 
+struct PyInterference {
+    ops::query::interference::Interference value;
+    SharedPtr model;
+};
+
+struct PyClash {
+    ops::query::interference::Clash clash;
+    SharedPtr model;
+};
+
 const PyFrame& as_frame(pb::handle self) { return instance_value<PyFrame>(self, frame_type(), "Frame"); }
 const PyMassProperties& as_mass(pb::handle self) {
     return instance_value<PyMassProperties>(self, mass_properties_type(), "MassProperties");
@@ -48,6 +58,10 @@ const PyMassProperties& as_mass(pb::handle self) {
 const PyRayHit& as_hit(pb::handle self) { return instance_value<PyRayHit>(self, ray_hit_type(), "RayHit"); }
 const PyFoot& as_foot(pb::handle self) { return instance_value<PyFoot>(self, foot_type(), "Foot"); }
 const PyDistance& as_distance(pb::handle self) { return instance_value<PyDistance>(self, distance_type(), "Distance"); }
+const PyInterference& as_interference(pb::handle self) {
+    return instance_value<PyInterference>(self, interference_type(), "Interference");
+}
+const PyClash& as_clash(pb::handle self) { return instance_value<PyClash>(self, clash_type(), "Clash"); }
 
 pb::tuple triple(Vec3 v) { return pb::make_tuple(v.x, v.y, v.z); }
 
@@ -126,6 +140,57 @@ const char* kDistanceClassDoc =
     "the minimum is reached by a whole family of pairs (two parallel plates, a pin coaxial in a "
     "hole) or by several separate pairs, and the pair returned is then the lowest by entity and "
     "parameter, the same on every run.";
+
+const char* kInterferenceClassDoc =
+    "How two solids interfere, from `Model.interference`.\n\n"
+    "`kind` is \"apart\", \"touching\" or \"overlapping\", and the attributes that do not belong to "
+    "the kind are `None`. An apart pair has `distance`, the `Distance` between them (farther than "
+    "the model's linear tolerance); a touching pair shares no volume, `contact` is the dimension of "
+    "what they share and `at` a point of it; an overlapping pair has `volume`, the volume they share "
+    "(what `common` would return, measured without writing the model), and `a_in_b` and `b_in_a`, "
+    "true when the first (second) solid lies wholly inside the other; two equal solids are each "
+    "inside the other.";
+
+const char* kClashClassDoc =
+    "One pair of bodies of an assembly that is not apart, from\n`Model.interference_many`.\n\n"
+    "`operands` are the indices (i, j), i < j, of the two bodies in the list given, and "
+    "`interference` is how the body at i (as the first) meets the body at j.";
+
+using ops::query::interference::Apart;
+using ops::query::interference::ContactDimension;
+using ops::query::interference::Overlapping;
+using ops::query::interference::Touching;
+
+const char* contact_word(ContactDimension c) {
+    switch (c) {
+        case ContactDimension::Point: return "point";
+        case ContactDimension::Curve: return "curve";
+        case ContactDimension::Face: return "face";
+    }
+    return "point";
+}
+
+// "Interference(apart, distance=7)", "Interference(touching, contact=\"face\", at=(2.0, 0.0, 0.0))"
+// or "Interference(overlapping, volume=1, a_in_b=false, b_in_a=false)".
+std::string interference_text(const ops::query::interference::Interference& value) {
+    if (const auto* apart = std::get_if<Apart>(&value))
+        return "Interference(apart, distance=" + platform::plain(apart->distance.distance) + ")";
+    if (const auto* touching = std::get_if<Touching>(&value))
+        return std::string("Interference(touching, contact=\"") + contact_word(touching->contact) +
+               "\", at=" + tuple_text(touching->at) + ")";
+    const Overlapping& o = std::get<Overlapping>(value);
+    return "Interference(overlapping, volume=" + platform::plain(o.volume) + ", a_in_b=" + flag_text(o.a_in_b) +
+           ", b_in_a=" + flag_text(o.b_in_a) + ")";
+}
+
+// The property of one kind: its value from the variant alternative `T`, or None for the others.
+template <class T, class Get>
+pb::object of_kind(pb::handle self, Get get) {
+    const PyInterference& i = as_interference(self);
+    const auto* alternative = std::get_if<T>(&i.value);
+    if (!alternative) return pb::none();
+    return get(*alternative, i.model);
+}
 
 // A foot's parameter: a float on an edge, a pair on a face, None otherwise.
 pb::object param_object(const ops::query::distance::FootParam& param) {
@@ -291,6 +356,100 @@ pb::handle distance_type() {
     seal_class(cls);
     type = cls.release().ptr();
     return type;
+}
+
+pb::handle interference_type() {
+    static PyObject* type = nullptr;
+    if (type) return type;
+    pb::class_<PyInterference> cls(class_scope(), "Interference", kInterferenceClassDoc, pb::is_final());
+    cls.def_property_readonly(
+        "kind",
+        [](pb::handle self) -> const char* {
+            static constexpr const char* kKinds[] = {"apart", "touching", "overlapping"};
+            return kKinds[as_interference(self).value.index()];
+        },
+        "`\"apart\"`, `\"touching\"` or `\"overlapping\"`.");
+    cls.def_property_readonly(
+        "distance",
+        [](pb::handle self) {
+            return of_kind<Apart>(self, [](const Apart& a, const SharedPtr& m) { return distance_object(a.distance, m); });
+        },
+        "The `Distance` between an apart pair; `None` otherwise.");
+    cls.def_property_readonly(
+        "contact",
+        [](pb::handle self) {
+            return of_kind<Touching>(self, [](const Touching& t, const SharedPtr&) -> pb::object {
+                return pb::str(contact_word(t.contact));
+            });
+        },
+        "The dimension of a touching pair's contact, `\"point\"`, `\"curve\"` or\n`\"face\"`; `None` otherwise.");
+    cls.def_property_readonly(
+        "at",
+        [](pb::handle self) {
+            return of_kind<Touching>(self, [](const Touching& t, const SharedPtr&) -> pb::object { return triple(t.at); });
+        },
+        "A point of a touching pair's contact; `None` otherwise.");
+    cls.def_property_readonly(
+        "volume",
+        [](pb::handle self) {
+            return of_kind<Overlapping>(self,
+                                        [](const Overlapping& o, const SharedPtr&) -> pb::object { return pb::float_(o.volume); });
+        },
+        "The volume an overlapping pair shares; `None` otherwise.");
+    cls.def_property_readonly(
+        "a_in_b",
+        [](pb::handle self) {
+            return of_kind<Overlapping>(self, [](const Overlapping& o, const SharedPtr&) -> pb::object { return pb::bool_(o.a_in_b); });
+        },
+        "Whether the first solid lies wholly inside the second, for an\noverlapping pair; `None` otherwise.");
+    cls.def_property_readonly(
+        "b_in_a",
+        [](pb::handle self) {
+            return of_kind<Overlapping>(self, [](const Overlapping& o, const SharedPtr&) -> pb::object { return pb::bool_(o.b_in_a); });
+        },
+        "Whether the second solid lies wholly inside the first, for an\noverlapping pair; `None` otherwise.");
+    cls.def("__repr__", [](pb::handle self) { return interference_text(as_interference(self).value); });
+    seal_class(cls);
+    type = cls.release().ptr();
+    return type;
+}
+
+pb::handle clash_type() {
+    static PyObject* type = nullptr;
+    if (type) return type;
+    pb::class_<PyClash> cls(class_scope(), "Clash", kClashClassDoc, pb::is_final());
+    cls.def_property_readonly(
+        "operands",
+        [](pb::handle self) {
+            const auto& [i, j] = as_clash(self).clash.operands;
+            return pb::make_tuple(i, j);
+        },
+        "The indices of the two bodies in the list given, the lower first.");
+    cls.def_property_readonly(
+        "interference",
+        [](pb::handle self) {
+            const PyClash& c = as_clash(self);
+            return interference_object(c.clash.interference, c.model);
+        },
+        "How they interfere: `\"touching\"` or `\"overlapping\"`.");
+    cls.def("__repr__", [](pb::handle self) {
+        const ops::query::interference::Clash& c = as_clash(self).clash;
+        return "Clash(operands=(" + std::to_string(c.operands[0]) + ", " + std::to_string(c.operands[1]) + "), " +
+               interference_text(c.interference) + ")";
+    });
+    seal_class(cls);
+    type = cls.release().ptr();
+    return type;
+}
+
+pb::object interference_object(const ops::query::interference::Interference& value, SharedPtr model) {
+    interference_type();
+    return pb::cast(PyInterference{value, std::move(model)});
+}
+
+pb::object clash_object(const ops::query::interference::Clash& clash, SharedPtr model) {
+    clash_type();
+    return pb::cast(PyClash{clash, std::move(model)});
 }
 
 pb::object distance_object(const ops::query::distance::Distance& d, SharedPtr model) {
