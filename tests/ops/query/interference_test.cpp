@@ -55,7 +55,7 @@ TEST(Interference, PairsOfBoxesAgainstTheUnitCornerBox) {
         {"a small box inside", {0.5, 0.5, 0.5}, {1, 1.5, 1}, Overlapping{0.25, false, true}, 1e-12},
         {"a large box around it", {-1, -1, -1}, {5, 5, 5}, Overlapping{8.0, true, false}, 1e-12},
         {"sharing the face x = 2", {2, 0, 0}, {4, 2, 2}, Touching{ContactDimension::Face, {2, 0, 0}}, 1e-12},
-        {"sharing part of a face", {2, 1, 1}, {3, 3, 3}, Touching{ContactDimension::Face, {2, 1, 1}}, 1e-12},
+        {"sharing a quarter of a face", {2, 1, 1}, {3, 3, 3}, Touching{ContactDimension::Face, {2, 1, 1}}, 1e-12},
         {"sharing the edge x = y = 2", {2, 2, 0}, {4, 4, 2}, Touching{ContactDimension::Curve, {2, 2, 0}}, 1e-12},
         {"sharing the corner (2, 2, 2)", {2, 2, 2}, {4, 4, 4}, Touching{ContactDimension::Point, {2, 2, 2}}, 1e-12},
     };
