@@ -39,9 +39,6 @@ struct CapMeasure {
 std::expected<std::optional<Section>, OpError> section(topo::Model& model, topo::Body body, const math::Frame& plane,
                                                        math::Meter& meter);
 
-// The ids of the body's vertices, edges, faces and shells, and the body's own id.
-std::expected<EntitySet, OpError> entity_set(const topo::Model& model, topo::Body body);
-
 // A point strictly inside `face`, clear of its boundary by the largest chord deviation its
 // domain's polygons record.
 std::expected<platform::Vec3, OpError> interior(const topo::Model& model, topo::Face face);

@@ -31,6 +31,9 @@ struct Split {
 // An ordered set of entity ids (a scratch box's, a body's).
 using EntitySet = std::set<topo::EntityId>;
 
+// The ids of the body's vertices, edges, faces and shells, and the body's own id.
+std::expected<EntitySet, OpError> entity_set(const topo::Model& model, topo::Body body);
+
 // The scratch box's low and high corners in the plane's coordinates (origin on the plane, z its
 // unit normal).
 struct HalfSpace {
@@ -42,11 +45,17 @@ struct HalfSpace {
 
 // The box on the normal's side of `plane` that holds everything of `body` there: its low face on
 // the plane, reaching the diagonal d of the body's box (in plane coordinates) beyond the body on
-// the low x, low y and high z sides and 2d on the high x and high y sides. None when the plane
-// does not strictly cross the box of the body's faces (or the body has no faces). Fails only when
-// the body's face records cannot be read.
+// the low x, low y and high z sides and 2d on the high x and high y sides. None when the body has
+// no faces or the plane does not cross the box of its faces by more than twice the most any face
+// box is grown by its tolerances (a face's own and its edges' largest), so that a plane touching
+// the body within those tolerances gives none. Fails only when the body's face records cannot be
+// read.
 std::expected<std::optional<HalfSpace>, OpError> half_space(const topo::Model& model, topo::Body body,
                                                             const math::Frame& plane);
+
+// Whether `error` is the boolean's refusal of a result that keeps nothing ("the result has no
+// material") or only sheets ("the result has no thickness").
+bool empty_result(const OpError& error);
 
 // `body` cut by `plane` into the solid on each side. Nothing is written unless both sides are
 // made: the scratch box, the paving and both results run in one transaction, and the box's own

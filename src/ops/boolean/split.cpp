@@ -1,0 +1,141 @@
+// ops/boolean/split.cpp
+#include "ops/boolean/split.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "ops/boolean/faces.h"
+#include "ops/boolean/pave/build.h"
+#include "ops/boolean/plane_box.h"
+#include "ops/boolean/result/driver.h"
+#include "platform/fault.h"
+#include "platform/try.h"
+#include "topo/walk.h"
+
+namespace norve::ops::boolean {
+
+using platform::Vec3;
+
+namespace {
+
+OpError no_crossing(topo::Body body) { return OpError::Degenerate{Reason(SplitReason::NoCrossing), {body}}; }
+
+// What the split's transaction makes: the box still to free and the finished split.
+struct Sides {
+    topo::Body box;
+    Split split;
+};
+
+bool is_shell_or_body(const topo::EntityId& id) {
+    return id.kind() == topo::EntityKind::Shell || id.kind() == topo::EntityKind::Body;
+}
+
+}  // namespace
+
+bool empty_result(const OpError& error) {
+    const auto* degenerate = error.get_if<OpError::Degenerate>();
+    if (degenerate == nullptr) return false;
+    if (const auto* reason = degenerate->reason.get_if<BooleanReason>()) return *reason == BooleanReason::NoMaterial;
+    if (const auto* reason = degenerate->reason.get_if<InputReason>())
+        return std::holds_alternative<InputReason::NoThickness>(reason->value);
+    return false;
+}
+
+std::expected<EntitySet, OpError> entity_set(const topo::Model& model, topo::Body body) {
+    const topo::Closure closure = NORVE_TRY(topo::closure(model, body));
+    EntitySet out;
+    for (topo::VertexId id : closure.vertices) out.insert(id);
+    for (topo::EdgeId id : closure.edges) out.insert(id);
+    for (topo::FaceId id : closure.faces) out.insert(id);
+    for (topo::ShellId id : closure.shells) out.insert(id);
+    out.insert(body.id);
+    return out;
+}
+
+std::expected<std::optional<HalfSpace>, OpError> half_space(const topo::Model& model, topo::Body body,
+                                                            const math::Frame& plane) {
+    const std::vector<FaceInfo> faces = NORVE_TRY(FaceInfo::of_body(model, body));
+    if (faces.empty()) return std::nullopt;
+    math::Aabb box = faces.front().bounds;
+    // Each face's box is grown by its tolerance and its edges' (growth), so a plane that only
+    // touches the body lies up to about √3 growths inside the box: it must cross by more.
+    double growth = 0.0;
+    for (const FaceInfo& face : faces) {
+        box = box.united(face.bounds);
+        double edges = 0.0;
+        for (const topo::EdgeId edge : face.domain.edges()) edges = std::max(edges, NORVE_TRY(model.edge(edge))->tolerance);
+        growth = std::max(growth, face.tolerance + edges);
+    }
+    const double margin = 2 * growth;
+    Vec3 lo = plane.to_local(box.min), hi = lo;
+    for (int corner = 1; corner < 8; ++corner) {
+        const Vec3 p = plane.to_local({corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+                                       corner & 4 ? box.max.z : box.min.z});
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    if (!(lo.z < -margin && hi.z > margin)) return std::nullopt;
+    const double d = (hi - lo).norm();
+    return HalfSpace{{lo.x - d, lo.y - d, 0.0}, {hi.x + 2 * d, hi.y + 2 * d, hi.z + d}};
+}
+
+topo::Provenance record(std::span<const std::pair<topo::Provenance, topo::PlaneSide>> sides,
+                        const EntitySet& scratch) {
+    topo::Provenance::Map generated, modified;
+    for (const auto& [side, plane_side] : sides) {
+        const topo::Origin cap = topo::Role::split(topo::SplitPart{plane_side});
+        for (const topo::Origin& origin : side.origins_recorded()) {
+            const topo::Shape* entity = origin.entity();
+            const bool from_box = entity != nullptr && scratch.contains(entity->id);
+            if (from_box && is_shell_or_body(entity->id)) continue;
+            const topo::Origin& kept = from_box ? cap : origin;
+            std::vector<topo::Shape>& made = generated[kept];
+            for (const topo::Shape output : side.generated_from(origin)) topo::push_once(made, output);
+            const std::span<const topo::Shape> pieces = side.modified_from(origin);
+            if (pieces.empty()) continue;
+            std::vector<topo::Shape>& into = from_box ? made : modified[origin];
+            for (const topo::Shape piece : pieces) topo::push_once(into, piece);
+        }
+    }
+    // An origin whose only outputs were a scratch shell's or body's leaves no empty entry behind.
+    std::erase_if(generated, [](const auto& entry) { return entry.second.empty(); });
+    std::set<topo::Shape> deleted;
+    if (sides.size() == 2)
+        for (const topo::Shape& shape : sides[0].first.deleted())
+            if (sides[1].first.is_deleted(shape) && !scratch.contains(shape.id)) deleted.insert(shape);
+    return topo::Provenance::from_parts(std::move(generated), std::move(modified), std::move(deleted));
+}
+
+std::expected<Split, OpError> split(topo::Model& model, topo::Body body, const math::Frame& plane,
+                                    math::Meter& meter) {
+    NORVE_TRY(model.body(body.id));
+    const std::optional<HalfSpace> half = NORVE_TRY(half_space(model, body, plane));
+    if (!half) return std::unexpected(no_crossing(body));
+    // Everything that can fail runs inside the transaction, the record included, so a failure
+    // leaves the model as it was; only freeing the box, which a transaction cannot hold, follows.
+    auto made = model.transaction([&](topo::Model& m) -> std::expected<Sides, OpError> {
+        const topo::Body box = NORVE_TRY(plane_box(m, plane, half->low, half->high));
+        const topo::Body operands[] = {body, box};
+        const Interferences paving = NORVE_TRY(pave::build(m, operands, meter));
+        static constexpr Selection selections[] = {Selection::Common, Selection::Cut};
+        std::vector<Made> results = NORVE_TRY(result::boolean_each(m, paving, selections, meter));
+        if (results.size() != 2) return std::unexpected(OpError::not_found("two results for two selections"));
+        const EntitySet scratch = NORVE_TRY(entity_set(m, box));
+        const std::array<std::pair<topo::Provenance, topo::PlaneSide>, 2> sides{
+            std::pair{std::move(results[0].provenance), topo::PlaneSide::Positive},
+            std::pair{std::move(results[1].provenance), topo::PlaneSide::Negative}};
+        return Sides{box, {results[0].body, results[1].body, record(sides, scratch)}};
+    });
+    if (!made) {
+        if (empty_result(made.error())) return std::unexpected(no_crossing(body));
+        return std::unexpected(std::move(made.error()));
+    }
+    const topo::Body keep[] = {made->split.positive, made->split.negative};
+    // The box and both sides were made just now, so every id resolves.
+    if (!model.discard(made->box, keep)) throw InternalFault("a split's scratch box and sides resolve once made");
+    return std::move(made->split);
+}
+
+}  // namespace norve::ops::boolean
