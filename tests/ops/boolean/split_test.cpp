@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "ops/boolean/boolean.h"
 #include "ops/measure/mass_properties.h"
 #include "support/expect_ok.h"
 #include "support/numbers.h"
@@ -48,6 +49,12 @@ TEST(Split, SidesHaveTheirVolumesPassTheCheckerAndTheBoxIsFreed) {
         std::function<topo::Body(topo::Model&)> body;
         math::Frame plane;
         double positive, negative;
+        std::size_t positive_lumps = 1, negative_lumps = 1;
+        bool capped = true;  // whether the plane runs through material, so that each side has a cap
+    };
+    const auto two_boxes = [](topo::Model& m) {
+        math::Meter meter;
+        return ok(fuse(m, made_box(m, {0, 0, 0}, {1, 1, 1}).body, made_box(m, {3, 0, 0}, {5, 1, 1}).body, meter)).body;
     };
     // A chord 0.5 from the axis of a unit circle cuts off a segment of area π/3 − √3/4.
     const double segment = 4 * (kPi / 3 - std::sqrt(3.0) / 4);
@@ -68,6 +75,8 @@ TEST(Split, SidesHaveTheirVolumesPassTheCheckerAndTheBoxIsFreed) {
          cutting_plane({0, 0.5, 0}, {0, 1, 0}), segment, 4 * kPi - segment},
         {"a cylinder through its axis and seam", [](topo::Model& m) { return made_cylinder(m, {0, 0, 0}, 1, 4).body; },
          cutting_plane({0, 0, 0}, {0, 1, 0}), 2 * kPi, 2 * kPi},
+        {"two lumps, one of them cut", two_boxes, cutting_plane({4, 0, 0}, {1, 0, 0}), 1, 2, 1, 2},
+        {"two lumps, the plane between them", two_boxes, cutting_plane({2, 0, 0}, {1, 0, 0}), 2, 1, 1, 1, false},
     };
     for (const Case& c : cases) {
         topo::Model model;
@@ -84,8 +93,10 @@ TEST(Split, SidesHaveTheirVolumesPassTheCheckerAndTheBoxIsFreed) {
         // The body stays; the box is gone; the two sides are new.
         EXPECT_EQ(topo::bodies(model).size(), bodies_before + 2) << c.name;
         EXPECT_TRUE(model.body(body.id)) << c.name;
-        EXPECT_FALSE(made->record.generated_from(cap(PlaneSide::Positive)).empty()) << c.name;
-        EXPECT_FALSE(made->record.generated_from(cap(PlaneSide::Negative)).empty()) << c.name;
+        EXPECT_EQ((*model.body(made->positive.id))->shells.size(), c.positive_lumps) << c.name;
+        EXPECT_EQ((*model.body(made->negative.id))->shells.size(), c.negative_lumps) << c.name;
+        EXPECT_EQ(!made->record.generated_from(cap(PlaneSide::Positive)).empty(), c.capped) << c.name;
+        EXPECT_EQ(!made->record.generated_from(cap(PlaneSide::Negative)).empty(), c.capped) << c.name;
     }
 }
 
