@@ -54,10 +54,8 @@ std::expected<Interference, OpError> probed(const topo::Model& model, topo::Body
     return std::unexpected(std::move(refused));
 }
 
-// The pairs (i, j), i < j, that need more than a box test, in ascending order: a body without a
-// box pairs with every other; two boxed bodies pair when their boxes meet, found by a sweep along
-// x so that far pairs are never visited. A box with a coordinate that is not a number meets no
-// other box.
+}  // namespace
+
 std::vector<std::array<std::size_t, 2>> screened_pairs(std::span<const std::optional<math::Aabb>> boxes) {
     std::vector<std::array<std::size_t, 2>> out;
     std::vector<std::size_t> boxed;
@@ -81,8 +79,6 @@ std::vector<std::array<std::size_t, 2>> screened_pairs(std::span<const std::opti
     std::ranges::sort(out);
     return out;
 }
-
-}  // namespace
 
 std::expected<std::optional<math::Aabb>, OpError> body_bounds(const topo::Model& model, topo::Body body) {
     const topo::Closure closure = NORVE_TRY(topo::closure(model, body));

@@ -62,6 +62,13 @@ struct Clash {
 // that does not resolve.
 std::expected<std::optional<math::Aabb>, OpError> body_bounds(const topo::Model& model, topo::Body body);
 
+// The pairs (i, j), i < j, of a list of screening boxes that need more than a box test, in
+// ascending order: a body without a box pairs with every other, two boxed bodies pair when their
+// boxes intersect (`Aabb::intersects`, so a box with a coordinate that is not a number meets no
+// other box). Found by a sweep along x, so pairs far apart are never visited; each box has
+// min ≤ max on every axis, or a coordinate that is not a number.
+std::vector<std::array<std::size_t, 2>> screened_pairs(std::span<const std::optional<math::Aabb>> boxes);
+
 // How `a` meets `b`. The same body twice (by index and generation) is overlapping with its own
 // volume. Otherwise the distance decides apart, and a pair within the default tolerance is told
 // by the common of the two, made in a copy of the model: its volume, or the kind of contact when

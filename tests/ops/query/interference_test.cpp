@@ -11,7 +11,9 @@
 
 #include "ops/boolean/boolean.h"
 #include "ops/measure/mass_properties.h"
+#include "platform/ieee.h"
 #include "support/expect_ok.h"
+#include "support/numbers.h"
 #include "support/query_fixture.h"
 #include "support/sheet_fixture.h"
 
@@ -297,6 +299,44 @@ TEST(InterferenceMany, TheCallsMeterStopsAtItsBudgetOfPairs) {
     ASSERT_EQ(clashes.size(), 28u);
     EXPECT_EQ(clashes.back().operands, (std::array<std::size_t, 2>{6, 7}));
     EXPECT_NEAR(std::get<Overlapping>(clashes.back().interference).volume, 6.0, 1e-12);
+}
+
+TEST(ScreenedPairs, TheSweepFindsExactlyThePairsThatFailTheBoxTest) {
+    using Pairs = std::vector<std::array<std::size_t, 2>>;
+    // Boxes on a small lattice, so that many touch exactly; every seventh has no box, one has a
+    // NaN, one is flat and one reaches to infinity.
+    std::vector<std::optional<math::Aabb>> boxes;
+    std::uint64_t state = 12345;
+    const auto next = [&](int n) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return double((state >> 33) % std::uint64_t(n));
+    };
+    for (int i = 0; i < 60; ++i) {
+        if (i % 7 == 3) {
+            boxes.emplace_back();
+            continue;
+        }
+        const Vec3 lo{next(8), next(8), next(8)};
+        boxes.push_back(math::Aabb{lo, lo + Vec3{next(3), next(3), next(3)}});
+    }
+    ASSERT_TRUE(boxes[11] && boxes[20] && boxes[30]);
+    boxes[11]->min.y = norve::testing::numbers::kNaN;
+    boxes[20]->max.x = boxes[20]->min.x;
+    boxes[30]->max.z = platform::kInf;
+    Pairs naive;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            if (!boxes[i] || !boxes[j] || boxes[i]->intersects(*boxes[j])) naive.push_back({i, j});
+    const Pairs swept = screened_pairs(boxes);
+    EXPECT_EQ(swept, naive);
+    EXPECT_LT(naive.size(), 60u * 59u / 2u);
+    EXPECT_TRUE(std::none_of(swept.begin(), swept.end(), [&](const auto& p) {
+        return (p[0] == 11 && boxes[p[1]]) || (p[1] == 11 && boxes[p[0]]);
+    }));
+
+    const std::vector<std::optional<math::Aabb>> none(3);
+    EXPECT_EQ(screened_pairs(none), (Pairs{{0, 1}, {0, 2}, {1, 2}}));
+    EXPECT_TRUE(screened_pairs({}).empty());
 }
 
 TEST(BodyBounds, ABoxIsBoundedByItsCornersAndAStaleBodyIsRefused) {
