@@ -210,7 +210,8 @@ std::expected<CapMeasure, OpError> measure_caps(const topo::Model& model, topo::
             for (std::size_t i = 0; i < 3; ++i) sums[i] += loop_sums[i];
         }
         const double a = sums[0];
-        if (!(a > 0.0) || !std::isfinite(a)) return std::unexpected(OpError::not_found("a section face of positive area"));
+        if (!(a > 0.0) || !std::isfinite(a))
+            return std::unexpected(OpError::not_found("a section face of positive area"));
         const Vec3 centroid = surface.eval(sums[1] / a, sums[2] / a).point;
         area += a;
         moment = moment + a * centroid;

@@ -65,7 +65,8 @@ std::expected<std::optional<HalfSpace>, OpError> half_space(const topo::Model& m
     for (const FaceInfo& face : faces) {
         box = box.united(face.bounds);
         double edges = 0.0;
-        for (const topo::EdgeId edge : face.domain.edges()) edges = std::max(edges, NORVE_TRY(model.edge(edge))->tolerance);
+        for (const topo::EdgeId edge : face.domain.edges())
+            edges = std::max(edges, NORVE_TRY(model.edge(edge))->tolerance);
         growth = std::max(growth, face.tolerance + edges);
     }
     const double margin = 2 * growth;

@@ -76,7 +76,8 @@ TEST(Section, SheetsHaveTheSectionsAreaCentroidAndFaces) {
          cutting_plane({0, 0, 3}, {0, 0, 1}), kPi, {1, 2, 3}, 1, 1},
         {"a cylinder along its axis", [](topo::Model& m) { return made_cylinder(m, {0, 0, 0}, 1, 4).body; },
          cutting_plane({0.5, 0, 0}, {1, 0, 0}), 2 * std::sqrt(0.75) * 4, {0.5, 0, 2}, 1, 1},
-        {"a block with a hole, across the hole", holed_block, cutting_plane({0, 0, 1}, {0, 0, 1}), 16 - kPi, {2, 2, 1}, 1, 2},
+        {"a block with a hole, across the hole", holed_block, cutting_plane({0, 0, 1}, {0, 0, 1}), 16 - kPi,
+         {2, 2, 1}, 1, 2},
         {"two lumps", two_lumps, cutting_plane({0, 0, 0.5}, {0, 0, 1}), 3, {(0.5 + 2 * 4) / 3, 0.5, 0.5}, 2, 1},
         {"a step whose top face lies in the plane", stepped, cutting_plane({0, 0, 2}, {0, 0, 1}), 8, {1, 2, 2}, 1, 1},
     };
@@ -158,14 +159,14 @@ TEST(Section, PlanesThatCutNothingGiveNoneAndLeaveTheModel) {
         bool paved;  // whether the plane crosses the body's box, so that the common runs
     };
     const Solid box = [](topo::Model& m) { return made_box(m, {0, 0, 0}, {10, 6, 4}).body; };
+    const Solid cylinder = [](topo::Model& m) { return made_cylinder(m, {0, 0, 0}, 1, 2).body; };
     const std::vector<Case> cases = {
         {"above the box", box, cutting_plane({0, 0, 9}, {0, 0, 1}), false},
         {"touching the top face", box, cutting_plane({0, 0, 4}, {0, 0, 1}), false},
         {"touching the bottom face from below", box, cutting_plane({0, 0, 0}, {0, 0, -1}), false},
-        {"through the corner of a cylinder's box", [](topo::Model& m) { return made_cylinder(m, {0, 0, 0}, 1, 2).body; },
-         cutting_plane({0.9, 0.9, 0}, {1, 1, 0}), true},
-        {"tangent to a cylinder's wall", [](topo::Model& m) { return made_cylinder(m, {0, 0, 0}, 1, 2).body; },
-         cutting_plane({std::sqrt(0.5), std::sqrt(0.5), 0}, {1, 1, 0}), true},
+        {"through the corner of a cylinder's box", cylinder, cutting_plane({0.9, 0.9, 0}, {1, 1, 0}), true},
+        {"tangent to a cylinder's wall", cylinder, cutting_plane({std::sqrt(0.5), std::sqrt(0.5), 0}, {1, 1, 0}),
+         true},
     };
     for (const Case& c : cases) {
         topo::Model model;
