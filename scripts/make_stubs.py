@@ -42,6 +42,7 @@ PARAMETERS = {
     "body": "Body", "shell": "Shell", "face": "Face", "edge": "Edge", "vertex": "Vertex",
     "handle": "_Handle", "entity": "_Handle", "output": "_Handle", "origin": "_Point3",
     "Provenance.generated_from.origin": "_Handle | Role", "Provenance.modified_from.origin": "_Handle | Role",
+    "target": "Body", "tool": "Body", "a": "Body", "b": "Body", "tools": "Sequence[Body]",
     "faces": "Sequence[Face]", "keep": "Sequence[Body]", "bodies": "Sequence[Body]", "meshes": "Sequence[Mesh]",
     "min": "_Point3", "max": "_Point3", "axis": "_Point3", "normal": "_Point3", "translation": "_Point3",
     "x_axis": "_Point3",

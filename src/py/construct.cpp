@@ -28,19 +28,6 @@ namespace norve::py {
 
 namespace {
 
-// A construction's result as `(body, record)`.
-pb::object made(const SharedPtr& shared, ops::Made m) {
-    pb::object body = mint(shared, topo::Shape(m.body));
-    pb::object record = provenance_object(shared, std::move(m.provenance));
-    return pb::make_tuple(std::move(body), std::move(record));
-}
-
-// A limited run of one construction on this model.
-template <class Call>
-pb::object construct(const SharedPtr& shared, const Limits& limits, Call&& call) {
-    return limited(shared, limits, std::forward<Call>(call), [&](ops::Made m) { return made(shared, std::move(m)); });
-}
-
 // The binding layer's own refusal of a vector it turns into kernel geometry: OpDegenerateError
 // with an input reason and no entities.
 [[noreturn]] void refuse(const ops::OpError& error) { op_error(error).raise(); }
@@ -142,7 +129,7 @@ void def_construction(pb::handle cls) {
         const platform::Vec3 lo = to_point3(min, "min");
         const platform::Vec3 hi = to_point3(max, "max");
         const Limits limits = to_limits(cancel, budget);
-        return construct(shared, limits,
+        return limited_made(shared, limits,
                          [&](math::Meter& meter) { return ops::primitive_box(shared->model, lo, hi, meter); });
     });
     def_method(cls, kPrimitiveCylinderDoc, [](pb::handle self, pb::handle origin, pb::handle axis, pb::handle radius,
@@ -157,7 +144,7 @@ void def_construction(pb::handle cls) {
         require_finite(d, "axis direction");
         require_length(d, "axis direction");
         const math::Axis placed = axis_of(o, d);
-        return construct(shared, limits, [&](math::Meter& meter) {
+        return limited_made(shared, limits, [&](math::Meter& meter) {
             return ops::primitive_cylinder(shared->model, placed, r, h, meter);
         });
     });
@@ -172,7 +159,7 @@ void def_construction(pb::handle cls) {
         require_length(d, "extrude direction");
         // The kernel reads a copy, never the Python object.
         const geom::region::Profile copy = sketch;
-        return construct(shared, limits, [&](math::Meter& meter) {
+        return limited_made(shared, limits, [&](math::Meter& meter) {
             return ops::sweep::extrude(shared->model, copy, d, l, meter);
         });
     });
@@ -189,7 +176,7 @@ void def_construction(pb::handle cls) {
         require_length(d, "axis direction");
         const math::Axis placed = axis_of(o, d);
         const geom::region::Profile copy = sketch;
-        return construct(shared, limits, [&](math::Meter& meter) {
+        return limited_made(shared, limits, [&](math::Meter& meter) {
             return ops::sweep::revolve(shared->model, copy, placed, a, meter);
         });
     });
@@ -207,7 +194,7 @@ void def_construction(pb::handle cls) {
         require_length(d, "rotation axis");
         if (!std::isfinite(a)) refuse(ops::OpError::not_finite("angle"));
         const math::Isometry m = motion(t, d, a);
-        return construct(shared, limits,
+        return limited_made(shared, limits,
                          [&](math::Meter& meter) { return ops::transform(shared->model, b, m, meter); });
     });
     def_method(cls, kMirrorDoc, [](pb::handle self, pb::handle body, pb::handle origin, pb::handle normal,
@@ -223,7 +210,7 @@ void def_construction(pb::handle cls) {
         require_length(n, "mirror normal");
         auto plane = math::Reflection::make(o, n);
         if (!plane) refuse(ops::OpError::not_finite("mirror plane"));
-        return construct(shared, limits,
+        return limited_made(shared, limits,
                          [&](math::Meter& meter) { return ops::mirror(shared->model, b, *plane, meter); });
     });
 }

@@ -1,5 +1,5 @@
 // py/model.cpp: the Python `Model`: its identity (serial, repr, comparison, hash) and its method
-// table. The methods themselves come from one file per family (py/construct.cpp, py/walks.cpp,
+// table. The methods themselves come from one file per family (py/construct.cpp, py/boolean.cpp, py/walks.cpp,
 // py/exchange.cpp, py/step_write.cpp), each attaching them through py/method.h.
 #include "py/model.h"
 
@@ -10,6 +10,7 @@
 #include "platform/siphash.h"
 #include "py/argument.h"
 #include "py/body_stream.h"
+#include "py/boolean.h"
 #include "py/class.h"
 #include "py/construct.h"
 #include "py/exchange.h"
@@ -94,6 +95,7 @@ pb::handle model_type() {
         return python_hash(h.finish());
     });
     def_construction(cls);
+    def_booleans(cls);
     def_walks(cls);
     def_exchange(cls);
     def_body_stream(cls);

@@ -14,6 +14,7 @@
 #include "py/handle.h"
 #include "py/kernel_error.h"
 #include "py/model.h"
+#include "py/provenance.h"
 #include "topo/error.h"
 
 namespace norve::py {
@@ -45,6 +46,13 @@ pb::object limited(const SharedPtr& shared, const Limits& limits, Call&& call, C
     if (!outcome.result) raise(outcome.result.error());
     if (!*outcome.result) raise_failure(outcome.result->error(), outcome.signalled, shared);
     return std::forward<Convert>(convert)(std::move(**outcome.result));
+}
+
+// A limited run of an operation that makes one body, returning `(body, record)`.
+template <class Call>
+pb::object limited_made(const SharedPtr& shared, const Limits& limits, Call&& call) {
+    return limited(shared, limits, std::forward<Call>(call),
+                   [&](ops::Made m) { return made_object(shared, std::move(m)); });
 }
 
 // A list of kernel handles as a new list of handle objects of this model, in order.

@@ -196,6 +196,12 @@ pb::object provenance_object(SharedPtr shared, topo::Provenance record) {
     return pb::cast(PyProvenance{std::move(shared), std::move(record)});
 }
 
+pb::object made_object(const SharedPtr& shared, ops::Made made) {
+    pb::object body = mint(shared, topo::Shape(made.body));
+    pb::object record = provenance_object(shared, std::move(made.provenance));
+    return pb::make_tuple(std::move(body), std::move(record));
+}
+
 const topo::Provenance& provenance_record(pb::handle object) { return as_record(object).record; }
 
 const SharedPtr& provenance_model(pb::handle object) { return as_record(object).shared; }

@@ -3,6 +3,7 @@
 #include <Python.h>
 #include <pybind11/pybind11.h>
 
+#include "ops/roles.h"
 #include "py/model.h"
 #include "topo/provenance/provenance.h"
 
@@ -15,6 +16,9 @@ pb::handle provenance_type();
 
 // A new `Provenance` of the model, holding the record.
 pb::object provenance_object(SharedPtr shared, topo::Provenance record);
+
+// An operation's new body and its record as `(body, record)`, both of this model.
+pb::object made_object(const SharedPtr& shared, ops::Made made);
 
 // The record and the model of an object known to be a `Provenance` (`to_instance` checked it);
 // both live as long as the object.

@@ -27,6 +27,11 @@ def is_pair(v, f):
     return type(v) is tuple and len(v) == 2 and type(v[0]) is norve.Body and type(v[1]) is norve.Provenance
 
 
+def overlapping(f):
+    """A second body of the model, overlapping half of `f.box`."""
+    return f.model.primitive_box((0.5, 0, 0), (2, 2, 3))[0]
+
+
 def handles_of(cls):
     return lambda v, f: type(v) is list and v and all(type(h) is cls for h in v)
 
@@ -43,6 +48,11 @@ CALLS = [
     ("Model", "revolve", lambda f: f.model, lambda f: (f.square, (-1, 0, 0), (0, 1, 0), math.pi), PAIR, is_pair),
     ("Model", "transform", lambda f: f.model, lambda f: (f.box,), PAIR, is_pair),
     ("Model", "mirror", lambda f: f.model, lambda f: (f.box, (0, 0, 0), (1, 0, 0)), PAIR, is_pair),
+    ("Model", "cut", lambda f: f.model, lambda f: (f.box, overlapping(f)), PAIR, is_pair),
+    ("Model", "fuse", lambda f: f.model, lambda f: (f.box, overlapping(f)), PAIR, is_pair),
+    ("Model", "common", lambda f: f.model, lambda f: (f.box, overlapping(f)), PAIR, is_pair),
+    ("Model", "cut_many", lambda f: f.model, lambda f: (f.box, [overlapping(f)]), PAIR, is_pair),
+    ("Model", "fuse_many", lambda f: f.model, lambda f: ([f.box, overlapping(f)],), PAIR, is_pair),
     ("Model", "tessellate", lambda f: f.model, lambda f: (f.box, 0.5), "a `Mesh`",
      lambda v, f: type(v) is norve.Mesh and v.n_triangles == 12),
     ("Model", "tessellate_faces", lambda f: f.model, lambda f: (f.box, [f.face], 0.5), "a `Mesh`",
