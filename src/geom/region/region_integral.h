@@ -123,6 +123,12 @@ Value<F> arc(const Rule& rule, const Curve2& curve, double a, double b, double u
             lo = std::min(u0, u);
             hi = std::max(u0, u);
         }
+        // Where the piece does not move in v, or the row has no width (w is then +0) and v moves
+        // finitely, the node adds (±w)·(±0) or ±0·y′: nothing at all when w is finite, as the sum
+        // starts at +0 and so is never −0. An integrand that can vouch for that row spares its
+        // inner integral.
+        if constexpr (requires { f.finite_row(lo, hi, e.point.y); })
+            if ((e.d1.y == 0 || (lo == hi && std::isfinite(e.d1.y))) && f.finite_row(lo, hi, e.point.y)) continue;
         const T value = inner(rule, breaks, lo, hi, e.point.y, f, scratch);
         for (std::size_t i = 0; i < kLanes<T>; ++i) {
             const double w = lane(value, i);
@@ -142,7 +148,9 @@ Value<F> arc(const Rule& rule, const Curve2& curve, double a, double b, double u
 // double, or a `std::array` of them to integrate several functions in one pass, and must be
 // defined over the pieces' bounding box, not only inside the region. 0 when there is no finite
 // reference abscissa (no pieces among them); a NaN on the way comes out as NaN, so callers that
-// report a measure must check the result.
+// report a measure must check the result. An `f` with `finite_row(lo, hi, v)` true only where
+// its inner integral from lo to hi at v is certainly finite lets the nodes where a piece runs
+// along u, and those on the reference abscissa, skip that integral, with the same bits.
 template <class F>
 integral::Value<F> region_integral(std::span<const Piece> pieces, const Grid& grid, F&& f) {
     using T = integral::Value<F>;

@@ -9,6 +9,7 @@
 #include "check/classify/flux.h"
 #include "geom/region/face_integral.h"
 #include "geom/surface.h"
+#include "ops/measure/face_moments.h"
 #include "ops/query/degenerate.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
@@ -18,17 +19,6 @@ namespace norve::ops::measure {
 namespace {
 
 using platform::Vec3;
-
-double volume_flux(Vec3 p, Vec3 n) { return (p.x * n.x + p.y * n.y + p.z * n.z) / 3; }
-double x_flux(Vec3 p, Vec3 n) { return p.x * p.x / 2 * n.x; }
-double y_flux(Vec3 p, Vec3 n) { return p.y * p.y / 2 * n.y; }
-double z_flux(Vec3 p, Vec3 n) { return p.z * p.z / 2 * n.z; }
-double xx_flux(Vec3 p, Vec3 n) { return p.x * p.x * p.x / 3 * n.x; }
-double yy_flux(Vec3 p, Vec3 n) { return p.y * p.y * p.y / 3 * n.y; }
-double zz_flux(Vec3 p, Vec3 n) { return p.z * p.z * p.z / 3 * n.z; }
-double xy_flux(Vec3 p, Vec3 n) { return p.x * p.x * p.y / 2 * n.x; }
-double yz_flux(Vec3 p, Vec3 n) { return p.y * p.y * p.z / 2 * n.y; }
-double zx_flux(Vec3 p, Vec3 n) { return p.z * p.z * p.x / 2 * n.z; }
 
 // A face the measurement cannot integrate refuses the body with the fast checker's report. When
 // the fast rows find nothing, the report says which shell's volume could not be integrated, so a
@@ -89,14 +79,13 @@ std::expected<Vec3, OpError> vertex_box_centre(const topo::Model& model, topo::B
 // reused by the passes after it.
 using Domains = std::vector<check::FluxDomain>;
 
-// Up to this many integrals share one evaluation of the surface per node.
+// Up to this many integrals of a table share one evaluation of the surface per node.
 constexpr std::size_t kLanes = 8;
 
-// The face's fluxes of `table` about `reference`, then its area |S_u × S_v| when `area`, in one
-// pass of N lanes (table.size() + area ≤ N); each lane takes the arithmetic of its own pass.
+// The face's fluxes of `table` (at most N integrands) about `reference`, in one pass of N lanes;
+// each lane takes the arithmetic of its own pass.
 template <std::size_t N>
-std::array<double, N> face_fluxes(const check::FluxDomain& domain, Vec3 reference, std::span<const Integrand> table,
-                                  bool area) {
+std::array<double, N> face_fluxes(const check::FluxDomain& domain, Vec3 reference, std::span<const Integrand> table) {
     const geom::Surface& surface = *domain.surface;
     return geom::region::face_integral(surface, domain.loops, [&](double u, double v) {
         const geom::SurfaceEval e = surface.eval(u, v);
@@ -104,47 +93,37 @@ std::array<double, N> face_fluxes(const check::FluxDomain& domain, Vec3 referenc
         const Vec3 n = e.du.cross(e.dv);
         std::array<double, N> out{};
         for (std::size_t k = 0; k < table.size(); ++k) out[k] = table[k](p, n);
-        if (area) out[table.size()] = n.norm();
         return out;
     });
 }
 
-// Adds the entry's sign times the face's flux of each integrand to `sums`, eight integrands to a
-// pass over the nodes; with `area`, returns the face's area from the pass of the last ones.
-double add_face(const check::FluxDomain& domain, Vec3 reference, std::span<const Integrand> table, double sign,
-                std::span<double> sums, bool area) {
-    double face_area = 0.0;
-    if (table.empty() && !area) return face_area;
-    std::size_t k = 0;
-    do {
+// Adds the entry's sign times the face's flux of each integrand of any table to `sums`, eight
+// integrands to a pass over the nodes.
+void add_face(const check::FluxDomain& domain, Vec3 reference, std::span<const Integrand> table, double sign,
+              std::span<double> sums) {
+    for (std::size_t k = 0; k < table.size(); k += kLanes) {
         const std::size_t count = std::min(table.size() - k, kLanes);
-        const bool last = k + count == table.size();
-        const bool with_area = area && last && count < kLanes;
         const auto lanes = [&]<std::size_t N>(std::array<double, N> fluxes) {
             for (std::size_t i = 0; i < count; ++i) sums[k + i] += fluxes[i] * sign;
-            if (with_area) face_area = fluxes[count];
         };
         const std::span<const Integrand> chunk = table.subspan(k, count);
-        if (count + with_area <= 4)
-            lanes(face_fluxes<4>(domain, reference, chunk, with_area));
+        if (count <= 4)
+            lanes(face_fluxes<4>(domain, reference, chunk));
         else
-            lanes(face_fluxes<kLanes>(domain, reference, chunk, with_area));
-        if (area && last && !with_area) face_area = face_fluxes<1>(domain, reference, {}, true)[0];
-        k += count;
-    } while (k < table.size());
-    return face_area;
+            lanes(face_fluxes<kLanes>(domain, reference, chunk));
+    }
 }
 
-// One pass over the face list: per entry, a tick, then the face's signed fluxes of `table` added
-// to `sums`; with `areas`, each face's area is appended to it. The first failure ends the pass.
+// One pass over the face list: per entry, a tick, then `add(domain, entry)` with the entry's face
+// domain, built when a pass first reaches the entry and reused by the passes after it. The first
+// failure ends the pass.
+template <class Add>
 std::expected<void, OpError> signed_pass(const topo::Model& model, topo::Body body, const FaceList& faces,
-                                         Vec3 reference, std::span<const Integrand> table, math::Meter& meter,
-                                         Domains& domains, std::span<double> sums, std::vector<double>* areas) {
+                                         math::Meter& meter, Domains& domains, Add&& add) {
     for (std::size_t i = 0; i < faces.size(); ++i) {
         NORVE_TRY(meter.tick());
         if (i == domains.size()) domains.push_back(NORVE_TRY(domain_of(model, body, faces[i].face)));
-        const double area = add_face(domains[i], reference, table, faces[i].sign, sums, areas != nullptr);
-        if (areas) areas->push_back(area);
+        add(domains[i], faces[i]);
     }
     return {};
 }
@@ -166,8 +145,9 @@ std::expected<double, OpError> area_pass(const topo::Model& model, topo::Body bo
 
 }  // namespace
 
-const std::array<Integrand, 4> FIRST = {volume_flux, x_flux, y_flux, z_flux};
-const std::array<Integrand, 6> SECOND = {xx_flux, yy_flux, zz_flux, xy_flux, yz_flux, zx_flux};
+const std::array<Integrand, 4> FIRST = {moments::volume, moments::x, moments::y, moments::z};
+const std::array<Integrand, 6> SECOND = {moments::xx, moments::yy, moments::zz,
+                                         moments::xy, moments::yz, moments::zx};
 
 Matrix3 MassProperties::inertia_about(Vec3 point) const {
     const Vec3 d = point - centroid;
@@ -183,15 +163,16 @@ std::expected<std::vector<double>, OpError> integrate_faces(const topo::Model& m
                                                             std::span<const Integrand> table, math::Meter& meter) {
     Domains domains;
     std::vector<double> sums(table.size(), 0.0);
-    NORVE_TRY(signed_pass(model, body, faces, reference, table, meter, domains, sums, nullptr));
+    NORVE_TRY(signed_pass(model, body, faces, meter, domains, [&](const check::FluxDomain& domain, FaceEntry entry) {
+        add_face(domain, reference, table, entry.sign, sums);
+    }));
     return sums;
 }
 
 std::expected<double, OpError> face_area(const topo::Model& model, topo::Body body, const FaceList& faces,
                                          math::Meter& meter) {
     return area_pass(model, body, faces, meter, [&](std::size_t i) -> std::expected<double, OpError> {
-        const check::FluxDomain domain = NORVE_TRY(domain_of(model, body, faces[i].face));
-        return face_fluxes<1>(domain, {0, 0, 0}, {}, true)[0];
+        return moments::area(NORVE_TRY(domain_of(model, body, faces[i].face)));
     });
 }
 
@@ -206,7 +187,10 @@ std::expected<MassProperties, OpError> mass_properties(const topo::Model& model,
     // with the second moments, so the area pass only ticks, checks and adds.
     Domains domains;
     std::array<double, 4> first{};
-    NORVE_TRY(signed_pass(model, body, faces, c, FIRST, meter, domains, first, nullptr));
+    NORVE_TRY(signed_pass(model, body, faces, meter, domains, [&](const check::FluxDomain& domain, FaceEntry entry) {
+        const std::array<double, 4> fluxes = moments::first(domain, c);
+        for (std::size_t k = 0; k < first.size(); ++k) first[k] += fluxes[k] * entry.sign;
+    }));
     const double volume = first[0];
     if (!(std::isfinite(volume) && volume > 0))
         return std::unexpected(
@@ -216,7 +200,12 @@ std::expected<MassProperties, OpError> mass_properties(const topo::Model& model,
 
     std::array<double, 6> s{};
     std::vector<double> areas;
-    NORVE_TRY(signed_pass(model, body, faces, g, SECOND, meter, domains, s, &areas));
+    areas.reserve(faces.size());
+    NORVE_TRY(signed_pass(model, body, faces, meter, domains, [&](const check::FluxDomain& domain, FaceEntry entry) {
+        const std::array<double, 7> fluxes = moments::second_and_area(domain, g);
+        for (std::size_t k = 0; k < s.size(); ++k) s[k] += fluxes[k] * entry.sign;
+        areas.push_back(fluxes[6]);
+    }));
     const double area = NORVE_TRY(area_pass(model, body, faces, meter, [&](std::size_t i) {
         return std::expected<double, OpError>(areas[i]);
     }));
