@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -203,6 +204,66 @@ TEST(RegionIntegral, ANaNAbscissaIntegratesFromTheReferenceToItself) {
     const double square = region_integral(polygon(kUnitSquare, segments), Grid{}, record);
     EXPECT_EQ(calls, square_only);
     EXPECT_NEAR(square, 1.0, 1e-15);
+}
+
+// An integrand that vouches for its rows (or, dishonestly, for all of them) and counts its calls.
+struct Vouched {
+    double (*f)(double, double);
+    bool vouch_all = false;
+    int calls = 0;
+    double operator()(double u, double v) {
+        ++calls;
+        return f(u, v);
+    }
+    bool finite_row(double, double, double v) const { return vouch_all || std::isfinite(f(0.5, v)); }
+};
+
+// Rows along the pieces that run in u, and rows of no width on the reference abscissa, are
+// skipped only where the integrand vouches for them, with the bits of integrating them all.
+TEST(RegionIntegral, RowsAnIntegrandVouchesForAddNothingAndAreSkipped) {
+    std::vector<Segment> square_segments, slanted_segments, hole_segments;
+    std::vector<Piece> square = polygon({{0.5, -1}, {3, -1}, {3, 2}, {0.5, 2}}, square_segments);
+    const std::vector<Piece> hole = polygon({{1, 0}, {1, 1}, {2, 1}, {2, 0}}, hole_segments);
+    square.insert(square.end(), hole.begin(), hole.end());
+    const std::vector<Piece> slanted = polygon({{0, 0}, {2, -0.5}, {2.5, 1}, {0.25, 1.5}}, slanted_segments);
+    const Curve2 disc = circle({1, 1}, 0.75);
+    const Piece round{&disc, 0, 2 * kPi, false};
+    const Grid cylinder{Breaks{2 * kPi, {0, kPi / 2, kPi, 3 * kPi / 2}}, {Breaks{2 * kPi, {0, kPi / 2, kPi, 3 * kPi / 2}}, {}}};
+    double (*const smooth)(double, double) = [](double u, double v) { return std::exp(0.3 * u) * (v * v - u * v + 2); };
+    struct Case {
+        const char* name;
+        std::span<const Piece> pieces;
+        Grid grid;
+        bool skips;
+    };
+    const Case cases[] = {
+        {"square with a hole", square, Grid{}, true},
+        {"square on a cylinder", square, cylinder, true},
+        {"slanted", slanted, Grid{}, false},
+        {"disc", std::span(&round, 1), Grid{}, false},
+    };
+    for (const Case& c : cases) {
+        int plain_calls = 0;
+        const double plain = region_integral(c.pieces, c.grid, [&](double u, double v) {
+            ++plain_calls;
+            return smooth(u, v);
+        });
+        Vouched vouched{smooth};
+        const double skipping = region_integral(c.pieces, c.grid, vouched);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(skipping), std::bit_cast<std::uint64_t>(plain)) << c.name;
+        if (c.skips)
+            EXPECT_LT(vouched.calls, plain_calls / 2) << c.name;
+        else
+            EXPECT_EQ(vouched.calls, plain_calls) << c.name;
+    }
+
+    // A NaN on the top side's row only: an honest integrand keeps it; one that vouches for every
+    // row loses it, which is why the skip rests on the integrand's word.
+    double (*const top_lost)(double, double) = [](double u, double v) { return v == 2 ? kNaN : u + v; };
+    Vouched honest{top_lost};
+    EXPECT_TRUE(std::isnan(region_integral(std::span(square).first(4), Grid{}, honest)));
+    Vouched careless{top_lost, true};
+    EXPECT_FALSE(std::isnan(region_integral(std::span(square).first(4), Grid{}, careless)));
 }
 
 TEST(RegionIntegral, InnerIntegralsRunOverTheCylinderPanels) {
