@@ -3,8 +3,9 @@
 // 10 × 10 grid of boxes; each reports its rate per second or the time per call.
 // User CPU time on the shared build machine: the rays went from about 750/s to about 1,900/s when
 // only the faces a ray reaches got their sides indexed (the caps' 7,025-side polygons were indexed
-// on every ray and never reached); the box's and the cylinder's mass properties take about 0.5 ms,
-// nearly all of it the quadrature's own arithmetic. Two boxes sharing a unit cube interfere in
+// on every ray and never reached). The box's mass properties went from about 0.5 ms to about
+// 0.035 ms and the cylinder's from about 0.54 ms to about 0.09 ms when each surface kind was
+// evaluated directly with the integrands in place and the rows that add nothing were skipped. Two boxes sharing a unit cube interfere in
 // about 1 ms; the grid of boxes that never meet is screened in about 1 ms (the boxes of 100
 // bodies), the grid of overlapping neighbours in about 1.7 s, some 5 ms for each of its 342 pairs,
 // most of it the distance of the two boxes.
