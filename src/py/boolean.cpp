@@ -1,19 +1,25 @@
 // py/boolean.cpp: the boolean methods. Each converts its arguments in parameter order, binds every body to
-// this model in parameter order (and in sequence order within a list), then runs one kernel boolean as a
-// limited run and returns `(body, record)`. The kernel runs the boolean in one transaction, so a refusal or an
-// interruption leaves the model as it was.
+// this model in parameter order (and in sequence order within a list), builds the cutting plane of `split` and
+// `section`, then runs one kernel boolean as a limited run and returns its result as Python objects. The kernel
+// runs the boolean in one transaction, so a refusal or an interruption leaves the model as it was.
 #include "py/boolean.h"
 
+#include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "ops/boolean/boolean.h"
+#include "ops/boolean/section.h"
+#include "ops/boolean/split.h"
 #include "py/argument.h"
 #include "py/handle.h"
+#include "py/kernel_error.h"
 #include "py/method.h"
 #include "py/outcome.h"
 #include "py/provenance.h"
+#include "py/section.h"
 
 namespace norve::py {
 
@@ -86,6 +92,60 @@ const char* const kFuseManyDoc =
     "Errors as for `cut_many`; fewer than two bodies raise `OpDegenerateError`.\n\n"
     "Returns `(body, record)`: the new `Body` and the operation's `Provenance`.";
 
+const char* const kSplitDoc =
+    "split(self, /, body, origin, normal, x=None, *, cancel=None, budget=None)\n--\n\n"
+    "`body` cut by the plane through `origin` with the given `normal` into\n"
+    "the solid on each side: `(positive, negative, record)`, `positive`\n"
+    "the one the normal points to.\n\n"
+    "`origin` is a point, `normal` a vector of any non-zero length and `x`, when given, a vector "
+    "whose part across the normal is the plane's x axis. Either side may have several lumps. The "
+    "cut faces are generated from `Role(\"split\", \"Cap\", \"Positive\")` and "
+    "`Role(\"split\", \"Cap\", \"Negative\")`; every entity the plane does not touch keeps its id on "
+    "its side. Raises `OpDegenerateError` for a coordinate that is not finite, a normal of zero "
+    "length, an `x` with no part across the normal, and for a plane that misses the body or only "
+    "touches it; `OpUnsupportedError` and `OpDegenerateError` as `cut` does where the plane meets "
+    "the body as a boolean would refuse; `Interrupted` when `cancel` or `budget` stops it.\n\n"
+    "Returns `(positive, negative, record)`: the new `Body` on the normal's side, the new `Body` "
+    "on the other side and the operation's `Provenance`.";
+
+const char* const kSectionDoc =
+    "section(self, /, body, origin, normal, x=None, *, cancel=None, budget=None)\n--\n\n"
+    "What the plane through `origin` with the given `normal` cuts out of\n"
+    "the solid `body`, without changing it: a `Section`, or `None` when the\n"
+    "plane misses the body or only touches it (along a face, an edge or a\n"
+    "point).\n\n"
+    "The sheet is a body of planar faces on the plane, one per connected region with the region's "
+    "holes as inner loops, facing the normal, their (u, v) the plane's x and y; a region where a "
+    "face of the body lies on the plane is not section (only points with material on both sides "
+    "are). Raises `OpDegenerateError` for a coordinate that is not finite, a normal of zero length, "
+    "an `x` with no part across it, and a body that is not a solid; `OpUnsupportedError` and "
+    "`OpDegenerateError` as `split` does where the plane meets the body as a boolean would refuse; "
+    "`Interrupted` when `cancel` or `budget` stops it.\n\n"
+    "Returns a `Section`, or `None` when the plane cuts nothing out of the body.";
+
+// The arguments of a plane method, converted and checked: the body bound to this model, then the plane.
+struct PlaneCall {
+    topo::Body body;
+    math::Frame plane;
+    Limits limits;
+};
+
+// Converts in parameter order, binds the body, then builds the plane: a foreign body is raised before a bad
+// plane, and nothing runs after either.
+PlaneCall plane_call(const Shared& model, std::string_view operation, pb::handle body, pb::handle origin,
+                     pb::handle normal, pb::handle x, pb::handle cancel, pb::handle budget) {
+    checked<topo::BodyId>(body, "body");
+    const platform::Vec3 o = to_point3(origin, "origin");
+    const platform::Vec3 n = to_point3(normal, "normal");
+    std::optional<platform::Vec3> hint;
+    if (!x.is_none()) hint = to_point3(x, "x");
+    Limits limits = to_limits(cancel, budget);
+    const topo::Body b = bound<topo::BodyId>(body, model);
+    auto plane = plane_of(operation, o, n, hint);
+    if (!plane) op_error(plane.error()).raise();
+    return {b, *plane, std::move(limits)};
+}
+
 }  // namespace
 
 std::expected<math::Frame, ops::OpError> plane_of(std::string_view operation, platform::Vec3 origin,
@@ -130,6 +190,32 @@ void def_booleans(pb::handle cls) {
         return limited_made(shared, limits, [&](math::Meter& meter) {
             return ops::boolean::fuse_many(shared->model, std::span<const topo::Body>(operands), meter);
         });
+    });
+    def_method(cls, kSplitDoc, [](pb::handle self, pb::handle body, pb::handle origin, pb::handle normal,
+                                  pb::handle x, pb::handle cancel, pb::handle budget) {
+        const SharedPtr shared = shared_of(self);
+        const PlaneCall call = plane_call(*shared, "split", body, origin, normal, x, cancel, budget);
+        return limited(
+            shared, call.limits,
+            [&](math::Meter& meter) { return ops::boolean::split(shared->model, call.body, call.plane, meter); },
+            [&](ops::boolean::Split s) {
+                pb::object positive = mint(shared, topo::Shape(s.positive));
+                pb::object negative = mint(shared, topo::Shape(s.negative));
+                pb::object record = provenance_object(shared, std::move(s.record));
+                return pb::make_tuple(std::move(positive), std::move(negative), std::move(record));
+            });
+    });
+    def_method(cls, kSectionDoc, [](pb::handle self, pb::handle body, pb::handle origin, pb::handle normal,
+                                    pb::handle x, pb::handle cancel, pb::handle budget) {
+        const SharedPtr shared = shared_of(self);
+        const PlaneCall call = plane_call(*shared, "section", body, origin, normal, x, cancel, budget);
+        return limited(
+            shared, call.limits,
+            [&](math::Meter& meter) { return ops::boolean::section(shared->model, call.body, call.plane, meter); },
+            [&](std::optional<ops::boolean::Section> s) -> pb::object {
+                if (!s) return pb::none();
+                return section_object(std::move(*s), shared);
+            });
     });
 }
 

@@ -1,5 +1,5 @@
-// py/boolean.h: the boolean methods of `Model` (`cut`, `fuse`, `common`, `cut_many`, `fuse_many`) and the
-// cutting plane of the plane methods.
+// py/boolean.h: the boolean methods of `Model` (`cut`, `fuse`, `common`, `cut_many`, `fuse_many`, `split`,
+// `section`) and the cutting plane of the two plane methods.
 #pragma once
 #include <pybind11/pybind11.h>
 

@@ -17,6 +17,7 @@
 #include "py/query.h"
 #include "py/results.h"
 #include "py/role.h"
+#include "py/section.h"
 #include "py/step_results.h"
 
 #ifndef NORVE_VERSION
@@ -90,6 +91,7 @@ void init_module(pb::handle module) {
     module_add(module, "Frame", frame_type());
     module_add(module, "RayHit", ray_hit_type());
     module_add(module, "Distance", distance_type());
+    module_add(module, "Section", section_type());
     module_add(module, "Interference", interference_type());
     module_add(module, "Clash", clash_type());
     module_add(module, "Foot", foot_type());

@@ -215,8 +215,16 @@ def fuse_many_boxes(model):
     return lambda **limits: model.fuse_many(bodies, **limits)
 
 
+def plane_run(method):
+    def make(model):
+        body = box(model, (0, 0, 0), (10, 10, 10))
+        return lambda **limits: getattr(model, method)(body, (0, 0, 4), (0, 0, 1), **limits)
+    return make
+
+
 RUNS = {"fuse": two_boxes("fuse"), "common": two_boxes("common"), "cut": two_boxes("cut"),
-        "cut_many": cut_many_boxes, "fuse_many": fuse_many_boxes}
+        "cut_many": cut_many_boxes, "fuse_many": fuse_many_boxes,
+        "split": plane_run("split"), "section": plane_run("section")}
 
 
 def steps_to_finish(call):
@@ -250,8 +258,7 @@ def test_a_budget_stops_each_boolean_part_way_and_leaves_the_model_as_it_was(nam
             call(budget=budget)
         assert (info.value.by, info.value.steps) == ("budget", budget)
         assert model.to_native() == before, f"budget {budget} of {steps}"
-    result, record = call(budget=steps)
-    assert model.contains(result) and record
+    assert call(budget=steps) is not None
     assert model.to_native() != before
 
 
@@ -266,8 +273,8 @@ def test_a_set_token_refuses_each_boolean_until_reset(name, model):
     assert (info.value.by, info.value.steps) == ("poll", 0)
     assert model.to_native() == before
     token.reset()
-    result, _ = call(cancel=token)
-    assert model.contains(result)
+    assert call(cancel=token) is not None
+    assert model.to_native() != before
 
 
 def test_a_token_set_from_another_thread_stops_a_running_boolean(model):
@@ -293,3 +300,138 @@ def test_a_token_set_from_another_thread_stops_a_running_boolean(model):
         model = norve.Model.from_native(before)
         plate, *tools = model.bodies()
     pytest.skip("the boolean always finished before the token was set")
+
+
+CUBE = ((0, 0, 0), (10, 10, 10))
+SLAB = ((0, 0, 0), (10, 6, 4))
+NOT_CROSSING = "the plane does not cross the body, so one side would be empty"
+
+
+def test_split_returns_the_side_the_normal_points_to_first(model):
+    body = box(model, *CUBE)
+    count = len(model.bodies())
+    positive, negative, record = model.split(body, (0, 0, 4), (0, 0, 1))
+    assert isinstance(record, norve.Provenance)
+    assert volume(model, positive) == pytest.approx(600, rel=1e-12)
+    assert volume(model, negative) == pytest.approx(400, rel=1e-12)
+    # The scratch solid that cut the body is freed again; the input stays.
+    assert len(model.bodies()) == count + 2 and model.contains(body)
+    for side, cap in [(positive, "Positive"), (negative, "Negative")]:
+        caps = record.generated_from(norve.Role("split", "Cap", cap))
+        assert caps and set(caps) <= set(model.faces(side)) | set(model.edges(side)) | set(model.vertices(side))
+        assert any(f in caps for f in model.faces(side))
+
+
+def native_after(call):
+    """The model's bytes after `call(model, body)` on a fresh model holding the cube."""
+    m = norve.Model()
+    call(m, box(m, *CUBE))
+    return m.to_native()
+
+
+@pytest.mark.parametrize("name", ["split", "section"])
+def test_only_the_directions_of_the_normal_and_x_matter(name):
+    plain = native_after(lambda m, b: getattr(m, name)(b, (0, 0, 4), (0, 0, 1)))
+    assert native_after(lambda m, b: getattr(m, name)(b, (0, 0, 4), (0, 0, 5))) == plain
+    assert native_after(lambda m, b: getattr(m, name)(b, (0, 0, 4), (0, 0, 1), x=None)) == plain
+    along_y = native_after(lambda m, b: getattr(m, name)(b, (0, 0, 4), (0, 0, 1), (0, 1, 0)))
+    assert native_after(lambda m, b: getattr(m, name)(b, (0, 0, 4), (0, 0, 1), (0, 7, 2))) == along_y
+    assert along_y != plain
+
+
+@pytest.mark.parametrize("name", ["split", "section"])
+@pytest.mark.parametrize("origin, normal, x, reason", [
+    ((0, 0, 4), (0, 0, 0), None, "plane normal must be positive, not 0"),
+    ((0, 0, 4), (1e-200, 0, 0), None, "plane normal must be positive, not 0"),
+    ((0, 0, 4), (0, 0, 1), (0, 0, -3), "the plane x's part across the normal must be positive, not 0"),
+    ((0, 0, 4), (0, 0, 1), (0, 0, 0), "the plane x's part across the normal must be positive, not 0"),
+    ((0, math.nan, 4), (0, 0, 1), None, "plane origin is not finite"),
+    ((math.nan, 0, 4), (0, 0, 0), None, "plane origin is not finite"),
+    ((0, 0, 4), (0, math.inf, 1), None, "plane normal is not finite"),
+    ((0, 0, 4), (0, 0, 1), (1, math.nan, 0), "plane x is not finite"),
+])
+def test_a_bad_plane_is_refused_before_anything_runs(model, name, origin, normal, x, reason):
+    body = box(model, *CUBE)
+    before = model.to_native()
+    e = refusal(lambda: getattr(model, name)(body, origin, normal, x, budget=0))
+    assert str(e) == "degenerate result: " + reason
+    assert (e.reason, e.entities) == (reason, [])
+    assert model.to_native() == before
+
+
+@pytest.mark.parametrize("name", ["split", "section"])
+def test_the_plane_methods_check_the_body_then_the_plane(model, name):
+    other = norve.Model()
+    foreign = box(other, *CUBE)
+    with pytest.raises(norve.ForeignHandleError) as info:
+        getattr(model, name)(foreign, (0, 0, 4), (0, 0, 0))
+    assert str(info.value) == "handle b0 belongs to model %s, not to model %s" % serials(model, other)
+    own = box(model, *CUBE)
+    for call, error, param in [
+        (lambda: getattr(model, name)(model.faces(own)[0], (0, 0, 4), (0, 0, 1)), TypeError, "body"),
+        (lambda: getattr(model, name)(foreign, (0, 0), (0, 0, 1)), ValueError, "origin"),
+        (lambda: getattr(model, name)(own, (0, 0, 4), "abc"), TypeError, "normal"),
+        (lambda: getattr(model, name)(foreign, (0, 0, 4), (0, 0, 1), 5), TypeError, "x"),
+        (lambda: getattr(model, name)(foreign, (0, 0, 4), (0, 0, 0), budget=-1), OverflowError, "budget"),
+    ]:
+        with pytest.raises(error, match=f"argument '{param}'"):
+            call()
+
+
+def test_split_refuses_a_plane_that_misses_or_only_touches_the_body(model):
+    body = box(model, *CUBE)
+    before = model.to_native()
+    for origin in [(0, 0, 12), (0, 0, 10), (0, 0, 0)]:
+        e = refusal(lambda: model.split(body, origin, (0, 0, 1)))
+        assert (e.reason, e.entities) == (NOT_CROSSING, [body])
+        assert model.to_native() == before
+
+
+def test_section_of_a_slab(model):
+    body = box(model, *SLAB)
+    count = len(model.bodies())
+    section = model.section(body, (0, 0, 1.5), (0, 0, 1))
+    assert isinstance(section, norve.Section)
+    assert section.area == pytest.approx(60, rel=1e-12)
+    assert section.centroid == pytest.approx((5, 3, 1.5), rel=1e-12)
+    assert repr(section) == "Section(area=%s)" % ("60" if section.area == 60 else repr(section.area))
+    sheet = section.sheet
+    assert sheet == section.sheet and sheet is not section.sheet
+    assert len(model.faces(sheet)) == 1 and len(model.bodies()) == count + 1
+    assert section.provenance == section.provenance and section.provenance is not section.provenance
+    assert model.face_frame(model.faces(sheet)[0]).z == pytest.approx((0, 0, 1))
+    # The solid is unchanged, and the sheet is not one.
+    assert volume(model, body) == pytest.approx(240, rel=1e-12)
+    e = refusal(lambda: model.section(sheet, (0, 0, 1.5), (1, 0, 0)))
+    assert (e.reason, e.entities) == ("the body is not a solid", [sheet])
+
+
+@pytest.mark.parametrize("height", [9, 4, 0, -1])
+def test_a_plane_that_cuts_nothing_gives_none_and_leaves_the_model(model, height):
+    body = box(model, *SLAB)
+    before = model.to_native()
+    assert model.section(body, (0, 0, height), (0, 0, 1)) is None
+    assert model.to_native() == before
+
+
+PLANE_SIGNATURES = {
+    "split": ("`body` cut by the plane through `origin` with the given `normal` into\n"
+              "the solid on each side: `(positive, negative, record)`, `positive`\n"
+              "the one the normal points to.",
+              "Returns `(positive, negative, record)`: the new `Body` on the normal's side, the new `Body` "
+              "on the other side and the operation's `Provenance`."),
+    "section": ("What the plane through `origin` with the given `normal` cuts out of\n"
+                "the solid `body`, without changing it: a `Section`, or `None` when the\n"
+                "plane misses the body or only touches it (along a face, an edge or a\n"
+                "point).",
+                "Returns a `Section`, or `None` when the plane cuts nothing out of the body."),
+}
+
+
+@pytest.mark.parametrize("name", sorted(PLANE_SIGNATURES))
+def test_plane_method_signatures_and_docstrings(model, name):
+    first, last = PLANE_SIGNATURES[name]
+    assert str(inspect.signature(getattr(model, name))) == \
+        "(body, origin, normal, x=None, *, cancel=None, budget=None)"
+    doc = getattr(norve.Model, name).__doc__
+    assert doc.startswith(first + "\n\n") and doc.endswith(last)

@@ -53,6 +53,13 @@ CALLS = [
     ("Model", "common", lambda f: f.model, lambda f: (f.box, overlapping(f)), PAIR, is_pair),
     ("Model", "cut_many", lambda f: f.model, lambda f: (f.box, [overlapping(f)]), PAIR, is_pair),
     ("Model", "fuse_many", lambda f: f.model, lambda f: ([f.box, overlapping(f)],), PAIR, is_pair),
+    ("Model", "split", lambda f: f.model, lambda f: (f.box, (0, 0, 1), (0, 0, 1)),
+     "`(positive, negative, record)`: the new `Body` on the normal's side, the new `Body` on the other side and "
+     "the operation's `Provenance`",
+     lambda v, f: type(v) is tuple and [type(x) for x in v] == [norve.Body, norve.Body, norve.Provenance]),
+    ("Model", "section", lambda f: f.model, lambda f: (f.box, (0, 0, 1), (0, 0, 1)),
+     "a `Section`, or `None` when the plane cuts nothing out of the body",
+     lambda v, f: type(v) is norve.Section and abs(v.area - 2) < 1e-12),
     ("Model", "tessellate", lambda f: f.model, lambda f: (f.box, 0.5), "a `Mesh`",
      lambda v, f: type(v) is norve.Mesh and v.n_triangles == 12),
     ("Model", "tessellate_faces", lambda f: f.model, lambda f: (f.box, [f.face], 0.5), "a `Mesh`",
