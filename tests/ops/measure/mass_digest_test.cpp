@@ -4,7 +4,6 @@
 // arithmetic of the integrands shows up here; so does a refusal that changes its text.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -23,6 +22,7 @@
 #include "ops/measure/mass_properties.h"
 #include "ops/sweep/extrude.h"
 #include "ops/sweep/revolve.h"
+#include "support/digest.h"
 #include "support/numbers.h"
 #include "support/profile_fixture.h"
 #include "support/query_fixture.h"
@@ -185,29 +185,13 @@ const std::vector<Sample>& samples() {
     return table;
 }
 
-// FNV-1a over 64-bit words.
-struct Digest {
-    std::uint64_t value = 0xcbf29ce484222325u;
-    void fold(std::uint64_t word) {
-        for (int i = 0; i < 8; ++i) {
-            value ^= (word >> (8 * i)) & 0xffu;
-            value *= 0x100000001b3u;
-        }
-    }
-    void bits(double x) { fold(std::bit_cast<std::uint64_t>(x)); }
-    void text(const std::string& s) {
-        fold(s.size());
-        for (const char c : s) fold(static_cast<unsigned char>(c));
-    }
-};
-
 // The mass properties (or the refusal's text) and the meter's count, then the area alone and the
 // ten integrands in one table about a fixed point through the face list of the body's one-sided
 // uses, so the entry points besides `mass_properties` are held to the same bits.
 std::uint64_t digest_of(const Sample& sample, bool& refused) {
     topo::Model model;
     const topo::Body body = sample.make(model);
-    Digest d;
+    norve::testing::Digest d;
     math::Meter meter;
     const auto m = measure::mass_properties(model, body, meter);
     if (m) {
