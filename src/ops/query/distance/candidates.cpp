@@ -19,22 +19,31 @@ namespace norve::ops::query::distance {
 
 std::expected<const check::FaceDomain*, OpError> Query::domain(topo::FaceId face) {
     if (const auto found = domains_.find(face); found != domains_.end()) return &found->second;
+    // A face a tree placed has its outline already: only its sides are left to index.
+    if (auto outline = outlines_.extract(face))
+        return &domains_.emplace(face, check::FaceDomain(std::move(outline.mapped()))).first->second;
     check::FaceDomain built = NORVE_TRY(check::FaceDomain::of(model_, face, model_.precision().parametric_tolerance));
     return &domains_.emplace(face, std::move(built)).first->second;
 }
 
 void Query::adopt(const std::map<topo::FaceId, check::FaceDomain>& domains) {
-    for (const auto& [face, domain] : domains) domains_.emplace(face, domain);
+    for (const auto& [face, domain] : domains)
+        if (domains_.emplace(face, domain).second) outlines_.erase(face);
+}
+
+std::optional<math::Aabb> Query::tree_box(topo::FaceId face) {
+    if (const auto found = domains_.find(face); found != domains_.end()) return found->second.bounds();
+    if (const auto found = outlines_.find(face); found != outlines_.end()) return found->second.bounds();
+    auto built = check::FaceOutline::of(model_, face, model_.precision().parametric_tolerance);
+    if (!built) return std::nullopt;
+    return outlines_.emplace(face, std::move(*built)).first->second.bounds();
 }
 
 std::expected<check::FaceTree, OpError> Query::face_tree(topo::Body body) {
     const topo::Closure closure = NORVE_TRY(topo::closure(model_, body));
     std::vector<std::pair<topo::FaceId, std::optional<math::Aabb>>> boxes;
     boxes.reserve(closure.faces.size());
-    for (const topo::FaceId face : closure.faces) {
-        auto built = domain(face);
-        boxes.emplace_back(face, built ? (*built)->bounds() : std::nullopt);
-    }
+    for (const topo::FaceId face : closure.faces) boxes.emplace_back(face, tree_box(face));
     return check::FaceTree::of_boxes(boxes);
 }
 

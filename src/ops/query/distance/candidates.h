@@ -23,7 +23,8 @@
 namespace norve::ops::query::distance {
 
 // What every candidate routine of one query shares: the model, the query's meter, and the face
-// domains built so far (each face's domain at the parametric tolerance is built once per query).
+// domains built so far (each face's domain at the parametric tolerance is built once per query),
+// with the outlines of the faces a face tree placed but no candidate has reached yet.
 class Query {
 public:
     Query(const topo::Model& model, math::Meter& meter) : model_(model), meter_(meter) {}
@@ -34,16 +35,22 @@ public:
     std::expected<const check::FaceDomain*, OpError> domain(topo::FaceId face);
     // Takes in domains built elsewhere at the same tolerance (a classifier's), keeping those held.
     void adopt(const std::map<topo::FaceId, check::FaceDomain>& domains);
-    // The face tree of the body's closure from the held domains, as `FaceTree::of_body` builds it
-    // (a face whose domain cannot be built has no box); or the id that does not resolve.
+    // The face tree of the body's closure, as `FaceTree::of_body` builds it, its boxes from the
+    // held domains or else from the faces' outlines (a face whose outline cannot be built has no
+    // box), so only the faces a candidate reaches get their sides indexed; or the id that does
+    // not resolve.
     std::expected<check::FaceTree, OpError> face_tree(topo::Body body);
     // One unit of work; a stop is the interruption error.
     std::expected<void, OpError> tick();
 
 private:
+    // The face's box for a tree: its held domain's, else its outline's, built once.
+    std::optional<math::Aabb> tree_box(topo::FaceId face);
+
     const topo::Model& model_;
     math::Meter& meter_;
     std::map<topo::FaceId, check::FaceDomain> domains_;
+    std::map<topo::FaceId, check::FaceOutline> outlines_;
 };
 
 // A geometry service's failure where no pair of entities is involved (a point's feet): a stop is
