@@ -206,6 +206,11 @@ TEST(BooleanResult, EmptyResultsAreTheirDegenerateReasons) {
     const std::vector<Case> cases = {
         {"common of disjoint boxes", {3, 0, 0}, {4, 1, 1}, Selection::Common, "the result has no material"},
         {"cut by a box around the target", {-1, -1, -1}, {2, 2, 2}, Selection::Cut, "the result has no material"},
+        // All of each box lies on the coincident faces of the other and is dropped for them.
+        {"cut by an equal box", {0, 0, 0}, {1, 1, 1}, Selection::Cut, "the result has no thickness"},
+        // Nothing lies inside the other box, and nothing is dropped as coincident.
+        {"common of boxes touching along an edge", {1, 1, 0}, {2, 2, 1}, Selection::Common,
+         "the result has no material"},
     };
     for (const Case& c : cases) {
         topo::Model model;
@@ -217,6 +222,52 @@ TEST(BooleanResult, EmptyResultsAreTheirDegenerateReasons) {
         ASSERT_FALSE(made) << c.name;
         EXPECT_EQ(ops::testing::reason_of(made.error()), c.reason) << c.name;
         EXPECT_EQ(model.lengths(), before) << c.name;
+    }
+}
+
+// Two boxes meeting along one edge or at one corner keep all their faces in a fuse; the shared
+// edge then has four users, or the shared vertex lies in two shells, which no solid holds.
+TEST(BooleanResult, AFuseOfBoxesMeetingAlongAnEdgeOrAtACornerIsRefusedNamingWhereTheyMeet) {
+    struct Case {
+        const char* name;
+        Vec3 min, max;
+        std::vector<Vec3> where;  // the points every named entity lies at: its vertex or edge ends
+    };
+    const std::vector<Case> cases = {
+        {"along an edge", {1, 1, 0}, {2, 2, 1}, {{1, 1, 0}, {1, 1, 1}}},
+        {"at a corner", {1, 1, 1}, {2, 2, 2}, {{1, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        topo::Model model;
+        const topo::Body a = made_box(model, {0, 0, 0}, {1, 1, 1}).body;
+        const topo::Body b = made_box(model, c.min, c.max).body;
+        const topo::Lengths before = model.lengths();
+        math::Meter meter;
+        const auto made = fuse(model, a, b, meter);
+        ASSERT_FALSE(made) << c.name;
+        EXPECT_EQ(ops::testing::reason_of(made.error()),
+                  "the result's shells would touch along an edge or at a vertex, which a solid does not hold")
+            << c.name;
+        EXPECT_EQ(model.lengths(), before) << c.name;
+        const auto* degenerate = made.error().get_if<OpError::Degenerate>();
+        ASSERT_NE(degenerate, nullptr) << c.name;
+        ASSERT_FALSE(degenerate->entities.empty()) << c.name;
+        const auto at_one_of = [&](Vec3 p) {
+            return std::ranges::any_of(c.where, [&](Vec3 q) { return (p - q).norm() < 1e-12; });
+        };
+        for (const topo::Shape& named : degenerate->entities) {
+            if (const auto* edge = named.id.get_if<topo::EdgeId>()) {
+                const topo::record::Edge* record = ok(model.edge(*edge));
+                ASSERT_EQ(c.where.size(), 2u) << c.name << ": an edge is named where the boxes share a corner";
+                EXPECT_TRUE(at_one_of(ok(model.vertex(record->start))->point)) << c.name << " " << edge->text();
+                EXPECT_TRUE(at_one_of(ok(model.vertex(record->end))->point)) << c.name << " " << edge->text();
+                EXPECT_NE(record->start, record->end) << c.name;
+            } else if (const auto* vertex = named.id.get_if<topo::VertexId>()) {
+                EXPECT_TRUE(at_one_of(ok(model.vertex(*vertex))->point)) << c.name << " " << vertex->text();
+            } else {
+                ADD_FAILURE() << c.name << ": names neither an edge nor a vertex";
+            }
+        }
     }
 }
 
