@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <cstdint>
 #include <vector>
 
 namespace norve::geom::region {
@@ -30,7 +31,7 @@ std::optional<Vec2> line_middle(double y, Visit&& visit, Winding&& winding, Clea
         const Vec2 a = s.start, b = s.end;
         if ((y >= b.y) != (y >= a.y)) xs.push_back((b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x);
     });
-    std::sort(xs.begin(), xs.end(), total_less);
+    std::sort(xs.begin(), xs.end(), [](double a, double b) { return total_less(a, b); });
     std::vector<Gap> gaps;
     for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
         const Vec2 m{(xs[k] + xs[k + 1]) / 2.0, y};
@@ -69,40 +70,70 @@ std::optional<Vec2> span_middle(std::span<const Polygon2> polygons, std::span<co
 }
 
 std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double tol) {
-    // The band index answers the same winding totals and near sides as the full scans of
-    // `span_middle`, visiting only the sides near each line and point.
-    const SideIndex index = SideIndex::make(polygons);
-    const std::vector<Segment2>& sides = index.sides();
-    if (sides.empty()) return std::nullopt;
-
     std::vector<double> ys;
-    ys.reserve(sides.size());
-    for (const Segment2& s : sides) ys.push_back(s.start.y);
-    std::sort(ys.begin(), ys.end(), total_less);
+    std::size_t total = 0;
+    for (const Polygon2& polygon : polygons) total += polygon.points().size();
+    ys.reserve(total);
+    bool indexed = true;
+    for (const Polygon2& polygon : polygons)
+        for (const Segment2 s : polygon.segments()) {
+            ys.push_back(s.start.y);
+            indexed = indexed && finite(s);
+        }
+    if (ys.empty()) return std::nullopt;
+    // Equal heights in the total order are the same bits, so any sort gives the same list; a merge
+    // sort keeps its bound on the rising and falling runs of a chorded curve's heights, which
+    // drive a quicksort to its fallback.
+    std::stable_sort(ys.begin(), ys.end(), [](double a, double b) { return total_less(a, b); });
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     const double mid = (ys.front() + ys.back()) / 2.0;
 
     std::vector<double> lines;
     lines.reserve(ys.size());
     for (std::size_t k = 0; k + 1 < ys.size(); ++k) lines.push_back((ys[k] + ys[k + 1]) / 2.0);
-    std::stable_sort(lines.begin(), lines.end(), [mid](double a, double b) {
+    if (lines.empty()) return std::nullopt;
+    const auto nearer = [mid](double a, double b) {
         if (const auto c = std::strong_order(std::abs(a - mid), std::abs(b - mid)); c != 0) return c < 0;
         return total_less(a, b);
-    });
+    };
 
-    // Only sides with finite ends are sure to lie in the bands of the lines and points they
-    // reach; anything else takes the full scans.
-    if (!std::all_of(sides.begin(), sides.end(), finite)) {
-        for (const double y : lines)
-            if (auto m = span_middle(polygons, sides, y, tol)) return m;
-        return std::nullopt;
-    }
-    const auto winding = [&](Vec2 m) { return index.winding_number(m); };
-    const auto clear = [&](Vec2 m) { return index.clear_of_sides(m, tol); };
+    // The line nearest the middle nearly always has a gap: it is tried first, as it would be first
+    // in the lines' order, by full scans of the sides, which cost less than the band index that
+    // every further line is worth.
+    const auto each_side = [&](auto&& f) {
+        for (const Polygon2& polygon : polygons)
+            for (const Segment2 s : polygon.segments()) f(s);
+    };
+    const auto winding_of_all = [&](Vec2 m) {
+        std::int64_t sum = 0;
+        for (const Polygon2& polygon : polygons) sum += polygon.winding_number(m);
+        return sum;
+    };
+    const auto clear_of_all = [&](Vec2 m) {
+        bool clear = true;
+        each_side([&](const Segment2& s) { clear = clear && side_distance(m, s) > tol; });
+        return clear;
+    };
+    const double first = *std::min_element(lines.begin(), lines.end(), nearer);
+    if (auto m = line_middle(first, each_side, winding_of_all, clear_of_all)) return m;
+
+    // The band index answers the same winding totals and near sides as the full scans of
+    // `span_middle`, visiting only the sides near each line and point. Only sides with finite
+    // ends are sure to lie in the bands of the lines and points they reach; anything else takes
+    // the full scans.
+    std::stable_sort(lines.begin(), lines.end(), nearer);
+    const SideIndex index = SideIndex::make(polygons);
+    const std::vector<Segment2>& sides = index.sides();
     for (const double y : lines) {
+        if (!indexed) {
+            if (auto m = span_middle(polygons, sides, y, tol)) return m;
+            continue;
+        }
         const auto visit = [&](auto&& f) {
             for (const std::size_t i : index.band_at(y)) f(sides[i]);
         };
+        const auto winding = [&](Vec2 m) { return index.winding_number(m); };
+        const auto clear = [&](Vec2 m) { return index.clear_of_sides(m, tol); };
         if (auto m = line_middle(y, visit, winding, clear)) return m;
     }
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 #include "geom/region/discretise.h"
@@ -43,6 +44,26 @@ std::optional<double> piece_turning(const geom::region::Piece& piece, double cle
         previous = angle;
     }
     return total;
+}
+
+// The box of a polygon's points, when every coordinate is finite.
+struct Box {
+    platform::Vec2 lo, hi;
+    // Whether p lies below, above, left or right of every point: no side then crosses p's
+    // height on p's right with a nonzero sum, whatever the winding rule's half-open ends.
+    bool beyond(platform::Vec2 p) const { return p.y < lo.y || p.y > hi.y || p.x < lo.x || p.x > hi.x; }
+};
+
+std::optional<Box> finite_box(const geom::region::Polygon2& polygon) {
+    const std::vector<platform::Vec2>& points = polygon.points();
+    if (points.empty()) return std::nullopt;
+    Box box{points.front(), points.front()};
+    for (const platform::Vec2 q : points) {
+        if (!q.is_finite()) return std::nullopt;
+        box.lo = {std::min(box.lo.x, q.x), std::min(box.lo.y, q.y)};
+        box.hi = {std::max(box.hi.x, q.x), std::max(box.hi.y, q.y)};
+    }
+    return box;
 }
 
 }  // namespace
@@ -115,14 +136,20 @@ std::expected<Regions, OpError> Arrangement::regions(const Walks& walks) const {
             return std::unexpected(turning);
         }
     }
-    // Each hole goes to the smallest region winding around its first node.
+    // Each hole goes to the smallest region winding around its first node. A point beyond a
+    // region's box has winding number 0 there, so the box spares the scan of its sides.
+    std::vector<std::optional<Box>> boxes;
+    boxes.reserve(out.regions.size());
+    for (const Region& region : out.regions) boxes.push_back(finite_box(out.polygons[region.cycle]));
     for (const std::size_t hole : out.holes) {
         const std::size_t node = halves[walks.cycles[hole].front()].from;
         const platform::Vec2 p = nodes[node].uv;
         Region* smallest = nullptr;
         double area = 0.0;
-        for (Region& region : out.regions) {
+        for (std::size_t r = 0; r < out.regions.size(); ++r) {
+            Region& region = out.regions[r];
             if (region.nodes.contains(node)) continue;
+            if (boxes[r] && boxes[r]->beyond(p)) continue;
             const geom::region::Polygon2& polygon = out.polygons[region.cycle];
             if (polygon.winding_number(p) == 0) continue;
             const double a = std::abs(polygon.signed_area());

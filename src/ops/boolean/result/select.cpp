@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "check/classify/classifier.h"
@@ -38,9 +40,30 @@ struct Piece {
     std::vector<std::pair<std::size_t, topo::Shape>> boundary;
 };
 
+// One classifier per operand, each built when a piece first asks it: a piece is classified only
+// against the operands whose box holds its point, so most tools of a cut of many never are. The
+// model is not written while pieces are selected, so a later build is the same classifier.
+class Classifiers {
+public:
+    Classifiers(const topo::Model& model, std::span<const topo::Body> bodies, std::vector<topo::Closure> closures)
+        : model_(model), bodies_(bodies), closures_(std::move(closures)), made_(closures_.size()) {}
+
+    std::size_t size() const { return made_.size(); }
+    const check::Classifier& operator[](std::size_t j) {
+        if (!made_[j]) made_[j] = check::Classifier::over(model_, bodies_[j], std::move(closures_[j].faces));
+        return *made_[j];
+    }
+
+private:
+    const topo::Model& model_;
+    std::span<const topo::Body> bodies_;
+    std::vector<topo::Closure> closures_;
+    std::vector<std::optional<check::Classifier>> made_;
+};
+
 class Selector {
 public:
-    Selector(Build& build, std::vector<check::Classifier> classifiers)
+    Selector(Build& build, Classifiers classifiers)
         : build_(build), lookup_(build), classifiers_(std::move(classifiers)) {}
 
     std::expected<void, OpError> face(std::size_t operand, topo::Face face, pieces::SplitFace& split,
@@ -71,7 +94,7 @@ public:
 
 private:
     // The piece's point against every other operand whose box holds it.
-    std::expected<void, OpError> classify(Piece& piece) const {
+    std::expected<void, OpError> classify(Piece& piece) {
         for (std::size_t j = 0; j < classifiers_.size(); ++j) {
             if (j == piece.operand) continue;
             if (j < build_.interferences.bounds.size() && !holds(build_.interferences.bounds[j], piece.split.point))
@@ -251,7 +274,7 @@ private:
 
     Build& build_;
     Lookup lookup_;
-    std::vector<check::Classifier> classifiers_;
+    Classifiers classifiers_;
 };
 
 }  // namespace
@@ -266,14 +289,16 @@ std::expected<void, OpError> select(Build& build, math::Meter& meter) {
             owners.push_back(o);
         }
     std::vector<pieces::SplitFace> split = NORVE_TRY(pieces::split_faces(build, faces, on_faces, meter));
-    std::vector<check::Classifier> classifiers;
-    classifiers.reserve(build.operands.size());
+    // The closures are read up front, so that a body that does not resolve fails before any piece
+    // is decided, as a classifier built at once would.
+    std::vector<topo::Closure> closures;
+    closures.reserve(build.operands.size());
     for (const topo::Body& body : build.operands) {
-        auto made = check::Classifier::of_body(build.model, body);
-        if (!made) return std::unexpected(OpError(Fault{Fault::Classify{check::ClassifyError(made.error())}}));
-        classifiers.push_back(std::move(*made));
+        auto closure = topo::closure(build.model, body);
+        if (!closure) return std::unexpected(OpError(Fault{Fault::Classify{check::ClassifyError(closure.error())}}));
+        closures.push_back(std::move(*closure));
     }
-    Selector selector(build, std::move(classifiers));
+    Selector selector(build, Classifiers(build.model, build.operands, std::move(closures)));
     for (std::size_t i = 0; i < faces.size(); ++i) NORVE_TRY(selector.face(owners[i], faces[i], split[i], meter));
     return {};
 }
