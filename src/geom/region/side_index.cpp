@@ -56,29 +56,30 @@ SideIndex SideIndex::make(std::span<const Polygon2> polygons) {
         return index;
     }
     index.bands_.resize(f);
-    // Each side's first and last band, found once; then each band's count, so that every band
-    // is allocated once.
-    std::vector<std::pair<std::size_t, std::size_t>> reach(n);
+    // Each side's first and last band, found again on each pass rather than kept for every side;
+    // each band's count first, so that every band is allocated once.
+    const auto reach = [&index](const Segment2& s) {
+        return std::pair{index.band_of(std::fmin(s.start.y, s.end.y)), index.band_of(std::fmax(s.start.y, s.end.y))};
+    };
     std::vector<std::size_t> counts(f, 0);
     std::size_t entries = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Segment2& s = index.sides_[i];
-        reach[i] = {index.band_of(std::fmin(s.start.y, s.end.y)),
-                    index.band_of(std::fmax(s.start.y, s.end.y))};
-        entries += reach[i].second - reach[i].first + 1;
-    }
-    // Sides that each reach most bands (chords of a curve run over thousands of turns, as a
-    // crafted file can give) would fill n·f entries: keep a single band then. Every answer stays
-    // the same; only the scan per query grows.
-    if (entries > kMaxBandsPerSide * n) {
-        single_band();
-        return index;
-    }
-    for (const auto& [lo, hi] : reach)
+    for (const Segment2& s : index.sides_) {
+        const auto [lo, hi] = reach(s);
+        entries += hi - lo + 1;
         for (std::size_t b = lo; b <= hi; ++b) ++counts[b];
+        // Sides that each reach most bands (chords of a curve run over thousands of turns, as a
+        // crafted file can give) would fill n·f entries: keep a single band then. Every answer
+        // stays the same; only the scan per query grows.
+        if (entries > kMaxBandsPerSide * n) {
+            single_band();
+            return index;
+        }
+    }
     for (std::size_t b = 0; b < f; ++b) index.bands_[b].reserve(counts[b]);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t b = reach[i].first; b <= reach[i].second; ++b) index.bands_[b].push_back(i);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [lo, hi] = reach(index.sides_[i]);
+        for (std::size_t b = lo; b <= hi; ++b) index.bands_[b].push_back(i);
+    }
     return index;
 }
 

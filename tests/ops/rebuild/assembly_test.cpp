@@ -10,6 +10,9 @@
 #include "support/expect_ok.h"
 #include "support/flux_fixture.h"
 #include "support/kept_fixture.h"
+#include "support/numbers.h"
+#include "support/profile_fixture.h"
+#include "ops/sweep/revolve.h"
 
 namespace norve::ops::rebuild {
 namespace NORVE_TEST_NAMESPACE {
@@ -177,6 +180,47 @@ TEST(PieceAssembly, RebuildsRaisedAndOrphanVertices) {
     EXPECT_TRUE(made.kept_vertices.empty());
     EXPECT_EQ(made.vertex_refs.size(), 10u);
     EXPECT_EQ(made.vertex_refs[2], VRef::operand(in.operands[0].vertices[0]));
+}
+
+// A cone's apex is a degenerate edge; as a cut's tool the cone is rebuilt, the apex edge too: a
+// new degenerate edge over the same range from the apex's new vertex back to it.
+TEST(PieceAssembly, RebuildsTheDegenerateApexEdgeOfAReversedCone) {
+    topo::Model model;
+    math::Meter meter;
+    const topo::Body cone = ok(sweep::revolve(model, testing::profile(testing::polygon({{0, 0}, {1, 0}, {0, 2}})),
+                                              *math::Axis::make({0, 0, 0}, {0, 1, 0}), math::kTwoPi, meter))
+                                .body;
+    testing::PieceInputs in;
+    in.add_operand(model, testing::box_body(model, {-5, -5, -5}, {5, 5, 5}), false);
+    in.add_operand(model, cone, true);
+    in.keep_whole_faces(model, 0);
+    in.keep_whole_faces(model, 1);
+    const PieceAssembly made = ok(in.run(model));
+
+    const testing::OperandLists& tool = in.operands[1];
+    std::size_t degenerate = 0;
+    for (std::size_t i = 0; i < made.edge_refs.size(); ++i) {
+        const auto* ref = std::get_if<ERef::Operand>(&made.edge_refs[i].value);
+        ASSERT_NE(ref, nullptr);
+        const topo::record::Edge& e = **model.edge(ref->edge);
+        if (!e.geometry.is_degenerate()) continue;
+        ++degenerate;
+        const auto& spec = std::get<topo::EdgeSpec::New>(made.assembly.edges[i].value);
+        EXPECT_TRUE(spec.geometry.is_degenerate());
+        EXPECT_EQ(spec.geometry, e.geometry);
+        const auto apex = std::find(made.vertex_refs.begin(), made.vertex_refs.end(), VRef::operand(e.start));
+        ASSERT_NE(apex, made.vertex_refs.end());
+        const topo::VertexKey key = topo::VertexKey::Spec{static_cast<std::uint64_t>(apex - made.vertex_refs.begin())};
+        EXPECT_EQ(spec.start, key);
+        EXPECT_EQ(spec.end, key);
+    }
+    EXPECT_EQ(degenerate, 1u);
+    for (topo::EdgeId e : tool.edges) EXPECT_FALSE(made.kept_edges.contains(e));
+
+    const testing::BuiltResult built = testing::build_pieces(model, made);
+    EXPECT_EQ(fast_report(model, built.built.body), "");
+    EXPECT_NEAR(testing::flux_volume(model, built.built.body), 1000.0 - 2.0 * norve::testing::numbers::kPi / 3.0,
+                1e-9);
 }
 
 // Only the pieces in the shells and the edges they use reach the assembly.

@@ -234,6 +234,19 @@ TEST(BooleanProvenance, FacesAndShellsFollowTheirPieces) {
     for (std::uint32_t body : {0u, 1u}) EXPECT_EQ(modified(p, topo::Body{topo::BodyId{body, 0}}), result);
 }
 
+// A face's images follow the split order it was given, not the order its pieces were kept in.
+TEST(BooleanProvenance, AFaceIsModifiedInItsSplitOrderWhateverTheOrderItsPiecesWereKeptIn) {
+    Maps m;
+    const std::size_t a = m.piece(0, f(1)), b = m.piece(0, f(1)), c = m.piece(0, f(1));
+    m.face_splits = {{f(1), {c, a, b}}};
+    m.piece_faces = {{a, f(20)}, {b, f(21)}, {c, f(22)}};
+    m.shell_pieces = {{a, b, c}};
+    m.result_shells = {s(50)};
+    const topo::Provenance p = m.run();
+    EXPECT_EQ(modified(p, topo::Face{f(1)}),
+              (std::vector<topo::Shape>{topo::Face{f(22)}, topo::Face{f(20)}, topo::Face{f(21)}}));
+}
+
 // A result shell with pieces of reversed operands only is generated from every shell supplying
 // them; a shell with a non-reversed operand's piece is modified from that operand's shells only.
 TEST(BooleanProvenance, AShellOfToolPiecesIsGeneratedFromTheToolShells) {
