@@ -6,13 +6,14 @@
 #include <functional>
 
 #include "check/check.h"
+#include "math/periodic.h"
+#include "ops/sweep/revolve.h"
 #include "platform/fault.h"
 #include "support/expect_ok.h"
 #include "support/flux_fixture.h"
 #include "support/kept_fixture.h"
 #include "support/numbers.h"
 #include "support/profile_fixture.h"
-#include "ops/sweep/revolve.h"
 
 namespace norve::ops::rebuild {
 namespace NORVE_TEST_NAMESPACE {
@@ -187,7 +188,7 @@ TEST(PieceAssembly, RebuildsRaisedAndOrphanVertices) {
 TEST(PieceAssembly, RebuildsTheDegenerateApexEdgeOfAReversedCone) {
     topo::Model model;
     math::Meter meter;
-    const topo::Body cone = ok(sweep::revolve(model, testing::profile(testing::polygon({{0, 0}, {1, 0}, {0, 2}})),
+    const topo::Body cone = ok(sweep::revolve(model, norve::testing::profile(norve::testing::polygon({{0, 0}, {1, 0}, {0, 2}})),
                                               *math::Axis::make({0, 0, 0}, {0, 1, 0}), math::kTwoPi, meter))
                                 .body;
     testing::PieceInputs in;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,19 @@ TEST(BooleanResult, AStaleOperandFailsBeforeAnythingIsAdded) {
     EXPECT_EQ(model.lengths(), before);
 }
 
+// The error of `selection` over the unit box and the box from `min` to `max`, both made in
+// `model`, none when it builds a body; a refusal must leave the model's arenas as they were.
+std::optional<OpError> refusal(topo::Model& model, Vec3 min, Vec3 max, Selection selection) {
+    const topo::Body a = made_box(model, {0, 0, 0}, {1, 1, 1}).body;
+    const topo::Body b = made_box(model, min, max).body;
+    const topo::Lengths before = model.lengths();
+    math::Meter meter;
+    auto made = many(model, std::vector<topo::Body>{a, b}, selection, meter);
+    if (made) return std::nullopt;
+    EXPECT_EQ(model.lengths(), before);
+    return std::move(made.error());
+}
+
 TEST(BooleanResult, EmptyResultsAreTheirDegenerateReasons) {
     struct Case {
         const char* name;
@@ -214,14 +228,9 @@ TEST(BooleanResult, EmptyResultsAreTheirDegenerateReasons) {
     };
     for (const Case& c : cases) {
         topo::Model model;
-        const topo::Body a = made_box(model, {0, 0, 0}, {1, 1, 1}).body;
-        const topo::Body b = made_box(model, c.min, c.max).body;
-        const topo::Lengths before = model.lengths();
-        math::Meter meter;
-        const auto made = many(model, std::vector<topo::Body>{a, b}, c.selection, meter);
-        ASSERT_FALSE(made) << c.name;
-        EXPECT_EQ(ops::testing::reason_of(made.error()), c.reason) << c.name;
-        EXPECT_EQ(model.lengths(), before) << c.name;
+        const std::optional<OpError> refused = refusal(model, c.min, c.max, c.selection);
+        ASSERT_TRUE(refused) << c.name;
+        EXPECT_EQ(ops::testing::reason_of(*refused), c.reason) << c.name;
     }
 }
 
@@ -239,17 +248,12 @@ TEST(BooleanResult, AFuseOfBoxesMeetingAlongAnEdgeOrAtACornerIsRefusedNamingWher
     };
     for (const Case& c : cases) {
         topo::Model model;
-        const topo::Body a = made_box(model, {0, 0, 0}, {1, 1, 1}).body;
-        const topo::Body b = made_box(model, c.min, c.max).body;
-        const topo::Lengths before = model.lengths();
-        math::Meter meter;
-        const auto made = fuse(model, a, b, meter);
-        ASSERT_FALSE(made) << c.name;
-        EXPECT_EQ(ops::testing::reason_of(made.error()),
+        const std::optional<OpError> refused = refusal(model, c.min, c.max, Selection::Fuse);
+        ASSERT_TRUE(refused) << c.name;
+        EXPECT_EQ(ops::testing::reason_of(*refused),
                   "the result's shells would touch along an edge or at a vertex, which a solid does not hold")
             << c.name;
-        EXPECT_EQ(model.lengths(), before) << c.name;
-        const auto* degenerate = made.error().get_if<OpError::Degenerate>();
+        const auto* degenerate = refused->get_if<OpError::Degenerate>();
         ASSERT_NE(degenerate, nullptr) << c.name;
         ASSERT_FALSE(degenerate->entities.empty()) << c.name;
         const auto at_one_of = [&](Vec3 p) {

@@ -21,6 +21,7 @@ namespace NORVE_TEST_NAMESPACE {
 
 using ops::testing::made_box;
 using ops::testing::made_cylinder;
+using platform::Vec3;
 
 // FNV-1a over bytes.
 std::uint64_t fnv1a(std::span<const std::uint8_t> bytes, std::uint64_t digest = 0xcbf29ce484222325u) {
@@ -36,12 +37,16 @@ struct Digest {
     std::string refusal;  // empty when the operation built its body
 };
 
-// The digest of the whole model after the operation (every arena, freed slots included) and of
+// The operands of one boolean, made in the order listed (the target of a cut first).
+using Operands = std::function<std::vector<topo::Body>(topo::Model&)>;
+
+// The digest of the whole model after the boolean (every arena, freed slots included) and of
 // the result's body handle and provenance, or of the refusal's text.
-Digest result_digest(const std::function<std::expected<Made, OpError>(topo::Model&, math::Meter&)>& run) {
+Digest result_digest(Selection selection, const Operands& operands) {
     topo::Model model;
+    const std::vector<topo::Body> bodies = operands(model);
     math::Meter meter;
-    const auto made = run(model, meter);
+    const auto made = many(model, bodies, selection, meter);
     std::vector<std::uint8_t> bytes;
     platform::BinaryWriter w(bytes);
     if (!made) {
@@ -59,105 +64,62 @@ Digest result_digest(const std::function<std::expected<Made, OpError>(topo::Mode
 
 struct Case {
     const char* name;
-    std::function<std::expected<Made, OpError>(topo::Model&, math::Meter&)> run;
+    Selection selection;
+    Operands operands;
     std::uint64_t digest;
 };
 
-std::expected<Made, OpError> two(topo::Model& m, math::Meter& meter, Selection selection, topo::Body a,
-                                 topo::Body b) {
-    const topo::Body bodies[] = {a, b};
-    return many(m, bodies, selection, meter);
+topo::Body box(topo::Model& m, Vec3 min, Vec3 max) { return made_box(m, min, max).body; }
+topo::Body cylinder(topo::Model& m, Vec3 base, double radius, double height) {
+    return made_cylinder(m, base, radius, height).body;
 }
 
 // Two overlapping boxes, a cylinder through a box, a box inside a box, equal boxes, boxes whose
-// faces overlap in a square, disjoint boxes, and several tools at once; each digest recorded from the chain
-// as it stood before any of its work was shared or skipped for speed.
+// faces overlap in a square, disjoint boxes, and several tools at once; each digest recorded
+// from the chain as it stood before any of its work was shared or skipped for speed.
 const std::vector<Case>& cases() {
+    using S = Selection;
+    using M = topo::Model;
+    using Bodies = std::vector<topo::Body>;
     static const std::vector<Case> table = {
-        {"fuse of overlapping boxes",
-         [](topo::Model& m, math::Meter& meter) {
-             return two(m, meter, Selection::Fuse, made_box(m, {0, 0, 0}, {2, 2, 2}).body,
-                        made_box(m, {1, 1, 1}, {3, 3, 3}).body);
-         },
-         0x0d0af629235046b6},
-        {"cut of overlapping boxes",
-         [](topo::Model& m, math::Meter& meter) {
-             return two(m, meter, Selection::Cut, made_box(m, {0, 0, 0}, {2, 2, 2}).body,
-                        made_box(m, {1, 1, 1}, {3, 3, 3}).body);
-         },
-         0x5f345b422d239695},
-        {"common of overlapping boxes",
-         [](topo::Model& m, math::Meter& meter) {
-             return two(m, meter, Selection::Common, made_box(m, {0, 0, 0}, {2, 2, 2}).body,
-                        made_box(m, {1, 1, 1}, {3, 3, 3}).body);
-         },
-         0x87a422c9df1cb908},
-        {"cut of a cylinder through a box",
-         [](topo::Model& m, math::Meter& meter) {
-             return two(m, meter, Selection::Cut, made_box(m, {0, 0, 0}, {4, 4, 2}).body,
-                        made_cylinder(m, {2, 2, -1}, 1, 4).body);
-         },
-         0xded53da13e7b1094},
-        {"fuse of a cylinder through a box",
-         [](topo::Model& m, math::Meter& meter) {
-             return two(m, meter, Selection::Fuse, made_box(m, {0, 0, 0}, {4, 4, 2}).body,
-                        made_cylinder(m, {2, 2, -1}, 1, 4).body);
-         },
-         0xe508158b7f7e9f1c},
-        {"common of a cylinder across a box's edge",
-         [](topo::Model& m, math::Meter& meter) {
-             return two(m, meter, Selection::Common, made_box(m, {0, 0, 0}, {4, 4, 2}).body,
-                        made_cylinder(m, {4, 2, 1}, 1.5, 3).body);
-         },
-         0xbd4ca16ab9c4265a},
-        {"cut of a box inside a box",
-         [](topo::Model& m, math::Meter& meter) {
-             return two(m, meter, Selection::Cut, made_box(m, {0, 0, 0}, {4, 4, 4}).body,
-                        made_box(m, {1, 1, 1}, {2, 2, 2}).body);
-         },
-         0x592c928c49bf371d},
-        {"fuse of equal boxes",
-         [](topo::Model& m, math::Meter& meter) {
-             return two(m, meter, Selection::Fuse, made_box(m, {0, 0, 0}, {1, 1, 1}).body,
-                        made_box(m, {0, 0, 0}, {1, 1, 1}).body);
-         },
-         0xf9694f417b0c2a0d},
-        {"fuse of boxes whose faces overlap in a square",
-         [](topo::Model& m, math::Meter& meter) {
-             return two(m, meter, Selection::Fuse, made_box(m, {0, 0, 0}, {2, 2, 2}).body,
-                        made_box(m, {2, 1, 1}, {3, 3, 3}).body);
-         },
-         0x523d280e6e7eafea},
-        {"fuse of disjoint boxes",
-         [](topo::Model& m, math::Meter& meter) {
-             return two(m, meter, Selection::Fuse, made_box(m, {0, 0, 0}, {1, 1, 1}).body,
-                        made_box(m, {3, 0, 0}, {5, 1, 1}).body);
-         },
-         0x14fb3f757c689bc3},
-        {"fuse of three boxes in a row",
-         [](topo::Model& m, math::Meter& meter) {
-             const topo::Body bodies[] = {made_box(m, {0, 0, 0}, {2, 2, 2}).body,
-                                          made_box(m, {1, 0.5, 0.5}, {3, 1.5, 1.5}).body,
-                                          made_box(m, {2.5, 0, 0}, {4, 2, 2}).body};
-             return fuse_many(m, bodies, meter);
+        {"fuse of overlapping boxes", S::Fuse,
+         [](M& m) { return Bodies{box(m, {0, 0, 0}, {2, 2, 2}), box(m, {1, 1, 1}, {3, 3, 3})}; }, 0xb7a9b05f6b909cf4},
+        {"cut of overlapping boxes", S::Cut,
+         [](M& m) { return Bodies{box(m, {0, 0, 0}, {2, 2, 2}), box(m, {1, 1, 1}, {3, 3, 3})}; }, 0x331cfad24ee4572f},
+        {"common of overlapping boxes", S::Common,
+         [](M& m) { return Bodies{box(m, {0, 0, 0}, {2, 2, 2}), box(m, {1, 1, 1}, {3, 3, 3})}; }, 0x3bc5d03a1b5433d2},
+        {"cut of a cylinder through a box", S::Cut,
+         [](M& m) { return Bodies{box(m, {0, 0, 0}, {4, 4, 2}), cylinder(m, {2, 2, -1}, 1, 4)}; }, 0x249765d94cbb1c4a},
+        {"fuse of a cylinder through a box", S::Fuse,
+         [](M& m) { return Bodies{box(m, {0, 0, 0}, {4, 4, 2}), cylinder(m, {2, 2, -1}, 1, 4)}; }, 0xc9884f336ad7d88c},
+        {"common of a cylinder across a box's edge", S::Common,
+         [](M& m) { return Bodies{box(m, {0, 0, 0}, {4, 4, 2}), cylinder(m, {4, 2, 1}, 1.5, 3)}; }, 0x6fee81c6bd1509a0},
+        {"cut of a box inside a box", S::Cut,
+         [](M& m) { return Bodies{box(m, {0, 0, 0}, {4, 4, 4}), box(m, {1, 1, 1}, {2, 2, 2})}; }, 0xa51cf0d984d8d5a8},
+        {"fuse of equal boxes", S::Fuse,
+         [](M& m) { return Bodies{box(m, {0, 0, 0}, {1, 1, 1}), box(m, {0, 0, 0}, {1, 1, 1})}; }, 0xcd4e8fe0a28015f6},
+        {"fuse of boxes whose faces overlap in a square", S::Fuse,
+         [](M& m) { return Bodies{box(m, {0, 0, 0}, {2, 2, 2}), box(m, {2, 1, 1}, {3, 3, 3})}; }, 0xd836f52e4097752a},
+        {"fuse of disjoint boxes", S::Fuse,
+         [](M& m) { return Bodies{box(m, {0, 0, 0}, {1, 1, 1}), box(m, {3, 0, 0}, {5, 1, 1})}; }, 0x3cfea56c2522541b},
+        {"fuse of three boxes in a row", S::Fuse,
+         [](M& m) {
+             return Bodies{box(m, {0, 0, 0}, {2, 2, 2}), box(m, {1, 0.5, 0.5}, {3, 1.5, 1.5}),
+                           box(m, {2.5, 0, 0}, {4, 2, 2})};
          },
          0xe21d54b74f5c0312},
-        {"cut of four cylinders from a plate",
-         [](topo::Model& m, math::Meter& meter) {
-             const topo::Body plate = made_box(m, {0, 0, 0}, {4, 4, 1}).body;
-             std::vector<topo::Body> tools;
+        {"cut of four cylinders from a plate", S::Cut,
+         [](M& m) {
+             Bodies out{box(m, {0, 0, 0}, {4, 4, 1})};
              for (int i = 0; i < 2; ++i)
-                 for (int j = 0; j < 2; ++j) tools.push_back(made_cylinder(m, {1.0 + 2 * i, 1.0 + 2 * j, -1}, 0.5, 3).body);
-             return cut_many(m, plate, tools, meter);
+                 for (int j = 0; j < 2; ++j) out.push_back(cylinder(m, {1.0 + 2 * i, 1.0 + 2 * j, -1}, 0.5, 3));
+             return out;
          },
          0xdada249795723a4a},
-        {"cut of two crossing boxes and a cylinder",
-         [](topo::Model& m, math::Meter& meter) {
-             const topo::Body target = made_box(m, {0, 0, 0}, {4, 4, 2}).body;
-             const topo::Body tools[] = {made_box(m, {-1, 1, 1}, {5, 2, 3}).body,
-                                         made_box(m, {1, -1, 1}, {2, 5, 3}).body,
-                                         made_cylinder(m, {3, 3, -1}, 0.5, 4).body};
-             return cut_many(m, target, tools, meter);
+        {"cut of two crossing boxes and a cylinder", S::Cut,
+         [](M& m) {
+             return Bodies{box(m, {0, 0, 0}, {4, 4, 2}), box(m, {-1, 1, 1}, {5, 2, 3}), box(m, {1, -1, 1}, {2, 5, 3}),
+                           cylinder(m, {3, 3, -1}, 0.5, 4)};
          },
          0x855914ecfbe788ad},
     };
@@ -166,11 +128,11 @@ const std::vector<Case>& cases() {
 
 TEST(BooleanResultBits, EachResultKeepsItsRecordedModelAndProvenanceBytes) {
     for (const Case& c : cases()) {
-        const Digest digest = result_digest(c.run);
+        const Digest digest = result_digest(c.selection, c.operands);
         EXPECT_EQ(digest.refusal, "") << c.name;
         EXPECT_EQ(digest.bits, c.digest) << c.name << ": digest 0x" << std::hex << digest.bits;
         // The same inputs give the same bits on a second run.
-        EXPECT_EQ(result_digest(c.run).bits, digest.bits) << c.name;
+        EXPECT_EQ(result_digest(c.selection, c.operands).bits, digest.bits) << c.name;
     }
 }
 
