@@ -1,5 +1,7 @@
-// Boolean throughput: a fuse of two overlapping boxes, a cylinder cut through a box, and 100
-// cylinders in a 10 × 10 grid cut from a plate at once; each reports operations per second.
+// Boolean throughput: a fuse of two overlapping boxes, a cylinder cut through a box, 100
+// cylinders in a 10 × 10 grid cut from a plate at once, and a square grid of unit boxes, each
+// sharing its side faces with its neighbours, fused at once (and paved alone, where the
+// coincident faces' common blocks are found); each reports operations per second.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -7,6 +9,7 @@
 
 #include "math/axis.h"
 #include "ops/boolean/boolean.h"
+#include "ops/boolean/pave/build.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 
@@ -65,8 +68,41 @@ void BM_CutOfAGridOfCylindersFromAPlate(benchmark::State& state) {
         [&](topo::Model& m, math::Meter& meter) { return ops::boolean::cut_many(m, plate, tools, meter); });
 }
 
+// A side × side grid of unit boxes in one layer: every inner side face lies on a neighbour's, and
+// the top and bottom faces of touching boxes lie in one plane.
+std::vector<topo::Body> grid_of_boxes(topo::Model& model, int side) {
+    std::vector<topo::Body> out;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            out.push_back(box(model, {double(i), double(j), 0}, {double(i + 1), double(j + 1), 1}));
+    return out;
+}
+
+void BM_FuseOfAGridOfBoxesSharingFaces(benchmark::State& state) {
+    topo::Model model;
+    const std::vector<topo::Body> boxes = grid_of_boxes(model, int(state.range(0)));
+    run(state, model, [&](topo::Model& m, math::Meter& meter) { return ops::boolean::fuse_many(m, boxes, meter); });
+}
+
+void BM_PavingOfAGridOfBoxesSharingFaces(benchmark::State& state) {
+    topo::Model model;
+    const std::vector<topo::Body> boxes = grid_of_boxes(model, int(state.range(0)));
+    std::size_t blocks = 0;
+    for (auto _ : state) {
+        math::Meter meter;
+        auto paved = ops::boolean::pave::build(model, boxes, meter);
+        if (!paved) throw std::runtime_error(paved.error().message());
+        blocks = paved->common_blocks.size();
+        benchmark::DoNotOptimize(paved->common_blocks.data());
+    }
+    state.counters["common_blocks"] = double(blocks);
+    state.counters["per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FuseOfTwoOverlappingBoxes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutOfACylinderThroughABox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutOfAGridOfCylindersFromAPlate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FuseOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PavingOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond);

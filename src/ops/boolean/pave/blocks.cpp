@@ -27,8 +27,8 @@ bool inside_block(const EdgeInfo& edge, const Block& block, double foot) {
 }  // namespace
 
 std::expected<std::optional<Build::Match>, OpError> Build::matching_block(std::size_t operand, const EdgeInfo& edge,
-                                                                          const Block& block,
-                                                                          const FaceInfo& other) const {
+                                                                          const Block& block, const FaceInfo& other,
+                                                                          const Holders& holders) const {
     const platform::Vec3 m = edge.curve->point(middle(block));
     const auto owner = face_operands.find(other.face);
     if (owner == face_operands.end()) return std::nullopt;
@@ -36,10 +36,10 @@ std::expected<std::optional<Build::Match>, OpError> Build::matching_block(std::s
     const auto unmatched = [&] { return std::unexpected(OpError(Fault{Fault::UnmatchedPiece{edge.edge, other.face}})); };
     // An end as a result vertex: a paved one's, or the first holding the operand vertex.
     using Mapped = std::variant<topo::VertexId, std::size_t>;
-    const auto mapped = [this](const End& end) -> Mapped {
+    const auto mapped = [&holders](const End& end) -> Mapped {
         if (const auto* paved = std::get_if<End::Paved>(&end.value)) return paved->vertex;
         const topo::VertexId id = std::get<End::Vertex>(end.value).id;
-        if (const auto holder = holder_of(id)) return *holder;
+        if (const auto holder = holders.of(id)) return *holder;
         return id;
     };
     for (const topo::EdgeId id : other.domain.edges()) {

@@ -108,6 +108,17 @@ struct VertexBuild {
     SectionVertex finish(const topo::Model& model) const;
 };
 
+// The first result vertex, in index order, holding each operand vertex: an index made once over
+// the result vertices, read while their lists of operand vertices stay as they were.
+class Holders {
+public:
+    explicit Holders(std::span<const VertexBuild> vertices);
+    std::optional<std::size_t> of(topo::VertexId vertex) const;
+
+private:
+    std::vector<std::pair<topo::VertexId, std::size_t>> first_;  // ascending by vertex, once each
+};
+
 // The paving state every step reads and fills. It reads the model and never writes it; the
 // records it holds reference the model's geometry.
 struct Build {
@@ -202,8 +213,6 @@ struct Build {
     // pair with `face` is coincident; none when `face` is not an operand face.
     const FaceInfo* beside_on(std::size_t operand, topo::EdgeId edge, topo::FaceId own, topo::FaceId face) const;
 
-    // The first result vertex, in index order, holding the operand vertex, or none.
-    std::optional<std::size_t> holder_of(topo::VertexId vertex) const;
     // The first record of edge `id` among operand `operand`'s, or none.
     const EdgeInfo* edge_record(std::size_t operand, topo::EdgeId id) const;
 
@@ -341,9 +350,11 @@ struct Build {
     };
     // The block of an edge of `other` that coincides with `block` of `edge`, an edge of operand
     // `operand`; none when no overlapping edge holds it. A block whose midpoint lies in the other's
-    // but not the other way round, or whose ends are other result vertices, is a kernel bug.
+    // but not the other way round, or whose ends are other result vertices, is a kernel bug. An
+    // end at an operand vertex is the result vertex `holders` gives it, when there is one.
     std::expected<std::optional<Match>, OpError> matching_block(std::size_t operand, const EdgeInfo& edge,
-                                                                const Block& block, const FaceInfo& other) const;
+                                                                const Block& block, const FaceInfo& other,
+                                                                const Holders& holders) const;
     // Block `block` of `edge` (of operand `operand`, on face `own`) laid onto face `other` of pair
     // `pair`; none when the block's midpoint lies outside that face.
     std::expected<std::optional<EdgeImage>, OpError> image(std::size_t pair, std::size_t operand, const EdgeInfo& edge,

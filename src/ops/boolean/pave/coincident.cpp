@@ -1,9 +1,12 @@
 // ops/boolean/pave/coincident.cpp: the edges of coincident faces and of edges lying on faces,
 // paved alike and then paired into common blocks or laid onto the other face as images.
 #include <algorithm>
+#include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
+#include "math/aabb_pairs.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/geometry_error.h"
@@ -119,8 +122,18 @@ std::expected<CommonBlock, OpError> common_block(Build& b, std::size_t pair, con
                        .pcurves = std::move(pcurves)};
 }
 
-// The lists `coincident` makes, handed to the build only when every pass succeeds.
+// The face of the pair that belongs to the operand.
+topo::FaceId face_of(const FacePair& pair, std::size_t operand) {
+    return pair.operands[0] == operand ? pair.faces[0] : pair.faces[1];
+}
+
+// The lists `coincident` makes, handed to the build only when every pass succeeds, with the
+// indexes the passes look them up by.
 struct Made {
+    explicit Made(const Build& b) : build(b), holders(b.vertices) {}
+
+    const Build& build;
+    const Holders holders;
     std::vector<EdgeImage> images;
     std::vector<CommonBlock> common_blocks;
     std::vector<Raise> raises;
@@ -129,20 +142,29 @@ struct Made {
     void add(std::optional<EdgeImage> image, const Block& block) {
         if (!image) return;
         raise_ends(raises, block, image->tolerance);
+        laid.emplace(image->edge, image->block, face_of(build.pairs[image->pair], image->face_operand));
         images.push_back(std::move(*image));
     }
-    bool merged(topo::EdgeId edge, std::size_t block) const {
-        return std::any_of(common_blocks.begin(), common_blocks.end(), [&](const CommonBlock& c) {
-            return c.merged_edge == edge && c.merged_block == block;
-        });
+    void add(CommonBlock block) {
+        merged_blocks.emplace(block.merged_edge, block.merged_block);
+        paired.emplace(block.standing_edge, block.standing_block, block.merged_edge, block.merged_block);
+        common_blocks.push_back(std::move(block));
     }
+    // Whether a common block merges the block.
+    bool merged(topo::EdgeId edge, std::size_t block) const { return merged_blocks.contains({edge, block}); }
     // Whether a common block pairs the two blocks, either standing.
     bool pairs(topo::EdgeId e, std::size_t i, topo::EdgeId d, std::size_t j) const {
-        return std::any_of(common_blocks.begin(), common_blocks.end(), [&](const CommonBlock& c) {
-            return (c.standing_edge == e && c.standing_block == i && c.merged_edge == d && c.merged_block == j) ||
-                   (c.merged_edge == e && c.merged_block == i && c.standing_edge == d && c.standing_block == j);
-        });
+        return paired.contains({e, i, d, j}) || paired.contains({d, j, e, i});
     }
+    // Whether an image lays the block onto the face.
+    bool laid_on(topo::EdgeId edge, std::size_t block, topo::FaceId face) const {
+        return laid.contains({edge, block, face});
+    }
+
+private:
+    std::set<std::pair<topo::EdgeId, std::size_t>> merged_blocks;
+    std::set<std::tuple<topo::EdgeId, std::size_t, topo::EdgeId, std::size_t>> paired;  // standing, then merged
+    std::set<std::tuple<topo::EdgeId, std::size_t, topo::FaceId>> laid;
 };
 
 // Every block of the faces of each coincident pair, seen from either face: a common block when
@@ -163,13 +185,14 @@ std::expected<void, OpError> coincident_pairs(Build& b, Made& made) {
                 const EdgeInfo* edge = b.edge_record(side.operand, id);
                 if (!edge) continue;
                 for (const Block& block : b.blocks_of(*edge)) {
-                    const auto match = NORVE_TRY(b.matching_block(side.operand, *edge, block, side.other));
+                    const auto match =
+                        NORVE_TRY(b.matching_block(side.operand, *edge, block, side.other, made.holders));
                     if (!match) {
                         made.add(NORVE_TRY(b.image(p, side.operand, *edge, side.own, side.other, block)), block);
                         continue;
                     }
                     if (side.operand != ob || made.merged(id, block.index)) continue;
-                    made.common_blocks.push_back(NORVE_TRY(common_block(b, p, *edge, block, *match, made.raises)));
+                    made.add(NORVE_TRY(common_block(b, p, *edge, block, *match, made.raises)));
                 }
             }
     }
@@ -191,18 +214,27 @@ bool on_tangent_curve(const FacePair& pair, platform::Vec3 point, double toleran
 // coincident with it (the pairs did it) or its faces touch that face along a tangent curve
 // through the edge's middle: an image, or the common block the pairs made.
 std::expected<void, OpError> lay_edges_on_faces(Build& b, Made& made) {
+    if (b.edges_on_faces.empty()) return {};
+    // Per face id, the operands whose records hold it, ascending, each with its first record.
+    std::map<topo::FaceId, std::vector<std::pair<std::size_t, std::size_t>>> records;
+    for (std::size_t k = 0; k < b.faces.size(); ++k)
+        for (std::size_t i = 0; i < b.faces[k].size(); ++i) {
+            auto& held = records[b.faces[k][i].face];
+            if (held.empty() || held.back().first != k) held.emplace_back(k, i);
+        }
     for (const auto& [id, face_id] : b.edges_on_faces) {
         const auto owner = b.edge_operands.find(id);
         if (owner == b.edge_operands.end()) continue;
         const std::size_t o = owner->second;
+        // The face's first record in the first other operand holding it.
         const FaceInfo* face = nullptr;
         std::size_t face_operand = 0;
-        for (std::size_t k = 0; k < b.faces.size() && !face; ++k) {
-            if (k == o) continue;
-            const auto it = std::find_if(b.faces[k].begin(), b.faces[k].end(),
-                                         [&](const FaceInfo& f) { return f.face == face_id; });
-            if (it != b.faces[k].end()) face = &*it, face_operand = k;
-        }
+        if (const auto held = records.find(face_id); held != records.end())
+            for (const auto& [k, i] : held->second)
+                if (k != o) {
+                    face = &b.faces[k][i], face_operand = k;
+                    break;
+                }
         const EdgeInfo* edge = face ? b.edge_record(o, id) : nullptr;
         const auto holding = b.edge_faces[o].find(id);
         if (!edge || holding == b.edge_faces[o].end() || holding->second.empty()) continue;
@@ -227,7 +259,7 @@ std::expected<void, OpError> lay_edges_on_faces(Build& b, Made& made) {
         });
         if (carried) continue;
         for (const Block& block : b.blocks_of(*edge)) {
-            const auto match = NORVE_TRY(b.matching_block(o, *edge, block, *face));
+            const auto match = NORVE_TRY(b.matching_block(o, *edge, block, *face, made.holders));
             if (!match) {
                 made.add(NORVE_TRY(b.image(*first->second, o, *edge, *first->first, *face, block)), block);
                 continue;
@@ -237,11 +269,6 @@ std::expected<void, OpError> lay_edges_on_faces(Build& b, Made& made) {
         }
     }
     return {};
-}
-
-// The face of the pair that belongs to the operand.
-topo::FaceId face_of(const FacePair& pair, std::size_t operand) {
-    return pair.operands[0] == operand ? pair.faces[0] : pair.faces[1];
 }
 
 // Every edge block a section segment runs along laid onto the pair's other face, unless an image
@@ -255,11 +282,7 @@ std::expected<void, OpError> lay_section_blocks(Build& b, Made& made) {
         const FaceInfo& other = first ? fb : fa;
         const EdgeInfo* edge = b.edge_record(along.operand, along.edge);
         if (!edge) continue;
-        const bool seen = std::any_of(made.images.begin(), made.images.end(), [&](const EdgeImage& i) {
-            return i.edge == along.edge && i.block == along.block.index &&
-                   face_of(b.pairs[i.pair], i.face_operand) == other.face;
-        });
-        if (seen) continue;
+        if (made.laid_on(along.edge, along.block.index, other.face)) continue;
         made.add(NORVE_TRY(b.image(along.pair, along.operand, *edge, own, other, along.block)), along.block);
     }
     return {};
@@ -267,10 +290,19 @@ std::expected<void, OpError> lay_section_blocks(Build& b, Made& made) {
 
 }  // namespace
 
-std::optional<std::size_t> Build::holder_of(topo::VertexId vertex) const {
+Holders::Holders(std::span<const VertexBuild> vertices) {
     for (std::size_t i = 0; i < vertices.size(); ++i)
-        if (holds(vertices[i].vertices, vertex)) return i;
-    return std::nullopt;
+        for (const topo::VertexId v : vertices[i].vertices) first_.emplace_back(v, i);
+    std::sort(first_.begin(), first_.end());
+    first_.erase(std::unique(first_.begin(), first_.end(), [](const auto& x, const auto& y) { return x.first == y.first; }),
+                 first_.end());
+}
+
+std::optional<std::size_t> Holders::of(topo::VertexId vertex) const {
+    const auto it = std::lower_bound(first_.begin(), first_.end(), vertex,
+                                     [](const auto& entry, topo::VertexId v) { return entry.first < v; });
+    if (it == first_.end() || it->first != vertex) return std::nullopt;
+    return it->second;
 }
 
 void Build::pave_coincident_edges() {
@@ -285,19 +317,39 @@ void Build::pave_coincident_edges() {
     for (const auto& [id, face] : edges_on_faces)
         if (const auto owner = edge_operands.find(id); owner != edge_operands.end()) listed.emplace(owner->second, id);
 
-    for (const auto& [operand, id] : listed) {
-        const EdgeInfo* edge = edge_record(operand, id);
-        if (!edge) continue;
+    // Only the vertices whose tolerance box meets an edge's box can pass by it: both boxes are
+    // grown twice over, so rounding never drops one the projection would take; an edge whose
+    // curve gives no box over its range meets every vertex.
+    std::vector<const EdgeInfo*> edges_listed;
+    std::vector<math::Aabb> edge_boxes;
+    for (const auto& [operand, id] : listed)
+        if (const EdgeInfo* edge = edge_record(operand, id)) {
+            const bool bounded = edge->curve->bounds(edge->range.lo, edge->range.hi).has_value();
+            edges_listed.push_back(edge);
+            edge_boxes.push_back(bounded ? edge->bounds.inflated(edge->tolerance)
+                                         : math::Aabb{{-platform::kInf, -platform::kInf, -platform::kInf},
+                                                      {platform::kInf, platform::kInf, platform::kInf}});
+        }
+    std::vector<math::Aabb> marked_boxes;
+    marked_boxes.reserve(marked.size());
+    for (const Marked& m : marked) marked_boxes.push_back(math::Aabb{m.centre, m.centre}.inflated(2 * m.tolerance));
+    const std::vector<math::BoxPair> near = math::intersecting_pairs(edge_boxes, marked_boxes);
+
+    for (auto at = near.begin(); at != near.end();) {
+        const EdgeInfo* edge = edges_listed[at->first];
         std::vector<Pave> proposed;
-        for (const Marked& m : marked)
+        for (const std::size_t e = at->first; at != near.end() && at->first == e; ++at) {
+            const Marked& m = marked[at->second];
             if (const auto t = pave_at(*edge, vertices[m.index], m)) proposed.push_back({*t, m.index});
+        }
         if (proposed.empty()) continue;
+        const topo::EdgeId id = edge->edge;
         std::vector<Pave>& list = paves[id];
+        std::set<std::size_t> held;
+        for (const Pave& q : list) held.insert(q.vertex);
         bool added = false;
         for (const Pave& pave : proposed) {
-            const bool held =
-                std::any_of(list.begin(), list.end(), [&](const Pave& q) { return q.vertex == pave.vertex; });
-            if (held) continue;
+            if (!held.insert(pave.vertex).second) continue;
             list.push_back(pave);
             added = true;
         }
@@ -308,7 +360,7 @@ void Build::pave_coincident_edges() {
 }
 
 std::expected<void, OpError> Build::coincident() {
-    Made made;
+    Made made(*this);
     NORVE_TRY(coincident_pairs(*this, made));
     NORVE_TRY(lay_edges_on_faces(*this, made));
     NORVE_TRY(lay_section_blocks(*this, made));
@@ -317,7 +369,7 @@ std::expected<void, OpError> Build::coincident() {
         if (const auto* paved = std::get_if<End::Paved>(&r.end.value))
             raised = paved->vertex;
         else
-            raised = holder_of(std::get<End::Vertex>(r.end.value).id);
+            raised = made.holders.of(std::get<End::Vertex>(r.end.value).id);
         if (raised && *raised < vertices.size())
             vertices[*raised].base_tolerance = platform::larger(vertices[*raised].base_tolerance, r.tolerance);
     }

@@ -13,6 +13,7 @@
 #include "ops/boolean/pave/hits.h"
 #include "ops/construct/transform.h"
 #include "support/expect_ok.h"
+#include "support/coincident_fixture.h"
 #include "support/numbers.h"
 #include "support/paving_fixture.h"
 
@@ -20,27 +21,15 @@ namespace norve::ops::boolean::pave {
 namespace NORVE_TEST_NAMESPACE {
 
 using norve::testing::numbers::kPi;
+using ops::testing::before_coincident;
 using ops::testing::Boxes;
+using ops::testing::Coinciding;
 using ops::testing::edge_between;
 using ops::testing::flat_face_at;
 using ops::testing::near;
 using ops::testing::ok;
 using ops::testing::paved_edges;
 using platform::Vec3;
-
-void step(std::expected<void, OpError> r) {
-    if (!r) throw std::runtime_error(r.error().message());
-}
-
-// The paving build up to its coincident step: every earlier step run in the driver's order.
-Build before_coincident(const topo::Model& model, std::span<const topo::Body> operands) {
-    Build b = paved_edges(model, operands);
-    step(b.sections());
-    b.pave_coincident_edges();
-    step(b.pave_singular_edges());
-    b.find_contacts();
-    return b;
-}
 
 const EdgeInfo& record(const Build& b, std::size_t operand, topo::EdgeId id) {
     const EdgeInfo* e = b.edge_record(operand, id);
@@ -75,6 +64,7 @@ void expect_one_block_per_coinciding_edge(const Build& b) {
     ASSERT_EQ(b.edges[0].size(), 12u);
     ASSERT_EQ(b.common_blocks.size(), 12u);
     EXPECT_TRUE(b.images.empty());
+    const Holders holders(b.vertices);
     std::set<topo::EdgeId> standing, merged;
     for (const CommonBlock& c : b.common_blocks) {
         const std::string name = c.standing_edge.text() + "/" + c.merged_edge.text();
@@ -87,8 +77,8 @@ void expect_one_block_per_coinciding_edge(const Build& b) {
         const EdgeEnd& m_start = c.reversed ? m.end : m.start;
         const EdgeEnd& m_end = c.reversed ? m.start : m.end;
         EXPECT_TRUE(near(s.start.point, m_start.point) && near(s.end.point, m_end.point)) << name;
-        EXPECT_EQ(b.holder_of(s.start.vertex), b.holder_of(m_start.vertex)) << name;
-        EXPECT_EQ(b.holder_of(s.end.vertex), b.holder_of(m_end.vertex)) << name;
+        EXPECT_EQ(holders.of(s.start.vertex), holders.of(m_start.vertex)) << name;
+        EXPECT_EQ(holders.of(s.end.vertex), holders.of(m_end.vertex)) << name;
 
         const FacePair& pair = b.pairs.at(c.pair);
         EXPECT_TRUE(pair.intersection.is<geom::SurfaceIntersection::Coincident>()) << name;
@@ -104,7 +94,7 @@ void expect_one_block_per_coinciding_edge(const Build& b) {
             EXPECT_TRUE(traces(laid, *face, *s.curve, s.range.lo, s.range.hi)) << name;
         }
         for (const topo::VertexId v : {s.start.vertex, s.end.vertex})
-            EXPECT_GE(b.vertices.at(*b.holder_of(v)).base_tolerance, c.tolerance) << name;
+            EXPECT_GE(b.vertices.at(*holders.of(v)).base_tolerance, c.tolerance) << name;
     }
     EXPECT_EQ(standing.size(), 12u);
     EXPECT_EQ(merged.size(), 12u);
@@ -176,7 +166,7 @@ TEST(Coincident, ABoxStandingOnALargerFaceLaysItsBottomEdgesOntoThatFace) {
             EXPECT_TRUE(traces(i.pcurve, top, *e.curve, i.t0, i.t1)) << c.name;
             EXPECT_GE(i.tolerance, e.tolerance) << c.name;
             for (const topo::VertexId v : {e.start.vertex, e.end.vertex})
-                EXPECT_GE(b.vertices.at(*b.holder_of(v)).base_tolerance, i.tolerance) << c.name;
+                EXPECT_GE(b.vertices.at(*Holders(b.vertices).of(v)).base_tolerance, i.tolerance) << c.name;
         }
         EXPECT_EQ(laid.size(), 4u) << c.name;
     }
@@ -211,33 +201,9 @@ TEST(Coincident, AnEdgeOnAFaceAlongWhichItsFacesCrossIsLaidOnceThroughItsFirstFa
     EXPECT_TRUE(traces(i.pcurve, top, *on.curve, i.t0, i.t1));
 }
 
-// Two equal boxes before the coincident step, with a coinciding pair of their edges and a face of
-// the second box along the pair; result vertices can be added on the pair.
-struct Coinciding {
-    Boxes boxes{{{0, 0, 0}, {1, 1, 1}}, {{0, 0, 0}, {1, 1, 1}}};
-    Build b = before_coincident(boxes.model, boxes.bodies);
-    const EdgeInfo& mine = edge_between(b, 0, {0, 0, 0}, {1, 0, 0});
-    const EdgeInfo& theirs = edge_between(b, 1, {0, 0, 0}, {1, 0, 0});
-    const FaceInfo& face = flat_face_at(b, 1, 2, 0.0);
-
-    std::size_t vertex_at(double f) {
-        VertexBuild v;
-        v.points = {mine.curve->point(mine.range.lo + f * (mine.range.hi - mine.range.lo))};
-        v.margin = 1e-7;
-        b.vertices.push_back(v);
-        return b.vertices.size() - 1;
-    }
-    double at(const EdgeInfo& e, double f) const { return e.range.lo + f * (e.range.hi - e.range.lo); }
-    std::expected<std::optional<Build::Match>, OpError> match(std::size_t block) const {
-        return b.matching_block(0, mine, b.blocks_of(mine).at(block), face);
-    }
-};
-
 TEST(MatchingBlock, PairsBlocksCutAtTheSameResultVertices) {
     Coinciding s;
-    const std::size_t x = s.vertex_at(0.7);
-    s.b.paves[s.mine.edge] = {{s.at(s.mine, 0.7), x}};
-    s.b.paves[s.theirs.edge] = {{s.at(s.theirs, 0.7), x}};
+    s.cut_both_at(0.7);
     for (const std::size_t k : {0u, 1u}) {
         const auto got = s.match(k);
         ASSERT_TRUE(got) << k;
@@ -247,7 +213,8 @@ TEST(MatchingBlock, PairsBlocksCutAtTheSameResultVertices) {
         EXPECT_FALSE((*got)->reversed) << k;
     }
     // A face whose edges overlap none of the edge's has no match.
-    const auto none = s.b.matching_block(0, s.mine, s.b.blocks_of(s.mine).at(0), flat_face_at(s.b, 1, 2, 1.0));
+    const auto none = s.b.matching_block(0, s.mine, s.b.blocks_of(s.mine).at(0), flat_face_at(s.b, 1, 2, 1.0),
+                                        Holders(s.b.vertices));
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/boolean/result/prepare.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "support/expect_ok.h"
 #include "support/numbers.h"
@@ -32,31 +33,8 @@ struct Operands {
         closures.push_back(ok(topo::closure(model, body)));
     }
     Build build(Selection selection) {
-        Build b{.operands = bodies,
-                .vertices = {},
-                .edges = {},
-                .faces = {},
-                .section_curves = {},
-                .section_pcurves = {},
-                .shared_pcurves = {},
-                .image_pcurves = {},
-                .block_pcurves = {},
-                .vertex_refs = {},
-                .kept = {},
-                .outside = {},
-                .model = model,
-                .interferences = paving,
-                .precision = model.precision(),
-                .vertex_tolerances = {},
-                .merged_vertices = {},
-                .sub_edges = {},
-                .touched = {},
-                .aliases = {},
-                .alias_of = {},
-                .edge_tolerances = {},
-                .pieces_by_face = {},
-                .dropped_coincident = false,
-                .selection = selection};
+        Build b = empty_build(model, paving, selection);
+        b.operands = bodies;
         for (const topo::Closure& c : closures) {
             b.vertices.push_back(c.vertices);
             b.edges.push_back(c.edges);
@@ -413,6 +391,20 @@ TEST(RaiseTolerances, AnEndAlreadyRaisedHigherStaysAndAnUnresolvedEdgeIsRefused)
     const auto got = raise_tolerances(gone);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message(), "e888 does not resolve in this model");
+}
+
+TEST(RaiseTolerances, ARaisedSubEdgeEndingAtAVertexThatDoesNotResolveIsRefused) {
+    TwoBoxes s;
+    const topo::EdgeId e = s.edge(0, 0);
+    s.paving.images = {{.edge = e, .block = 0, .t0 = 0, .t1 = 1, .pair = 0, .operand = 0, .face_operand = 1,
+                        .pcurve = geom::Curve2{}, .tolerance = s.record(e).tolerance * 8}};
+    Build b = s.build(Selection::Fuse);
+    ASSERT_TRUE(realise_vertices(b));
+    ASSERT_TRUE(sub_edges(b));
+    b.sub_edges.at(e).at(0).end = VRef::operand(topo::VertexId{999, 0});
+    const auto got = raise_tolerances(b);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().message(), "v999 does not resolve in this model");
 }
 
 }  // namespace NORVE_TEST_NAMESPACE

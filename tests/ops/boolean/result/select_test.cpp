@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "ops/boolean/result/shells.h"
 #include "ops/construct/primitive_box.h"
 #include "support/expect_ok.h"
+#include "support/result_build.h"
 #include "support/selection_fixture.h"
 
 namespace norve::ops::boolean::result {
@@ -217,6 +219,27 @@ TEST(Select, CoincidentPiecesAreKeptOnceOrDroppedByTheirDirections) {
         EXPECT_EQ(partnered, c.partnered) << c.name;
         EXPECT_EQ(p.build.dropped_coincident, c.dropped_coincident) << c.name;
     }
+}
+
+TEST(Select, PiecesAlongACommonBlockRunOnItsStandingSubEdge) {
+    // Boxes sharing the face x = 1: its four edges coincide pairwise, each pair one common block
+    // standing on the first box's edge. The second box's faces beside the shared one are kept in
+    // a fuse, each running along one such edge, which is then the first box's.
+    Boxes boxes({{{0, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}}});
+    Prepared p(boxes.model, boxes.bodies, Selection::Fuse);
+    ASSERT_EQ(p.build.alias_of.size(), 4u);
+    math::Meter meter;
+    ASSERT_TRUE(select(p.build, meter).has_value());
+    const std::set<topo::EdgeId> firsts(p.build.edges[0].begin(), p.build.edges[0].end());
+    std::size_t across = 0;
+    for (const rebuild::Kept& k : p.build.kept)
+        for (const std::vector<PieceUse>& loop : k.loops)
+            for (const PieceUse& use : loop) {
+                EXPECT_FALSE(p.build.alias_of.contains(use.eref)) << "a merged sub-edge is used";
+                const auto* on = std::get_if<ERef::Operand>(&use.eref.value);
+                if (k.operand == 1 && on && firsts.contains(on->edge)) ++across;
+            }
+    EXPECT_EQ(across, 4u);
 }
 
 TEST(Select, NothingKeptReportsNoThicknessOnlyAfterACoincidentDrop) {
