@@ -261,6 +261,8 @@ TEST(PaveCoincidentEdges, PavesAtVerticesOfAnyMeetingOnTheEdgesOfCoincidentFaces
         Mark mark;
         bool on_face, owner_known;  // the bottom edge listed as lying on the smaller box's face
         bool paved;
+        double off = 0.0;      // how far off the edge the vertex lies, along y
+        double margin = 1e-7;  // its own tolerance
     };
     const Case cases[] = {
         {"a hit's vertex", true, Mark::Hit, false, true, true},
@@ -268,6 +270,9 @@ TEST(PaveCoincidentEdges, PavesAtVerticesOfAnyMeetingOnTheEdgesOfCoincidentFaces
         {"an operand vertex's", true, Mark::OperandVertex, false, true, true},
         {"a section edge's end", true, Mark::SectionEnd, false, true, true},
         {"a vertex of no meeting", true, Mark::None, false, true, false},
+        // Far beyond the edge's tolerance, within its own: the vertex passes by the edge.
+        {"a vertex of a wide tolerance off the edge", true, Mark::Hit, false, true, true, 5e-4, 1e-3},
+        {"a vertex off the edge beyond its tolerance", true, Mark::Hit, false, true, false, 5e-4, 4e-4},
         {"an edge lying on a face", false, Mark::Hit, true, true, true},
         {"an edge lying on a face, of no known operand", false, Mark::Hit, true, false, false},
         {"an edge on no coincident face and lying on none", false, Mark::Hit, false, true, false},
@@ -277,11 +282,11 @@ TEST(PaveCoincidentEdges, PavesAtVerticesOfAnyMeetingOnTheEdgesOfCoincidentFaces
         Build b = ops::testing::paved_edges(boxes.model, boxes.bodies);
         ASSERT_TRUE(b.sections()) << c.name;
         const EdgeInfo& edge = c.rim ? edge_between(b, 0, {0, 0, 1}, {2, 0, 1}) : edge_between(b, 0, {0, 0, 0}, {2, 0, 0});
-        const Vec3 p{1.0, 0, c.rim ? 1.0 : 0.0};
+        const Vec3 p{1.0, c.off, c.rim ? 1.0 : 0.0};
         VertexBuild v;
         v.points = {p};
         v.centre = p;
-        v.margin = 1e-7;
+        v.margin = c.margin;
         if (c.mark == Mark::Hit) v.hits = {0};
         if (c.mark == Mark::Crossing) v.crossings = {0};
         if (c.mark == Mark::OperandVertex) v.vertices = {topo::VertexId{99999, 0}};  // resolves nowhere: its point is p
