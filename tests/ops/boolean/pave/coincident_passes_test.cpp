@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,14 +12,17 @@
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/construct/primitive_cylinder.h"
+#include "ops/construct/transform.h"
 #include "support/coincident_fixture.h"
 #include "support/expect_ok.h"
+#include "support/numbers.h"
 #include "support/paving_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops::boolean::pave {
 namespace NORVE_TEST_NAMESPACE {
 
+using norve::testing::numbers::kPi;
 using ops::testing::before_coincident;
 using ops::testing::Boxes;
 using ops::testing::Coinciding;
@@ -306,6 +310,56 @@ TEST(PaveCoincidentEdges, PavesAtVerticesOfAnyMeetingOnTheEdgesOfCoincidentFaces
         if (c.paved) {
             EXPECT_EQ(paved->t, *edge.in_range(edge.curve->project(p)->t)) << c.name;
         }
+    }
+}
+
+TEST(Coincident, AnEdgeOnAFaceMatchingABlockACommonBlockPairsEitherWayRoundIsNotLaid) {
+    // The pair of the two boxes' bottom faces no longer counts as coincident, so the edge of
+    // either box lying on the other's bottom face is walked as an edge on a face; its block
+    // matches the other box's, which the front faces' common block pairs it with.
+    for (const bool merged : {false, true}) {
+        const char* name = merged ? "the merged edge on the face" : "the standing edge on the face";
+        Coinciding s;
+        const FaceInfo& bottom = flat_face_at(s.b, 0, 2, 0.0);
+        s.b.pairs[s.b.pair_of.at({bottom.face, s.face.face})].intersection = geom::SurfaceIntersection::Curves{};
+        s.b.edges_on_faces = {merged ? std::pair{s.theirs.edge, bottom.face} : std::pair{s.mine.edge, s.face.face}};
+        const auto got = s.b.coincident();
+        ASSERT_TRUE(got) << name << ": " << got.error().message();
+        EXPECT_EQ(s.b.common_blocks.size(), 12u) << name;
+        EXPECT_TRUE(s.b.images.empty()) << name;
+    }
+}
+
+TEST(Coincident, ASectionBlockIsLaidUnlessAnImageLaysItOnTheSameFace) {
+    // The second box is the first turned an eighth round the x axis and stood on its edge on the
+    // first's top face; the edge gets a section block on the pair of its second face with the top.
+    struct Case {
+        const char* name;
+        bool on_face;  // the edge also listed as lying on the top face
+    };
+    for (const Case c : {Case{"laid through the edge on the face", true}, Case{"laid by its section block", false}}) {
+        topo::Model model;
+        const topo::Body below = ops::testing::paving_box(model, {-1, -1, -1}, {2, 1, 0});
+        const topo::Body cube = ops::testing::paving_box(model, {0, 0, 0}, {1, 1, 1});
+        const double sine = std::sin(kPi / 8), cosine = std::cos(kPi / 8);
+        math::Meter meter;
+        const topo::Body tilted =
+            ok(transform(model, cube, math::Isometry({sine, 0, 0, cosine}, {0, 0, 0}), meter)).body;
+        const std::vector<topo::Body> bodies{below, tilted};
+        Build b = before_coincident(model, bodies);
+        const EdgeInfo& on = edge_between(b, 1, {0, 0, 0}, {1, 0, 0});
+        const FaceInfo& top = flat_face_at(b, 0, 2, 0.0);
+        const std::vector<std::size_t>& beside = b.edge_faces[1].at(on.edge);
+        ASSERT_EQ(beside.size(), 2u) << c.name;
+        const std::size_t first = b.pair_of.at({top.face, b.faces[1][beside[0]].face});
+        const std::size_t second = b.pair_of.at({top.face, b.faces[1][beside[1]].face});
+        ASSERT_TRUE(b.section_blocks.empty()) << c.name;
+        b.section_blocks = {{b.blocks_of(on).at(0), second, 1, on.edge}};
+        if (!c.on_face) b.edges_on_faces.clear();
+        ASSERT_TRUE(b.coincident()) << c.name;
+        ASSERT_EQ(b.images.size(), 1u) << c.name;
+        EXPECT_EQ(b.images[0].edge, on.edge) << c.name;
+        EXPECT_EQ(b.images[0].pair, c.on_face ? first : second) << c.name;
     }
 }
 
