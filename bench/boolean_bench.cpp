@@ -1,7 +1,7 @@
 // Boolean throughput: a fuse of two overlapping boxes, a cylinder cut through a box, 100
 // cylinders in a 10 × 10 grid cut from a plate at once, and a square grid of unit boxes, each
-// sharing its side faces with its neighbours, fused at once (and paved alone, where the
-// coincident faces' common blocks are found); each reports operations per second.
+// sharing its side faces with its neighbours, fused at once; each reports operations per second.
+// Then the coincident step alone (its paves, common blocks and images) on pavings of such grids.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -84,19 +84,41 @@ void BM_FuseOfAGridOfBoxesSharingFaces(benchmark::State& state) {
     run(state, model, [&](topo::Model& m, math::Meter& meter) { return ops::boolean::fuse_many(m, boxes, meter); });
 }
 
-void BM_PavingOfAGridOfBoxesSharingFaces(benchmark::State& state) {
+void check(std::expected<void, ops::OpError> r) {
+    if (!r) throw std::runtime_error(r.error().message());
+}
+
+// The coincident step alone on a paving of the grid brought up to it once: the paves of the
+// coincident edges, then the common blocks and images (the steps between them untimed).
+void BM_CoincidentStepOfAGridOfBoxesSharingFaces(benchmark::State& state) {
     topo::Model model;
     const std::vector<topo::Body> boxes = grid_of_boxes(model, int(state.range(0)));
+    auto gathered = ops::boolean::pave::gather(model, boxes, math::Meter());
+    if (!gathered) throw std::runtime_error(gathered.error().message());
+    ops::boolean::pave::Build base = std::move(*gathered);
+    check(base.intersect_pairs());
+    check(base.find_hits());
+    check(base.find_crossings());
+    check(base.find_section_crossings());
+    check(base.find_triple_points());
+    check(base.merge());
+    base.pave_edges();
+    check(base.sections());
     std::size_t blocks = 0;
     for (auto _ : state) {
-        math::Meter meter;
-        auto paved = ops::boolean::pave::build(model, boxes, meter);
-        if (!paved) throw std::runtime_error(paved.error().message());
-        blocks = paved->common_blocks.size();
-        benchmark::DoNotOptimize(paved->common_blocks.data());
+        state.PauseTiming();
+        ops::boolean::pave::Build b = base;
+        state.ResumeTiming();
+        b.pave_coincident_edges();
+        state.PauseTiming();
+        check(b.pave_singular_edges());
+        b.find_contacts();
+        state.ResumeTiming();
+        check(b.coincident());
+        blocks = b.common_blocks.size();
+        benchmark::DoNotOptimize(b.common_blocks.data());
     }
     state.counters["common_blocks"] = double(blocks);
-    state.counters["per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace
@@ -105,4 +127,4 @@ BENCHMARK(BM_FuseOfTwoOverlappingBoxes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutOfACylinderThroughABox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutOfAGridOfCylindersFromAPlate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FuseOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PavingOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoincidentStepOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
