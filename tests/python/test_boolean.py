@@ -71,7 +71,7 @@ def test_cut_many_equals_successive_cuts_and_names_each_tool(model):
     assert record.modified_from(plate) == [result]
 
 
-def test_fuse_many_takes_any_sequence_in_order(model):
+def test_fuse_many_takes_a_list_or_a_tuple(model):
     bodies = [box(model, (i, 0, 0), (i + 2, 1, 1)) for i in range(3)]
     for given in (bodies, tuple(bodies)):
         result, record = model.fuse_many(given)
@@ -166,8 +166,10 @@ def test_a_freed_operand_is_stale(model):
     a = box(model, (0, 0, 0), (2, 2, 2))
     b = box(model, (1, 1, 1), (3, 3, 3))
     model.retain([b])
+    before = model.to_native()
     with pytest.raises(norve.StaleHandleError):
         model.fuse(a, b)
+    assert model.to_native() == before
 
 
 SIGNATURES = {
@@ -277,17 +279,31 @@ def test_a_set_token_refuses_each_boolean_until_reset(name, model):
     assert model.to_native() != before
 
 
-def test_a_token_set_from_another_thread_stops_a_running_boolean(model):
+def plate_and_holes(model):
     plate = box(model, (0, 0, 0), (40, 30, 10))
     tools = [model.primitive_cylinder((x, y, -1), (0, 0, 1), 1, 12)[0] for x in range(5, 40, 6) for y in (8, 22)]
+    return plate, tools
+
+
+THREAD_RUNS = {
+    "cut_many": lambda m, plate, tools, token: m.cut_many(plate, tools, cancel=token),
+    "cut": lambda m, plate, tools, token: m.cut(plate, tools[0], cancel=token),
+    "split": lambda m, plate, tools, token: m.split(plate, (0, 0, 4), (1, 1, 1), cancel=token),
+}
+
+
+@pytest.mark.parametrize("name", sorted(THREAD_RUNS))
+def test_a_token_set_from_another_thread_stops_a_running_boolean(name):
+    model = norve.Model()
+    plate, tools = plate_and_holes(model)
     before = model.to_native()
-    for delay in (0.05, 0.01, 0.002, 0.0005):
+    for delay in (0.05, 0.01, 0.002, 0.0005, 0.0001, 0.0):
         token = norve.Cancel()
         timer = threading.Timer(delay, token.set)
         began = time.perf_counter()
         timer.start()
         try:
-            model.cut_many(plate, tools, cancel=token)
+            THREAD_RUNS[name](model, plate, tools, token)
         except norve.Interrupted as e:
             assert e.by == "poll"
             assert model.to_native() == before
@@ -349,6 +365,9 @@ def test_only_the_directions_of_the_normal_and_x_matter(name):
     ((math.nan, 0, 4), (0, 0, 0), None, "plane origin is not finite"),
     ((0, 0, 4), (0, math.inf, 1), None, "plane normal is not finite"),
     ((0, 0, 4), (0, 0, 1), (1, math.nan, 0), "plane x is not finite"),
+    # The origin is checked before the normal, the normal before x.
+    ((0, 0, 4), (0, 0, 0), (1, math.nan, 0), "plane normal must be positive, not 0"),
+    ((0, 0, math.inf), (0, 0, 1), (0, 0, 1), "plane origin is not finite"),
 ])
 def test_a_bad_plane_is_refused_before_anything_runs(model, name, origin, normal, x, reason):
     body = box(model, *CUBE)
@@ -402,8 +421,35 @@ def test_section_of_a_slab(model):
     assert model.face_frame(model.faces(sheet)[0]).z == pytest.approx((0, 0, 1))
     # The solid is unchanged, and the sheet is not one.
     assert volume(model, body) == pytest.approx(240, rel=1e-12)
+    before = model.to_native()
     e = refusal(lambda: model.section(sheet, (0, 0, 1.5), (1, 0, 0)))
     assert (e.reason, e.entities) == ("the body is not a solid", [sheet])
+    assert model.to_native() == before
+
+
+def test_the_section_class():
+    model = norve.Model()
+    cls = norve.Section
+    assert cls.__module__ == "norve"
+    assert cls.__doc__.startswith("What a plane cuts out of a solid, from `Model.section`.")
+    with pytest.raises(TypeError):
+        cls()
+    for member, doc in [("sheet", "The sheet body of the section's faces."),
+                        ("area", "The total area of the sheet's faces."),
+                        ("centroid", "The area centroid of the sheet's faces, on the plane."),
+                        ("provenance", "Where the sheet's entities lie on the solid.")]:
+        assert getattr(cls, member).__doc__ == doc
+    body = box(model, *SLAB)
+    section = model.section(body, (0, 0, 1.5), (0, 0, 1))
+    # Every section edge of the slab lies on one side face of the box.
+    sides = [f for f in model.faces(body) if abs(model.face_frame(f).z[2]) < 0.5]
+    generated = dict(section.provenance.generated)
+    from_sides = [generated[f] for f in sides]
+    assert all(len(edges) == 1 for edges in from_sides)
+    assert sorted(e.index for [e] in from_sides) == sorted(e.index for e in model.edges(section.sheet))
+    # The section keeps its model alive after the caller drops it.
+    del model
+    assert len(section.sheet.model.faces(section.sheet)) == 1
 
 
 @pytest.mark.parametrize("height", [9, 4, 0, -1])
