@@ -15,8 +15,8 @@ using platform::Vec3;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
+using math::kPi;
+using math::kHalfPi;
 
 struct Candidate {
     double theta = 0.0;

@@ -7,7 +7,7 @@
 namespace norve::geom {
 
 namespace {
-constexpr double kPi = 3.141592653589793;
+using math::kPi;
 }  // namespace
 
 ParamRange sinusoid_range(double p, double q, double t0, double t1) {

@@ -11,7 +11,7 @@ using platform::Vec3;
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
+using math::kHalfPi;
 
 // e(u) = cos u·x + sin u·y and e′(u) = −sin u·x + cos u·y of a frame.
 struct Radial {

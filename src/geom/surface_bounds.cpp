@@ -21,7 +21,7 @@ ParamRange span_of(double a, double b) { return {std::fmin(a, b), std::fmax(a, b
 
 // The range of the products of two ranges: the extremes of the four corner products, a NaN
 // product ignored.
-ParamRange product(ParamRange a, ParamRange b) {
+ParamRange range_product(ParamRange a, ParamRange b) {
     const double p0 = a.lo * b.lo, p1 = a.lo * b.hi, p2 = a.hi * b.lo, p3 = a.hi * b.hi;
     return {std::fmin(std::fmin(std::fmin(p0, p1), p2), p3),
             std::fmax(std::fmax(std::fmax(p0, p1), p2), p3)};
@@ -34,7 +34,7 @@ math::Aabb box_of_ranges(Range&& coordinate) {
     return math::Aabb{{x.lo, y.lo, z.lo}, {x.hi, y.hi, z.hi}};
 }
 
-std::optional<math::Aabb> nurbs_bounds(const nurbs::NurbsSurface& s, const ParamBox& box) {
+std::optional<math::Aabb> nurbs_patch_bounds(const nurbs::NurbsSurface& s, const ParamBox& box) {
     const std::vector<std::size_t> rows =
         active_indices(s.degree(0), s.knots(0), s.count(0), box.u.lo, box.u.hi);
     if (rows.empty()) return std::nullopt;
@@ -130,7 +130,7 @@ std::optional<math::Aabb> Surface::bounds(const ParamBox& box) const {
                 const ParamRange rho = span_of(s.radius + v0 * sh, s.radius + v1 * sh);
                 return box_of_ranges([&](int k) {
                     const ParamRange around = sinusoid_range(f.x()[k], f.y()[k], u0, u1);
-                    return sum(shifted(f.origin()[k], product(rho, around)),
+                    return sum(shifted(f.origin()[k], range_product(rho, around)),
                                span_of(v0 * ch * f.z()[k], v1 * ch * f.z()[k]));
                 });
             },
@@ -140,7 +140,7 @@ std::optional<math::Aabb> Surface::bounds(const ParamBox& box) const {
                 const ParamRange across = sinusoid_range(r, 0.0, v0, v1);
                 return box_of_ranges([&](int k) {
                     const ParamRange around = sinusoid_range(f.x()[k], f.y()[k], u0, u1);
-                    return sum(shifted(f.origin()[k], product(across, around)),
+                    return sum(shifted(f.origin()[k], range_product(across, around)),
                                sinusoid_range(0.0, r * f.z()[k], v0, v1));
                 });
             },
@@ -150,11 +150,11 @@ std::optional<math::Aabb> Surface::bounds(const ParamBox& box) const {
                 const ParamRange rho = shifted(s.major_radius, sinusoid_range(r, 0.0, v0, v1));
                 return box_of_ranges([&](int k) {
                     const ParamRange around = sinusoid_range(f.x()[k], f.y()[k], u0, u1);
-                    return sum(shifted(f.origin()[k], product(rho, around)),
+                    return sum(shifted(f.origin()[k], range_product(rho, around)),
                                sinusoid_range(0.0, r * f.z()[k], v0, v1));
                 });
             },
-            [&](const nurbs::NurbsSurface& s) { return nurbs_bounds(s, box); },
+            [&](const nurbs::NurbsSurface& s) { return nurbs_patch_bounds(s, box); },
         },
         static_cast<const variant&>(*this));
 }

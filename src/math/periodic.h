@@ -6,8 +6,10 @@
 
 namespace norve::math {
 
-// 2π as the kernel's periodic code uses it.
+// 2π as the kernel's periodic code uses it, and its half and quarter.
 inline constexpr double kTwoPi = 6.283185307179586;
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kHalfPi = 1.5707963267948966;
 
 // An angle wrapped into [0, 2π). Infinite and NaN angles pass through, −0.0 stays −0.0, and a
 // tiny negative angle whose wrap would round up to 2π gives 0.

@@ -100,7 +100,7 @@ namespace {
 
 // Whether a decimal text whose conversion was out of range is too large rather than too small:
 // the power of ten of its first significant digit decides.
-bool too_large(std::string_view text) {
+bool too_large_text(std::string_view text) {
     const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
     std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
     std::size_t int_end = i;
@@ -144,7 +144,7 @@ std::optional<double> read_decimal(std::string_view text) {
     double value = 0.0;
     const auto res = std::from_chars(first, last, value, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {
-        if (too_large(text)) return std::nullopt;
+        if (too_large_text(text)) return std::nullopt;
         return text[0] == '-' ? -0.0 : 0.0;
     }
     if (res.ec != std::errc{} || res.ptr != last) return std::nullopt;

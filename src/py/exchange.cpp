@@ -84,7 +84,7 @@ pb::object meshed(const SharedPtr& shared, const Limits& limits, Call&& call) {
 }
 
 template <class T>
-T written(std::expected<std::expected<T, NativeError>, BindError> r) {
+T written_bytes(std::expected<std::expected<T, NativeError>, BindError> r) {
     if (!r) raise(r.error());
     if (!*r) native_error(r->error()).raise();
     return std::move(**r);
@@ -131,13 +131,13 @@ void def_native(pb::handle cls) {
     def_method(cls, kToNativeDoc, [](pb::handle self) {
         const SharedPtr shared = shared_of(self);
         const auto bytes =
-            written(released_run(shared->mutex, shared->serial, [&] { return io::native::to_bytes(shared->model); }));
+            written_bytes(released_run(shared->mutex, shared->serial, [&] { return io::native::to_bytes(shared->model); }));
         return pb::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     });
     def_method(cls, kToNativeJsonDoc, [](pb::handle self) {
         const SharedPtr shared = shared_of(self);
         const std::string text =
-            written(released_run(shared->mutex, shared->serial, [&] { return io::native::to_json(shared->model); }));
+            written_bytes(released_run(shared->mutex, shared->serial, [&] { return io::native::to_json(shared->model); }));
         return pb::str(text);
     });
     def_static(cls, kFromNativeDoc, [](pb::handle data) {

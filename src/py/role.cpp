@@ -34,7 +34,7 @@ std::string field_text(const Field& f) {
     return std::string(kNames[static_cast<std::size_t>(std::get<Name>(f))]);
 }
 
-[[noreturn]] void refuse(const std::string& message) {
+[[noreturn]] void refuse_role(const std::string& message) {
     PyErr_SetString(PyExc_ValueError, message.c_str());
     throw pb::error_already_set();
 }
@@ -47,7 +47,7 @@ Field to_field(pb::handle object) {
             // An `__index__` that fails makes the object neither; an interrupt still propagates.
             if (!PyErr_ExceptionMatches(PyExc_Exception)) throw pb::error_already_set();
             PyErr_Clear();
-            refuse(pb::str(object).cast<std::string>() + " is neither a name nor an index");
+            refuse_role(pb::str(object).cast<std::string>() + " is neither a name nor an index");
         }
         const unsigned long long v = PyLong_AsUnsignedLongLong(index);
         Py_DECREF(index);
@@ -58,9 +58,9 @@ Field to_field(pb::handle object) {
         const std::string s = to_str(object, "fields");
         for (std::size_t i = 0; i < kNames.size(); ++i)
             if (s == kNames[i]) return static_cast<Name>(i);
-        refuse(s + " is not a name");
+        refuse_role(s + " is not a name");
     }
-    refuse(pb::str(object).cast<std::string>() + " is neither a name nor an index");
+    refuse_role(pb::str(object).cast<std::string>() + " is neither a name nor an index");
 }
 
 // Reads one part's payload from the converted fields, front to back.
@@ -69,7 +69,7 @@ public:
     Payload(std::string what, std::span<const Field> fields) : what_(std::move(what)), fields_(fields) {}
 
     Name name_of(std::initializer_list<Name> set, const char* noun) {
-        if (at_ == fields_.size()) refuse(what_ + " needs a " + noun);
+        if (at_ == fields_.size()) refuse_role(what_ + " needs a " + noun);
         const Field& f = fields_[at_];
         if (const Name* n = std::get_if<Name>(&f))
             for (Name allowed : set)
@@ -77,7 +77,7 @@ public:
                     ++at_;
                     return *n;
                 }
-        refuse(field_text(f) + " is not a " + noun);
+        refuse_role(field_text(f) + " is not a " + noun);
     }
     topo::Coord coord() {
         return static_cast<topo::Coord>(name_of({Name::X, Name::Y, Name::Z}, "coordinate"));
@@ -91,17 +91,17 @@ public:
     }
     std::uint64_t number(const char* noun) {
         if (at_ == fields_.size() || !std::holds_alternative<std::uint64_t>(fields_[at_]))
-            refuse(what_ + " needs " + noun + " as a non-negative int");
+            refuse_role(what_ + " needs " + noun + " as a non-negative int");
         return std::get<std::uint64_t>(fields_[at_++]);
     }
     std::uint32_t number32(const char* noun, const char* word) {
         const std::uint64_t v = number(noun);
-        if (v > UINT32_MAX) refuse(std::string(word) + " " + std::to_string(v) + " is too large");
+        if (v > UINT32_MAX) refuse_role(std::string(word) + " " + std::to_string(v) + " is too large");
         return static_cast<std::uint32_t>(v);
     }
     topo::Role done(topo::Role role) const {
         if (const std::size_t left = fields_.size() - at_; left > 0)
-            refuse(what_ + " takes " + std::to_string(left) + " fewer fields");
+            refuse_role(what_ + " takes " + std::to_string(left) + " fewer fields");
         return role;
     }
 
@@ -175,7 +175,7 @@ topo::Role make_role(const std::string& kind, const std::string& part, const pb:
     fields.reserve(objects.size());
     for (pb::handle o : objects) fields.push_back(to_field(o));
     Payload p(kind + " part " + part, fields);
-    auto no_part = [&](const char* of) -> topo::Role { refuse(part + " is not a part of " + of); };
+    auto no_part = [&](const char* of) -> topo::Role { refuse_role(part + " is not a part of " + of); };
     if (kind == "box") {
         const auto at = position(kBoxParts, part);
         if (!at) no_part("a box");
@@ -206,7 +206,7 @@ topo::Role make_role(const std::string& kind, const std::string& part, const pb:
         if (part != "Cap") no_part("a split");
         return p.done(topo::Role::split({p.plane_side()}));
     }
-    refuse(kind + " is not a kind of role (box, cylinder, extrude, revolve, file, consumer, split)");
+    refuse_role(kind + " is not a kind of role (box, cylinder, extrude, revolve, file, consumer, split)");
 }
 
 // The view the three properties read: the part's name and its payload as Python values.

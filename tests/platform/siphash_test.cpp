@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-using norve::platform::SipHasher13;
-using norve::platform::SipHasher24;
-
-namespace {
+namespace norve::platform {
+namespace NORVE_TEST_NAMESPACE {
 
 std::int64_t as_signed(std::uint64_t v) { return static_cast<std::int64_t>(v); }
 
@@ -17,8 +15,6 @@ std::vector<std::byte> counting_bytes(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) out[i] = std::byte(i);
     return out;
 }
-
-}  // namespace
 
 // The handle hash: serial (u64), index (u32), generation (u32), zero keys.
 TEST(SipHash13, HashesHandleFields) {
@@ -82,3 +78,6 @@ TEST(SipHash13, LengthTakesPart) {
     b.write_u64(0);
     EXPECT_NE(a.finish(), b.finish());
 }
+
+}  // namespace NORVE_TEST_NAMESPACE
+}  // namespace norve::platform

@@ -17,7 +17,7 @@ namespace {
 using platform::larger;
 using platform::Vec2;
 
-constexpr unsigned kMaxDepth = 48;
+constexpr unsigned kMaxSplitDepth = 48;
 constexpr std::size_t kMaxGeneration = 1024;
 constexpr int kNewtonSteps = 12;
 using platform::kInf;
@@ -94,8 +94,8 @@ std::optional<Direction> prefer(const Cell& cell, double score_u, double score_v
     const Direction first = score_v > score_u ? Direction::V : Direction::U;
     const Direction other = first == Direction::U ? Direction::V : Direction::U;
     const auto depth = [&](Direction d) { return cell.depth[d == Direction::U ? 0 : 1]; };
-    if (depth(first) < kMaxDepth) return first;
-    if (depth(other) < kMaxDepth) return other;
+    if (depth(first) < kMaxSplitDepth) return first;
+    if (depth(other) < kMaxSplitDepth) return other;
     return std::nullopt;
 }
 
@@ -107,7 +107,7 @@ double ratio(double b, double a) {
 }
 
 std::optional<Direction> choose_direction(const Cell& cell, bool contracting, const Gradients& d) {
-    if (contracting && cell.score_split && cell.depth[0] < kMaxDepth && cell.depth[1] < kMaxDepth) {
+    if (contracting && cell.score_split && cell.depth[0] < kMaxSplitDepth && cell.depth[1] < kMaxSplitDepth) {
         const double su = split_score(cell, Direction::U), sv = split_score(cell, Direction::V);
         if (su < sv) return Direction::U;
         if (sv < su) return Direction::V;

@@ -21,7 +21,7 @@ using platform::Vec3;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using math::kPi;
 
 // Feet collected as parameter pairs, before they are measured and finished.
 struct Found {

@@ -19,7 +19,7 @@ constexpr double kLeadingZero = 1.7763568394002505e-15;
 constexpr double kNearTurn = 5.684341886080802e-14;
 // cos(π/2) as a double.
 constexpr double kCosHalfPi = 6.123233995736766e-17;
-constexpr double kPi = 3.141592653589793;
+using math::kPi;
 
 // a·cos t + b·sin t + c·cos 2t + d·sin 2t + e with its derivative.
 struct Trig2 {

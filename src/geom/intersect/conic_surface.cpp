@@ -25,8 +25,8 @@ namespace {
 using Result = std::expected<CurveSurfaceIntersection, GeomError>;
 using Hits = CurveSurfaceIntersection::Hits;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
+using math::kPi;
+using math::kHalfPi;
 constexpr double kQuarterPi = 0.7853981633974483;
 constexpr double kTanEighthPi = 0.41421356237309515;
 constexpr double kHalfRoot2 = 0.7071067811865476;
@@ -69,7 +69,7 @@ Result hits_result(const Curve& curve, const Surface& surface,
 }
 
 // A crossing angle brought into [0, 2π).
-double reduce_turn(double t) {
+double turn_in_period(double t) {
     double r = std::fmod(t, math::kTwoPi);
     if (r < 0.0) r += math::kTwoPi;
     return math::wrap_angle(r);
@@ -168,7 +168,7 @@ Result conic_cylinder(const Curve& curve, const Surface& surface, const math::Fr
         const double hi = ts[j] <= ts[i] ? ts[j] + math::kTwoPi : ts[j];
         auto root = crossing_root(curve.geom_kind(), gap, gap_slope, ts[i], hi);
         if (!root) return std::unexpected(std::move(root.error()));
-        found.emplace_back(MeetKind::Crossing, reduce_turn(*root));
+        found.emplace_back(MeetKind::Crossing, turn_in_period(*root));
     }
     return hits_result(curve, surface, found);
 }

@@ -15,13 +15,13 @@ using platform::Vec3;
 
 namespace {
 
-using Hits = CurveSurfaceIntersection::Hits;
+using LineHits = CurveSurfaceIntersection::Hits;
 
-Vec2 xy(Vec3 v) { return {v.x, v.y}; }
+Vec2 plan_xy(Vec3 v) { return {v.x, v.y}; }
 
 // The hits at the given parameters, each built by `hit`, in the order of `points`; the first
 // failing projection is the answer.
-Intersection hits_at(const Curve& curve, const Surface& surface,
+Intersection line_hits_at(const Curve& curve, const Surface& surface,
                      std::initializer_list<std::pair<MeetKind, double>> at) {
     std::vector<CurveSurfaceHit> hits;
     hits.reserve(at.size());
@@ -30,10 +30,10 @@ Intersection hits_at(const Curve& curve, const Surface& surface,
         if (!h) return std::unexpected(std::move(h.error()));
         hits.push_back(*h);
     }
-    return Hits{points(std::move(hits))};
+    return LineHits{points(std::move(hits))};
 }
 
-Intersection empty() { return Hits{}; }
+Intersection empty() { return LineHits{}; }
 
 // -1 or +1 by the sign bit.
 double sign_of(double x) { return std::signbit(x) ? -1.0 : 1.0; }
@@ -49,7 +49,7 @@ Intersection line_plane(const Curve& curve, const Surface& surface, Vec3 origin,
         if (std::abs(h) <= linear) return CurveSurfaceIntersection::Coincident{};
         return empty();
     }
-    return hits_at(curve, surface, {{MeetKind::Crossing, -h / c}});
+    return line_hits_at(curve, surface, {{MeetKind::Crossing, -h / c}});
 }
 
 Intersection line_cylinder(const Curve& curve, const Surface& surface, Vec3 origin, Vec3 direction,
@@ -57,7 +57,7 @@ Intersection line_cylinder(const Curve& curve, const Surface& surface, Vec3 orig
     const double r = radius;
     const Vec3 o = frame.to_local(origin);
     const Vec3 d = frame.vec_to_local(direction);
-    const Vec2 oxy = xy(o), dxy = xy(d);
+    const Vec2 oxy = plan_xy(o), dxy = plan_xy(d);
     const double rho_d = dxy.norm();
     if (std::atan2(rho_d, std::abs(d.z)) <= angular) {
         if (std::abs(oxy.norm() - r) <= linear) return CurveSurfaceIntersection::Coincident{};
@@ -65,10 +65,10 @@ Intersection line_cylinder(const Curve& curve, const Surface& surface, Vec3 orig
     }
     const double tc = -oxy.dot(dxy) / (rho_d * rho_d);
     const double m = (oxy + tc * dxy).norm();
-    if (std::abs(m - r) <= linear) return hits_at(curve, surface, {{MeetKind::Tangent, tc}});
+    if (std::abs(m - r) <= linear) return line_hits_at(curve, surface, {{MeetKind::Tangent, tc}});
     if (r <= m) return empty();
     const double w = std::sqrt(r + m) * std::sqrt(r - m) / rho_d;
-    return hits_at(curve, surface, {{MeetKind::Crossing, tc - w}, {MeetKind::Crossing, tc + w}});
+    return line_hits_at(curve, surface, {{MeetKind::Crossing, tc - w}, {MeetKind::Crossing, tc + w}});
 }
 
 Intersection line_sphere(const Curve& curve, const Surface& surface, Vec3 origin, Vec3 direction,
@@ -78,10 +78,10 @@ Intersection line_sphere(const Curve& curve, const Surface& surface, Vec3 origin
     const Vec3 d = frame.vec_to_local(direction);
     const double e = o.dot(d);
     const double m = (o - e * d).norm();
-    if (std::abs(m - r) <= linear) return hits_at(curve, surface, {{MeetKind::Tangent, -e}});
+    if (std::abs(m - r) <= linear) return line_hits_at(curve, surface, {{MeetKind::Tangent, -e}});
     if (m >= r) return empty();
     const double w = std::sqrt(r + m) * std::sqrt(r - m);
-    return hits_at(curve, surface, {{MeetKind::Crossing, -e - w}, {MeetKind::Crossing, -e + w}});
+    return line_hits_at(curve, surface, {{MeetKind::Crossing, -e - w}, {MeetKind::Crossing, -e + w}});
 }
 
 Intersection line_elliptic_cylinder(const Curve& curve, const Surface& surface, Vec3 origin,
@@ -90,7 +90,7 @@ Intersection line_elliptic_cylinder(const Curve& curve, const Surface& surface, 
     const double a = major_radius, b = minor_radius;
     const Vec3 o = frame.to_local(origin);
     const Vec3 d = frame.vec_to_local(direction);
-    const Vec2 oxy = xy(o), dxy = xy(d);
+    const Vec2 oxy = plan_xy(o), dxy = plan_xy(d);
     const double rho_d = dxy.norm();
     if (std::atan2(rho_d, std::abs(d.z)) <= angular) {
         const double w = ellipse_distance(a, b, o.x, o.y, origin.norm() + frame.origin().norm());
@@ -106,7 +106,7 @@ Intersection line_elliptic_cylinder(const Curve& curve, const Surface& surface, 
     if (std::abs(std::abs(m) - s) <= linear) {
         const double theta = m >= 0.0 ? theta_s : theta_s + 3.141592653589793;
         const Vec2 touch{a * std::cos(theta), b * std::sin(theta)};
-        return hits_at(curve, surface, {{MeetKind::Tangent, (touch - oxy).dot(h) / rho_d}});
+        return line_hits_at(curve, surface, {{MeetKind::Tangent, (touch - oxy).dot(h) / rho_d}});
     }
     if (s <= std::abs(m)) return empty();
     const Vec2 os{o.x / a, o.y / b};
@@ -117,7 +117,7 @@ Intersection line_elliptic_cylinder(const Curve& curve, const Surface& surface, 
     const double q = qb + std::copysign(1.0, qb) * std::sqrt(std::max(qb * qb - qa * qc, 0.0));
     const double t1 = q == 0.0 ? 0.0 : -q / qa;
     const double t2 = q == 0.0 ? 0.0 : qc / -q;
-    return hits_at(curve, surface, {{MeetKind::Crossing, t1}, {MeetKind::Crossing, t2}});
+    return line_hits_at(curve, surface, {{MeetKind::Crossing, t1}, {MeetKind::Crossing, t2}});
 }
 
 Intersection line_cone(const Curve& curve, const Surface& surface, Vec3 origin, Vec3 direction,
@@ -127,7 +127,7 @@ Intersection line_cone(const Curve& curve, const Surface& surface, Vec3 origin, 
     const double cos2 = cos_h * cos_h, sin2 = sin_h * sin_h;
     const Vec3 o = frame.to_local(origin);
     const Vec3 d = frame.vec_to_local(direction);
-    const Vec2 oxy = xy(o), dxy = xy(d);
+    const Vec2 oxy = plan_xy(o), dxy = plan_xy(d);
     const double zr = o.z + radius * cos_h / sin_h;
 
     // The signed distance to the double cone along the line, and its derivative.
@@ -160,7 +160,7 @@ Intersection line_cone(const Curve& curve, const Surface& surface, Vec3 origin, 
             t = next;
             value = next_value;
         }
-        return hits_at(curve, surface, {{MeetKind::Crossing, t}});
+        return line_hits_at(curve, surface, {{MeetKind::Crossing, t}});
     }
 
     std::vector<double> candidates;
@@ -186,7 +186,7 @@ Intersection line_torus(const Curve& curve, const Surface& surface, Vec3 origin,
     const Vec3 d = frame.vec_to_local(direction);
     const double e = o.dot(d);
     const Vec3 p0 = o - e * d;
-    const Vec2 p0xy = xy(p0), dxy = xy(d);
+    const Vec2 p0xy = plan_xy(p0), dxy = plan_xy(d);
     const double l = dxy.norm_squared();
     const double c = 2.0 * p0xy.dot(dxy);
     const double big2 = big * big;
@@ -290,7 +290,7 @@ Intersection line_by_distance(const Curve& curve, const Surface& surface, std::v
         if (!h) return std::unexpected(std::move(h.error()));
         hits.push_back(*h);
     }
-    return Hits{points(std::move(hits))};
+    return LineHits{points(std::move(hits))};
 }
 
 }  // namespace norve::geom::intersect

@@ -21,10 +21,10 @@ constexpr double kFullTurnSlack = 1.1161179193627622e-14;
 // 1 − 2^-49: a span over a whole number of quarter turns by rounding only gets no extra arc.
 constexpr double kBelowOne = 0.9999999999999982;
 
-const GeomKind kCurveKind = GeomKind::curve(CurveKind::Nurbs);
+const GeomKind kNurbsCurveKind = GeomKind::curve(CurveKind::Nurbs);
 
 std::unexpected<GeomError> degenerate(std::string reason) {
-    return std::unexpected<GeomError>(GeomError::Degenerate{kCurveKind, std::move(reason)});
+    return std::unexpected<GeomError>(GeomError::Degenerate{kNurbsCurveKind, std::move(reason)});
 }
 
 std::string range_text(double a, double b) { return "[" + plain(a) + ", " + plain(b) + "]"; }

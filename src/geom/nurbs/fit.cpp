@@ -20,7 +20,7 @@ bool finite(const Point& p) {
     return p.is_finite();
 }
 
-FitError degenerate(std::string text) { return FitError::Degenerate{std::move(text)}; }
+FitError degenerate_fit(std::string text) { return FitError::Degenerate{std::move(text)}; }
 
 // The span i with b_i <= x < b_(i+1); the last span for x >= b_(m-1).
 std::size_t span_containing(std::span<const double> b, double x) {
@@ -68,14 +68,14 @@ std::expected<Spline<D>, FitError> open_pass(std::span<const double> b, std::siz
         }
     }
     auto solution = a.solve<SplinePoint<D>>(rhs);
-    if (!solution) return std::unexpected(degenerate("the normal equations are singular"));
+    if (!solution) return std::unexpected(degenerate_fit("the normal equations are singular"));
     Points<D> q;
     q.reserve(n);
     q.push_back(first);
     q.insert(q.end(), solution->begin(), solution->end());
     q.push_back(last);
     auto spline = Spline<D>::make(p, std::move(knots), std::move(q), std::vector<double>(n, 1.0));
-    if (!spline) return std::unexpected(degenerate(spline.error()));
+    if (!spline) return std::unexpected(degenerate_fit(spline.error()));
     return std::move(*spline);
 }
 
@@ -127,12 +127,12 @@ std::expected<Spline<3>, FitError> closed_pass(std::span<const double> b, std::s
         }
     }
     auto solution = a.solve<platform::Vec3>(rhs);
-    if (!solution) return std::unexpected(degenerate("the periodic normal equations are singular"));
+    if (!solution) return std::unexpected(degenerate_fit("the periodic normal equations are singular"));
     Points<3> control(n);
     for (std::size_t i = 0; i < n; ++i) control[i] = (*solution)[i % m];
     auto spline = Spline<3>::make(p, std::move(knots), std::move(control), std::vector<double>(n, 1.0));
-    if (!spline) return std::unexpected(degenerate(spline.error()));
-    if (!spline->periodic()) return std::unexpected(degenerate("the periodic knots do not wrap to rounding"));
+    if (!spline) return std::unexpected(degenerate_fit(spline.error()));
+    if (!spline->periodic()) return std::unexpected(degenerate_fit("the periodic knots do not wrap to rounding"));
     return std::move(*spline);
 }
 
@@ -211,9 +211,9 @@ std::expected<Spline<D>, FitError> fit_loop(std::size_t degree, DeviationFunctio
 
 std::optional<FitError> validate(std::size_t degree, double t0, double t1, double tol) {
     if (degree < 1 || degree > kMaxDegree)
-        return degenerate("degree " + std::to_string(degree) + " is not in 1..=" + std::to_string(kMaxDegree));
+        return degenerate_fit("degree " + std::to_string(degree) + " is not in 1..=" + std::to_string(kMaxDegree));
     if (!std::isfinite(t0) || !std::isfinite(t1) || !(t0 < t1))
-        return degenerate("range [" + plain(t0) + ", " + plain(t1) + "] is not a bounded interval of positive length");
+        return degenerate_fit("range [" + plain(t0) + ", " + plain(t1) + "] is not a bounded interval of positive length");
     if (!std::isfinite(tol) || !(tol > 0.0)) return FitError(FitError::InvalidTolerance{tol});
     return std::nullopt;
 }
@@ -356,7 +356,7 @@ std::expected<Spline<3>, FitError> fit(PointFunction<3> point, std::size_t degre
         const double d = deviation(t1, start);
         if (!std::isfinite(d)) return std::unexpected(FitError(FitError::NonFinite{t1}));
         if (d > 0.5 * tolerance)
-            return std::unexpected(degenerate("the curve does not close: its start deviates by " + plain(d) +
+            return std::unexpected(degenerate_fit("the curve does not close: its start deviates by " + plain(d) +
                                               " from its end, above the fit's 0.5 of the tolerance " +
                                               plain(tolerance)));
         return fit_loop<3>(degree, deviation, true, meter, t0, t1, tolerance,

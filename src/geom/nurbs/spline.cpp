@@ -31,7 +31,7 @@ Homogeneous homogeneous(Vec3 p, double w) { return {p.x * w, p.y * w, p.z * w, w
 
 using platform::total_less;
 
-std::string range_text(double a, double b) { return "[" + plain(a) + ", " + plain(b) + "]"; }
+std::string knot_range_text(double a, double b) { return "[" + plain(a) + ", " + plain(b) + "]"; }
 
 // A spline's arrays while it is being refined; only the finished result is validated.
 struct Net {
@@ -251,7 +251,7 @@ std::expected<Spline<D>, std::string> Spline<D>::segment(double a, double b) con
 {
     const std::size_t p = degree_;
     if (!(std::isfinite(a) && std::isfinite(b) && a < b))
-        return std::unexpected(range_text(a, b) + " is no range");
+        return std::unexpected(knot_range_text(a, b) + " is no range");
     Net work{knots_, points_, weights_};
     double a1 = a;
     double b1 = b;
@@ -259,7 +259,7 @@ std::expected<Spline<D>, std::string> Spline<D>::segment(double a, double b) con
         const double period = *period_;
         const double len = b - a;
         if (len > period && std::abs(len - period) > math::kRelativeZero * std::abs(period))
-            return std::unexpected(range_text(a, b) + " is longer than the period " + plain(period));
+            return std::unexpected(knot_range_text(a, b) + " is longer than the period " + plain(period));
         // Two periods, so that a range crossing the seam lies inside one domain.
         const std::size_t n = points_.size();
         std::vector<double> knots = knots_;
@@ -274,8 +274,8 @@ std::expected<Spline<D>, std::string> Spline<D>::segment(double a, double b) con
         a1 = wrap(a);
         b1 = a1 + std::min(len, period);
     } else if (!(domain_start() <= a && b <= domain_end())) {
-        return std::unexpected(range_text(a, b) + " is outside the domain " +
-                               range_text(domain_start(), domain_end()));
+        return std::unexpected(knot_range_text(a, b) + " is outside the domain " +
+                               knot_range_text(domain_start(), domain_end()));
     }
     // The knots are inserted unwrapped: a′ and b′ already lie in the working domain, and a second
     // wrap could move them by a rounding step. b′ may be the working domain's end (a range that

@@ -20,7 +20,7 @@ GeomError refuse(std::string reason) {
 
 const char* label(std::size_t direction) { return direction == 0 ? "u" : "v"; }
 
-Homogeneous homogeneous(Vec3 p, double w) { return {w * p.x, w * p.y, w * p.z, w}; }
+Homogeneous weighted_pole(Vec3 p, double w) { return {w * p.x, w * p.y, w * p.z, w}; }
 
 Homogeneous axpy(double a, const Homogeneous& h, const Homogeneous& acc) {
     return {acc[0] + a * h[0], acc[1] + a * h[1], acc[2] + a * h[2], acc[3] + a * h[3]};
@@ -195,7 +195,7 @@ SurfaceEval NurbsSurface::eval(double u, double v) const {
         Homogeneous t0{}, t1{}, t2{};
         for (std::size_t ib = 0; ib <= pu; ++ib) {
             const std::size_t k = (su - pu + ib) * nv + j;
-            const Homogeneous h = homogeneous(control_points_[k], weights_[k]);
+            const Homogeneous h = weighted_pole(control_points_[k], weights_[k]);
             t0 = axpy(bu[0][ib], h, t0);
             t1 = axpy(bu[1][ib], h, t1);
             t2 = axpy(bu[2][ib], h, t2);
@@ -236,7 +236,7 @@ std::vector<Patch> NurbsSurface::patches() const {
         for (std::size_t c = 0; c < nv; ++c) {
             for (std::size_t r = 0; r <= pu; ++r) {
                 const std::size_t k = (i - pu + r) * nv + c;
-                column[r] = homogeneous(control_points_[k], weights_[k]);
+                column[r] = weighted_pole(control_points_[k], weights_[k]);
             }
             extract(pu, knots_[0], i, column, columns[c]);
         }

@@ -12,7 +12,7 @@ using platform::Vec3;
 
 namespace {
 
-GeomError refuse(std::string reason) {
+GeomError refuse_build(std::string reason) {
     return GeomError::Degenerate{GeomKind::surface(SurfaceKind::Nurbs), std::move(reason)};
 }
 
@@ -26,7 +26,7 @@ std::string vector_debug(Vec3 v) {
 std::expected<NurbsSurface, GeomError> NurbsSurface::revolution(const NurbsCurve& profile, Vec3 origin,
                                                                 Vec3 axis, double start, double end) {
     auto ring = Ring::over(start, end);
-    if (!ring) return std::unexpected(refuse(std::move(ring.error())));
+    if (!ring) return std::unexpected(refuse_build(std::move(ring.error())));
     const std::vector<Vec3>& points = profile.control_points();
     const std::size_t nv = points.size();
     std::vector<Vec3> feet(nv), radial(nv);
@@ -36,7 +36,7 @@ std::expected<NurbsSurface, GeomError> NurbsSurface::revolution(const NurbsCurve
         radial[j] = points[j] - feet[j];
         rho = std::fmax(rho, radial[j].norm());
     }
-    if (nv == 0 || rho <= 0.0) return std::unexpected(refuse("the curve lies on the axis: nothing to revolve"));
+    if (nv == 0 || rho <= 0.0) return std::unexpected(refuse_build("the curve lies on the axis: nothing to revolve"));
     // Points within rounding of the axis go onto it, so their rows collapse exactly.
     for (std::size_t j = 0; j < nv; ++j)
         if (radial[j].norm() <= math::kRelativeZero * std::fabs(rho + points[j].norm() + origin.norm()))
@@ -62,9 +62,9 @@ std::expected<NurbsSurface, GeomError> NurbsSurface::extrusion(const NurbsCurve&
                                                                double start, double end) {
     if (!direction.is_finite() || !(direction.norm_squared() > 0.0))
         return std::unexpected(
-            refuse("the extrusion direction " + vector_debug(direction) + " is zero or not finite"));
+            refuse_build("the extrusion direction " + vector_debug(direction) + " is zero or not finite"));
     if (!(std::isfinite(start) && std::isfinite(end) && start < end))
-        return std::unexpected(refuse("the extrusion range [" + platform::plain(start) + ", " +
+        return std::unexpected(refuse_build("the extrusion range [" + platform::plain(start) + ", " +
                                       platform::plain(end) + "] is empty or not finite"));
     const std::vector<Vec3>& points = curve.control_points();
     std::vector<Vec3> net;

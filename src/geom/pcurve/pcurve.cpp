@@ -20,7 +20,7 @@ using platform::Vec3;
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
+using math::kHalfPi;
 constexpr std::size_t kCheckIntervals = 256;
 
 bool usable(const math::Tolerance& t) {

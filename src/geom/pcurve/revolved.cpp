@@ -15,10 +15,10 @@ using platform::Vec3;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using math::kPi;
 
 // +1 for +0, −1 for −0; a NaN passes through.
-double signum(double x) { return std::isnan(x) ? x : std::copysign(1.0, x); }
+double sign_or_nan(double x) { return std::isnan(x) ? x : std::copysign(1.0, x); }
 // +1 when d ≥ 0, −1 otherwise (a NaN too).
 double sign_of(double d) { return d >= 0.0 ? 1.0 : -1.0; }
 
@@ -40,14 +40,14 @@ PcurveResult on_cylinder(const Curve& curve, double t0, double t1, const Cylinde
         const Vec3 d = f.vec_to_local(line->direction);
         if (axis_angle(d) <= tolerance.angular) {
             const Vec3 o = f.to_local(line->origin);
-            return Line2{{math::wrap_angle(std::atan2(o.y, o.x)), o.z}, {0.0, signum(d.z)}};
+            return Line2{{math::wrap_angle(std::atan2(o.y, o.x)), o.z}, {0.0, sign_or_nan(d.z)}};
         }
     } else if (const auto* circle = std::get_if<Circle>(&curve)) {
         const math::Frame& c = circle->frame;
         const Vec3 centre = f.to_local(c.origin());
         if (line_angle(c.z(), f.z()) <= tolerance.angular && std::hypot(centre.x, centre.y) <= tolerance.linear &&
             std::fabs(circle->radius - cylinder.radius) <= tolerance.linear)
-            return Line2{{azimuth_of_x(f, c), centre.z}, {signum(c.z().dot(f.z())), 0.0}};
+            return Line2{{azimuth_of_x(f, c), centre.z}, {sign_or_nan(c.z().dot(f.z())), 0.0}};
     }
     return fitted_on(curve, cylinder, meter, t0, t1, tolerance.linear);
 }
@@ -65,7 +65,7 @@ PcurveResult on_elliptic_cylinder(const Curve& curve, double t0, double t1, cons
                 return std::unexpected(GeomError::Degenerate{
                     curve.geom_kind(),
                     "the ruling's section point is on " + std::string(text(foot.error())) + " of the ellipse"});
-            return Line2{{foot->theta, o.z}, {0.0, signum(d.z)}};
+            return Line2{{foot->theta, o.z}, {0.0, sign_or_nan(d.z)}};
         }
     } else if (const auto* ellipse = std::get_if<Ellipse>(&curve)) {
         const math::Frame& c = ellipse->frame;

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "platform/overload.h"
+#include "math/periodic.h"
 
 namespace norve::geom::region {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using math::kPi;
 
 // k·π/divisor for k = 0 .. count − 1, repeating every 2π.
 Breaks turns(int count, double divisor) {

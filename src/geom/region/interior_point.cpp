@@ -47,7 +47,7 @@ std::optional<Vec2> line_middle(double y, Visit&& visit, Winding&& winding, Clea
     return std::nullopt;
 }
 
-bool finite(const Segment2& s) { return s.start.is_finite() && s.end.is_finite(); }
+bool finite_segment(const Segment2& s) { return s.start.is_finite() && s.end.is_finite(); }
 
 }  // namespace
 
@@ -78,7 +78,7 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
     for (const Polygon2& polygon : polygons)
         for (const Segment2 s : polygon.segments()) {
             ys.push_back(s.start.y);
-            indexed = indexed && finite(s);
+            indexed = indexed && finite_segment(s);
         }
     if (ys.empty()) return std::nullopt;
     // Equal heights in the total order are the same bits, so any sort gives the same list; a merge

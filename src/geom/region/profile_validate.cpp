@@ -21,8 +21,8 @@ namespace norve::geom::region {
 namespace {
 
 using platform::Vec2;
-using E = ProfileError;
-using Edges = std::vector<ProfileEdge>;
+using ProfileErr = ProfileError;
+using ProfileEdges = std::vector<ProfileEdge>;
 
 // A loop's polygon with the segment number of every vertex.
 struct LoopPolygon {
@@ -30,7 +30,7 @@ struct LoopPolygon {
     std::vector<std::size_t> segments;
 };
 
-LoopPolygon polygon_of(const Edges& edges, double tol) {
+LoopPolygon polygon_of(const ProfileEdges& edges, double tol) {
     std::vector<Vec2> points;
     std::vector<std::size_t> segments;
     for (const ProfileEdge& edge : edges) {
@@ -55,47 +55,47 @@ LoopPolygon polygon_of(const Edges& edges, double tol) {
 
 // A loop's own region faults: no area (2|A|/P, about the radius of a round loop and the width of
 // a long strip, within the tolerance), then the first pair of crossing sides.
-std::expected<void, E> check_loop(std::size_t loop, const LoopPolygon& p, double tol) {
+std::expected<void, ProfileErr> check_loop(std::size_t loop, const LoopPolygon& p, double tol) {
     const double area = p.polygon.signed_area();
     double perimeter = -0.0;
     for (const Segment2 s : p.polygon.segments()) perimeter += (s.end - s.start).norm();
     const double width = 2 * std::abs(area) / perimeter;
-    if (std::isnan(width) || width <= tol) return std::unexpected(E::NoArea{loop});
+    if (std::isnan(width) || width <= tol) return std::unexpected(ProfileErr::NoArea{loop});
     const std::vector<SidePair> crossings = p.polygon.self_intersections();
     if (!crossings.empty()) {
         const std::size_t a = p.segments[crossings.front().first], b = p.segments[crossings.front().second];
-        return std::unexpected(E::SelfCrossing{loop, std::min(a, b), std::max(a, b)});
+        return std::unexpected(ProfileErr::SelfCrossing{loop, std::min(a, b), std::max(a, b)});
     }
     return {};
 }
 
 // The relations between loops: no two meet (touching counts), every hole inside the outer loop,
 // no hole inside another.
-std::expected<void, E> check_region(const std::vector<LoopPolygon>& loops) {
+std::expected<void, ProfileErr> check_region(const std::vector<LoopPolygon>& loops) {
     for (std::size_t j = 0; j < loops.size(); ++j)
         for (std::size_t k = j + 1; k < loops.size(); ++k)
-            if (!loops[j].polygon.intersections(loops[k].polygon).empty()) return std::unexpected(E::LoopsCross{j, k});
+            if (!loops[j].polygon.intersections(loops[k].polygon).empty()) return std::unexpected(ProfileErr::LoopsCross{j, k});
     auto first_point = [&](std::size_t i) { return loops[i].polygon.points().front(); };
     for (std::size_t v = 1; v < loops.size(); ++v)
-        if (loops[0].polygon.winding_number(first_point(v)) == 0) return std::unexpected(E::HoleNotInside{v});
+        if (loops[0].polygon.winding_number(first_point(v)) == 0) return std::unexpected(ProfileErr::HoleNotInside{v});
     for (std::size_t v = 1; v < loops.size(); ++v)
         for (std::size_t i = v + 1; i < loops.size(); ++i) {
-            if (loops[v].polygon.winding_number(first_point(i)) != 0) return std::unexpected(E::NestedHoles{v, i});
-            if (loops[i].polygon.winding_number(first_point(v)) != 0) return std::unexpected(E::NestedHoles{i, v});
+            if (loops[v].polygon.winding_number(first_point(i)) != 0) return std::unexpected(ProfileErr::NestedHoles{v, i});
+            if (loops[i].polygon.winding_number(first_point(v)) != 0) return std::unexpected(ProfileErr::NestedHoles{i, v});
         }
     return {};
 }
 
 // The validated edges with the polygons they were judged on (as drawn, before orientation).
 struct Validated {
-    std::vector<Edges> edges;
+    std::vector<ProfileEdges> edges;
     std::vector<LoopPolygon> polygons;
 };
 
-std::expected<Validated, E> validate(const Profile& profile, const math::Tolerance& tolerance) {
+std::expected<Validated, ProfileErr> validate(const Profile& profile, const math::Tolerance& tolerance) {
     if (!std::isfinite(tolerance.linear) || !(tolerance.linear > 0.0) || !std::isfinite(tolerance.angular) ||
         !(tolerance.angular > 0.0))
-        return std::unexpected(E(GeomError::InvalidTolerance{tolerance}));
+        return std::unexpected(ProfileErr(GeomError::InvalidTolerance{tolerance}));
     const double tol = tolerance.linear;
     const std::size_t count = profile.holes.size() + 1;
     auto loop_at = [&](std::size_t i) -> const ProfileLoop& { return i == 0 ? profile.outer : profile.holes[i - 1]; };
@@ -118,15 +118,15 @@ std::expected<Validated, E> validate(const Profile& profile, const math::Toleran
 
 }  // namespace
 
-std::expected<std::vector<Edges>, E> Profile::edges(const math::Tolerance& tolerance) const {
+std::expected<std::vector<ProfileEdges>, ProfileErr> Profile::edges(const math::Tolerance& tolerance) const {
     Validated v = NORVE_TRY(validate(*this, tolerance));
     return std::move(v.edges);
 }
 
-std::expected<std::pair<double, Vec2>, E> Profile::area_and_centroid(const math::Tolerance& tolerance) const {
+std::expected<std::pair<double, Vec2>, ProfileErr> Profile::area_and_centroid(const math::Tolerance& tolerance) const {
     const Validated v = NORVE_TRY(validate(*this, tolerance));
     std::vector<Piece> pieces;
-    for (const Edges& loop : v.edges)
+    for (const ProfileEdges& loop : v.edges)
         for (const ProfileEdge& edge : loop) pieces.push_back({&edge.pcurve, edge.t0, edge.t1, false});
     const Grid grid;
     const double area = region_integral(pieces, grid, [](double, double) { return 1.0; });

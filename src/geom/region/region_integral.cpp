@@ -7,23 +7,24 @@
 #include "platform/fault.h"
 #include "platform/ieee.h"
 #include "platform/overload.h"
+#include "math/periodic.h"
 
 namespace norve::geom::region {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using math::kPi;
 using platform::kInf;
 
 // A circle or ellipse piece running over more quarter turns than this is not split.
 constexpr double kMaxQuarterTurns = 4096;
 
 // From here on a float counter stops advancing (k + 1 == k).
-constexpr double kExactCounter = 9007199254740992.0;  // 2^53
+constexpr double kExactCount = 9007199254740992.0;  // 2^53
 
 std::vector<double> quarter_turns(double t0, double t1) {
     const double first = std::floor(t0 / (kPi / 2)) + 1;
     // Also refuses NaN and infinite ends, which would never stop the count.
-    if (!(std::abs(first) < kExactCounter && t1 / (kPi / 2) - first < kMaxQuarterTurns)) return {};
+    if (!(std::abs(first) < kExactCount && t1 / (kPi / 2) - first < kMaxQuarterTurns)) return {};
     std::vector<double> out;
     double k = first;
     for (int n = 0; n <= kMaxQuarterTurns && k * kPi / 2 < t1; ++n, k += 1)

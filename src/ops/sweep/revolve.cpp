@@ -55,7 +55,7 @@ std::expected<math::Frame, OpError> frame_at(const math::Frame& axes, Vec3 origi
 }
 
 // The surface a segment off the axis sweeps (see `SideSurface`).
-std::expected<SideSurface, OpError> side_surface(const Revolution& r, const ProfileEdge& e) {
+std::expected<SideSurface, OpError> revolved_side(const Revolution& r, const ProfileEdge& e) {
     const ProfileAxis& a = r.in_plane;
     const double tol = r.tolerance.linear, atol = r.tolerance.angular;
     if (std::holds_alternative<geom::Line>(e.curve)) {
@@ -95,7 +95,7 @@ std::expected<void, OpError> tables(Revolution& r) {
         auto& sides = r.sides.emplace_back();
         for (std::size_t k = 0; k < r.loops[l].size(); ++k) {
             if (r.on_axis[l][k]) sides.emplace_back();
-            else sides.push_back(NORVE_TRY(side_surface(r, r.loops[l][k])));
+            else sides.push_back(NORVE_TRY(revolved_side(r, r.loops[l][k])));
         }
     }
     if (!r.full_turn) return {};

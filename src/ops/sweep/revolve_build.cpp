@@ -30,7 +30,7 @@ bool is_pole(const std::optional<SideSurface>& side) {
                     std::holds_alternative<geom::Sphere>(side->surface));
 }
 
-std::expected<math::Interval, OpError> range(double lo, double hi) {
+std::expected<math::Interval, OpError> angle_range(double lo, double hi) {
     auto made = math::Interval::make(lo, hi);
     if (!made) return std::unexpected(OpError::not_found("a swept edge's range"));
     return *made;
@@ -139,7 +139,7 @@ private:
         if (!from || !to) return std::unexpected(not_made(l, k));
         const ProfileEdge& e = edge(l, k);
         const topo::CurveId curve = model_.add_curve(e.curve);
-        const auto span = NORVE_TRY(range(e.t0, e.t1));
+        const auto span = NORVE_TRY(angle_range(e.t0, e.t1));
         start_edge_[l][k] = add_edge(topo::record::EdgeGeometry::Curve{curve, span}, *from, *to,
                                      SweepPart::start_edge(e.loop_index, e.segment));
         return {};
@@ -153,7 +153,7 @@ private:
         geom::Curve moved = e.curve.transformed(r_.turn);
         const topo::CurveId curve = model_.add_curve(moved);
         end_curve_[l][k] = std::move(moved);
-        const auto span = NORVE_TRY(range(e.t0, e.t1));
+        const auto span = NORVE_TRY(angle_range(e.t0, e.t1));
         end_edge_[l][k] = add_edge(topo::record::EdgeGeometry::Curve{curve, span}, *from, *to,
                                    SweepPart::end_edge(e.loop_index, e.segment));
         return {};
@@ -163,7 +163,7 @@ private:
     // start on it.
     std::expected<void, OpError> rise(std::size_t l, std::size_t k) {
         const ProfileEdge& e = edge(l, k);
-        const math::Interval around = NORVE_TRY(range(0.0, r_.sweep));
+        const math::Interval around = NORVE_TRY(angle_range(0.0, r_.sweep));
         const SweepPart part = SweepPart::rise(e.loop_index, vertex_of(l, k));
         if (r_.start_on_axis[l][k]) {
             // The predecessor's face ends here, then this segment's face starts here.

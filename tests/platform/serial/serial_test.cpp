@@ -12,7 +12,7 @@
 // Small types shaped like the kernel's ids, handles, records and enums, described in the few
 // declarative lines the framework asks for; the tests check the texts every such type inherits.
 namespace norve::platform {
-namespace {
+namespace serial_types {
 
 template <int Kind>
 struct Id {
@@ -66,86 +66,88 @@ struct Body {
     friend bool operator==(const Body&, const Body&) = default;
 };
 
-}  // namespace
+}  // namespace serial_types
 
 template <int Kind>
-struct Serial<Id<Kind>> {
+struct Serial<serial_types::Id<Kind>> {
     using Form = RecordForm;
     static constexpr std::string_view expecting =
         Kind == 0 ? "struct VertexId" : (Kind == 1 ? "struct EdgeId" : "struct FaceId");
     static constexpr auto fields =
-        std::tuple{field("index", &Id<Kind>::index), field("generation", &Id<Kind>::generation)};
+        std::tuple{field("index", &serial_types::Id<Kind>::index), field("generation", &serial_types::Id<Kind>::generation)};
 };
 template <>
-struct Serial<Orientation> {
+struct Serial<serial_types::Orientation> {
     using Form = UnitEnumForm;
     static constexpr std::array<std::string_view, 2> variants{"Forward", "Reversed"};
 };
 template <>
-struct Serial<BodyKind> {
+struct Serial<serial_types::BodyKind> {
     using Form = UnitEnumForm;
     static constexpr std::array<std::string_view, 4> variants{"Solid", "Sheet", "Wire", "General"};
 };
 template <>
-struct Serial<EntityId> {
+struct Serial<serial_types::EntityId> {
     using Form = VariantForm;
     static constexpr std::array<std::string_view, 3> variants{"Vertex", "Edge", "Face"};
 };
 template <>
-struct Serial<SpanRepr> {
+struct Serial<serial_types::SpanRepr> {
     using Form = RecordForm;
     static constexpr std::string_view expecting = "struct IntervalRepr";
-    static constexpr auto fields = std::tuple{field("lo", &SpanRepr::lo), field("hi", &SpanRepr::hi)};
+    static constexpr auto fields = std::tuple{field("lo", &serial_types::SpanRepr::lo), field("hi", &serial_types::SpanRepr::hi)};
 };
 template <>
-struct Serial<Span> {
-    using Repr = SpanRepr;
-    static SpanRepr to_repr(const Span& s) { return {s.lo, s.hi}; }
-    static std::expected<Span, std::string> from_repr(const SpanRepr& r) {
+struct Serial<serial_types::Span> {
+    using Repr = serial_types::SpanRepr;
+    static serial_types::SpanRepr to_repr(const serial_types::Span& s) { return {s.lo, s.hi}; }
+    static std::expected<serial_types::Span, std::string> from_repr(const serial_types::SpanRepr& r) {
         if (std::isnan(r.lo) || std::isnan(r.hi)) return std::unexpected("interval end is NaN");
         if (r.lo > r.hi) return std::unexpected("interval [" + plain(r.lo) + ", " + plain(r.hi) + "] is reversed");
-        return Span{r.lo, r.hi};
+        return serial_types::Span{r.lo, r.hi};
     }
 };
 template <>
-struct Serial<CurveGeometry> {
+struct Serial<serial_types::CurveGeometry> {
     using Form = StructVariantForm;
     static constexpr std::string_view expecting = "struct variant EdgeGeometry::Curve";
     static constexpr auto fields =
-        std::tuple{field("curve", &CurveGeometry::curve), field("range", &CurveGeometry::range)};
+        std::tuple{field("curve", &serial_types::CurveGeometry::curve), field("range", &serial_types::CurveGeometry::range)};
 };
 template <>
-struct Serial<DegenerateGeometry> {
+struct Serial<serial_types::DegenerateGeometry> {
     using Form = StructVariantForm;
     static constexpr std::string_view expecting = "struct variant EdgeGeometry::Degenerate";
-    static constexpr auto fields = std::tuple{field("range", &DegenerateGeometry::range)};
+    static constexpr auto fields = std::tuple{field("range", &serial_types::DegenerateGeometry::range)};
 };
 template <>
-struct Serial<Geometry> {
+struct Serial<serial_types::Geometry> {
     using Form = VariantForm;
     static constexpr std::array<std::string_view, 2> variants{"Curve", "Degenerate"};
 };
 template <>
-struct Serial<Vertex> {
+struct Serial<serial_types::Vertex> {
     using Form = RecordForm;
     static constexpr std::string_view expecting = "struct Vertex";
-    static constexpr auto fields = std::tuple{field("point", &Vertex::point), field("tolerance", &Vertex::tolerance)};
+    static constexpr auto fields = std::tuple{field("point", &serial_types::Vertex::point), field("tolerance", &serial_types::Vertex::tolerance)};
 };
 template <>
-struct Serial<Slot> {
+struct Serial<serial_types::Slot> {
     using Form = RecordForm;
     static constexpr std::string_view expecting = "struct SlotRepr";
-    static constexpr auto fields = std::tuple{field("generation", &Slot::generation), field("value", &Slot::value)};
+    static constexpr auto fields = std::tuple{field("generation", &serial_types::Slot::generation), field("value", &serial_types::Slot::value)};
 };
 template <>
-struct Serial<Body> {
+struct Serial<serial_types::Body> {
     using Form = RecordForm;
     static constexpr std::string_view expecting = "struct Body";
-    static constexpr auto fields = std::tuple{field("kind", &Body::kind), field("free_vertices", &Body::free_vertices),
-                                              field("samples", &Body::samples)};
+    static constexpr auto fields = std::tuple{field("kind", &serial_types::Body::kind), field("free_vertices", &serial_types::Body::free_vertices),
+                                              field("samples", &serial_types::Body::samples)};
 };
 
-namespace {
+namespace NORVE_TEST_NAMESPACE {
+
+using namespace serial_types;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -524,5 +526,5 @@ TEST(SerialRobustness, MutatedInputReadsOrFailsCleanly) {
     }
 }
 
-}  // namespace
+}  // namespace NORVE_TEST_NAMESPACE
 }  // namespace norve::platform

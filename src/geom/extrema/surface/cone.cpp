@@ -19,7 +19,7 @@ using platform::Vec3;
 
 namespace {
 
-constexpr int kNewtonSteps = 16;
+constexpr int kConeNewtonSteps = 16;
 
 bool on_axis(Vec3 local) { return std::hypot(local.x, local.y) <= (local.norm() + 1) * kZeroBound; }
 
@@ -243,7 +243,7 @@ double newton1(const Curve& curve, double lo, double hi, const SideFunction& g, 
     const auto first = g(t0);
     double last = first ? std::abs(first->first) : 0.0;
     double t = t0;
-    for (int step = 0; step < kNewtonSteps; ++step) {
+    for (int step = 0; step < kConeNewtonSteps; ++step) {
         const auto here = g(t);
         if (!here) break;
         const auto [value, slope] = *here;

@@ -18,7 +18,7 @@ namespace {
 
 using Answer = std::expected<bool, GeomError>;
 
-bool is_conic(const Curve& c) { return c.kind() == CurveKind::Circle || c.kind() == CurveKind::Ellipse; }
+bool conic_curve(const Curve& c) { return c.kind() == CurveKind::Circle || c.kind() == CurveKind::Ellipse; }
 
 const math::Frame& frame_of(const Curve& conic) {
     if (const auto* circle = std::get_if<Circle>(&conic)) return circle->frame;
@@ -135,7 +135,7 @@ std::expected<bool, GeomError> curves_coincide(const Curve& a, const Curve& b, m
 std::expected<std::optional<std::vector<CurveCurveHit>>, GeomError> conic_crossings(const Curve& a, const Curve& b,
                                                                                     double linear, double angular) {
     if (auto ok = check_tolerance({linear, angular}); !ok) return std::unexpected(std::move(ok.error()));
-    if (!is_conic(a) || !is_conic(b)) return std::nullopt;
+    if (!conic_curve(a) || !conic_curve(b)) return std::nullopt;
     const math::Frame& fa = frame_of(a);
     const math::Frame& fb = frame_of(b);
     if (line_angle(fa.z(), fb.z()) <= angular) return std::nullopt;

@@ -18,7 +18,7 @@ using platform::Vec3;
 
 namespace {
 
-using Hits = CurveCurveIntersection::Hits;
+using CurveHits = CurveCurveIntersection::Hits;
 
 bool is_conic(const Curve& c) { return c.kind() == CurveKind::Circle || c.kind() == CurveKind::Ellipse; }
 
@@ -34,7 +34,7 @@ ConicShape shape_of(const Curve& c) {
     return {&e.frame, e.major_radius, e.minor_radius};
 }
 
-GeomError degenerate(const GeomKind& kind, std::string reason) {
+GeomError degenerate_pair(const GeomKind& kind, std::string reason) {
     return GeomError::Degenerate{kind, std::move(reason)};
 }
 
@@ -68,7 +68,7 @@ CurvesResult feet_of(const CurveSurfaceIntersection::Hits& hits, const Curve& c,
         if (!foot) return std::unexpected(std::move(foot.error()));
         if (*foot) out.push_back({h.t, **foot, h.point, h.kind});
     }
-    return Hits{points(std::move(out))};
+    return CurveHits{points(std::move(out))};
 }
 
 CurvesResult circles(const Curve& a, const Circle& ca, const Curve& b, const Circle& cb, double linear) {
@@ -78,7 +78,7 @@ CurvesResult circles(const Curve& a, const Circle& ca, const Curve& b, const Cir
     const double dc = c.norm();
     if (dc <= linear) {
         if (std::abs(ra - rb) <= linear) return CurveCurveIntersection::Coincident{};
-        return Hits{};
+        return CurveHits{};
     }
     const Vec2 u = c / dc;
     std::vector<std::pair<Vec2, MeetKind>> at;
@@ -87,7 +87,7 @@ CurvesResult circles(const Curve& a, const Circle& ca, const Curve& b, const Cir
     } else if (std::abs(dc - std::abs(ra - rb)) <= linear) {
         at.emplace_back(rb >= ra ? rb * u : -rb * u, MeetKind::Tangent);
     } else if (dc > ra + rb || dc < std::abs(ra - rb)) {
-        return Hits{};
+        return CurveHits{};
     } else {
         const double p = (rb * rb + dc * dc - ra * ra) / (2.0 * dc);
         const double h = std::sqrt(rb - p) * std::sqrt(rb + p);
@@ -101,7 +101,7 @@ CurvesResult circles(const Curve& a, const Circle& ca, const Curve& b, const Cir
         if (!h) return std::unexpected(std::move(h.error()));
         out.push_back(*h);
     }
-    return Hits{points(std::move(out))};
+    return CurveHits{points(std::move(out))};
 }
 
 CurvesResult conics(const Curve& a, const Curve& b, double linear, double angular) {
@@ -112,17 +112,17 @@ CurvesResult conics(const Curve& a, const Curve& b, double linear, double angula
     const Vec2 x{x3.x, x3.y}, y{y3.x, y3.y};
     const double x_length = x.norm(), y_length = y.norm();
     if (x_length == 0.0 || y_length == 0.0)
-        return std::unexpected(degenerate(a.geom_kind(), "a conic axis square to the plane it lies in"));
+        return std::unexpected(degenerate_pair(a.geom_kind(), "a conic axis square to the plane it lies in"));
     auto frame = planar_frame({centre.x, centre.y}, x / x_length, y / y_length);
-    if (!frame) return std::unexpected(degenerate(a.geom_kind(), std::string(math::message(frame.error()))));
+    if (!frame) return std::unexpected(degenerate_pair(a.geom_kind(), std::string(math::message(frame.error()))));
     const Conic2 first{*frame, sa.a, sa.b};
     const Conic2 second{math::Frame2::identity(), sb.a, sb.b};
     auto meeting = conic_pair(first, second, linear, angular);
     if (!meeting)
-        return std::unexpected(degenerate(a.geom_kind(), "two conics in one plane: " + math::message(meeting.error())));
+        return std::unexpected(degenerate_pair(a.geom_kind(), "two conics in one plane: " + math::message(meeting.error())));
     if (meeting->is<ConicMeeting::Coincident>()) return CurveCurveIntersection::Coincident{};
     const auto* meetings = meeting->get_if<ConicMeeting::Points>();
-    if (meetings == nullptr) return Hits{};
+    if (meetings == nullptr) return CurveHits{};
     std::vector<CurveCurveHit> out;
     for (const auto& m : meetings->meetings) {
         const Vec3 p = a.point(m.t);
@@ -133,7 +133,7 @@ CurvesResult conics(const Curve& a, const Curve& b, double linear, double angula
         }
         out.push_back({m.t, foot->t, p, m.tangent ? MeetKind::Tangent : MeetKind::Crossing});
     }
-    return Hits{points(std::move(out))};
+    return CurveHits{points(std::move(out))};
 }
 
 CurvesResult spline_in_plane(const Curve& a, const Curve& b, math::Meter& meter, double linear, double angular) {
@@ -151,16 +151,16 @@ CurvesResult line_in_plane(const Curve& b, Vec3 o, Vec3 d, math::Meter& meter, d
     const math::Frame& fb = *shape_of(b).frame;
     auto frame = math::Frame::from_z(o, d.cross(fb.z()));
     if (!frame)
-        return std::unexpected(degenerate(kLine, "a line in the conic's plane whose direction is not a direction"));
+        return std::unexpected(degenerate_pair(kLine, "a line in the conic's plane whose direction is not a direction"));
     auto met = intersect_curve_surface(b, Plane{*frame}, meter, linear, angular);
     if (!met) return std::unexpected(std::move(met.error()));
     const auto* hits = met->get_if<CurveSurfaceIntersection::Hits>();
     if (hits == nullptr)
-        return std::unexpected(degenerate(b.geom_kind(), "a conic inside a plane perpendicular to its own"));
+        return std::unexpected(degenerate_pair(b.geom_kind(), "a conic inside a plane perpendicular to its own"));
     std::vector<CurveCurveHit> out;
     out.reserve(hits->hits.size());
     for (const auto& h : hits->hits) out.push_back({(h.point - o).dot(d), h.t, h.point, h.kind});
-    return Hits{points(std::move(out))};
+    return CurveHits{points(std::move(out))};
 }
 
 // A meeting of the curve with one of the two planes through the line, near the line.
@@ -184,15 +184,15 @@ CurvesResult line_line(Vec3 origin_a, Vec3 direction_a, Vec3 origin_b, Vec3 dire
     const Vec3 w = origin_b - origin_a;
     if (line_angle(da, db) <= angular) {
         if ((w - da.dot(w) * da).norm() <= linear) return CurveCurveIntersection::Coincident{};
-        return Hits{};
+        return CurveHits{};
     }
     const Vec3 n = da.cross(db);
     const double nn = n.norm_squared();
     const double s = w.cross(db).dot(n) / nn;
     const double t = w.cross(da).dot(n) / nn;
     const Vec3 pa = origin_a + s * da, pb = origin_b + t * db;
-    if ((pa - pb).norm() <= linear) return Hits{{{s, t, pa, MeetKind::Crossing}}};
-    return Hits{};
+    if ((pa - pb).norm() <= linear) return CurveHits{{{s, t, pa, MeetKind::Crossing}}};
+    return CurveHits{};
 }
 
 CurvesResult through_plane(const Curve& x, const Curve& c, math::Meter& meter, double linear, double angular) {
@@ -224,7 +224,7 @@ CurvesResult coplanar(const Curve& a, const Curve& b, math::Meter& meter, double
 }
 
 CurvesResult nurbs_line(const Curve& curve, Vec3 o, Vec3 d, math::Meter& meter, double linear, double angular) {
-    const auto no_direction = [] { return degenerate(kLine, "a line whose direction is not a direction"); };
+    const auto no_direction = [] { return degenerate_pair(kLine, "a line whose direction is not a direction"); };
     auto frame = math::Frame::from_z(o, d);
     if (!frame) return std::unexpected(no_direction());
     auto first = math::Frame::from_z(o, frame->x());
@@ -247,7 +247,7 @@ CurvesResult nurbs_line(const Curve& curve, Vec3 o, Vec3 d, math::Meter& meter, 
         std::vector<CurveCurveHit> out;
         out.reserve(other.hits.size());
         for (const auto& h : other.hits) out.push_back(along(h));
-        return Hits{points(std::move(out))};
+        return CurveHits{points(std::move(out))};
     }
 
     std::vector<Candidate> candidates;
@@ -272,7 +272,7 @@ CurvesResult nurbs_line(const Curve& curve, Vec3 o, Vec3 d, math::Meter& meter, 
         }
         if (!same) kept.push_back(c.hit);
     }
-    return Hits{points(std::move(kept))};
+    return CurveHits{points(std::move(kept))};
 }
 
 CurvesResult intersect_curves(const Curve& a, const Curve& b, math::Meter& meter, double linear, double angular) {

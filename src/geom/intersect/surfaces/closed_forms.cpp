@@ -11,6 +11,7 @@
 #include "geom/trace/section.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
+#include "math/periodic.h"
 
 namespace norve::geom::intersect {
 
@@ -19,7 +20,7 @@ namespace {
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr double kHalfPi = 1.5707963267948966;
+using math::kHalfPi;
 
 GeomError non_finite_frame(SurfaceKind kind) {
     return GeomError::Degenerate{GeomKind::surface(kind), "non-finite frame"};

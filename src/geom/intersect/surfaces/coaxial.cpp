@@ -9,6 +9,7 @@
 #include "geom/intersect/surfaces/meridian.h"
 #include "geom/trace/section.h"
 #include "platform/try.h"
+#include "math/periodic.h"
 
 namespace norve::geom::intersect {
 
@@ -16,7 +17,7 @@ namespace {
 
 using platform::Vec3;
 
-constexpr double kHalfPi = 1.5707963267948966;
+using math::kHalfPi;
 
 bool axis_kind(SurfaceKind kind) {
     return kind == SurfaceKind::Cylinder || kind == SurfaceKind::Cone || kind == SurfaceKind::Torus;
@@ -39,9 +40,9 @@ struct ThroughAxis {
     Vec3 normal;
 };
 struct OffAxis {};
-using Route = std::variant<math::Frame, ThroughAxis, OffAxis, SurfaceIntersection>;
+using CoaxialRoute = std::variant<math::Frame, ThroughAxis, OffAxis, SurfaceIntersection>;
 
-std::expected<Route, GeomError> two_spheres(const Sphere& a, const Sphere& b, double linear, double angular) {
+std::expected<CoaxialRoute, GeomError> two_spheres(const Sphere& a, const Sphere& b, double linear, double angular) {
     const Vec3 d = b.frame.origin() - a.frame.origin();
     if (d.norm_squared() <= linear * linear) {
         if (std::abs(a.radius - b.radius) <= linear) return SurfaceIntersection::Coincident{};
@@ -57,7 +58,7 @@ std::expected<Route, GeomError> two_spheres(const Sphere& a, const Sphere& b, do
     return *frame;
 }
 
-std::expected<Route, GeomError> shared_axis(const Surface& a, const Surface& b, const math::Tolerance& tolerance) {
+std::expected<CoaxialRoute, GeomError> shared_axis(const Surface& a, const Surface& b, const math::Tolerance& tolerance) {
     const double linear = tolerance.linear, angular = tolerance.angular;
     const SurfaceKind ka = a.kind(), kb = b.kind();
     const math::Frame *pa = analytic_frame(a), *pb = analytic_frame(b);
@@ -156,7 +157,7 @@ std::expected<SurfaceIntersection, GeomError> off_axis(const Surface& a, const S
 std::expected<SurfaceIntersection, GeomError> intersect_coaxial(const Surface& a, const Surface& b,
                                                                 const math::Aabb& bounds, math::Meter& meter,
                                                                 const math::Tolerance& tolerance) {
-    const Route route = NORVE_TRY(shared_axis(a, b, tolerance));
+    const CoaxialRoute route = NORVE_TRY(shared_axis(a, b, tolerance));
     return std::visit(
         [&](const auto& r) -> std::expected<SurfaceIntersection, GeomError> {
             using R = std::decay_t<decltype(r)>;

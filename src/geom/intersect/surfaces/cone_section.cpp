@@ -28,12 +28,12 @@ Ball ball_of(const math::Aabb& box) { return {0.5 * (box.min + box.max), 0.5 * (
 
 // Where the plane meets the cone off the apex, in the plane's own directions: `along` the axis
 // projected into the plane, `across` perpendicular to it.
-struct Conic {
+struct SectionConic {
     Vec3 foot, along, across;
     double d = 0.0, h = 0.0, alpha = 0.0;
 };
 
-std::expected<SurfaceIntersection, GeomError> parabola(const Conic& k, const math::Aabb& bounds) {
+std::expected<SurfaceIntersection, GeomError> parabola(const SectionConic& k, const math::Aabb& bounds) {
     const double sa = std::sin(k.alpha), ca = std::cos(k.alpha);
     const double p1 = (sa * sa - ca * ca) * k.h / (2.0 * k.d * ca);
     const double p2 = ca / (2.0 * k.d * k.h);

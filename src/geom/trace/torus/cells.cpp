@@ -14,12 +14,8 @@ namespace {
 // The first window's u half-width, π/32; each later one is half the one before.
 constexpr double kFirstWindow = 0.09817477042468103;
 constexpr int kWindows = 17;
-constexpr double kEighthTurn = std::numbers::pi / 4;
-constexpr double kSixteenthTurn = 0.39269908169872414;
 // 2π·2^-42: a v half-width not above this cannot hold a turning point apart.
 constexpr double kThinnest = 1.4286309367843356e-12;
-// 2π·2^-48: the smallest reach of a turning cell.
-constexpr double kSlack = 2.2322358387255243e-14;
 constexpr double kCurvatureStep = 1e-4;
 
 double window(int k) { return std::ldexp(kFirstWindow, -k); }

@@ -13,10 +13,6 @@ using platform::Vec2;
 
 namespace {
 
-// 2π·2^-48: how far a place may lie behind u and still count as reached.
-constexpr double kSlack = 2.2322358387255243e-14;
-constexpr double kEighthTurn = std::numbers::pi / 4;
-constexpr double kSixteenthTurn = 0.39269908169872414;
 // π·2^-21: the narrowest v window of a step.
 constexpr double kNarrowest = 1.4980281131695715e-06;
 constexpr int kTrials = 41;

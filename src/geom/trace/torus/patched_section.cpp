@@ -15,8 +15,6 @@ using platform::Vec3;
 
 namespace {
 
-constexpr double kHalfRoot2 = 0.7071067811865476;
-constexpr double kEighthTurn = std::numbers::pi / 4;
 // 2^-46: the relative size below which a value of the composed function counts as zero.
 constexpr double kNoiseScale = 0x1p-46;
 // Quarter numbers beyond this are not exact integers in a double.

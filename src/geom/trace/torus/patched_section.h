@@ -16,6 +16,13 @@ namespace norve::geom::trace::torus {
 // of the rational quarter circle the patches are made of.
 inline constexpr double kQuarter = 1.5707963267948966;
 inline constexpr double kTanEighth = 0.41421356237309515;
+// π/4, π/8 and √2/2, which the tracer's cells, march and patches share.
+inline constexpr double kEighthTurn = 0.7853981633974483;
+inline constexpr double kSixteenthTurn = 0.39269908169872414;
+inline constexpr double kHalfRoot2 = 0.7071067811865476;
+// 2π·2^-48: how far a place may lie behind u and still count as reached, and the smallest reach of
+// a turning cell.
+inline constexpr double kSlack = 2.2322358387255243e-14;
 
 // The degree of the other surface's implicit polynomial: plane 1, quadrics 2, torus 4.
 unsigned implicit_degree(SurfaceKind kind);

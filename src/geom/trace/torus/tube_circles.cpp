@@ -27,7 +27,6 @@ constexpr int kGoldenRounds = 40;
 constexpr double kGolden = 0.6180339887498949;
 constexpr double kTwoMinusRoot2 = 0.5857864376269049;
 constexpr double kTwiceRoot2MinusOne = 0.8284271247461903;
-constexpr double kHalfRoot2 = 0.7071067811865476;
 
 double tube_sample(std::size_t k) { return (static_cast<double>(k) + 0.5) * math::kTwoPi / kSamples; }
 

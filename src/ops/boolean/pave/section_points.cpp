@@ -30,7 +30,7 @@ Listed crossing_curves(const geom::SurfaceIntersection& intersection) {
 
 // The records of one step with their radii.
 template <class Record>
-struct Found {
+struct FoundOnce {
     std::vector<Record> records;
     std::vector<double> radii;
     void add(Record record, double radius) {
@@ -57,7 +57,7 @@ std::expected<bool, OpError> on_both(const Build& build, const FaceInfo& a, cons
 // Every two crossing section curves of pair `k` met with each other, the meetings on both faces
 // kept.
 std::expected<void, OpError> cross_curves(Build& build, std::size_t k, const Listed& curves, double tolerance,
-                                          Found<SectionCrossing>& found) {
+                                          FoundOnce<SectionCrossing>& found) {
     const auto [a, b] = build.pair_infos(k);
     for (std::size_t i = 0; i < curves.size(); ++i)
         for (std::size_t j = i + 1; j < curves.size(); ++j) {
@@ -83,7 +83,7 @@ std::expected<void, OpError> cross_curves(Build& build, std::size_t k, const Lis
 // The branches of pair `k`'s traced section that end at each of its singular points on both
 // faces, the first end paired with every later one.
 std::expected<void, OpError> branch_ends(const Build& build, std::size_t k, const Listed& curves, double tolerance,
-                                         Found<SectionCrossing>& found) {
+                                         FoundOnce<SectionCrossing>& found) {
     const auto [a, b] = build.pair_infos(k);
     const auto* section = build.pairs[k].intersection.get_if<geom::SurfaceIntersection::Curves>();
     if (!section) return {};
@@ -111,7 +111,7 @@ std::expected<void, OpError> branch_ends(const Build& build, std::size_t k, cons
 }  // namespace
 
 std::expected<void, OpError> Build::find_section_crossings() {
-    Found<SectionCrossing> found;
+    FoundOnce<SectionCrossing> found;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const Listed curves = crossing_curves(pairs[k].intersection);
         if (curves.empty()) continue;
@@ -132,7 +132,7 @@ std::expected<void, OpError> Build::find_section_crossings() {
 }
 
 std::expected<void, OpError> Build::find_triple_points() {
-    Found<TriplePoint> found;
+    FoundOnce<TriplePoint> found;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const std::size_t second = pairs[k].operands[1];
         if (second + 1 >= faces.size()) continue;

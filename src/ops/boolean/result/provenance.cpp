@@ -18,7 +18,7 @@ const T& at(const std::vector<T>& list, std::size_t i, const char* what) {
     return list[i];
 }
 
-topo::Shape forward(topo::EntityId id) { return {id, topo::Orientation::Forward}; }
+topo::Shape forward_shape(topo::EntityId id) { return {id, topo::Orientation::Forward}; }
 
 // The operand entities whose meetings made result vertex `vertex`, in the order recorded.
 std::vector<topo::EntityId> vertex_sources(const Interferences& paving, const SectionVertex& vertex) {
@@ -65,17 +65,17 @@ void record_paving_entities(topo::Provenance& provenance, const Interferences& p
         const auto built = vertices.find(vertex_refs[i]);
         if (built == vertices.end()) continue;
         for (const topo::EntityId& source : vertex_sources(paving, at(paving.vertices, i, "result vertex")))
-            provenance.add_generated(forward(source), forward(built->second));
+            provenance.add_generated(forward_shape(source), forward_shape(built->second));
     }
     for (std::size_t k = 0; k < paving.section_edges.size(); ++k) {
         const auto built = edges.find(ERef::paving(k));
         if (built == edges.end()) continue;
         const SectionEdge& edge = paving.section_edges[k];
         const FacePair& pair = at(paving.pairs, at(paving.section_curves, edge.curve, "section curve").pair, "face pair");
-        const topo::Shape made = forward(built->second);
-        provenance.add_generated(forward(pair.faces[0]), made);
-        provenance.add_generated(forward(pair.faces[1]), made);
-        for (const SharedSection& shared : edge.shared) provenance.add_generated(forward(shared.face), made);
+        const topo::Shape made = forward_shape(built->second);
+        provenance.add_generated(forward_shape(pair.faces[0]), made);
+        provenance.add_generated(forward_shape(pair.faces[1]), made);
+        for (const SharedSection& shared : edge.shared) provenance.add_generated(forward_shape(shared.face), made);
     }
 }
 

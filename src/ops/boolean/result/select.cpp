@@ -22,7 +22,7 @@ namespace {
 
 using Flags = std::vector<std::uint8_t>;
 
-bool holds(const math::Aabb& box, platform::Vec3 p) { return box.intersects({p, p}); }
+bool box_holds(const math::Aabb& box, platform::Vec3 p) { return box.intersects({p, p}); }
 
 // What selection makes of one piece.
 struct Decision {
@@ -97,7 +97,7 @@ private:
     std::expected<void, OpError> classify(Piece& piece) {
         for (std::size_t j = 0; j < classifiers_.size(); ++j) {
             if (j == piece.operand) continue;
-            if (j < build_.interferences.bounds.size() && !holds(build_.interferences.bounds[j], piece.split.point))
+            if (j < build_.interferences.bounds.size() && !box_holds(build_.interferences.bounds[j], piece.split.point))
                 continue;
             const auto where = classifiers_[j].classify(piece.split.point);
             if (!where)

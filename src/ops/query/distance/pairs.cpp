@@ -49,7 +49,7 @@ std::expected<CurveEdge, OpError> curve_edge(const topo::Model& model, const top
     return CurveEdge{record, curve, check::curve_period(*curve)};
 }
 
-Foot vertex_foot(topo::VertexId id, const topo::record::Vertex& vertex) {
+Foot vertex_record_foot(topo::VertexId id, const topo::record::Vertex& vertex) {
     return {topo::Shape(topo::Vertex{id}), vertex.point, {}};
 }
 
@@ -57,7 +57,7 @@ Foot vertex_foot(topo::VertexId id, const topo::record::Vertex& vertex) {
 std::expected<std::array<Foot, 2>, OpError> end_feet(const topo::Model& model, const topo::record::Edge& edge) {
     const topo::record::Vertex* start = NORVE_TRY(model.vertex(edge.start));
     const topo::record::Vertex* end = NORVE_TRY(model.vertex(edge.end));
-    return std::array<Foot, 2>{vertex_foot(edge.start, *start), vertex_foot(edge.end, *end)};
+    return std::array<Foot, 2>{vertex_record_foot(edge.start, *start), vertex_record_foot(edge.end, *end)};
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ using platform::Vec3;
 
 namespace {
 
-constexpr double kTurn = 2.0 * std::numbers::pi;
+constexpr double kFullTurn = 2.0 * std::numbers::pi;
 
-ReadSurface finished(geom::Surface surface, std::uint64_t entity, bool flipped) {
+ReadSurface finished_sweep(geom::Surface surface, std::uint64_t entity, bool flipped) {
     return ReadSurface{ReadSurface::Finished{std::move(surface)}, entity, flipped};
 }
 
@@ -47,7 +47,7 @@ std::expected<ReadSurface, Refusal> compared(std::uint64_t entity, const Recogni
     const Vec3 m = a.cross(r.x - p).cross(s * r.t);
     const double dot = n->dot(m);
     if (std::abs(dot) <= kRelative * m.norm()) return std::unexpected(incomparable(entity, "the normals are perpendicular"));
-    return finished(r.surface, entity, dot < 0.0);
+    return finished_sweep(r.surface, entity, dot < 0.0);
 }
 
 // A line turned about the axis through p along a: a cylinder, a plane or a cone when it lies in a
@@ -135,7 +135,7 @@ std::expected<ReadSurface, Refusal> extrusion(std::uint64_t entity, const ReadCu
             const Vec3 n = line->direction.cross(d);
             if (n.norm() <= kRelative) return std::unexpected(degenerate(entity, "a line extruded along itself"));
             const math::Frame frame = NORVE_TRY(frame_of(entity, line->origin, s * n, line->direction));
-            return finished(geom::Plane{frame}, entity, false);
+            return finished_sweep(geom::Plane{frame}, entity, false);
         }
         if (const auto* circle = std::get_if<geom::Circle>(kernel))
             return section(entity, circle->frame, d, circle->radius, circle->radius, s);
@@ -160,8 +160,8 @@ std::expected<ReadSurface, Refusal> section(std::uint64_t entity, const math::Fr
     const double ra = major.norm(), rb = minor.norm();
     // The swept normal, tangent × d, points into the cylinder where s·v < 0.
     const bool flipped = sense * v < 0.0;
-    if (ra * kRelative >= std::abs(ra - rb)) return finished(geom::Cylinder{f, ra}, entity, flipped);
-    return finished(geom::EllipticCylinder{f, ra, rb}, entity, flipped);
+    if (ra * kRelative >= std::abs(ra - rb)) return finished_sweep(geom::Cylinder{f, ra}, entity, flipped);
+    return finished_sweep(geom::EllipticCylinder{f, ra, rb}, entity, flipped);
 }
 
 std::expected<ReadSurface, Refusal> revolution(std::uint64_t entity, const ReadCurve& curve, Vec3 p, Vec3 a) {
@@ -202,7 +202,7 @@ std::expected<geom::Surface, Refusal> ReadSurface::resolve(const Ball& ball) con
                 const Vec3 foot = r.origin + r.axis * (ball.centre - r.origin).dot(r.axis);
                 const geom::nurbs::NurbsCurve curve =
                     NORVE_TRY(r.curve.bounded(std::nullopt, Ball{foot, (ball.centre - foot).norm() + ball.radius}));
-                return made(geom::nurbs::NurbsSurface::revolution(curve, r.origin, r.axis, 0.0, kTurn));
+                return made(geom::nurbs::NurbsSurface::revolution(curve, r.origin, r.axis, 0.0, kFullTurn));
             },
         },
         kind);

@@ -16,7 +16,7 @@ using platform::Vec3;
 
 namespace {
 
-double at(Vec2 p, std::size_t k) { return k == 0 ? p.x : p.y; }
+double coordinate(Vec2 p, std::size_t k) { return k == 0 ? p.x : p.y; }
 void set(Vec2& p, std::size_t k, double value) { (k == 0 ? p.x : p.y) = value; }
 
 double sign(double x) { return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0); }
@@ -32,7 +32,7 @@ Vec2 end_tangent(const Use& use) {
 }
 Vec2 middle_of(const Use& use) { return use.pcurve.point((use.range.lo + use.range.hi) / 2.0); }
 
-Vec3 on(const geom::Surface& surface, Vec2 uv) { return surface.point(uv.x, uv.y); }
+Vec3 point_on(const geom::Surface& surface, Vec2 uv) { return surface.point(uv.x, uv.y); }
 
 }  // namespace
 
@@ -101,8 +101,8 @@ Junction Junctions::junction(const Use& current, const Use& next, bool inner, st
             if ((points[v] - point.point).norm() <= near) return singular_row(current, next, inner, rebuilt, point);
     const Vec2 shift = nearest_shift(d);
     const Vec2 g = d + shift;
-    if (g != Vec2{0.0, 0.0} && !((on(surface, e) - on(surface, e + g / 2.0)).norm() <= cap)) {
-        const double distance = (on(surface, e) - on(surface, e + g)).norm();
+    if (g != Vec2{0.0, 0.0} && !((point_on(surface, e) - point_on(surface, e + g / 2.0)).norm() <= cap)) {
+        const double distance = (point_on(surface, e) - point_on(surface, e + g)).norm();
         if (distance > cap) return Junction{Junction::Gap{v, distance}};
         return Junction{Junction::Open{v}};
     }
@@ -115,8 +115,8 @@ Junction Junctions::singular_row(const Use& current, const Use& next, bool inner
     const Vec2 e = end_of(current), d = start_of(next) - e;
     const std::size_t v = current.end;
     // The side of the row the face lies on.
-    double side = sign(at(middle_of(current), k) - point.value);
-    if (side == 0.0) side = sign(at(middle_of(next), k) - point.value);
+    double side = sign(coordinate(middle_of(current), k) - point.value);
+    if (side == 0.0) side = sign(coordinate(middle_of(next), k) - point.value);
     if (side == 0.0) return Junction{Junction::Open{v}};
     if (k == 0) side = -side;
     if (reverse) side = -side;
@@ -130,21 +130,21 @@ Junction Junctions::singular_row(const Use& current, const Use& next, bool inner
     const std::optional<double> along_period = j == 0 ? periods.u : periods.v;
     double travel = 0.0;
     if (!along_period) {
-        travel = std::abs(at(d, j)) <= parametric && turns ? 0.0 : side * at(d, j);
+        travel = std::abs(coordinate(d, j)) <= parametric && turns ? 0.0 : side * coordinate(d, j);
     } else {
         const double p = *along_period;
-        double w = std::fmod(side * at(d, j), p);
+        double w = std::fmod(side * coordinate(d, j), p);
         if (w < 0.0) w += p;
         if (std::min(w, p - w) <= parametric && turns)
             travel = 0.0;
         else
             travel = w <= parametric ? p : w;
-        set(shift, j, std::round((side * travel - at(d, j)) / p) * p);
+        set(shift, j, std::round((side * travel - coordinate(d, j)) / p) * p);
     }
     if (!inner && shift != Vec2{0.0, 0.0}) return Junction{Junction::Open{v}};
     if (travel == 0.0) return Junction{Junction::Joined{shift, std::nullopt}};
     const Vec2 g = d + shift;
-    if (travel >= 0.0 && side * at(g, j) > 0.0) {
+    if (travel >= 0.0 && side * coordinate(g, j) > 0.0) {
         std::optional<Use> extra = degenerate(v, e, rebuilt, g);
         if (extra) return Junction{Junction::Joined{shift, std::move(extra)}};
     }
