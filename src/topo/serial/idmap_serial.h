@@ -83,3 +83,5 @@ struct norve::platform::Serial<norve::topo::IdMap> {
         field("surfaces", &M::surfaces), field("curve2s", &M::curve2s),
     };
 };
+
+NORVE_SERIAL_EXTERN(norve::topo::IdMap);
