@@ -17,9 +17,9 @@ namespace {
 
 // The classifiers of the operands other than a contact's two, built when first needed and then
 // kept for the call's later contacts.
-class Classifiers {
+class ContactClassifiers {
 public:
-    explicit Classifiers(const Build& build) : build_(build), made_(build.operands.size()) {}
+    explicit ContactClassifiers(const Build& build) : build_(build), made_(build.operands.size()) {}
 
     std::expected<const check::Classifier*, OpError> of(std::size_t operand, topo::FaceId named) {
         std::optional<check::Classifier>& slot = made_.at(operand);
@@ -54,7 +54,7 @@ std::expected<const geom::MeetCurve*, OpError> touching_curve(const FacePair& pa
 bool holds(const math::Aabb& box, platform::Vec3 p) { return box.intersects({p, p}); }
 
 // One contact: passes, or the error that refuses the boolean.
-std::expected<void, OpError> contact(const Build& build, const Contact& c, Classifiers& classifiers) {
+std::expected<void, OpError> contact(const Build& build, const Contact& c, ContactClassifiers& classifiers) {
     const Interferences& paving = build.interferences;
     if (c.pair >= paving.pairs.size()) return std::unexpected(OpError::not_found("a contact's face pair"));
     const FacePair& pair = paving.pairs[c.pair];
@@ -107,7 +107,7 @@ std::expected<void, OpError> contact(const Build& build, const Contact& c, Class
 }  // namespace
 
 std::expected<void, OpError> contacts(const Build& build) {
-    Classifiers classifiers(build);
+    ContactClassifiers classifiers(build);
     for (const Contact& c : build.interferences.contacts) NORVE_TRY(contact(build, c, classifiers));
     return {};
 }
