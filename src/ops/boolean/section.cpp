@@ -13,6 +13,7 @@
 #include "geom/region/interior_point.h"
 #include "geom/region/region_integral.h"
 #include "geom/surface.h"
+#include "ops/boolean/boolean.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/plane_box.h"
 #include "ops/boolean/result/driver.h"
@@ -222,8 +223,7 @@ std::expected<CapMeasure, OpError> measure_caps(const topo::Model& model, topo::
 
 std::expected<std::optional<Section>, OpError> section(topo::Model& model, topo::Body body, const math::Frame& plane,
                                                        math::Meter& meter) {
-    if (NORVE_TRY(model.body(body.id))->kind != topo::record::BodyKind::Solid)
-        return std::unexpected(OpError::Degenerate{InputReason{InputReason::NotSolid{}}, {body}});
+    NORVE_TRY(check_operands(model, std::span(&body, 1)));
     const std::optional<HalfSpace> half = NORVE_TRY(half_space(model, body, plane));
     if (!half) return std::nullopt;
 

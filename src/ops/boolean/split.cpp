@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ops/boolean/boolean.h"
 #include "ops/boolean/faces.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/plane_box.h"
@@ -111,7 +112,10 @@ topo::Provenance record(std::span<const std::pair<topo::Provenance, topo::PlaneS
 
 std::expected<Split, OpError> split(topo::Model& model, topo::Body body, const math::Frame& plane,
                                     math::Meter& meter) {
-    NORVE_TRY(model.body(body.id));
+    // Freeing the scratch box cannot happen inside an open transaction, and a transaction does not
+    // roll back on a throw: refuse the call before anything is written.
+    if (model.in_transaction()) throw InternalFault("a split runs outside any open transaction");
+    NORVE_TRY(check_operands(model, std::span(&body, 1)));
     const std::optional<HalfSpace> half = NORVE_TRY(half_space(model, body, plane));
     if (!half) return std::unexpected(no_crossing(body));
     // Everything that can fail runs inside the transaction, the record included, so a failure

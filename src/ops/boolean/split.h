@@ -62,7 +62,10 @@ bool empty_result(const OpError& error);
 // entities are freed afterwards. A plane that does not cross the body, or leaves one side with no
 // material or only sheets, is refused as "the plane does not cross the body, so one side would be
 // empty" naming the body; every other refusal of the boolean, and a meter stop, is returned as
-// is, the model unchanged.
+// is, the model unchanged. A body that is not a solid is refused as "the body is not a solid"
+// before any work. The call must not be made inside an open transaction of `model` (the scratch
+// box is freed after the work, which a transaction cannot hold): that is a broken invariant of the
+// caller and throws InternalFault before anything is written.
 std::expected<Split, OpError> split(topo::Model& model, topo::Body body, const math::Frame& plane,
                                     math::Meter& meter);
 

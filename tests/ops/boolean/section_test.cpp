@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,16 +81,20 @@ TEST(Section, SheetsHaveTheSectionsAreaCentroidAndFaces) {
          {2, 2, 1}, 1, 2},
         {"two lumps", two_lumps, cutting_plane({0, 0, 0.5}, {0, 0, 1}), 3, {(0.5 + 2 * 4) / 3, 0.5, 0.5}, 2, 1},
         {"a step whose top face lies in the plane", stepped, cutting_plane({0, 0, 2}, {0, 0, 1}), 8, {1, 2, 2}, 1, 1},
+        {"a step whose top face lies in a plane facing down", stepped, cutting_plane({0, 0, 2}, {0, 0, -1}), 8,
+         {1, 2, 2}, 1, 1},
     };
     for (const Case& c : cases) {
         topo::Model model;
         const topo::Body body = c.body(model);
+        const std::vector<topo::Body> bodies_before = topo::bodies(model);
+        const topo::Lengths lengths_before = model.lengths();
         math::Meter meter;
         const auto made = section(model, body, c.plane, meter);
         ASSERT_TRUE(made) << c.name << ": " << made.error().message();
         ASSERT_TRUE(*made) << c.name << ": no section";
         const Section& s = **made;
-        EXPECT_NEAR(s.area, c.area, 1e-9 * c.area) << c.name;
+        EXPECT_NEAR(s.area, c.area, 1e-9) << c.name;
         EXPECT_NEAR(s.centroid.x, c.centroid.x, 1e-9) << c.name;
         EXPECT_NEAR(s.centroid.y, c.centroid.y, 1e-9) << c.name;
         EXPECT_NEAR(s.centroid.z, c.centroid.z, 1e-9) << c.name;
@@ -104,9 +109,23 @@ TEST(Section, SheetsHaveTheSectionsAreaCentroidAndFaces) {
             EXPECT_NEAR(c.plane.to_local(surface.frame.origin()).z, 0.0, 1e-9) << c.name;
             EXPECT_EQ(face.orientation, topo::Orientation::Forward) << c.name;
         }
-        // The body is unchanged and the sheet is the one body added.
+        // The body is unchanged and the sheet is the one body added: every arena grows by exactly
+        // the sheet's own entities.
         EXPECT_TRUE(model.body(body.id)) << c.name;
-        EXPECT_EQ(topo::bodies(model).back(), s.sheet) << c.name;
+        std::vector<topo::Body> bodies_after = bodies_before;
+        bodies_after.push_back(s.sheet);
+        EXPECT_EQ(topo::bodies(model), bodies_after) << c.name;
+        const topo::Closure closure = ok(topo::closure(model, s.sheet));
+        const topo::Lengths lengths_after = model.lengths();
+        const auto added = [&](topo::IdKind kind) {
+            const auto live = [kind](const topo::Lengths& l) { return l[kind].len - l[kind].free.size(); };
+            return live(lengths_after) - live(lengths_before);
+        };
+        EXPECT_EQ(added(topo::IdKind::Body), 1u) << c.name;
+        EXPECT_EQ(added(topo::IdKind::Shell), closure.shells.size()) << c.name;
+        EXPECT_EQ(added(topo::IdKind::Face), closure.faces.size()) << c.name;
+        EXPECT_EQ(added(topo::IdKind::Edge), closure.edges.size()) << c.name;
+        EXPECT_EQ(added(topo::IdKind::Vertex), closure.vertices.size()) << c.name;
     }
 }
 
@@ -149,6 +168,49 @@ TEST(Section, TheRecordTracesTheSheetToTheBodysEntities) {
     // Only the body's own entities are origins.
     const EntitySet own = ok(entity_set(model, box.body));
     for (const topo::Origin& origin : record.origins_recorded()) EXPECT_TRUE(own.contains(origin.entity()->id));
+}
+
+TEST(Section, SheetEdgesOnBodyEdgesComeFromBothFacesAndCornersFromTheBodysVertices) {
+    topo::Model model;
+    const Made box = made_box(model, {0, 0, 0}, {10, 10, 10});
+    math::Meter meter;
+    // The plane x = y holds the upright edges at (0, 0) and (10, 10).
+    const std::optional<Section> made = ok(section(model, box.body, cutting_plane({0, 0, 0}, {1, -1, 0}), meter));
+    ASSERT_TRUE(made);
+    const topo::Provenance& record = made->provenance;
+    const topo::Closure sheet = ok(topo::closure(model, made->sheet));
+    const auto face = [&](topo::Coord coord, topo::Side side) { return box_face(box, coord, side).id; };
+    const auto point = [&](topo::VertexId v) { return (*model.vertex(v))->point; };
+    ASSERT_EQ(sheet.edges.size(), 4u);
+    for (const topo::EdgeId edge : sheet.edges) {
+        const auto [start, end] = ok(topo::vertices_of(model, topo::Edge{edge}));
+        const Vec3 mid = 0.5 * (point(start.id) + point(end.id));
+        std::set<topo::FaceId> expected;
+        if (std::abs(mid.z - 5) > 1e-6) expected = {face(topo::Coord::Z, mid.z < 5 ? topo::Side::Min : topo::Side::Max)};
+        else if (mid.x < 5) expected = {face(topo::Coord::X, topo::Side::Min), face(topo::Coord::Y, topo::Side::Min)};
+        else expected = {face(topo::Coord::X, topo::Side::Max), face(topo::Coord::Y, topo::Side::Max)};
+        std::vector<topo::FaceId> got;
+        for (const auto& found : record.origins(topo::Edge{edge})) {
+            const topo::Origin& origin = found.second;
+            const topo::FaceId* f = origin.entity()->id.get_if<topo::FaceId>();
+            ASSERT_NE(f, nullptr) << edge.text() << ": " << origin.text();
+            got.push_back(*f);
+        }
+        EXPECT_EQ(got.size(), expected.size()) << edge.text();
+        EXPECT_EQ(std::set<topo::FaceId>(got.begin(), got.end()), expected) << edge.text();
+    }
+    // Each corner of the sheet is a corner of the cube, and comes from that vertex alone.
+    const topo::Closure body = ok(topo::closure(model, box.body));
+    ASSERT_EQ(sheet.vertices.size(), 4u);
+    for (const topo::VertexId vertex : sheet.vertices) {
+        std::vector<topo::VertexId> expected;
+        for (const topo::VertexId corner : body.vertices)
+            if ((point(corner) - point(vertex)).norm() < 1e-6) expected.push_back(corner);
+        ASSERT_EQ(expected.size(), 1u) << vertex.text();
+        const auto origins = record.origins(topo::Vertex{vertex});
+        ASSERT_EQ(origins.size(), 1u) << vertex.text();
+        EXPECT_EQ(origins[0].second.entity()->id, topo::EntityId(expected[0])) << vertex.text();
+    }
 }
 
 TEST(Section, PlanesThatCutNothingGiveNoneAndLeaveTheModel) {

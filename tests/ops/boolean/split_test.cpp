@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,16 +15,20 @@
 #include "check/check.h"
 #include "ops/boolean/boolean.h"
 #include "ops/measure/mass_properties.h"
+#include "platform/fault.h"
+#include "platform/ieee.h"
 #include "support/expect_ok.h"
 #include "support/numbers.h"
 #include "support/plane_cut.h"
 #include "support/query_fixture.h"
+#include "support/sheet_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops::boolean {
 namespace NORVE_TEST_NAMESPACE {
 
 using norve::testing::numbers::kPi;
+using platform::kInf;
 using ops::testing::box_face;
 using ops::testing::cutting_plane;
 using ops::testing::ModelState;
@@ -88,8 +94,8 @@ TEST(Split, SidesHaveTheirVolumesPassTheCheckerAndTheBoxIsFreed) {
         EXPECT_EQ(check::check(model, made->positive, check::Level::Fast).text(), "") << c.name;
         EXPECT_EQ(check::check(model, made->negative, check::Level::Fast).text(), "") << c.name;
         const double positive = volume(model, made->positive), negative = volume(model, made->negative);
-        EXPECT_NEAR(positive, c.positive, 1e-9 * c.positive) << c.name;
-        EXPECT_NEAR(negative, c.negative, 1e-9 * c.negative) << c.name;
+        EXPECT_NEAR(positive, c.positive, 1e-9) << c.name;
+        EXPECT_NEAR(negative, c.negative, 1e-9) << c.name;
         // The body stays; the box is gone; the two sides are new.
         EXPECT_EQ(topo::bodies(model).size(), bodies_before + 2) << c.name;
         EXPECT_TRUE(model.body(body.id)) << c.name;
@@ -249,6 +255,39 @@ TEST(Split, AStaleBodyIsUnresolved) {
     EXPECT_EQ(made.error().message(), topo::NotFound{body.id}.message());
 }
 
+TEST(Split, ABodyThatIsNotASolidIsRefusedBeforeAnyWork) {
+    topo::Model model;
+    const topo::Body sheet = ops::testing::square_sheet(model, 0.5);
+    const ModelState before(model);
+    math::Meter meter;
+    const auto made = split(model, sheet, cutting_plane({0.5, 0, 0}, {1, 0, 0}), meter);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(reason_of(made.error()), "the body is not a solid");
+    EXPECT_EQ(made.error().get_if<OpError::Degenerate>()->entities, (std::vector<topo::Shape>{sheet}));
+    EXPECT_EQ(meter.count(), 0u);
+    EXPECT_TRUE(ModelState(model) == before);
+}
+
+TEST(Split, ACallInsideAnOpenTransactionThrowsBeforeAnyWork) {
+    topo::Model model;
+    const topo::Body body = made_box(model, {0, 0, 0}, {10, 10, 10}).body;
+    const ModelState before(model);
+    math::Meter meter;
+    bool threw = false;
+    const auto done = model.transaction([&](topo::Model& m) -> std::expected<void, OpError> {
+        try {
+            (void)split(m, body, cutting_plane({0, 0, 4}, {0, 0, 1}), meter);
+        } catch (const InternalFault&) {
+            threw = true;
+        }
+        return {};
+    });
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(meter.count(), 0u);
+    EXPECT_TRUE(ModelState(model) == before);
+}
+
 TEST(Split, AMeterStopAnywhereLeavesTheModelAsItWas) {
     topo::Model model;
     const topo::Body body = made_cylinder(model, {0, 0, 0}, 1, 4).body;
@@ -276,7 +315,8 @@ TEST(Split, AMeterStopAnywhereLeavesTheModelAsItWas) {
 TEST(Split, TheHalfSpaceReachesPastTheBodyOnEverySideButThePlanes) {
     topo::Model model;
     const topo::Body body = made_box(model, {0, 0, 0}, {10, 10, 10}).body;
-    const std::optional<HalfSpace> half = ok(half_space(model, body, cutting_plane({0, 0, 4}, {0, 0, 1})));
+    const math::Frame plane = cutting_plane({0, 0, 4}, {0, 0, 1});
+    const std::optional<HalfSpace> half = ok(half_space(model, body, plane));
     ASSERT_TRUE(half);
     // The box of the faces in the plane's coordinates: x and y as the plane frame puts them, z
     // from −4 to 6; d is its diagonal. The face boxes are grown by their tolerances (1e-7 each,
@@ -286,6 +326,18 @@ TEST(Split, TheHalfSpaceReachesPastTheBodyOnEverySideButThePlanes) {
     EXPECT_NEAR(half->high.z, 6 + 2e-7 + d, 1e-9);
     EXPECT_NEAR(half->high.x - half->low.x, side + 3 * d, 1e-9);
     EXPECT_NEAR(half->high.y - half->low.y, side + 3 * d, 1e-9);
+    // The margin is d on the low x and y sides and 2d on the high ones.
+    Vec3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
+    const double a = -2e-7, b = 10 + 2e-7;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 p = plane.to_local({corner & 1 ? b : a, corner & 2 ? b : a, corner & 4 ? b : a});
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    EXPECT_NEAR(half->low.x, lo.x - d, 1e-9);
+    EXPECT_NEAR(half->low.y, lo.y - d, 1e-9);
+    EXPECT_NEAR(half->high.x, hi.x + 2 * d, 1e-9);
+    EXPECT_NEAR(half->high.y, hi.y + 2 * d, 1e-9);
 }
 
 }  // namespace NORVE_TEST_NAMESPACE
