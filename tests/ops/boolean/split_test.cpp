@@ -263,7 +263,9 @@ TEST(Split, ABodyThatIsNotASolidIsRefusedBeforeAnyWork) {
     const auto made = split(model, sheet, cutting_plane({0.5, 0, 0}, {1, 0, 0}), meter);
     ASSERT_FALSE(made);
     EXPECT_EQ(reason_of(made.error()), "the body is not a solid");
-    EXPECT_EQ(made.error().get_if<OpError::Degenerate>()->entities, (std::vector<topo::Shape>{sheet}));
+    const auto* degenerate = made.error().get_if<OpError::Degenerate>();
+    ASSERT_NE(degenerate, nullptr) << made.error().message();
+    EXPECT_EQ(degenerate->entities, (std::vector<topo::Shape>{sheet}));
     EXPECT_EQ(meter.count(), 0u);
     EXPECT_TRUE(ModelState(model) == before);
 }
