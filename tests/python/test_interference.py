@@ -95,7 +95,7 @@ def test_a_budget_stop_leaves_the_model_byte_identical():
     cancel.set()
     with pytest.raises(norve.Interrupted) as stopped:
         m.interference_many([a, b], cancel=cancel)
-    assert stopped.value.by == "poll"
+    assert stopped.value.by == "poll" and stopped.value.steps == 0
     assert m.to_native() == before
 
 
@@ -214,7 +214,7 @@ def test_a_stale_body_raises_stale_handle_error():
         m.interference_many([a, b])
 
 
-def test_runs_with_the_interpreter_lock_released():
+def test_runs_on_another_thread():
     m = norve.Model()
     grid = boxes(m, [((i, j, 0), (i + 1.5, j + 1.5, 1)) for i in range(3) for j in range(3)])
     out = []

@@ -16,6 +16,15 @@ OpError refused(BooleanReason reason, std::vector<topo::Shape> entities) {
     return OpError::Degenerate{Reason(reason), std::move(entities)};
 }
 
+// A body handle's orientation does not matter to a boolean: each operand is paved forward, so a
+// reversed handle gives the result of the forward one (refusals still name the handle as given).
+std::vector<topo::Body> forward_operands(std::span<const topo::Body> bodies) {
+    std::vector<topo::Body> out;
+    out.reserve(bodies.size());
+    for (const topo::Body& body : bodies) out.push_back({body.id, topo::Orientation::Forward});
+    return out;
+}
+
 }  // namespace
 
 std::expected<void, OpError> check_operands(const topo::Model& model, std::span<const topo::Body> bodies) {
@@ -36,7 +45,7 @@ std::expected<void, OpError> check_operands(const topo::Model& model, std::span<
 std::expected<Made, OpError> many(topo::Model& model, std::span<const topo::Body> bodies, Selection selection,
                                   math::Meter& meter) {
     NORVE_TRY(check_operands(model, bodies));
-    const Interferences paved = NORVE_TRY(pave::build(model, bodies, meter));
+    const Interferences paved = NORVE_TRY(pave::build(model, forward_operands(bodies), meter));
     return result::boolean(model, paved, selection, meter);
 }
 
@@ -77,7 +86,7 @@ std::expected<Made, OpError> cut_many(topo::Model& model, topo::Body target, std
 std::expected<Probe, OpError> common_probe(topo::Model& model, topo::Body a, topo::Body b, math::Meter& meter) {
     const topo::Body bodies[] = {a, b};
     NORVE_TRY(check_operands(model, bodies));
-    Probe out{NORVE_TRY(pave::build(model, bodies, meter)), ProbeBody{}};
+    Probe out{NORVE_TRY(pave::build(model, forward_operands(bodies), meter)), ProbeBody{}};
     const Selection common[] = {Selection::Common};
     auto made = result::boolean_each_witnessed(model, out.interferences, common, meter);
     if (!made) {

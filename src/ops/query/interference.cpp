@@ -95,8 +95,10 @@ std::expected<std::optional<math::Aabb>, OpError> body_bounds(const topo::Model&
 std::expected<Interference, OpError> interference(const topo::Model& model, topo::Body a, topo::Body b,
                                                   const math::Meter& limits) {
     if (a.id == b.id) {
+        // The orientations are not compared: the body is measured forward whichever handle is reversed.
         math::Meter meter = limits.child();
-        const measure::MassProperties mass = NORVE_TRY(measure::mass_properties(model, a, meter));
+        const topo::Body forward{a.id, topo::Orientation::Forward};
+        const measure::MassProperties mass = NORVE_TRY(measure::mass_properties(model, forward, meter));
         return Overlapping{mass.volume, true, true};
     }
     math::Meter distance_meter = limits.child();

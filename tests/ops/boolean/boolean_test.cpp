@@ -9,6 +9,8 @@
 
 #include "ops/boolean/pave/build.h"
 #include "ops/construct/primitive_box.h"
+#include "ops/measure/mass_properties.h"
+#include "topo/walk.h"
 #include "support/expect_ok.h"
 
 namespace norve::ops::boolean {
@@ -135,6 +137,61 @@ TEST(BooleanEntry, PavesOperandsThatPassThenBuildsTheResultOnTheSameMeter) {
     const Body tools[] = {o.b, o.c};
     const Made cut = ok(cut_many(o.model, o.a, tools, meter));
     EXPECT_NE(cut.body.id, fused.body.id);
+}
+
+// What a result body is, for comparing two results: its volume, area, centroid and face count.
+struct Measured {
+    double volume, area;
+    platform::Vec3 centroid;
+    std::size_t faces;
+};
+
+Measured measured(const topo::Model& model, Body body) {
+    math::Meter meter;
+    const measure::MassProperties m = ok(measure::mass_properties(model, body, meter));
+    return {m.volume, m.area, m.centroid, ok(topo::faces(model, body)).size()};
+}
+
+TEST(BooleanEntry, TakesReversedOperandsForward) {
+    using Binary = std::function<std::expected<Body, OpError>(topo::Model&, Body, Body, math::Meter&)>;
+    const auto made = [](auto op) {
+        return Binary([op](topo::Model& m, Body a, Body b, math::Meter& meter) -> std::expected<Body, OpError> {
+            return NORVE_TRY(op(m, a, b, meter)).body;
+        });
+    };
+    const struct {
+        const char* name;
+        Binary call;
+        double volume;
+    } ops[] = {
+        {"fuse", made(fuse), 15.0},
+        {"cut", made(cut), 7.0},
+        {"common", made(common), 1.0},
+        {"common_probe",
+         [](topo::Model& m, Body a, Body b, math::Meter& meter) -> std::expected<Body, OpError> {
+             const Probe probe = NORVE_TRY(common_probe(m, a, b, meter));
+             return std::get<ProbeBody>(probe.outcome).body;
+         },
+         1.0},
+    };
+    for (const auto& op : ops) {
+        Operands forward;
+        math::Meter meter;
+        const Measured want = measured(forward.model, ok(op.call(forward.model, forward.a, forward.b, meter)));
+        EXPECT_NEAR(want.volume, op.volume, 1e-12) << op.name;
+        for (const auto& [reverse_a, reverse_b] : {std::pair{true, false}, {false, true}, {true, true}}) {
+            Operands o;
+            const Body a = reverse_a ? o.a.reversed() : o.a, b = reverse_b ? o.b.reversed() : o.b;
+            const std::string name = std::string(op.name) + (reverse_a ? " -a" : " a") + (reverse_b ? " -b" : " b");
+            const auto body = op.call(o.model, a, b, meter);
+            ASSERT_TRUE(body) << name << ": " << body.error().message();
+            const Measured got = measured(o.model, *body);
+            EXPECT_NEAR(got.volume, want.volume, 1e-12) << name;
+            EXPECT_NEAR(got.area, want.area, 1e-12) << name;
+            EXPECT_NEAR((got.centroid - want.centroid).norm(), 0.0, 1e-12) << name;
+            EXPECT_EQ(got.faces, want.faces) << name;
+        }
+    }
 }
 
 TEST(BooleanEntry, PassesAPavingInterruptionUp) {

@@ -85,6 +85,21 @@ TEST(Interference, PairsOfBoxesAgainstTheUnitCornerBox) {
             EXPECT_TRUE(t.at.y >= c.min.y - 1e-12 && t.at.y <= 2 + 1e-12) << c.name;
             EXPECT_TRUE(t.at.z >= c.min.z - 1e-12 && t.at.z <= 2 + 1e-12) << c.name;
         }
+        // A handle's orientation does not matter: reversed handles give the forward answer.
+        for (const auto& [first, second] : {std::pair{a.reversed(), b}, {a, b.reversed()}}) {
+            const auto flipped = interfered(model, first, second);
+            ASSERT_TRUE(flipped) << c.name << ", reversed: " << flipped.error().message();
+            ASSERT_EQ(flipped->index(), got->index()) << c.name << ", reversed";
+            if (const auto* o = std::get_if<Overlapping>(&*got)) {
+                const Overlapping& f = std::get<Overlapping>(*flipped);
+                EXPECT_NEAR(f.volume, o->volume, c.tolerance) << c.name << ", reversed";
+                EXPECT_EQ(f.a_in_b, o->a_in_b) << c.name << ", reversed";
+                EXPECT_EQ(f.b_in_a, o->b_in_a) << c.name << ", reversed";
+            }
+            if (const auto* t = std::get_if<Touching>(&*got)) {
+                EXPECT_EQ(std::get<Touching>(*flipped).contact, t->contact) << c.name << ", reversed";
+            }
+        }
     }
 }
 
@@ -114,9 +129,10 @@ TEST(Interference, ABodyAgainstItselfIsInsideItselfWhateverTheOrientations) {
     topo::Model model;
     const topo::Body a = box(model, {0, 0, 0}, {1, 2, 3});
     const topo::Body flipped{a.id, topo::Orientation::Reversed};
-    for (const topo::Body other : {a, flipped}) {
-        const Interference got = ok(interfered(model, a, other));
-        const Overlapping* o = std::get_if<Overlapping>(&got);
+    for (const auto& [first, second] : {std::pair{a, a}, {a, flipped}, {flipped, a}, {flipped, flipped}}) {
+        const auto got = interfered(model, first, second);
+        ASSERT_TRUE(got) << got.error().message();
+        const Overlapping* o = std::get_if<Overlapping>(&*got);
         ASSERT_NE(o, nullptr);
         EXPECT_NEAR(o->volume, 6.0, 1e-12);
         EXPECT_TRUE(o->a_in_b);
