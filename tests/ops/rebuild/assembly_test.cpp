@@ -206,14 +206,14 @@ TEST(PieceAssembly, RebuildsTheDegenerateApexEdgeOfAReversedCone) {
         const topo::record::Edge& e = **model.edge(ref->edge);
         if (!e.geometry.is_degenerate()) continue;
         ++degenerate;
-        const auto& spec = std::get<topo::EdgeSpec::New>(made.assembly.edges[i].value);
-        EXPECT_TRUE(spec.geometry.is_degenerate());
-        EXPECT_EQ(spec.geometry, e.geometry);
+        const auto& described = std::get<topo::EdgeSpec::New>(made.assembly.edges[i].value);
+        EXPECT_TRUE(described.geometry.is_degenerate());
+        EXPECT_EQ(described.geometry, e.geometry);
         const auto apex = std::find(made.vertex_refs.begin(), made.vertex_refs.end(), VRef::operand(e.start));
         ASSERT_NE(apex, made.vertex_refs.end());
         const topo::VertexKey key = topo::VertexKey::Spec{static_cast<std::uint64_t>(apex - made.vertex_refs.begin())};
-        EXPECT_EQ(spec.start, key);
-        EXPECT_EQ(spec.end, key);
+        EXPECT_EQ(described.start, key);
+        EXPECT_EQ(described.end, key);
     }
     EXPECT_EQ(degenerate, 1u);
     for (topo::EdgeId e : tool.edges) EXPECT_FALSE(made.kept_edges.contains(e));

@@ -19,7 +19,7 @@
 // the shells of a result in lump order (each outer shell followed by the voids it encloses).
 namespace norve::ops::boolean::result {
 
-// A body the builder made from an assembly, with the staged ref of every spec.
+// A body the builder made from an assembly, with the staged ref of every described entity.
 struct BuiltBody {
     topo::Built built;
     topo::AssemblySlots slots;
@@ -43,7 +43,7 @@ std::expected<std::vector<std::size_t>, OpError> trial_lump_order(const topo::Mo
                                                                   double tolerance);
 
 // The builder's description of the kept pieces grouped into `shells`, in that order, with the
-// references each vertex and edge spec realises: `rebuild::assembly` over the build's lists, every
+// references each described vertex and edge realises: `rebuild::assembly` over the build's lists, every
 // operand after the first of a cut being a tool whose entities are all made new.
 std::expected<rebuild::PieceAssembly, OpError> assembly(const Build& build, std::span<const ShellPieces> shells);
 

@@ -29,7 +29,7 @@ std::expected<std::map<topo::FaceId, topo::ShellId>, OpError> face_shells(const 
     return out;
 }
 
-// Pairs each staged ref with the reference its spec realises and looks the ref up in `made`.
+// Pairs each staged ref with the reference its description realises and looks the ref up in `made`.
 template <class Ref, class Key, class Id>
 std::map<Ref, Id> zipped(std::span<const Key> slots, std::span<const Ref> refs, const std::map<Key, Id>& made,
                          const char* what) {

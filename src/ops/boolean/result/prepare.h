@@ -44,7 +44,7 @@ Build empty_build(topo::Model& model, const Interferences& paving, Selection sel
 // first), each shared section's pcurve, each edge image's, and a copy of each common block's.
 Build start(topo::Model& model, const Interferences& paving, const Operands& operands, Selection selection);
 
-// The built vertex of each result vertex: `refs[i]` is what vertex spec i realises, `slots[i]`
+// The built vertex of each result vertex: `refs[i]` is what described vertex i realises, `slots[i]`
 // its staged ref in the builder. Lists of unequal lengths, or a staged ref the built body does
 // not map, are broken invariants.
 std::map<VRef, topo::VertexId> built_vertices(std::span<const topo::VertexRef> slots, std::span<const VRef> refs,
