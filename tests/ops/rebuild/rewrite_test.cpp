@@ -73,7 +73,9 @@ std::vector<topo::Shape> modified(const topo::Provenance& p, topo::Shape origin)
 
 // The corner of a box at `corner` cut off by the plane through the points at `depth` along its
 // three edges: each edge there shortened, three new vertices (each replacing the corner), a cut
-// edge across each of the corner's faces, and a triangle added to the shell.
+// edge across each of the corner's faces, and a triangle added to the shell at `shell` in the
+// body's shell list. The corner may be a cavity's, whose faces the shell uses reversed: the
+// triangle then faces the other way and is added reversed.
 struct CornerCut {
     Rewrite rewrite;
     topo::VertexId corner;
@@ -81,7 +83,7 @@ struct CornerCut {
     std::vector<topo::FaceId> faces;  // the corner's faces, ascending
 };
 
-CornerCut corner_cut(topo::Model& model, topo::Body body, Vec3 corner, double depth) {
+CornerCut corner_cut(topo::Model& model, topo::Body body, Vec3 corner, double depth, std::size_t shell_at = 0) {
     const topo::Closure closure = *topo::closure(model, body);
     CornerCut cut;
     cut.corner = vertex_at(model, closure, corner);
@@ -112,7 +114,8 @@ CornerCut corner_cut(topo::Model& model, topo::Body body, Vec3 corner, double de
 
     // The corner's faces: the use arriving at the corner and the one leaving it are shortened,
     // with the cut edge between them (stored form, so it runs forward).
-    const topo::record::Shell& shell = **model.shell(closure.shells.front());
+    const topo::Shell shell_use = (*model.body(body.id))->shells.at(shell_at);
+    const topo::record::Shell& shell = **model.shell(shell_use.id);
     struct Across {
         std::size_t from, to;  // the vertex specs it joins
         Orientation in_shell;  // how its box face uses it, as the shell places the face
@@ -132,7 +135,7 @@ CornerCut corner_cut(topo::Model& model, topo::Body body, Vec3 corner, double de
             const std::size_t spec = r.edges.size();
             r.edges.push_back({topo::EdgeSpec::New{geometry, topo::VertexKey::Spec{a}, topo::VertexKey::Spec{b}, kTol},
                                std::nullopt});
-            across.push_back({a, b, use.orientation});
+            across.push_back({a, b, topo::compose(shell_use.orientation, use.orientation)});
             StoredLoop rebuilt;
             for (std::size_t j = 0; j < loop.size(); ++j) {
                 StoredUse u = loop[j];
@@ -152,12 +155,14 @@ CornerCut corner_cut(topo::Model& model, topo::Body body, Vec3 corner, double de
     const Vec3 centre = (points[0] + points[1] + points[2]) * (1.0 / 3.0);
     const math::Frame frame = *math::Frame::make(points[0], corner - centre, points[1] - points[0]);
     StoredLoop triangle;
+    std::vector<Vec3> runs;  // the triangle's corners in the order it runs them
     std::size_t at = across.front().to;  // the first cut edge's start as the triangle runs it
     for (std::size_t n = 0; n < across.size(); ++n) {
         for (std::size_t k = 0; k < across.size(); ++k) {
             const Orientation own = reversed(across[k].in_shell);
             const std::size_t from = own == Orientation::Forward ? across[k].from : across[k].to;
             if (from != at) continue;
+            runs.push_back(points[from]);
             const std::size_t spec = cut.edges.size() + k;
             triangle.push_back({topo::EdgeKey::Spec{spec},
                                 ok(line_in_plane(model, frame, points[across[k].from], points[across[k].to])), own});
@@ -165,7 +170,15 @@ CornerCut corner_cut(topo::Model& model, topo::Body body, Vec3 corner, double de
             break;
         }
     }
-    r.added.push_back({{triangle}, 0, model.add_surface(geom::Surface(geom::Plane{frame})), kTol, Orientation::Forward});
+    // The triangle as the shell runs it faces away from the material; added reversed when that is
+    // against its plane's normal, its loop then stored the other way round.
+    const Vec3 turn = (runs[1] - runs[0]).cross(runs[2] - runs[1]);
+    const Orientation facing = turn.dot(frame.z()) > 0 ? Orientation::Forward : Orientation::Reversed;
+    if (facing == Orientation::Reversed) {
+        std::reverse(triangle.begin(), triangle.end());
+        for (StoredUse& u : triangle) u.orientation = reversed(u.orientation);
+    }
+    r.added.push_back({{triangle}, shell_at, model.add_surface(geom::Surface(geom::Plane{frame})), kTol, facing});
     return cut;
 }
 
@@ -375,6 +388,35 @@ TEST(RewriteUnverified, CutsACornerOffABox) {
     EXPECT_TRUE(p.generated().empty());
     for (topo::EdgeId e : std::span(made.edges).subspan(3))
         for (const topo::Shape& s : p.outputs()) EXPECT_NE(s, topo::Shape(topo::Edge{e}));
+}
+
+// The cavity's corner at (1, 1, 1) cut off: the triangle joins the cavity's shell, the second,
+// reversed because it faces into the cavity, against its plane's normal; the cut corner becomes
+// material.
+TEST(RewriteUnverified, AddsAReversedFaceToACavity) {
+    topo::Model model;
+    const testing::PieceInputs in = testing::cavity_cut(model);
+    const topo::Body input = testing::build_pieces(model, ok(in.run(model))).built.body;
+    const std::vector<topo::Shell> shells_before = (*model.body(input.id))->shells;
+    ASSERT_EQ(shells_before.size(), 2u);
+    CornerCut cut = corner_cut(model, input, {1, 1, 1}, 0.5, 1);
+    ASSERT_EQ(cut.rewrite.added.size(), 1u);
+    EXPECT_EQ(cut.rewrite.added[0].orientation, Orientation::Reversed);
+    const Rewritten made = ok(rewrite_unverified(model, input, std::move(cut.rewrite)));
+
+    EXPECT_EQ(fast_report(model, made.body), "");
+    EXPECT_NEAR(testing::flux_volume(model, made.body), 63.0 + 0.125 / 6.0, 1e-9);
+    const std::vector<topo::Shell> shells_after = (*model.body(made.body.id))->shells;
+    ASSERT_EQ(shells_after.size(), 2u);
+    EXPECT_EQ((*model.shell(shells_after[0].id))->faces.size(), 6u);
+    const auto& cavity = (*model.shell(shells_after[1].id))->faces;
+    ASSERT_EQ(cavity.size(), 7u);
+    ASSERT_EQ(made.faces.size(), 1u);
+    EXPECT_EQ(cavity.back(), (topo::Face{made.faces[0], Orientation::Reversed}));
+    for (std::size_t k = 0; k < 2; ++k)
+        EXPECT_EQ(modified(made.provenance, topo::Shell{shells_before[k].id}),
+                  std::vector<topo::Shape>{topo::Shell{shells_after[k].id}});
+    for (topo::FaceId f : cut.faces) EXPECT_EQ(modified(made.provenance, topo::Face{f}).size(), 1u);
 }
 
 // A box with a cavity: the cavity's faces are used reversed in their shell, so a rebuilt one
