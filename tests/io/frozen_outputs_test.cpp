@@ -209,5 +209,91 @@ TEST(FrozenOutputs, MeshesAndNativeBytesAreTheRecordedOnes) {
     }
 }
 
+// Every body of a model, each meshed at `chord` in body-arena order, folded into one hash.
+std::uint64_t every_mesh_hash(const topo::Model& model, double chord) {
+    platform::SipHasher13 h;
+    std::vector<topo::Body> bodies;
+    model.arena<topo::IdKind::Body>().slots([&](std::uint32_t i, std::uint32_t g, const topo::record::Body* b) {
+        if (b != nullptr) bodies.push_back(topo::Body{topo::BodyId{i, g}});
+    });
+    for (const topo::Body body : bodies) {
+        std::vector<topo::FaceId> faces;
+        for (const topo::Face& f : ok(topo::faces(model, body))) faces.push_back(f.id);
+        math::Meter meter;
+        h.write_u64(mesh_hash(ok(mesh::tessellate_faces(model, body, faces, mesh::MeshOptions{chord, false}, meter))));
+    }
+    return h.finish();
+}
+
+topo::Body mirrored(topo::Model& model, topo::Body body, Vec3 origin, Vec3 normal) {
+    math::Meter meter;
+    return ok(ops::mirror(model, body, *math::Reflection::make(origin, normal), meter)).body;
+}
+
+topo::Body moved(topo::Model& model, topo::Body body, const math::Isometry& motion) {
+    math::Meter meter;
+    return ok(ops::transform(model, body, motion, meter)).body;
+}
+
+struct ModelRow {
+    const char* name;
+    std::function<void(topo::Model&)> fill;
+    std::uint64_t meshes;
+    std::uint64_t native;
+};
+
+// Whole models of several bodies: every body's mesh and the model's native bytes, so the ids,
+// generations and slot reuse of construction are pinned as well as the geometry. Hashes as the
+// code gave them at b0b9691, before boxes were made cheaper.
+TEST(FrozenOutputs, ModelsOfSeveralBodiesAreTheRecordedOnes) {
+    const double s = std::sqrt(0.5);
+    const ModelRow rows[] = {
+        {"boxes of several sizes and places",
+         [](topo::Model& m) {
+             make_box(m, {0, 0, 0}, {1, 1, 1});
+             make_box(m, {-5, -4, -3}, {-1, -2, -0.5});
+             make_box(m, {0.001, 0.002, 0.003}, {0.011, 0.0125, 0.0131});
+             make_box(m, {-1e4, 0, 0}, {1e4, 3, 7e3});
+             make_box(m, {1e7, 1e7, -1e7}, {1e7 + 2, 1e7 + 0.5, -1e7 + 1});
+             make_box(m, {0.1, 0.2, 0.3}, {10.1, 0.2 + 1e-3, 5.3});
+         },
+         0x8d4231bcd52fb33eu, 0x759289ead99932a0u},
+        {"mirrored and moved boxes",
+         [s](topo::Model& m) {
+             const topo::Body box = make_box(m, {1, 2, 3}, {2, 4, 7});
+             const topo::Body image = mirrored(m, box, {0, 0, 0}, {1, 0, 0});
+             const topo::Body turned = moved(m, box, math::Isometry({s, 0.0, 0.0, s}, {-3, 5, 0.25}));
+             mirrored(m, turned, {1, 1, 1}, {1, 2, 2});
+             moved(m, image, math::Isometry({0.0, 0.0, 0.0, 1.0}, {100, 0, 0}));
+         },
+         0x613ba7eb242613f8u, 0xe2ff06989216e8c9u},
+        {"boxes and cylinders",
+         [](topo::Model& m) {
+             for (int i = 0; i < 6; ++i) {
+                 const double x = 4.0 * i;
+                 make_box(m, {x, 0, 0}, {x + 1 + 0.5 * i, 2, 1.0 + i});
+                 make_cylinder(m, 0.25 + 0.5 * i, 1 + i, {x, 10, -1});
+             }
+         },
+         0x355ad2dedcdd94bbu, 0x1702dbb8beae6b78u},
+        {"boxes in freed slots",
+         [](topo::Model& m) {
+             make_box(m, {0, 0, 0}, {1, 1, 1});
+             const topo::Body middle = make_box(m, {2, 0, 0}, {3, 2, 1});
+             make_box(m, {4, 0, 0}, {5, 1, 3});
+             ok(m.discard_unshared(middle));
+             make_box(m, {0, 5, 0}, {2, 6, 1});
+             make_box(m, {3, 5, 0}, {4, 9, 1});
+         },
+         0x3be69f8577ebd03cu, 0xcb63fa0049a0e2f9u},
+    };
+    for (const ModelRow& row : rows) {
+        topo::Model model;
+        row.fill(model);
+        EXPECT_EQ(every_mesh_hash(model, 1e-3), row.meshes) << row.name;
+        EXPECT_EQ(bytes_hash(ok(native::to_bytes(model))), row.native) << row.name;
+    }
+}
+
 }  // namespace
 }  // namespace norve::io

@@ -1,0 +1,78 @@
+"""Boxes made from Python: microseconds per `primitive_box` call, and the model memory each box
+held costs (malloc's bytes in use before and after, read through glibc's `mallinfo2`).
+
+Run after a build, from the checkout's root:
+
+    PYTHONPATH=python /usr/bin/python3 bench/box_python_bench.py [boxes] [rounds]
+
+Two timings: results dropped at once, and results kept in a list (where Python's own objects
+and its garbage collector take their share). The memory figure is taken with the results
+dropped, so it counts what the model keeps per box, plus Python's small-object arenas if they
+grow."""
+import ctypes
+import gc
+import sys
+import time
+
+import norve
+
+
+class _MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in
+                ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
+                 "fordblks", "keepcost")]
+
+
+_libc = ctypes.CDLL("libc.so.6")
+_libc.mallinfo2.restype = _MallInfo2
+
+
+def heap_in_use():
+    info = _libc.mallinfo2()
+    return info.uordblks + info.hblkhd
+
+
+def make_boxes(model, count, keep):
+    kept = []
+    box = model.primitive_box
+    for i in range(count):
+        x, y = 2.0 * (i % 1000), 2.0 * (i // 1000)
+        made = box((x, y, 0.0), (x + 1.0, y + 1.0, 1.0))
+        if keep:
+            kept.append(made)
+    return kept
+
+
+def timed(count, keep):
+    model = norve.Model()
+    start = time.perf_counter()
+    kept = make_boxes(model, count, keep)
+    seconds = time.perf_counter() - start
+    del kept
+    return seconds * 1e6 / count
+
+
+def held_per_box(count):
+    gc.collect()
+    before = heap_in_use()
+    model = norve.Model()
+    make_boxes(model, count, keep=False)
+    gc.collect()
+    held = heap_in_use() - before
+    del model
+    return held / count
+
+
+def main():
+    count = int(sys.argv[1]) if len(sys.argv) > 1 else 20_000
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    dropped = min(timed(count, keep=False) for _ in range(rounds))
+    kept = min(timed(count, keep=True) for _ in range(rounds))
+    print(f"{count} boxes, best of {rounds} rounds")
+    print(f"results dropped: {dropped:.2f} us per box")
+    print(f"results kept:    {kept:.2f} us per box")
+    print(f"model memory held: {held_per_box(count):.0f} bytes per box")
+
+
+if __name__ == "__main__":
+    main()
