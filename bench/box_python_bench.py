@@ -5,8 +5,9 @@ Run after a build, from the checkout's root:
 
     PYTHONPATH=python /usr/bin/python3 bench/box_python_bench.py [boxes] [rounds]
 
-Two timings: results dropped at once, and results kept in a list (where Python's own objects
-and its garbage collector take their share). The memory figure is taken with the results
+Two timings, each as wall-clock and processor microseconds (the second is less disturbed by a
+loaded machine): results dropped at once, and results kept in a list (where Python's own
+objects and its garbage collector take their share). The memory figure is taken with the results
 dropped, so it counts what the model keeps per box, plus Python's small-object arenas if they
 grow."""
 import ctypes
@@ -45,11 +46,11 @@ def make_boxes(model, count, keep):
 
 def timed(count, keep):
     model = norve.Model()
-    start = time.perf_counter()
+    start, cpu_start = time.perf_counter(), time.process_time()
     kept = make_boxes(model, count, keep)
-    seconds = time.perf_counter() - start
+    seconds, cpu = time.perf_counter() - start, time.process_time() - cpu_start
     del kept
-    return seconds * 1e6 / count
+    return seconds * 1e6 / count, cpu * 1e6 / count
 
 
 def held_per_box(count):
@@ -66,11 +67,11 @@ def held_per_box(count):
 def main():
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 20_000
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    dropped = min(timed(count, keep=False) for _ in range(rounds))
-    kept = min(timed(count, keep=True) for _ in range(rounds))
-    print(f"{count} boxes, best of {rounds} rounds")
-    print(f"results dropped: {dropped:.2f} us per box")
-    print(f"results kept:    {kept:.2f} us per box")
+    for keep, label in ((False, "results dropped"), (True, "results kept   ")):
+        runs = [timed(count, keep) for _ in range(rounds)]
+        wall = min(r[0] for r in runs)
+        cpu = min(r[1] for r in runs)
+        print(f"{label}: {wall:.2f} us per box (processor {cpu:.2f} us), best of {rounds} rounds of {count}")
     print(f"model memory held: {held_per_box(count):.0f} bytes per box")
 
 

@@ -1,11 +1,13 @@
 // Construction throughput: 100 000 boxes made in one model, and 10 000 mirrored copies of a box
 // into one model; each reports its rate (boxes per second, copies per second), the boxes also
-// the time per box and the heap the model holds per box (malloc's count of bytes in use, chunk
+// the time per box (wall clock, and the process's processor time, which a loaded machine
+// disturbs less) and the heap the model holds per box (malloc's count of bytes in use, chunk
 // overheads included).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <chrono>
+#include <ctime>
 #include <stdexcept>
 
 #include "ops/construct/mirror.h"
@@ -18,6 +20,13 @@ using namespace norve;
 constexpr int kBoxes = 100'000;
 constexpr int kCopies = 10'000;
 
+// Seconds of processor time this process has used.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // The heap in use: small blocks and mapped ones.
 double heap_in_use() {
     const struct mallinfo2 info = mallinfo2();
@@ -25,9 +34,10 @@ double heap_in_use() {
 }
 
 void BM_HundredThousandBoxesInOneModel(benchmark::State& state) {
-    double held = 0.0, seconds = 0.0;
+    double held = 0.0, seconds = 0.0, cpu = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = cpu_seconds();
         const double before = heap_in_use();
         topo::Model model;
         for (int i = 0; i < kBoxes; ++i) {
@@ -40,9 +50,11 @@ void BM_HundredThousandBoxesInOneModel(benchmark::State& state) {
         benchmark::ClobberMemory();
         held = heap_in_use() - before;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += cpu_seconds() - cpu_start;
     }
     state.counters["boxes/s"] = benchmark::Counter(double(kBoxes) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["us_per_box"] = seconds * 1e6 / (double(kBoxes) * state.iterations());
+    state.counters["cpu_us_per_box"] = cpu * 1e6 / (double(kBoxes) * state.iterations());
     state.counters["bytes_per_box"] = held / kBoxes;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -42,9 +43,68 @@ public:
     static constexpr std::uint32_t kChunkSlots = 256;
     static constexpr std::uint32_t kLastGeneration = std::numeric_limits<std::uint32_t>::max();
 
-    struct Slot {
-        std::optional<T> value;
+    // A value or nothing, with its generation. The live flag sits beside the generation, where
+    // a std::optional's flag would pad every slot by a further word.
+    class Slot {
+    public:
+        Slot() noexcept {}
+        Slot(std::optional<T> v, std::uint32_t g) : generation(g) {
+            if (v) emplace(std::move(*v));
+        }
+        Slot(const Slot& other) : generation(other.generation) {
+            if (other.live_) emplace(other.storage_.value);
+        }
+        Slot(Slot&& other) noexcept(std::is_nothrow_move_constructible_v<T>) : generation(other.generation) {
+            if (other.live_) emplace(std::move(other.storage_.value));
+        }
+        Slot& operator=(const Slot& other) {
+            if (this != &other) {
+                reset();
+                if (other.live_) emplace(other.storage_.value);
+                generation = other.generation;
+            }
+            return *this;
+        }
+        Slot& operator=(Slot&& other) noexcept(std::is_nothrow_move_constructible_v<T>) {
+            if (this != &other) {
+                reset();
+                if (other.live_) emplace(std::move(other.storage_.value));
+                generation = other.generation;
+            }
+            return *this;
+        }
+        ~Slot() { reset(); }
+
+        // The value, or null for an empty slot.
+        const T* value() const { return live_ ? &storage_.value : nullptr; }
+
+        void emplace(T&& v) {
+            reset();
+            std::construct_at(&storage_.value, std::move(v));
+            live_ = true;
+        }
+        void emplace(const T& v) {
+            reset();
+            std::construct_at(&storage_.value, v);
+            live_ = true;
+        }
+        void reset() {
+            if (live_) std::destroy_at(&storage_.value);
+            live_ = false;
+        }
+
+    private:
+        union Storage {
+            Storage() {}
+            ~Storage() {}
+            T value;
+        } storage_;
+
+    public:
         std::uint32_t generation = 0;
+
+    private:
+        bool live_ = false;
     };
 
     // Stores the value in the smallest free slot (keeping that slot's generation) or appends one.
@@ -53,7 +113,7 @@ public:
             const std::uint32_t i = *free_.begin();
             Slot& slot = writable_slot(i);
             free_.erase(free_.begin());
-            slot.value.emplace(std::move(value));
+            slot.emplace(std::move(value));
             return {i, slot.generation};
         }
         const std::uint32_t i = append(std::move(value), 0);
@@ -74,9 +134,9 @@ public:
     // is already empty.
     bool free_slot(std::uint32_t index) {
         const Slot* s = slot(index);
-        if (s == nullptr || !s->value.has_value()) return false;
+        if (s == nullptr || s->value() == nullptr) return false;
         Slot& slot = writable_slot(index);
-        slot.value.reset();
+        slot.reset();
         if (slot.generation == kLastGeneration) return true;
         slot.generation += 1;
         free_.insert(index);
@@ -86,14 +146,14 @@ public:
     // The value when the slot at `index` holds one under `generation`.
     const T* get(std::uint32_t index, std::uint32_t generation) const {
         const Slot* s = slot(index);
-        if (s == nullptr || s->generation != generation || !s->value.has_value()) return nullptr;
-        return &*s->value;
+        if (s == nullptr || s->generation != generation) return nullptr;
+        return s->value();
     }
 
     // The value at `index`, whatever its generation.
     const T* value_at(std::uint32_t index) const {
         const Slot* s = slot(index);
-        return s == nullptr || !s->value.has_value() ? nullptr : &*s->value;
+        return s == nullptr ? nullptr : s->value();
     }
 
     // The slot at `index` (live or empty), or null past the end.
@@ -115,7 +175,7 @@ public:
         std::uint64_t i = 0;
         for (const auto& chunk : chunks_)
             for (const Slot& s : chunk->slots) {
-                f(static_cast<std::uint32_t>(i), s.generation, s.value ? &*s.value : nullptr);
+                f(static_cast<std::uint32_t>(i), s.generation, s.value());
                 ++i;
             }
     }
@@ -133,7 +193,7 @@ public:
     void rollback(const ArenaMark& mark) {
         for (std::uint32_t i : reused_since(mark)) {
             if ((i >> 8) >= chunks_.size()) throw InternalFault("a freed slot is inside the arena");
-            writable_slot(i).value.reset();
+            writable_slot(i).reset();
             free_.insert(i);
         }
         truncate(mark.len);
@@ -177,7 +237,7 @@ private:
         }
         if (chunks_.empty()) throw InternalFault("a chunk was just pushed or already exists");
         make_private(chunks_.size() - 1);
-        chunks_.back()->slots.push_back(Slot{std::move(value), generation});
+        chunks_.back()->slots.emplace_back(std::move(value), generation);
         ++len_;
         return i;
     }

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "math/precision.h"
+#include "platform/chunked_vector.h"
 #include "platform/fault.h"
+#include "platform/small_list.h"
 #include "platform/try.h"
 #include "topo/arena.h"
 #include "topo/entity.h"
@@ -36,11 +38,12 @@ struct CoedgeRef {
 };
 
 // The derived incidence lists, indexed by slot index. Each list is at least as long as its
-// arena; positions of empty slots and beyond the arena hold empty lists.
+// arena; positions of empty slots and beyond the arena hold empty lists. An edge of a solid has
+// two uses, a vertex of a box three edges, a face one shell: those fit inside the lists.
 struct Indices {
-    std::vector<std::vector<CoedgeRef>> edge_uses;
-    std::vector<std::vector<EdgeId>> vertex_edges;
-    std::vector<std::vector<ShellId>> face_shells;
+    platform::ChunkedVector<platform::SmallList<CoedgeRef, 2>> edge_uses;
+    platform::ChunkedVector<platform::SmallList<EdgeId, 3>> vertex_edges;
+    platform::ChunkedVector<platform::SmallList<ShellId, 1>> face_shells;
 
     friend bool operator==(const Indices&, const Indices&) = default;
 };
@@ -167,27 +170,26 @@ public:
         return id;
     }
 
+    // Pushing a face or shell changes no edge or face, so the stored record is read back for
+    // the uses rather than listing them first.
     FaceId push_face(record::Face f) {
-        struct Use { EdgeId edge; std::uint32_t loop, coedge; };
-        std::vector<Use> uses;
-        for (std::size_t i = 0; i < f.loops.size(); ++i)
-            for (std::size_t j = 0; j < f.loops[i].coedges.size(); ++j)
-                if (const EdgeId e = f.loops[i].coedges[j].edge; contains(e))
-                    uses.push_back({e, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)});
         const FaceId id = pushed<IdKind::Face>(std::move(f));
+        const record::Face& stored = *arena<IdKind::Face>().value_at(id.index);
         Indices& ix = writable_indices();
-        for (const Use& u : uses) at(ix.edge_uses, u.edge.index).push_back({id, u.loop, u.coedge});
+        for (std::size_t i = 0; i < stored.loops.size(); ++i)
+            for (std::size_t j = 0; j < stored.loops[i].coedges.size(); ++j)
+                if (const EdgeId e = stored.loops[i].coedges[j].edge; contains(e))
+                    at(ix.edge_uses, e.index).push_back({id, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)});
         ix.face_shells.emplace_back();
         return id;
     }
 
     ShellId push_shell(record::Shell s) {
-        std::vector<FaceId> kept;
-        for (const Face& use : s.faces)
-            if (contains(use.id)) kept.push_back(use.id);
         const ShellId id = pushed<IdKind::Shell>(std::move(s));
+        const record::Shell& stored = *arena<IdKind::Shell>().value_at(id.index);
         Indices& ix = writable_indices();
-        for (FaceId f : kept) at(ix.face_shells, f.index).push_back(id);
+        for (const Face& use : stored.faces)
+            if (contains(use.id)) at(ix.face_shells, use.id.index).push_back(id);
         return id;
     }
 
@@ -275,8 +277,9 @@ private:
         return v;
     }
 
-    template <IdKind K, class L>
-    std::expected<std::span<const L>, NotFound> listed(Id<K> id, const std::vector<std::vector<L>>& lists) const {
+    template <IdKind K, class L, std::uint32_t N>
+    std::expected<std::span<const L>, NotFound> listed(Id<K> id,
+                                                       const platform::ChunkedVector<platform::SmallList<L, N>>& lists) const {
         if (!contains(id)) return std::unexpected(NotFound{id});
         if (id.index >= lists.size()) return std::span<const L>();
         return std::span<const L>(lists[id.index]);
@@ -297,7 +300,7 @@ private:
     }
 
     template <class L>
-    static L& at(std::vector<L>& lists, std::uint32_t index) {
+    static L& at(platform::ChunkedVector<L>& lists, std::uint32_t index) {
         if (index >= lists.size()) throw InternalFault("an incidence list is shorter than its arena");
         return lists[index];
     }

@@ -336,7 +336,7 @@ TEST(Model, RandomEditsRollBackAndKeepIndicesExact) {
         const std::uint32_t i = next(len);
         const auto* slot = m.arena<K>().slot(i);
         // An empty slot's own generation comes back to life when the slot is reused.
-        return Id<K>{i, slot->generation - (slot->value ? next(2) : 1)};
+        return Id<K>{i, slot->generation - (slot->value() ? next(2) : 1)};
     };
     auto edit = [&](TestModel& m, int steps) {
         for (int i = 0; i < steps; ++i) {
@@ -393,7 +393,7 @@ TEST(Model, RandomEditsRollBackAndKeepIndicesExact) {
         const Indices& rx = rebuilt.indices();
         ASSERT_EQ(rx.vertex_edges.size(), m.arena<IdKind::Vertex>().len());
         for (std::size_t i = 0; i < rx.vertex_edges.size(); ++i) {
-            auto sorted = [](std::vector<EdgeId> v) { std::sort(v.begin(), v.end()); return v; };
+            auto sorted = [](const auto& list) { std::vector<EdgeId> v(list.begin(), list.end()); std::sort(v.begin(), v.end()); return v; };
             ASSERT_EQ(sorted(ix.vertex_edges[i]), sorted(rx.vertex_edges[i])) << "vertex " << i;
         }
         for (std::size_t i = 0; i < rx.edge_uses.size(); ++i) ASSERT_EQ(ix.edge_uses[i].size(), rx.edge_uses[i].size());

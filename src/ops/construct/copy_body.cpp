@@ -5,6 +5,7 @@
 
 #include "ops/construct/thickness.h"
 #include "platform/fault.h"
+#include "platform/flat_map.h"
 #include "topo/build/body_copy.h"
 #include "topo/walk.h"
 
@@ -27,7 +28,7 @@ std::expected<BodyKind, OpError> before_copy(const topo::Model& model, topo::Bod
 namespace {
 
 template <class K, class V>
-const V& entry(const std::map<K, V>& map, const K& key) {
+const V& entry(const platform::FlatMap<K, V>& map, const K& key) {
     auto it = map.find(key);
     if (it == map.end()) throw InternalFault("a copied entity has no made entity");
     return it->second;

@@ -72,6 +72,7 @@ std::expected<std::pair<topo::Builder, FaceFrames>, OpError> euler_box(topo::Mod
     for (std::size_t i = 0; i < 6; ++i) surfaces[i] = model.add_surface(geom::Surface(geom::Plane{frames[i]}));
 
     topo::Builder builder(tolerance);
+    builder.reserve(8, 12, 6);
     FaceFrames faces;
     faces.reserve(6);
     std::vector<topo::VertexRef> low, high;

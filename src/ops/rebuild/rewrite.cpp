@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/fault.h"
+#include "platform/flat_map.h"
 #include "platform/try.h"
 #include "topo/walk.h"
 
@@ -81,7 +82,7 @@ std::expected<Staged, OpError> stage(const topo::Model& model, std::span<const t
 }
 
 template <class K, class V>
-V made(const std::map<K, V>& built, const K& ref) {
+V made(const platform::FlatMap<K, V>& built, const K& ref) {
     auto it = built.find(ref);
     if (it == built.end()) throw InternalFault("a vertex or edge spec of a rewrite has no made entity");
     return it->second;

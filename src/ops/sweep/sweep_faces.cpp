@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/fault.h"
+#include "platform/flat_map.h"
 
 namespace norve::ops::sweep {
 
@@ -25,7 +26,7 @@ double whole_periods(double from, double to, std::optional<double> period) {
 // Appends the generated entry of each role with the built id of the staged ref at its position.
 template <class Ref, class Id, class Handle>
 std::expected<void, OpError> pair_up(topo::Provenance& provenance, std::span<const topo::Role> roles,
-                                     std::span<const Ref> staged, const std::map<Ref, Id>& built) {
+                                     std::span<const Ref> staged, const platform::FlatMap<Ref, Id>& built) {
     if (roles.size() != staged.size()) return std::unexpected(OpError::not_found("a role for every staged entity"));
     for (std::size_t i = 0; i < roles.size(); ++i) {
         const auto it = built.find(staged[i]);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fault.h"
+#include "platform/flat_map.h"
 #include "platform/try.h"
 #include "platform/vec.h"
 #include "topo/build/build_error.h"
@@ -84,9 +85,9 @@ struct StagedFace {
 struct Built {
     Body body;
     std::vector<ShellId> shells;
-    std::map<VertexRef, VertexId> vertices;
-    std::map<EdgeRef, EdgeId> edges;
-    std::map<FaceRef, FaceId> faces;
+    platform::FlatMap<VertexRef, VertexId> vertices;
+    platform::FlatMap<EdgeRef, EdgeId> edges;
+    platform::FlatMap<FaceRef, FaceId> faces;
 };
 
 // The working record of one assembly: the staged ref of each spec so far, and the model
@@ -116,6 +117,7 @@ public:
     T* get(Ref<K> ref) { return ref.index < items_.size() ? &items_[ref.index] : nullptr; }
     std::size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
+    void reserve(std::size_t n) { items_.reserve(n); }
     std::span<const T> all() const { return items_; }
 
 private:
@@ -182,6 +184,12 @@ public:
         return faces_.insert(std::move(f));
     }
     void set_genus(std::uint64_t genus) { genus_ = genus; }
+    // Room for this many staged entities, when the caller knows the body's counts.
+    void reserve(std::size_t vertices, std::size_t edges, std::size_t faces) {
+        vertices_.reserve(vertices);
+        edges_.reserve(edges);
+        faces_.reserve(faces);
+    }
 
     double tolerance() const { return tolerance_; }
     std::uint64_t genus() const { return genus_; }
@@ -313,6 +321,9 @@ std::expected<Built, BuildError> Builder::finish(Model& model, record::BodyKind 
     return model.transaction([&](Model& m) -> std::expected<Built, BuildError> {
         Built built;
         const auto vertices = staged.vertices_.all();
+        built.vertices.reserve(vertices.size());
+        built.edges.reserve(staged.edges_.size());
+        built.faces.reserve(staged.faces_.size());
         for (std::size_t i = 0; i < vertices.size(); ++i) {
             const StagedVertex& v = vertices[i];
             const VertexId id = v.kept ? *v.kept : m.push_vertex(record::Vertex{v.point, v.tolerance});
@@ -334,8 +345,10 @@ std::expected<Built, BuildError> Builder::finish(Model& model, record::BodyKind 
             built.edges.emplace_hint(built.edges.end(), EdgeRef{static_cast<std::uint32_t>(i)}, id);
         }
 
-        std::map<std::uint64_t, std::vector<Face>> shells;
+        // Each face's use by its shell, grouped by shell number below.
+        std::vector<std::pair<std::uint64_t, Face>> shell_uses;
         const auto faces = staged.faces_.all();
+        shell_uses.reserve(faces.size());
         for (std::size_t i = 0; i < faces.size(); ++i) {
             const StagedFace& f = faces[i];
             FaceId id;
@@ -357,14 +370,25 @@ std::expected<Built, BuildError> Builder::finish(Model& model, record::BodyKind 
                 id = m.push_face(std::move(face));
             }
             built.faces.emplace_hint(built.faces.end(), FaceRef{static_cast<std::uint32_t>(i)}, id);
-            shells[f.shell].push_back(Face{id, f.reversed ? Orientation::Reversed : Orientation::Forward});
+            shell_uses.emplace_back(f.shell, Face{id, f.reversed ? Orientation::Reversed : Orientation::Forward});
         }
 
+        // Shells in ascending number, each with its faces in staging order. A stable sort takes
+        // a heap buffer, so faces already in shell order (the usual case) skip it.
+        auto by_number = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(shell_uses.begin(), shell_uses.end(), by_number))
+            std::stable_sort(shell_uses.begin(), shell_uses.end(), by_number);
         record::Body body{kind, {}, {}, {}};
-        for (auto& [number, list] : shells) {
-            const ShellId id = m.push_shell(record::Shell{std::move(list)});
+        for (std::size_t first = 0; first < shell_uses.size();) {
+            std::size_t last = first + 1;
+            while (last < shell_uses.size() && shell_uses[last].first == shell_uses[first].first) ++last;
+            record::Shell shell;
+            shell.faces.reserve(last - first);
+            for (std::size_t k = first; k < last; ++k) shell.faces.push_back(shell_uses[k].second);
+            const ShellId id = m.push_shell(std::move(shell));
             built.shells.push_back(id);
             body.shells.push_back(Shell{id, Orientation::Forward});
+            first = last;
         }
         built.body = Body{m.push_body(std::move(body)), Orientation::Forward};
         return built;

@@ -72,9 +72,9 @@ TEST(Native, BoxModelsRoundTripExactly) {
                 const auto* s = b.slot(i);
                 ASSERT_NE(s, nullptr);
                 EXPECT_EQ(s->generation, g);
-                EXPECT_EQ(s->value.has_value(), v != nullptr);
-                if (v && s->value) {
-                    EXPECT_TRUE(*v == *s->value) << i;
+                EXPECT_EQ(s->value() != nullptr, v != nullptr);
+                if (v && s->value()) {
+                    EXPECT_TRUE(*v == *s->value()) << i;
                 }
             });
         };

@@ -194,7 +194,8 @@ TEST(Record, NamesEachStagedEntityByTheRoleAtItsPosition) {
         built.edges.emplace(topo::EdgeRef{i}, topo::EdgeId{30 + i, 0});
     }
     slots.faces = {{topo::FaceRef{0}}, {topo::FaceRef{1}}};
-    built.faces = {{topo::FaceRef{0}, topo::FaceId{40, 0}}, {topo::FaceRef{1}, topo::FaceId{41, 0}}};
+    built.faces.emplace(topo::FaceRef{0}, topo::FaceId{40, 0});
+    built.faces.emplace(topo::FaceRef{1}, topo::FaceId{41, 0});
     using topo::Role;
     using topo::SweepPart;
     SweepRoles roles{{Role::extrude(SweepPart::start_vertex(0, 0)), Role::extrude(SweepPart::start_vertex(0, 1))},

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/fault.h"
+#include "platform/flat_map.h"
 #include "platform/try.h"
 
 namespace norve::ops::boolean::result {
@@ -31,7 +32,7 @@ std::expected<std::map<topo::FaceId, topo::ShellId>, OpError> face_shells(const 
 
 // Pairs each staged ref with the reference its description realises and looks the ref up in `made`.
 template <class Ref, class Key, class Id>
-std::map<Ref, Id> zipped(std::span<const Key> slots, std::span<const Ref> refs, const std::map<Key, Id>& made,
+std::map<Ref, Id> zipped(std::span<const Key> slots, std::span<const Ref> refs, const platform::FlatMap<Key, Id>& made,
                          const char* what) {
     if (slots.size() != refs.size())
         throw InternalFault(std::string("the assembly's ") + what + " specs and their references are as many");

@@ -121,10 +121,13 @@ TEST(ResultStart, CopiesSharedImageAndBlockCurvesInTheirListsOrder) {
 
 TEST(BuiltRefs, PairEachSpecsReferenceWithItsBuiltEntity) {
     topo::Built built;
-    built.vertices = {{topo::VertexRef{0}, topo::VertexId{10, 0}}, {topo::VertexRef{1}, topo::VertexId{3, 0}}};
-    built.edges = {{topo::EdgeRef{0}, topo::EdgeId{20, 0}}, {topo::EdgeRef{1}, topo::EdgeId{21, 0}}};
-    built.faces = {{topo::FaceRef{0}, topo::FaceId{30, 0}}, {topo::FaceRef{1}, topo::FaceId{31, 0}},
-                   {topo::FaceRef{2}, topo::FaceId{32, 0}}};
+    built.vertices.emplace(topo::VertexRef{0}, topo::VertexId{10, 0});
+    built.vertices.emplace(topo::VertexRef{1}, topo::VertexId{3, 0});
+    built.edges.emplace(topo::EdgeRef{0}, topo::EdgeId{20, 0});
+    built.edges.emplace(topo::EdgeRef{1}, topo::EdgeId{21, 0});
+    built.faces.emplace(topo::FaceRef{0}, topo::FaceId{30, 0});
+    built.faces.emplace(topo::FaceRef{1}, topo::FaceId{31, 0});
+    built.faces.emplace(topo::FaceRef{2}, topo::FaceId{32, 0});
     const topo::VertexRef vslots[] = {topo::VertexRef{1}, topo::VertexRef{0}};
     const VRef vrefs[] = {VRef::paving(0), VRef::operand(topo::VertexId{3, 0})};
     EXPECT_EQ(built_vertices(vslots, vrefs, built),
@@ -144,9 +147,9 @@ TEST(BuiltRefs, PairEachSpecsReferenceWithItsBuiltEntity) {
 
 TEST(BuiltRefs, ListsOfUnequalLengthsOrAnUnmappedSlotAreBrokenInvariants) {
     topo::Built built;
-    built.vertices = {{topo::VertexRef{0}, topo::VertexId{10, 0}}};
-    built.edges = {{topo::EdgeRef{0}, topo::EdgeId{20, 0}}};
-    built.faces = {{topo::FaceRef{0}, topo::FaceId{30, 0}}};
+    built.vertices.emplace(topo::VertexRef{0}, topo::VertexId{10, 0});
+    built.edges.emplace(topo::EdgeRef{0}, topo::EdgeId{20, 0});
+    built.faces.emplace(topo::FaceRef{0}, topo::FaceId{30, 0});
     const topo::VertexRef two_vertices[] = {topo::VertexRef{0}, topo::VertexRef{0}};
     const topo::VertexRef unmapped_vertex[] = {topo::VertexRef{1}};
     const VRef one_vref[] = {VRef::paving(0)};

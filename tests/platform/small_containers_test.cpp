@@ -1,0 +1,135 @@
+// tests/platform/small_containers_test.cpp: the small list, the chunked vector and the flat map
+// behave as the standard containers they stand in for, across their storage changes (in place to
+// heap, one chunk to several, in-order to out-of-order inserts).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "platform/chunked_vector.h"
+#include "platform/fault.h"
+#include "platform/flat_map.h"
+#include "platform/small_list.h"
+
+namespace norve::platform {
+namespace NORVE_TEST_NAMESPACE {
+
+struct Pair {
+    std::uint32_t a = 0, b = 0;
+    friend bool operator==(const Pair&, const Pair&) = default;
+};
+
+using List = SmallList<Pair, 3>;
+
+std::vector<Pair> counting(std::uint32_t n) {
+    std::vector<Pair> out;
+    for (std::uint32_t i = 0; i < n; ++i) out.push_back({i, 2 * i + 1});
+    return out;
+}
+
+TEST(SmallList, KeepsItsValuesInPlaceAndOnTheHeap) {
+    // Empty, partly full, exactly full in place, one past, and many doublings past.
+    for (const std::uint32_t n : {0u, 1u, 3u, 4u, 7u, 100u}) {
+        const std::vector<Pair> expected = counting(n);
+        List list;
+        for (const Pair& p : expected) list.push_back(p);
+        EXPECT_EQ(list, expected) << n;
+        EXPECT_EQ(list.size(), n);
+        EXPECT_EQ(list.empty(), n == 0);
+        if (n > 0) {
+            EXPECT_EQ(list.back(), expected.back()) << n;
+        }
+
+        List copy = list;
+        EXPECT_EQ(copy, list) << n;
+        List moved = std::move(copy);
+        EXPECT_EQ(moved, list) << n;
+        EXPECT_TRUE(copy.empty()) << n;  // NOLINT: a moved-from list is empty
+        copy.push_back({9, 9});          // and usable again
+        EXPECT_EQ(copy, (std::vector<Pair>{{9, 9}})) << n;
+
+        List assigned{{5, 5}};
+        assigned = list;
+        EXPECT_EQ(assigned, expected) << n;
+        if (n > 0) {
+            assigned.pop_back();
+            EXPECT_EQ(assigned, std::vector<Pair>(expected.begin(), expected.end() - 1)) << n;
+            EXPECT_FALSE(assigned == list) << n;
+        }
+        assigned.clear();
+        EXPECT_TRUE(assigned.empty()) << n;
+        const std::span<const Pair> view = list;
+        EXPECT_EQ(std::vector<Pair>(view.begin(), view.end()), expected) << n;
+    }
+}
+
+TEST(ChunkedVector, GrowsWithoutMovingWhatItHolds) {
+    ChunkedVector<List> lists;
+    lists.emplace_back().push_back({7, 7});
+    const List* first = &lists[0];
+    const std::size_t n = 3 * ChunkedVector<List>::kChunk + 5;
+    for (std::size_t i = 1; i < n; ++i) lists.emplace_back().push_back({static_cast<std::uint32_t>(i), 0});
+    EXPECT_EQ(&lists[0], first);
+    ASSERT_EQ(lists.size(), n);
+    for (std::size_t i = 1; i < n; ++i) ASSERT_EQ(lists[i], (std::vector<Pair>{{static_cast<std::uint32_t>(i), 0}}));
+
+    const ChunkedVector<List> copy = lists;
+    EXPECT_EQ(copy, lists);
+    lists[5].push_back({1, 1});
+    EXPECT_FALSE(copy == lists);  // the copy shares nothing
+    EXPECT_EQ(copy[5].size(), 1u);
+}
+
+TEST(ChunkedVector, ResizeDropsValuesAndGrowsWithEmptyOnes) {
+    // Shrinking inside a chunk, to a chunk boundary, and to nothing; each regrows empty.
+    const std::size_t k = ChunkedVector<List>::kChunk;
+    for (const std::size_t keep : {k + 10, k, std::size_t{0}}) {
+        ChunkedVector<List> lists;
+        for (std::size_t i = 0; i < 2 * k + 3; ++i) lists.emplace_back().push_back({1, 2});
+        lists.resize(keep);
+        EXPECT_EQ(lists.size(), keep);
+        lists.resize(2 * k + 3);
+        for (std::size_t i = 0; i < lists.size(); ++i) ASSERT_EQ(lists[i].empty(), i >= keep) << keep << " " << i;
+        EXPECT_EQ(lists.emplace_back().size(), 0u);
+    }
+}
+
+template <class M>
+std::vector<std::pair<int, int>> entries(const M& map) {
+    return {map.begin(), map.end()};
+}
+
+TEST(FlatMap, AgreesWithAStdMap) {
+    // In order, reversed, interleaved, and with repeated keys (the first value stays).
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {2, 0, 4, 1, 3}, {1, 1, 0, 2, 0}, {},
+    };
+    for (const std::vector<int>& keys : orders) {
+        FlatMap<int, int> flat;
+        std::map<int, int> reference;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const auto [at, added] = flat.emplace(keys[i], static_cast<int>(i));
+            EXPECT_EQ(added, reference.emplace(keys[i], static_cast<int>(i)).second);
+            EXPECT_EQ(at->first, keys[i]);
+        }
+        EXPECT_EQ(entries(flat), entries(reference));
+        for (const auto& [key, value] : reference) {
+            EXPECT_EQ(flat.at(key), value);
+            EXPECT_TRUE(flat.contains(key));
+        }
+        EXPECT_EQ(flat.find(99), flat.end());
+        EXPECT_EQ(flat.find(-1), flat.end());
+        EXPECT_THROW((void)flat.at(99), InternalFault);
+        flat.insert_or_assign(2, 20);
+        flat.insert_or_assign(-3, 30);
+        reference.insert_or_assign(2, 20);
+        reference.insert_or_assign(-3, 30);
+        EXPECT_EQ(entries(flat), entries(reference));
+    }
+}
+
+}  // namespace NORVE_TEST_NAMESPACE
+}  // namespace norve::platform
