@@ -55,12 +55,12 @@ std::expected<NurbsCurve2, GeomError> NurbsCurve2::make(std::size_t degree, std:
 bool NurbsCurve2::clamped() const { return clamped_knots(degree(), knots()); }
 
 NurbsCurve2 NurbsCurve2::translated(Vec2 offset) const {
-    return NurbsCurve2(spline_.with_points_mapped([&](Vec2 p) { return p + offset; }));
+    return NurbsCurve2(spline_->with_points_mapped([&](Vec2 p) { return p + offset; }));
 }
 
 NurbsCurve2 NurbsCurve2::reflected() const {
     constexpr double kTwoPi = 6.283185307179586;
-    return NurbsCurve2(spline_.with_points_mapped([](Vec2 p) { return Vec2{kTwoPi - p.x, p.y}; }));
+    return NurbsCurve2(spline_->with_points_mapped([](Vec2 p) { return Vec2{kTwoPi - p.x, p.y}; }));
 }
 
 }  // namespace norve::geom::nurbs

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,37 +65,50 @@ private:
 };
 
 // The rational B-spline curve in a surface's parameter plane: one `Spline<2>`. Its refusals
-// name the NURBS pcurve kind.
+// name the NURBS pcurve kind. The spline is immutable and held through a shared pointer, so a
+// copy costs one reference and a stored pcurve slot stays as small as the conics; equality
+// compares the splines' values.
 class NurbsCurve2 {
 public:
     static std::expected<NurbsCurve2, GeomError> make(std::size_t degree, std::vector<double> knots,
                                                       std::vector<platform::Vec2> control_points,
                                                       std::vector<double> weights);
-    explicit NurbsCurve2(Spline<2> spline) : spline_(std::move(spline)) {}
+    explicit NurbsCurve2(Spline<2> spline) : spline_(std::make_shared<const Spline<2>>(std::move(spline))) {}
 
-    const Spline<2>& spline() const { return spline_; }
-    std::size_t degree() const { return spline_.degree(); }
-    const std::vector<double>& knots() const { return spline_.knots(); }
-    const std::vector<platform::Vec2>& control_points() const { return spline_.control_points(); }
-    const std::vector<double>& weights() const { return spline_.weights(); }
-    std::optional<double> period() const { return spline_.period(); }
-    double domain_start() const { return spline_.domain_start(); }
-    double domain_end() const { return spline_.domain_end(); }
+    // A move shares the spline as a copy does, so a moved-from curve stays whole.
+    NurbsCurve2(const NurbsCurve2&) = default;
+    NurbsCurve2(NurbsCurve2&& other) noexcept : spline_(other.spline_) {}
+    NurbsCurve2& operator=(const NurbsCurve2&) = default;
+    NurbsCurve2& operator=(NurbsCurve2&& other) noexcept {
+        spline_ = other.spline_;
+        return *this;
+    }
+
+    const Spline<2>& spline() const { return *spline_; }
+    std::size_t degree() const { return spline_->degree(); }
+    const std::vector<double>& knots() const { return spline_->knots(); }
+    const std::vector<platform::Vec2>& control_points() const { return spline_->control_points(); }
+    const std::vector<double>& weights() const { return spline_->weights(); }
+    std::optional<double> period() const { return spline_->period(); }
+    double domain_start() const { return spline_->domain_start(); }
+    double domain_end() const { return spline_->domain_end(); }
     bool clamped() const;
 
-    SplineEval<2> eval(double t) const { return spline_.eval(t); }
-    std::vector<double> breaks_within(double lo, double hi) const { return spline_.breaks_within(lo, hi); }
-    double project(platform::Vec2 point) const { return spline_.project(point); }
+    SplineEval<2> eval(double t) const { return spline_->eval(t); }
+    std::vector<double> breaks_within(double lo, double hi) const { return spline_->breaks_within(lo, hi); }
+    double project(platform::Vec2 point) const { return spline_->project(point); }
 
     // Control points moved by `offset`.
     NurbsCurve2 translated(platform::Vec2 offset) const;
     // Control points (u, v) mapped to (2π − u, v), 2π the double 6.283185307179586 for every curve.
     NurbsCurve2 reflected() const;
 
-    friend bool operator==(const NurbsCurve2&, const NurbsCurve2&) = default;
+    friend bool operator==(const NurbsCurve2& a, const NurbsCurve2& b) {
+        return a.spline_ == b.spline_ || *a.spline_ == *b.spline_;
+    }
 
 private:
-    Spline<2> spline_;
+    std::shared_ptr<const Spline<2>> spline_;
 };
 
 }  // namespace norve::geom::nurbs

@@ -124,7 +124,7 @@ std::expected<NurbsSurface, GeomError> NurbsSurface::make(std::array<std::size_t
     };
     auto at = [nv](std::size_t i, std::size_t j) { return i * nv + j; };
 
-    NurbsSurface s;
+    Net s;
     for (std::size_t d = 0; d < 2; ++d) {
         const std::size_t p = degree[d], n = count[d], across = count[1 - d];
         // Row (d = 0) or column (d = 1) a matches row or column b point for point.
@@ -135,25 +135,25 @@ std::expected<NurbsSurface, GeomError> NurbsSurface::make(std::array<std::size_t
         };
         const PeriodCheck check = detect_period(p, knots[d], n, same);
         if (check.periodic)
-            s.period_[d] = check.period;
+            s.period[d] = check.period;
         else
-            s.closed_[d] = clamped(p, n, knots[d]) && same(0, n - 1);
+            s.closed[d] = clamped(p, n, knots[d]) && same(0, n - 1);
     }
-    s.degree_ = degree;
-    s.knots_ = std::move(knots);
-    s.control_points_ = std::move(control_points);
-    s.weights_ = std::move(weights);
-    s.count_ = count;
-    return s;
+    s.degree = degree;
+    s.knots = std::move(knots);
+    s.control_points = std::move(control_points);
+    s.weights = std::move(weights);
+    s.count = count;
+    return NurbsSurface(std::move(s));
 }
 
 double NurbsSurface::wrap(std::size_t direction, double t) const {
-    const ParamRange range = knot_domain(degree_[direction], count_[direction], knots_[direction]);
+    const ParamRange range = knot_domain(net_->degree[direction], net_->count[direction], net_->knots[direction]);
     const double lo = range.lo, hi = range.hi;
     double period;
-    if (period_[direction])
-        period = *period_[direction];
-    else if (closed_[direction] && !(lo <= t && t <= hi))
+    if (net_->period[direction])
+        period = *net_->period[direction];
+    else if (net_->closed[direction] && !(lo <= t && t <= hi))
         period = hi - lo;
     else
         return t;
@@ -163,17 +163,17 @@ double NurbsSurface::wrap(std::size_t direction, double t) const {
 }
 
 ParamBox NurbsSurface::domain() const {
-    return {knot_domain(degree_[0], count_[0], knots_[0]),
-            knot_domain(degree_[1], count_[1], knots_[1])};
+    return {knot_domain(net_->degree[0], net_->count[0], net_->knots[0]),
+            knot_domain(net_->degree[1], net_->count[1], net_->knots[1])};
 }
 
 std::array<std::optional<double>, 2> NurbsSurface::closure() const {
     std::array<std::optional<double>, 2> out;
     for (std::size_t d = 0; d < 2; ++d) {
-        if (period_[d]) {
-            out[d] = period_[d];
-        } else if (closed_[d]) {
-            const double lo = knots_[d][degree_[d]], hi = knots_[d][count_[d]];
+        if (net_->period[d]) {
+            out[d] = net_->period[d];
+        } else if (net_->closed[d]) {
+            const double lo = net_->knots[d][net_->degree[d]], hi = net_->knots[d][net_->count[d]];
             out[d] = lo <= hi ? hi - lo : 1.0;
         }
     }
@@ -181,13 +181,14 @@ std::array<std::optional<double>, 2> NurbsSurface::closure() const {
 }
 
 SurfaceEval NurbsSurface::eval(double u, double v) const {
-    const std::size_t pu = degree_[0], pv = degree_[1];
+    const Net& n = *net_;
+    const std::size_t pu = n.degree[0], pv = n.degree[1];
     const double uw = wrap(0, u), vw = wrap(1, v);
-    const std::size_t su = basis::find_span(pu, knots_[0], count_[0], uw);
-    const std::size_t sv = basis::find_span(pv, knots_[1], count_[1], vw);
-    const basis::Table bu = basis::derivatives(pu, knots_[0], su, uw);
-    const basis::Table bv = basis::derivatives(pv, knots_[1], sv, vw);
-    const std::size_t nv = count_[1];
+    const std::size_t su = basis::find_span(pu, n.knots[0], n.count[0], uw);
+    const std::size_t sv = basis::find_span(pv, n.knots[1], n.count[1], vw);
+    const basis::Table bu = basis::derivatives(pu, n.knots[0], su, uw);
+    const basis::Table bv = basis::derivatives(pv, n.knots[1], sv, vw);
+    const std::size_t nv = n.count[1];
 
     Homogeneous a{}, a_u{}, a_v{}, a_uu{}, a_uv{}, a_vv{};
     for (std::size_t jb = 0; jb <= pv; ++jb) {
@@ -195,7 +196,7 @@ SurfaceEval NurbsSurface::eval(double u, double v) const {
         Homogeneous t0{}, t1{}, t2{};
         for (std::size_t ib = 0; ib <= pu; ++ib) {
             const std::size_t k = (su - pu + ib) * nv + j;
-            const Homogeneous h = weighted_pole(control_points_[k], weights_[k]);
+            const Homogeneous h = weighted_pole(n.control_points[k], n.weights[k]);
             t0 = axpy(bu[0][ib], h, t0);
             t1 = axpy(bu[1][ib], h, t1);
             t2 = axpy(bu[2][ib], h, t2);
@@ -219,11 +220,11 @@ SurfaceEval NurbsSurface::eval(double u, double v) const {
 }
 
 std::vector<Patch> NurbsSurface::patches() const {
-    const std::size_t pu = degree_[0], pv = degree_[1], nv = count_[1];
+    const std::size_t pu = net_->degree[0], pv = net_->degree[1], nv = net_->count[1];
     auto spans = [this](std::size_t d) {
         std::vector<std::size_t> out;
-        for (std::size_t i = degree_[d]; i + 1 <= count_[d]; ++i)
-            if (knots_[d][i] < knots_[d][i + 1]) out.push_back(i);
+        for (std::size_t i = net_->degree[d]; i + 1 <= net_->count[d]; ++i)
+            if (net_->knots[d][i] < net_->knots[d][i + 1]) out.push_back(i);
         return out;
     };
     const std::vector<std::size_t> spans_u = spans(0), spans_v = spans(1);
@@ -236,21 +237,21 @@ std::vector<Patch> NurbsSurface::patches() const {
         for (std::size_t c = 0; c < nv; ++c) {
             for (std::size_t r = 0; r <= pu; ++r) {
                 const std::size_t k = (i - pu + r) * nv + c;
-                column[r] = weighted_pole(control_points_[k], weights_[k]);
+                column[r] = weighted_pole(net_->control_points[k], net_->weights[k]);
             }
-            extract(pu, knots_[0], i, column, columns[c]);
+            extract(pu, net_->knots[0], i, column, columns[c]);
         }
         for (std::size_t j : spans_v) {
             Patch patch;
             patch.net.reserve((pu + 1) * (pv + 1));
             for (std::size_t a = 0; a <= pu; ++a) {
                 for (std::size_t cb = 0; cb <= pv; ++cb) column[cb] = columns[j - pv + cb][a];
-                extract(pv, knots_[1], j, column, bezier);
+                extract(pv, net_->knots[1], j, column, bezier);
                 for (std::size_t b = 0; b <= pv; ++b) patch.net.push_back(bezier[b]);
             }
-            patch.u_range = patch.span_u = {knots_[0][i], knots_[0][i + 1]};
-            patch.v_range = patch.span_v = {knots_[1][j], knots_[1][j + 1]};
-            patch.degree = degree_;
+            patch.u_range = patch.span_u = {net_->knots[0][i], net_->knots[0][i + 1]};
+            patch.v_range = patch.span_v = {net_->knots[1][j], net_->knots[1][j + 1]};
+            patch.degree = net_->degree;
             patch.depth = 0;
             out.push_back(std::move(patch));
         }
@@ -259,24 +260,20 @@ std::vector<Patch> NurbsSurface::patches() const {
 }
 
 NurbsSurface NurbsSurface::transformed(const math::Isometry& motion) const {
-    NurbsSurface out = *this;
-    for (Vec3& p : out.control_points_) p = motion.apply(p);
-    return out;
+    return with_points_mapped([&](Vec3 p) { return motion.apply(p); });
 }
 
 NurbsSurface NurbsSurface::mirrored(const math::Reflection& mirror) const {
-    NurbsSurface out = *this;
-    for (Vec3& p : out.control_points_) p = mirror.apply(p);
-    return out;
+    return with_points_mapped([&](Vec3 p) { return mirror.apply(p); });
 }
 
 std::vector<CollapsedRow> NurbsSurface::collapsed_rows() const {
     double scale = 0.0;
-    for (const Vec3& p : control_points_) scale = std::fmax(scale, p.norm());
+    for (const Vec3& p : net_->control_points) scale = std::fmax(scale, p.norm());
     const double tol = math::kRelativeZero * scale;
     const ParamBox box = domain();
-    const std::size_t nu = count_[0], nv = count_[1];
-    auto point_at = [nv, this](std::size_t i, std::size_t j) { return control_points_[i * nv + j]; };
+    const std::size_t nu = net_->count[0], nv = net_->count[1];
+    auto point_at = [nv, this](std::size_t i, std::size_t j) { return net_->control_points[i * nv + j]; };
     // Whether every point of the row (d = 0: row i = index; d = 1: column j = index) lies within
     // tol of its first point.
     auto collapses = [&](std::size_t d, std::size_t index) {
@@ -290,8 +287,8 @@ std::vector<CollapsedRow> NurbsSurface::collapsed_rows() const {
     };
     std::vector<CollapsedRow> out;
     for (std::size_t d = 0; d < 2; ++d) {
-        const std::size_t p = degree_[d], n = count_[d];
-        const std::vector<double>& k = knots_[d];
+        const std::size_t p = net_->degree[d], n = net_->count[d];
+        const std::vector<double>& k = net_->knots[d];
         const ParamRange range = d == 0 ? box.u : box.v;
         const ParamRange other = d == 0 ? box.v : box.u;
         const double mid = other.lo / 2.0 + other.hi / 2.0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,7 +65,9 @@ platform::Vec2 newton_step(const SurfaceEval& e, platform::Vec3 d, platform::Vec
 // The tensor-product rational B-spline surface. Per direction (0 = u, 1 = v) a degree and a knot
 // vector; a net of count[0] × count[1] points stored row by row (row i, column j at i·n_v + j)
 // with one weight each. Built only through `make`, so it is always valid; periods and closedness
-// are detected once, there.
+// are detected once, there. The net is immutable and held through a shared pointer, so a copy
+// costs one reference and a stored surface slot stays as small as the analytic kinds; equality
+// compares the nets' values.
 class NurbsSurface {
 public:
     static std::expected<NurbsSurface, GeomError> make(std::array<std::size_t, 2> degree,
@@ -105,26 +108,50 @@ public:
     // u rows first (start, then end), then v rows.
     std::vector<CollapsedRow> collapsed_rows() const;
 
-    std::size_t degree(std::size_t direction) const { return degree_[direction]; }
-    const std::vector<double>& knots(std::size_t direction) const { return knots_[direction]; }
-    std::size_t count(std::size_t direction) const { return count_[direction]; }
-    const std::vector<platform::Vec3>& control_points() const { return control_points_; }
-    const std::vector<double>& weights() const { return weights_; }
-    std::optional<double> period(std::size_t direction) const { return period_[direction]; }
-    bool closed(std::size_t direction) const { return closed_[direction]; }
+    std::size_t degree(std::size_t direction) const { return net_->degree[direction]; }
+    const std::vector<double>& knots(std::size_t direction) const { return net_->knots[direction]; }
+    std::size_t count(std::size_t direction) const { return net_->count[direction]; }
+    const std::vector<platform::Vec3>& control_points() const { return net_->control_points; }
+    const std::vector<double>& weights() const { return net_->weights; }
+    std::optional<double> period(std::size_t direction) const { return net_->period[direction]; }
+    bool closed(std::size_t direction) const { return net_->closed[direction]; }
 
-    friend bool operator==(const NurbsSurface&, const NurbsSurface&) = default;
+    // A move shares the net as a copy does, so a moved-from surface stays whole.
+    NurbsSurface(const NurbsSurface&) = default;
+    NurbsSurface(NurbsSurface&& other) noexcept : net_(other.net_) {}
+    NurbsSurface& operator=(const NurbsSurface&) = default;
+    NurbsSurface& operator=(NurbsSurface&& other) noexcept {
+        net_ = other.net_;
+        return *this;
+    }
+
+    friend bool operator==(const NurbsSurface& a, const NurbsSurface& b) {
+        return a.net_ == b.net_ || *a.net_ == *b.net_;
+    }
 
 private:
-    NurbsSurface() = default;
+    struct Net {
+        std::array<std::size_t, 2> degree{};
+        std::array<std::vector<double>, 2> knots;
+        std::vector<platform::Vec3> control_points;
+        std::vector<double> weights;
+        std::array<std::size_t, 2> count{};
+        std::array<std::optional<double>, 2> period;
+        std::array<bool, 2> closed{};
 
-    std::array<std::size_t, 2> degree_{};
-    std::array<std::vector<double>, 2> knots_;
-    std::vector<platform::Vec3> control_points_;
-    std::vector<double> weights_;
-    std::array<std::size_t, 2> count_{};
-    std::array<std::optional<double>, 2> period_;
-    std::array<bool, 2> closed_{};
+        friend bool operator==(const Net&, const Net&) = default;
+    };
+
+    explicit NurbsSurface(Net net) : net_(std::make_shared<const Net>(std::move(net))) {}
+    // The surface with its control points mapped by f, everything else kept bit for bit.
+    template <class F>
+    NurbsSurface with_points_mapped(F&& f) const {
+        Net net = *net_;
+        for (platform::Vec3& p : net.control_points) p = f(p);
+        return NurbsSurface(std::move(net));
+    }
+
+    std::shared_ptr<const Net> net_;
 };
 
 }  // namespace norve::geom::nurbs

@@ -288,8 +288,8 @@ std::expected<SurfaceProjection, GeomError> NurbsSurface::project(Vec3 x) const 
         return std::unexpected(
             GeomError::Degenerate{GeomKind::point(), "the point " + point_text(x) + " to project is not finite"});
     const GeomKind kind = GeomKind::surface(SurfaceKind::Nurbs);
-    const Scale s = scale_of(control_points_, x);
-    const double diag = diagonal(control_points_);
+    const Scale s = scale_of(net_->control_points, x);
+    const double diag = diagonal(net_->control_points);
     double best = kInf;
     std::vector<Queued> heap;
     std::uint64_t order = 0;
@@ -355,7 +355,7 @@ std::expected<SurfaceProjection, GeomError> NurbsSurface::project(Vec3 x) const 
 }
 
 SurfaceProjection NurbsSurface::project_from(Vec3 x, Vec2 start) const {
-    const Scale s = scale_of(control_points_, x);
+    const Scale s = scale_of(net_->control_points, x);
     const ParamBox domain = this->domain();
     const auto closure = this->closure();
     const bool wraps_u = closure[0].has_value(), wraps_v = closure[1].has_value();
