@@ -30,6 +30,7 @@ public:
 
     SmallList() noexcept {}
     SmallList(std::initializer_list<T> items) { assign(items.begin(), items.size()); }
+    explicit SmallList(std::span<const T> items) { assign(items.data(), items.size()); }
     SmallList(const SmallList& other) { assign(other.data(), other.size_); }
     SmallList(SmallList&& other) noexcept { take(other); }
     SmallList& operator=(const SmallList& other) {

@@ -63,6 +63,8 @@ TEST(SmallList, KeepsItsValuesInPlaceAndOnTheHeap) {
         EXPECT_TRUE(assigned.empty()) << n;
         const std::span<const Pair> view = list;
         EXPECT_EQ(std::vector<Pair>(view.begin(), view.end()), expected) << n;
+        const List from_span{std::span<const Pair>(expected)};
+        EXPECT_EQ(from_span, expected) << n;
     }
 }
 

@@ -93,11 +93,11 @@ topo::Provenance record(std::span<const std::pair<topo::Provenance, topo::PlaneS
             const bool from_box = entity != nullptr && scratch.contains(entity->id);
             if (from_box && is_shell_or_body(entity->id)) continue;
             const topo::Origin& kept = from_box ? cap : origin;
-            std::vector<topo::Shape>& made = generated[kept];
+            topo::Provenance::Shapes& made = generated[kept];
             for (const topo::Shape output : side.generated_from(origin)) topo::push_once(made, output);
             const std::span<const topo::Shape> pieces = side.modified_from(origin);
             if (pieces.empty()) continue;
-            std::vector<topo::Shape>& into = from_box ? made : modified[origin];
+            topo::Provenance::Shapes& into = from_box ? made : modified[origin];
             for (const topo::Shape piece : pieces) topo::push_once(into, piece);
         }
     }

@@ -4,16 +4,12 @@
 
 namespace norve::topo {
 
-void push_once(std::vector<Shape>& list, Shape shape) {
-    if (std::find(list.begin(), list.end(), shape) == list.end()) list.push_back(shape);
-}
-
 namespace {
 
 // Appends to the origin's list, creating the entry only together with its first shape.
 void push_into(Provenance::Map& map, const Origin& origin, Shape shape) { push_once(map[origin], shape); }
 
-const std::vector<Shape>* list_in(const Provenance::Map& map, const Origin& origin) {
+const Provenance::Shapes* list_in(const Provenance::Map& map, const Origin& origin) {
     auto it = map.find(origin);
     return it == map.end() ? nullptr : &it->second;
 }
@@ -22,7 +18,7 @@ const std::vector<Shape>* list_in(const Provenance::Map& map, const Origin& orig
 
 std::vector<std::pair<Relation, Origin>> Provenance::origins(Shape output) const {
     std::vector<std::pair<Relation, Origin>> out;
-    auto holds = [&](const std::vector<Shape>& list) {
+    auto holds = [&](const Shapes& list) {
         return std::find(list.begin(), list.end(), output) != list.end();
     };
     for (const auto& [origin, list] : generated_)
@@ -86,10 +82,10 @@ Provenance Provenance::then(const Provenance& next) const {
         Map& own = r1 == Relation::Generated ? result.generated_ : result.modified_;
         for (const auto& [origin, list] : first_map) {
             for (const Shape& o : list) {
-                const std::vector<Shape>* pieces = list_in(next.modified_, Origin(o));
+                const Shapes* pieces = list_in(next.modified_, Origin(o));
                 if (reworked.contains(o)) {
                     // Images stay modified pieces only when both steps modified.
-                    if (const std::vector<Shape>* made = list_in(next.generated_, Origin(o)))
+                    if (const Shapes* made = list_in(next.generated_, Origin(o)))
                         for (const Shape& p : *made) push_into(result.generated_, origin, p);
                     if (pieces) {
                         Map& into = r1 == Relation::Modified ? result.modified_ : result.generated_;
@@ -114,7 +110,7 @@ Provenance Provenance::then(const Provenance& next) const {
     for (const auto& [origin, list] : modified_) {
         const Shape* s = origin.entity();
         if (!s) continue;
-        const std::vector<Shape>* kept = list_in(result.modified_, origin);
+        const Shapes* kept = list_in(result.modified_, origin);
         if (!kept || kept->empty()) result.deleted_.insert(*s);
     }
     return result;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/small_list.h"
 #include "topo/handle.h"
 #include "topo/idmap.h"
 #include "topo/provenance/role.h"
@@ -17,7 +18,12 @@ namespace norve::topo {
 
 // Appends `shape` unless the list already holds it (kind, index, generation and orientation):
 // a list keeps the order in which its shapes were first added.
-void push_once(std::vector<Shape>& list, Shape shape);
+template <class List>
+void push_once(List& list, Shape shape) {
+    for (const Shape& s : list)
+        if (s == shape) return;
+    list.push_back(shape);
+}
 
 // What an operation made of its origins: for each origin the outputs it generated and the
 // pieces it was modified into, each list in the operation's split order (first-added first,
@@ -25,7 +31,10 @@ void push_once(std::vector<Shape>& list, Shape shape);
 // entities by id only; every query is total, and maps and the set iterate ascending.
 class Provenance {
 public:
-    using Map = std::map<Origin, std::vector<Shape>>;
+    // An origin's outputs: almost always one, which the list holds in place, so an entry costs
+    // the map's node alone.
+    using Shapes = platform::SmallList<Shape, 1>;
+    using Map = std::map<Origin, Shapes>;
 
     Provenance() = default;
     // A record holding exactly these containers, as a reader that has checked them builds one.

@@ -21,7 +21,7 @@ std::expected<Provenance::Map, std::string> deserialize(std::vector<std::pair<Or
     for (auto& [origin, shapes] : list) {
         if (!out.empty() && !(out.rbegin()->first < origin))
             return std::unexpected("keys out of order at " + origin.text());
-        out.emplace_hint(out.end(), std::move(origin), std::move(shapes));
+        out.emplace_hint(out.end(), std::move(origin), Provenance::Shapes(std::span<const Shape>(shapes)));
     }
     // The first shape equal to one before it, found through a set: a list read from a file may
     // be long, and comparing each shape with every earlier one would be quadratic.
@@ -446,7 +446,9 @@ void Serial<Provenance::Map>::write_json(JsonWriter& w, const Map& m) {
     for (const auto& [origin, shapes] : m) {
         w.begin_array();
         norve::topo::serial::write_json(w, origin);
-        platform::write_json(w, shapes);
+        w.begin_array();
+        for (const Shape& s : shapes) platform::write_json(w, s);
+        w.end_array();
         w.end_array();
     }
     w.end_array();
@@ -456,7 +458,8 @@ void Serial<Provenance::Map>::write_binary(BinaryWriter& w, const Map& m) {
     w.varint(m.size());
     for (const auto& [origin, shapes] : m) {
         norve::topo::serial::write_binary(w, origin);
-        platform::write_binary(w, shapes);
+        w.varint(shapes.size());
+        for (const Shape& s : shapes) platform::write_binary(w, s);
     }
 }
 
