@@ -46,16 +46,10 @@ test-sanitize: instrumented
 	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Every libFuzzer target for FUZZ_SECONDS, from the seeds fuzz_seeds writes and the corpus kept
-# in $(SANITIZE_BUILD)/corpus.
+# Every libFuzzer target for FUZZ_SECONDS, JOBS at a time, from the seeds fuzz_seeds writes and the
+# corpus kept in $(SANITIZE_BUILD)/corpus.
 fuzz: instrumented
-	@rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/fuzz/fuzz_seeds $(FUZZ_BUILD)/seeds
-	@for t in $(FUZZ_BUILD)/fuzz/*_fuzz; do n=$$(basename $$t); mkdir -p $(FUZZ_BUILD)/corpus/$$n; \
-	  echo "== $$n ($(FUZZ_SECONDS) s)"; \
-	  $$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=65536 -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_BUILD)/ \
-	    $(FUZZ_BUILD)/corpus/$$n $(FUZZ_BUILD)/seeds/$$n > $(FUZZ_BUILD)/$$n.log 2>&1 \
-	    || { tail -n 60 $(FUZZ_BUILD)/$$n.log; exit 1; }; tail -n 1 $(FUZZ_BUILD)/$$n.log; \
-	done
+	@bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 # The short run CI makes of every target.
 fuzz-ci:

@@ -89,7 +89,7 @@ std::string point_text(platform::Vec3 p) {
 
 namespace {
 
-std::string point_text(platform::Vec2 p) { return "{" + plain(p.x) + ", " + plain(p.y) + "}"; }
+std::string uv_text(platform::Vec2 p) { return "{" + plain(p.x) + ", " + plain(p.y) + "}"; }
 
 std::string ambiguous_text(const std::string& point, const GeomKind& kind, AmbiguousLocus locus) {
     return "projection of " + point + " onto a " + kind.text() + " is ambiguous: the point is on " +
@@ -113,7 +113,7 @@ std::string GeomError::message() const {
             return ambiguous_text(point_text(e.point), e.kind, e.locus);
         }
         std::string operator()(const AmbiguousUv& e) const {
-            return ambiguous_text(point_text(e.point), e.kind, e.locus);
+            return ambiguous_text(uv_text(e.point), e.kind, e.locus);
         }
         std::string operator()(const NotOnSurface& e) const {
             return "the " + e.curve.text() + " at t = " + plain(e.t) + " is " + plain(e.distance) +

@@ -12,7 +12,7 @@ namespace {
 const GeomKind kCurveKind = GeomKind::curve(CurveKind::Nurbs);
 const GeomKind kPcurveKind = GeomKind::pcurve(Curve2Kind::Nurbs);
 
-bool clamped_knots(std::size_t degree, const std::vector<double>& k) {
+bool knots_clamped_at_ends(std::size_t degree, const std::vector<double>& k) {
     const auto p = static_cast<std::ptrdiff_t>(degree);
     return std::all_of(k.begin(), k.begin() + p + 1, [&](double v) { return v == k.front(); }) &&
            std::all_of(k.end() - p - 1, k.end(), [&](double v) { return v == k.back(); });
@@ -28,7 +28,7 @@ std::expected<NurbsCurve, GeomError> NurbsCurve::make(std::size_t degree, std::v
     return NurbsCurve(std::move(*spline));
 }
 
-bool NurbsCurve::clamped() const { return clamped_knots(degree(), knots()); }
+bool NurbsCurve::clamped() const { return knots_clamped_at_ends(degree(), knots()); }
 
 std::expected<NurbsCurve, GeomError> NurbsCurve::segment(double a, double b) const {
     auto part = spline_.segment(a, b);
@@ -52,7 +52,7 @@ std::expected<NurbsCurve2, GeomError> NurbsCurve2::make(std::size_t degree, std:
     return NurbsCurve2(std::move(*spline));
 }
 
-bool NurbsCurve2::clamped() const { return clamped_knots(degree(), knots()); }
+bool NurbsCurve2::clamped() const { return knots_clamped_at_ends(degree(), knots()); }
 
 NurbsCurve2 NurbsCurve2::translated(Vec2 offset) const {
     return NurbsCurve2(spline_->with_points_mapped([&](Vec2 p) { return p + offset; }));

@@ -19,8 +19,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-using Homogeneous = std::array<double, 4>;
-
 Homogeneous lerp(double alpha, const Homogeneous& a, const Homogeneous& b) {
     // alpha·a + (1 − alpha)·b, coordinate by coordinate.
     return {alpha * a[0] + (1.0 - alpha) * b[0], alpha * a[1] + (1.0 - alpha) * b[1],

@@ -21,6 +21,9 @@ namespace norve::geom::nurbs {
 template <int D>
 using SplinePoint = std::conditional_t<D == 2, platform::Vec2, platform::Vec3>;
 
+// A homogeneous control point (w·x, w·y, w·z, w), as the Bezier spans of curves hold them.
+using Homogeneous = std::array<double, 4>;
+
 // The weighted point sum A = Σ N·w·P with its first two derivatives, then the weight sum
 // w = Σ N·w with its first two derivatives, on one span at one parameter.
 template <int D>

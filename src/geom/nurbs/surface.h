@@ -32,9 +32,6 @@ struct CollapsedRow {
     platform::Vec3 point;
 };
 
-// A homogeneous control point (w·x, w·y, w·z, w), as the Bezier spans of curves hold them.
-using Homogeneous = std::array<double, 4>;
-
 // One rational Bezier patch of a surface: its homogeneous net, u-major (index a·(q + 1) + b),
 // its parameter box, the box of the knot span it was cut from, its degrees and how often it was
 // halved.

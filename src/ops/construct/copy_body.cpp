@@ -40,7 +40,7 @@ const T& at(const std::vector<T>& list, std::uint64_t i) {
     return list[i];
 }
 
-bool finite(const math::Frame& f) {
+bool frame_finite(const math::Frame& f) {
     return f.origin().is_finite() && f.x().is_finite() && f.y().is_finite() && f.z().is_finite();
 }
 
@@ -49,7 +49,7 @@ template <class Geometry>
 bool finite_placement(const Geometry& geometry) {
     return std::visit(
         [](const auto& g) {
-            if constexpr (requires { g.frame; }) return finite(g.frame);
+            if constexpr (requires { g.frame; }) return frame_finite(g.frame);
             else if constexpr (requires { g.direction; }) return g.origin.is_finite() && g.direction.is_finite();
             else return std::ranges::all_of(g.control_points(), [](platform::Vec3 p) { return p.is_finite(); });
         },

@@ -25,7 +25,7 @@ using topo::SweepPart;
 
 namespace {
 
-using Loops = std::vector<std::vector<ProfileEdge>>;
+using ProfileLoops = std::vector<std::vector<ProfileEdge>>;
 
 // Checks 4 and 5 of the direction, then its unit vector. The length is taken from the direction
 // scaled by a power of two, so a huge or tiny finite direction neither overflows nor underflows.
@@ -64,7 +64,7 @@ std::expected<geom::Surface, OpError> side_surface(const ProfileEdge& edge, cons
 // Everything the build reads, computed before the model is touched.
 struct Extrusion {
     const geom::region::Profile& profile;
-    Loops loops;
+    ProfileLoops loops;
     std::vector<std::vector<geom::Surface>> sides;
     Vec3 rise;  // the unit sweep direction
     double length = 0.0;

@@ -35,7 +35,7 @@ int lowest_bit(double v) {
 }
 
 // The exponent of a non-zero finite double, as std::ilogb gives it, from its bits.
-int exponent(double v) {
+int binary_exponent(double v) {
     const auto bits = std::bit_cast<std::uint64_t>(v);
     const int field = static_cast<int>((bits >> 52) & 0x7ff);
     if (field != 0) return field - 1023;
@@ -58,7 +58,7 @@ Spread spread(const std::array<Vec2, N>& points) {
     for (const Vec2& p : points)
         for (double v : {p.x, p.y}) {
             if (v == 0.0) continue;
-            largest = std::max(largest, exponent(v));
+            largest = std::max(largest, binary_exponent(v));
             lowest = std::min(lowest, lowest_bit(v));
         }
     if (lowest == 1 << 20) return {};
@@ -242,7 +242,7 @@ std::optional<WideDeterminant> incircle_wide(Vec2 a, Vec2 b, Vec2 c) {
         if (x == 0.0) continue;
         if (!std::isfinite(x)) return std::nullopt;
         lowest = std::min(lowest, lowest_bit(x));
-        largest = std::max(largest, exponent(x));
+        largest = std::max(largest, binary_exponent(x));
     }
     if (lowest == 1 << 20) return WideDeterminant{};
     if (largest - lowest > 61) return std::nullopt;

@@ -123,8 +123,10 @@ std::expected<bool, GeomError> curves_coincide(const Curve& a, const Curve& b, m
     const bool spline_a = a.kind() == CurveKind::Nurbs, spline_b = b.kind() == CurveKind::Nurbs;
     if (la != nullptr && lb != nullptr)
         return coincident(line_line(la->origin, la->direction, lb->origin, lb->direction, linear, angular));
-    if (la != nullptr && spline_b) return coincident(nurbs_line(b, la->origin, la->direction, meter, linear, angular));
-    if (spline_a && lb != nullptr) return coincident(nurbs_line(a, lb->origin, lb->direction, meter, linear, angular));
+    if (la != nullptr && spline_b)
+        return coincident(nurbs_curve_line(b, la->origin, la->direction, meter, linear, angular));
+    if (spline_a && lb != nullptr)
+        return coincident(nurbs_curve_line(a, lb->origin, lb->direction, meter, linear, angular));
     if (la != nullptr || lb != nullptr) return false;
     if (spline_a && spline_b) return two_splines(a, b, meter, linear, angular);
     if (spline_a) return spline_and_conic(a, b, meter, linear, angular);

@@ -223,7 +223,7 @@ CurvesResult coplanar(const Curve& a, const Curve& b, math::Meter& meter, double
     return conics(a, b, linear, angular);
 }
 
-CurvesResult nurbs_line(const Curve& curve, Vec3 o, Vec3 d, math::Meter& meter, double linear, double angular) {
+CurvesResult nurbs_curve_line(const Curve& curve, Vec3 o, Vec3 d, math::Meter& meter, double linear, double angular) {
     const auto no_direction = [] { return degenerate_pair(kLine, "a line whose direction is not a direction"); };
     auto frame = math::Frame::from_z(o, d);
     if (!frame) return std::unexpected(no_direction());
@@ -283,11 +283,11 @@ CurvesResult intersect_curves(const Curve& a, const Curve& b, math::Meter& meter
     if (la != nullptr && lb != nullptr) return line_line(la->origin, la->direction, lb->origin, lb->direction, linear, angular);
     if (spline_a && spline_b) return std::unexpected(GeomError::Unsupported{a.geom_kind(), b.geom_kind()});
     if (la != nullptr && spline_b) {
-        auto r = nurbs_line(b, la->origin, la->direction, meter, linear, angular);
+        auto r = nurbs_curve_line(b, la->origin, la->direction, meter, linear, angular);
         if (!r) return r;
         return swapped(std::move(*r));
     }
-    if (spline_a && lb != nullptr) return nurbs_line(a, lb->origin, lb->direction, meter, linear, angular);
+    if (spline_a && lb != nullptr) return nurbs_curve_line(a, lb->origin, lb->direction, meter, linear, angular);
     if (is_conic(b)) return through_plane(a, b, meter, linear, angular);
     // a is a conic and b a line or a NURBS curve: met through a's plane, then swapped.
     auto r = through_plane(b, a, meter, linear, angular);

@@ -36,7 +36,7 @@ CurvesResult coplanar(const Curve& a, const Curve& b, math::Meter& meter, double
 
 // A NURBS curve against the line o + s·d: the curve met with two planes through the line, the
 // meetings near the line merged where they are one stretch of contact.
-CurvesResult nurbs_line(const Curve& curve, platform::Vec3 o, platform::Vec3 d, math::Meter& meter, double linear,
-                        double angular);
+CurvesResult nurbs_curve_line(const Curve& curve, platform::Vec3 o, platform::Vec3 d, math::Meter& meter,
+                              double linear, double angular);
 
 }  // namespace norve::geom::intersect

@@ -1,5 +1,6 @@
 #include "geom/intersect/surfaces/coaxial.h"
 
+#include <array>
 #include <cmath>
 #include <variant>
 
@@ -127,12 +128,14 @@ std::expected<SurfaceIntersection, GeomError> through_axis(const Surface& a, con
 enum class OffAxisRoute { Unsupported, PlaneCone, Traced };
 
 // Rows a, columns b, in surface kind order: plane, cylinder, elliptic cylinder, cone, sphere,
-// torus, NURBS.
-constexpr OffAxisRoute U = OffAxisRoute::Unsupported, PK = OffAxisRoute::PlaneCone, T = OffAxisRoute::Traced;
-constexpr OffAxisRoute kOffAxis[7][7] = {
-    {U, U, U, PK, U, T, U}, {U, U, U, T, T, T, U}, {U, U, U, U, U, U, U}, {PK, T, U, T, T, T, U},
-    {U, T, U, T, T, T, U},  {T, T, U, T, T, T, U}, {U, U, U, U, U, U, U},
-};
+// torus, NURBS. The one-letter names stay inside: other sources of a batch have their own.
+constexpr auto kOffAxis = [] {
+    constexpr OffAxisRoute U = OffAxisRoute::Unsupported, PK = OffAxisRoute::PlaneCone, T = OffAxisRoute::Traced;
+    return std::array<std::array<OffAxisRoute, 7>, 7>{{
+        {U, U, U, PK, U, T, U}, {U, U, U, T, T, T, U}, {U, U, U, U, U, U, U}, {PK, T, U, T, T, T, U},
+        {U, T, U, T, T, T, U},  {T, T, U, T, T, T, U}, {U, U, U, U, U, U, U},
+    }};
+}();
 
 }  // namespace
 

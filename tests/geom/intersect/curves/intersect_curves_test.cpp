@@ -283,7 +283,7 @@ TEST(IntersectCurves, DegenerateReasons) {
          GeomKind::curve(CurveKind::Line), "a line in the conic's plane whose direction is not a direction"},
         {"flat ellipse along the line", meet(line({-3, 0, 0}, {1, 0, 0}), Ellipse{W, 2.0, 1e-9}),
          GeomKind::curve(CurveKind::Ellipse), "a conic inside a plane perpendicular to its own"},
-        {"zero direction", nurbs_line(cubic({{0, -1, 0}, {1, 3, 0}, {2, -3, 0}, {3, 1, 0}}), {0, 0, 0}, {0, 0, 0},
+        {"zero direction", nurbs_curve_line(cubic({{0, -1, 0}, {1, 3, 0}, {2, -3, 0}, {3, 1, 0}}), {0, 0, 0}, {0, 0, 0},
                                       meter, kLinear, kAngular),
          GeomKind::curve(CurveKind::Line), "a line whose direction is not a direction"},
     };
