@@ -83,8 +83,12 @@ function(norve_layer name)
     target_link_libraries(norve_${name}_tests PRIVATE ${under} ${also} GTest::gtest GTest::gtest_main)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # Tests are compiled about 40% faster at -Og than at the libraries' -O2, and run in seconds;
-      # the code they test keeps its own level (clang's instrumented build is at -O1 already).
+      # the code they test keeps its own level.
       target_compile_options(norve_${name}_tests PRIVATE -Og)
+    elseif(NORVE_FUZZ OR NORVE_SANITIZE)
+      # Clang spends three quarters of an instrumented test batch at -O1 in the optimiser and code
+      # generation, and a third of the time at -O0; the libraries the tests call stay at -O1.
+      target_compile_options(norve_${name}_tests PRIVATE -O0)
     endif()
     norve_precompile(norve_${name}_tests NORVE_PCH_TESTS ${NORVE_PCH_HEADERS} <gtest/gtest.h>)
     gtest_discover_tests(norve_${name}_tests DISCOVERY_TIMEOUT 60)
