@@ -44,6 +44,30 @@ function(norve_test_batches target)
   endif()
 endfunction()
 
+# ctest runs each GoogleTest case as a process of its own, or, with NORVE_TEST_SHARDS above 0, each
+# test binary as that many processes, each running its share of the cases (GoogleTest's sharding).
+# An instrumented process takes about 0.3 s to start and end (the sanitizers' set-up and the leak
+# check), which over two thousand cases cost more than the cases, so instrumented builds shard.
+if(NORVE_FUZZ OR NORVE_SANITIZE)
+  set(norve_default_shards 4)
+else()
+  set(norve_default_shards 0)
+endif()
+set(NORVE_TEST_SHARDS ${norve_default_shards} CACHE STRING "Processes per test binary under ctest (0: one per case)")
+
+function(norve_add_tests target)
+  if(NORVE_TEST_SHARDS GREATER 0)
+    math(EXPR last "${NORVE_TEST_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${target}.shard${i} COMMAND ${target})
+      set_tests_properties(${target}.shard${i} PROPERTIES
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${NORVE_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
 # norve_layer(name dep... [TESTS_ALSO layer...]): the layers after TESTS_ALSO are linked into the
 # layer's tests only (a suite may build its inputs with a layer beside its own).
 function(norve_layer name)
@@ -91,6 +115,6 @@ function(norve_layer name)
       target_compile_options(norve_${name}_tests PRIVATE -O0)
     endif()
     norve_precompile(norve_${name}_tests NORVE_PCH_TESTS ${NORVE_PCH_HEADERS} <gtest/gtest.h>)
-    gtest_discover_tests(norve_${name}_tests DISCOVERY_TIMEOUT 60)
+    norve_add_tests(norve_${name}_tests)
   endif()
 endfunction()
