@@ -5,6 +5,9 @@ PYTHON := /usr/bin/python3
 JOBS ?= $(shell nproc)
 # CI's builds fail on a warning in our own sources.
 WERROR ?= $(if $(CI),ON,OFF)
+# CI's ctest runs each test binary as four processes (GoogleTest shards), not one process per case,
+# which costs more to start than most cases take; a developer's build keeps a ctest test per case.
+SHARDS ?= $(if $(CI),4,0)
 
 .PHONY: setup build demo test instrumented test-sanitize fuzz fuzz-ci bench clean
 SANITIZE_BUILD ?= build-sanitize
@@ -15,7 +18,8 @@ setup:
 	@bash scripts/setup.sh
 
 build: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DPython3_EXECUTABLE=$(PYTHON) -DNORVE_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DPython3_EXECUTABLE=$(PYTHON) -DNORVE_WERROR=$(WERROR) \
+	  -DNORVE_TEST_SHARDS=$(SHARDS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The demo needs only the extension module and the layers it links, not the tests and benchmarks.
