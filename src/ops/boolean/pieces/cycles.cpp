@@ -10,6 +10,7 @@
 #include "geom/region/interior_point.h"
 #include "math/periodic.h"
 #include "ops/boolean/pieces/arrangement.h"
+#include "ops/boolean/pieces/turning.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
 
@@ -18,33 +19,6 @@ namespace norve::ops::boolean::pieces {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-// An angle difference wrapped into [−π, π).
-double wrapped_turn(double x) {
-    double r = std::fmod(x + kPi, math::kTwoPi);
-    if (r < 0.0) r += math::kTwoPi;
-    return r - kPi;
-}
-
-// The turning of one piece: the wrapped differences of its tangent angles at `segment_count`
-// steps, none for a zero or non-finite tangent.
-std::optional<double> piece_turning(const geom::region::Piece& piece, double clearance) {
-    const std::uint32_t steps = std::max<std::uint32_t>(1, piece.segment_count(clearance));
-    double total = 0.0;
-    double previous = 0.0;
-    for (std::uint32_t k = 0; k <= steps; ++k) {
-        const double f = static_cast<double>(k) / static_cast<double>(steps);
-        const double t = piece.reversed ? (1.0 - f) * piece.t1 + f * piece.t0 : f * piece.t1 + (1.0 - f) * piece.t0;
-        platform::Vec2 d = piece.curve->eval(t).d1;
-        if (piece.reversed) d = -d;
-        const double squared = d.x * d.x + d.y * d.y;
-        if (!(squared > 0.0) || !std::isfinite(std::sqrt(squared))) return std::nullopt;
-        const double angle = math::wrap_angle(std::atan2(d.y, d.x));
-        if (k > 0) total += wrapped_turn(angle - previous);
-        previous = angle;
-    }
-    return total;
-}
 
 // The box of a polygon's points, when every coordinate is finite.
 struct Box {
@@ -108,24 +82,24 @@ std::expected<Regions, OpError> Arrangement::regions(const Walks& walks) const {
     const OpError turning = not_a_subdivision(SplitFault::CycleTurning{face});
     Regions out;
     out.polygons.reserve(walks.cycles.size());
+    std::vector<double> corners;  // per piece of a cycle, the turn at its end
     for (std::size_t c = 0; c < walks.cycles.size(); ++c) {
         const std::vector<std::size_t>& cycle = walks.cycles[c];
         const std::vector<geom::region::Piece>& pieces = walks.pieces[c];
         out.polygons.push_back(geom::region::discretise(pieces, clearance));
-        double total = 0.0;
+        corners.clear();
         for (std::size_t j = 0; j < cycle.size(); ++j) {
-            const auto along = piece_turning(pieces[j], clearance);
-            if (!along) return std::unexpected(turning);
-            total += *along;
             // At a cusp the walk doubles back: the curvatures tell which way it turns.
             const Half& h = halves[cycle[j]];
             const Half& g = halves[cycle[(j + 1) % cycle.size()]];
             const double arrival = math::wrap_angle(h.angle_to + kPi);
             double turn = wrapped_turn(g.angle_from - arrival);
             if (kPi - std::abs(turn) <= angular) turn = g.curvature_from < h.curvature_to ? kPi : -kPi;
-            total += turn;
+            corners.push_back(turn);
         }
-        const double n = std::round(total / math::kTwoPi);
+        const std::optional<double> turns = whole_turns(pieces, corners, clearance);
+        if (!turns) return std::unexpected(turning);
+        const double n = *turns;
         if (n == 1.0) {
             Region region{c, {}, {}};
             for (const std::size_t i : cycle) region.nodes.insert(halves[i].from);
