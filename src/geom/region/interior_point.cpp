@@ -5,9 +5,11 @@
 #include "platform/ieee.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace norve::geom::region {
@@ -49,6 +51,85 @@ std::optional<Vec2> line_middle(double y, Visit&& visit, Winding&& winding, Clea
 
 bool finite_segment(const Segment2& s) { return s.start.is_finite() && s.end.is_finite(); }
 
+// The distinct heights in the total order.
+std::vector<double> distinct(std::vector<double> ys) {
+    // Equal heights in the total order are the same bits, so any sort gives the same list; a merge
+    // sort keeps its bound on the rising and falling runs of a chorded curve's heights, which
+    // drive a quicksort to its fallback.
+    std::stable_sort(ys.begin(), ys.end(), [](double a, double b) { return total_less(a, b); });
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    return ys;
+}
+
+// The lines half way between neighbouring distinct heights, ascending.
+std::vector<double> lines_between(const std::vector<double>& heights) {
+    std::vector<double> lines;
+    if (heights.size() < 2) return lines;
+    lines.reserve(heights.size() - 1);
+    for (std::size_t k = 0; k + 1 < heights.size(); ++k) lines.push_back((heights[k] + heights[k + 1]) / 2.0);
+    return lines;
+}
+
+// The first of the lines between distinct heights in the order `nearer` (none without lines),
+// when `known`.
+struct NearestLine {
+    bool known = false;
+    std::optional<double> line;
+};
+
+// Keeps `y` among the `Cap` distinct values of `kept` (ascending, `count` of them) nearest one
+// end: the largest ones when `top`, else the smallest; `dropped` tells that some value was left out.
+template <std::size_t Cap>
+void keep_nearest(std::array<double, Cap>& kept, std::size_t& count, double y, bool top, bool& dropped) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (kept[i] == y) return;
+    if (count == Cap) {
+        dropped = true;
+        if (top ? !(y > kept[0]) : !(y < kept[Cap - 1])) return;
+        if (top) std::copy(kept.begin() + 1, kept.end(), kept.begin());
+        --count;
+    }
+    std::size_t at = count;
+    while (at > 0 && y < kept[at - 1]) {
+        kept[at] = kept[at - 1];
+        --at;
+    }
+    kept[at] = y;
+    ++count;
+}
+
+// `NearestLine` of finite heights in one pass. The lines ascend with the heights, so the nearest
+// lies next to the middle: only the four distinct heights nearest it at or below and the two
+// above can make it. Unknown when a line further down could tie with it in rounded distance,
+// as the lower of two tied lines comes first.
+template <class Nearer>
+NearestLine nearest_line(std::span<const double> ys, double mid, const Nearer& nearer) {
+    std::array<double, 4> below{};
+    std::array<double, 2> above{};
+    std::size_t under = 0, over = 0;
+    bool more_below = false, more_above = false;
+    for (const double y : ys) {
+        if (y <= mid) {
+            keep_nearest(below, under, y, true, more_below);
+        } else {
+            keep_nearest(above, over, y, false, more_above);
+        }
+    }
+    std::array<double, 6> window{};
+    std::copy(below.begin(), below.begin() + under, window.begin());
+    std::copy(above.begin(), above.begin() + over, window.begin() + under);
+    const std::size_t heights = under + over;
+    if (heights < 2) return {true, std::nullopt};
+    double best = (window[0] + window[1]) / 2.0;
+    for (std::size_t k = 1; k + 1 < heights; ++k) {
+        const double line = (window[k] + window[k + 1]) / 2.0;
+        if (nearer(line, best)) best = line;
+    }
+    const double lowest = (window[0] + window[1]) / 2.0;
+    if (more_below && !(std::strong_order(std::abs(best - mid), std::abs(lowest - mid)) < 0)) return {};
+    return {true, best};
+}
+
 }  // namespace
 
 std::optional<Vec2> span_middle(std::span<const Polygon2> polygons, std::span<const Segment2> sides, double y,
@@ -81,17 +162,8 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
             indexed = indexed && finite_segment(s);
         }
     if (ys.empty()) return std::nullopt;
-    // Equal heights in the total order are the same bits, so any sort gives the same list; a merge
-    // sort keeps its bound on the rising and falling runs of a chorded curve's heights, which
-    // drive a quicksort to its fallback.
-    std::stable_sort(ys.begin(), ys.end(), [](double a, double b) { return total_less(a, b); });
-    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-    const double mid = (ys.front() + ys.back()) / 2.0;
-
-    std::vector<double> lines;
-    lines.reserve(ys.size());
-    for (std::size_t k = 0; k + 1 < ys.size(); ++k) lines.push_back((ys[k] + ys[k + 1]) / 2.0);
-    if (lines.empty()) return std::nullopt;
+    const auto [low, high] = std::minmax_element(ys.begin(), ys.end(), total_less);
+    const double mid = (*low + *high) / 2.0;
     const auto nearer = [mid](double a, double b) {
         if (const auto c = std::strong_order(std::abs(a - mid), std::abs(b - mid)); c != 0) return c < 0;
         return total_less(a, b);
@@ -99,7 +171,15 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
 
     // The line nearest the middle nearly always has a gap: it is tried first, as it would be first
     // in the lines' order, by full scans of the sides, which cost less than the band index that
-    // every further line is worth.
+    // every further line is worth. Finite heights give it without sorting them.
+    std::optional<std::vector<double>> lines;
+    NearestLine first = indexed ? nearest_line(ys, mid, nearer) : NearestLine{};
+    if (!first.known) {
+        lines = lines_between(distinct(std::move(ys)));
+        first = {true, lines->empty() ? std::nullopt
+                                      : std::optional(*std::min_element(lines->begin(), lines->end(), nearer))};
+    }
+    if (!first.line) return std::nullopt;
     const auto each_side = [&](auto&& f) {
         for (const Polygon2& polygon : polygons)
             for (const Segment2 s : polygon.segments()) f(s);
@@ -114,17 +194,17 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
         each_side([&](const Segment2& s) { clear = clear && side_distance(m, s) > tol; });
         return clear;
     };
-    const double first = *std::min_element(lines.begin(), lines.end(), nearer);
-    if (auto m = line_middle(first, each_side, winding_of_all, clear_of_all)) return m;
+    if (auto m = line_middle(*first.line, each_side, winding_of_all, clear_of_all)) return m;
 
     // The band index answers the same winding totals and near sides as the full scans of
     // `span_middle`, visiting only the sides near each line and point. Only sides with finite
     // ends are sure to lie in the bands of the lines and points they reach; anything else takes
     // the full scans.
-    std::stable_sort(lines.begin(), lines.end(), nearer);
+    if (!lines) lines = lines_between(distinct(std::move(ys)));
+    std::stable_sort(lines->begin(), lines->end(), nearer);
     const SideIndex index = SideIndex::make(polygons);
     const std::vector<Segment2>& sides = index.sides();
-    for (const double y : lines) {
+    for (const double y : *lines) {
         if (!indexed) {
             if (auto m = span_middle(polygons, sides, y, tol)) return m;
             continue;

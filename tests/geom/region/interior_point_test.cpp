@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <compare>
 #include <limits>
 #include <numbers>
 #include <optional>
 #include <vector>
 
 #include "geom/region/side_index.h"
+#include "platform/ieee.h"
 #include "support/numbers.h"
 
 namespace norve::geom::region {
@@ -114,6 +117,70 @@ TEST(InteriorPoint, ManySidesAgreeWithTheFullScan) {
         EXPECT_EQ(span_middle(polygons, sides, p->y, tol), p) << tol;
     }
     EXPECT_FALSE(interior_point(polygons, 1.0));
+}
+
+// The answer as the lines' order defines it: every line between distinct vertex heights, nearest
+// the middle first (the lower of two at one rounded distance first), each scanned in full.
+std::optional<Vec2> by_every_line(const std::vector<Polygon2>& polygons, double tol) {
+    const std::vector<Segment2> sides = sides_of(polygons);
+    std::vector<double> ys;
+    for (const Segment2& s : sides) ys.push_back(s.start.y);
+    if (ys.empty()) return std::nullopt;
+    std::sort(ys.begin(), ys.end(), platform::total_less);
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const double mid = (ys.front() + ys.back()) / 2.0;
+    std::vector<double> lines;
+    for (std::size_t k = 0; k + 1 < ys.size(); ++k) lines.push_back((ys[k] + ys[k + 1]) / 2.0);
+    std::stable_sort(lines.begin(), lines.end(), [mid](double a, double b) {
+        if (const auto c = std::strong_order(std::abs(a - mid), std::abs(b - mid)); c != 0) return c < 0;
+        return platform::total_less(a, b);
+    });
+    for (const double y : lines)
+        if (auto m = span_middle(polygons, sides, y, tol)) return m;
+    return std::nullopt;
+}
+
+// The first line is found without sorting the heights; every answer stays the one of the lines'
+// order, also where the middle's distances round alike or overflow.
+TEST(InteriorPoint, TriesTheLinesInTheirOrder) {
+    std::vector<Vec2> circle, ring;
+    for (int k = 0; k < 2000; ++k) {
+        const double a = k * std::numbers::pi / 1000;
+        circle.push_back({std::cos(a), std::sin(a)});
+        ring.push_back({0.3 * std::cos(-a) - 0.2, 0.3 * std::sin(-a) + 0.1});
+    }
+    // Heights whose middle overflows: every line is infinitely far from it.
+    const Polygon2 vast = polygon({{0, 0.7e308}, {1, 0.7e308}, {1, 0.9e308}, {2, 1.1e308}, {1, 1.2e308},
+                                   {0, 1.0e308}, {0.5, 0.8e308}});
+    // A cluster of heights 0 ..= 5 far below the middle (2^58) and far above the lowest height,
+    // with the top farther still: the lines in the cluster all round to one distance from the
+    // middle, so the lowest of them, 0.5, comes first.
+    const double x = 0x1p40;
+    const Polygon2 cluster = polygon({{0, -0x1p60}, {x, 0}, {x, 1}, {x, 2}, {x, 3}, {x, 4}, {x, 5},
+                                      {0, 0x1.8p60}, {-x, 5}, {-x, 0}});
+    struct Case {
+        const char* name;
+        std::vector<Polygon2> polygons;
+        double tol;
+        bool found;
+    };
+    const Case cases[] = {
+        {"chorded circle", {polygon(circle)}, 1e-3, true},
+        {"chorded circle with a hole", {polygon(circle), polygon(ring)}, 1e-3, true},
+        {"ring of squares", {kOuter, kHole}, 0.1, true},
+        {"L shape, the middle line too narrow", {polygon({{0, 0}, {4, 0}, {4, 1.2}, {1, 1.2}, {1, 3}, {0, 3}})}, 0.55,
+         true},
+        {"overflowing middle: no distance is a number", {vast}, 1.0, false},
+        {"cluster of tied lines", {cluster}, 1.0, true},
+        {"NaN point", {kSquare, polygon({{5, 5}, {kNaN, 6}, {6, 6}})}, 0.1, false},
+        {"too narrow everywhere", {polygon(circle)}, 2.0, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Vec2> want = by_every_line(c.polygons, c.tol);
+        EXPECT_EQ(want.has_value(), c.found) << c.name;
+        EXPECT_EQ(interior_point(c.polygons, c.tol), want) << c.name;
+    }
+    EXPECT_EQ(interior_point(std::vector{cluster}, 1.0), Vec2(0, 0.5));
 }
 
 }  // namespace
