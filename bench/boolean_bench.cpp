@@ -2,6 +2,13 @@
 // cylinders in a 10 × 10 grid cut from a plate at once, and a square grid of unit boxes, each
 // sharing its side faces with its neighbours, fused at once; each reports operations per second.
 // Then the coincident step alone (its paves, common blocks and images) on pavings of such grids.
+// CPU per operation, medians of seven interleaved runs on the shared build machine (load about 5
+// to 7 of 8 cores): the cylinder cut went from about 6.9 ms to about 3.4 ms (min 6.6 to 3.1) when
+// a cycle's turning counted a circle's piece by its swept angle instead of some 7000 tangent
+// samples, an interior point's first line came from one pass over the heights instead of a sort,
+// and the classifiers took the paving's face domains instead of chording the faces again; the
+// 10 × 10 grid cut went from about 0.86 s to 0.70 s under that load (about 0.5 s on a quiet
+// machine before), the box fuse stayed at about 0.3 ms.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>

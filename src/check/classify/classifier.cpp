@@ -37,8 +37,13 @@ std::expected<Classifier, topo::NotFound> Classifier::of_body(const topo::Model&
 }
 
 Classifier Classifier::over(const topo::Model& model, topo::Body body, std::vector<topo::FaceId> faces) {
+    return over(model, body, std::move(faces), {});
+}
+
+Classifier Classifier::over(const topo::Model& model, topo::Body body, std::vector<topo::FaceId> faces,
+                            std::map<topo::FaceId, FaceDomain> made) {
     Classifier c;
-    c.domains_ = discretise_faces(model, faces);
+    c.domains_ = discretise_faces(model, faces, std::move(made));
     std::vector<std::pair<topo::FaceId, std::optional<math::Aabb>>> pairs;
     pairs.reserve(faces.size());
     for (const topo::FaceId face : faces) {

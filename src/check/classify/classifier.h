@@ -59,6 +59,10 @@ public:
     // The classifier over exactly `faces`, in their order. Never fails: a face that does not
     // resolve gets no domain and no box, and adds nothing to the margin.
     static Classifier over(const topo::Model& model, topo::Body body, std::vector<topo::FaceId> faces);
+    // The same, with the domains of `made` standing for those it would make (see the
+    // `discretise_faces` that takes them).
+    static Classifier over(const topo::Model& model, topo::Body body, std::vector<topo::FaceId> faces,
+                           std::map<topo::FaceId, FaceDomain> made);
 
     // The boundary entity, else the ray-casting verdict; `Grazed` when every direction grazes.
     std::expected<Location, ClassifyError> classify(platform::Vec3 point) const;

@@ -250,6 +250,15 @@ std::expected<FaceOutline, topo::NotFound> FaceOutline::of(const topo::Model& mo
     return outline;
 }
 
+std::expected<FaceOutline, topo::NotFound> FaceOutline::rebound(const topo::Model& model) && {
+    auto face = model.face(face_);
+    if (!face) return std::unexpected(face.error());
+    auto surface = model.surface((*face)->surface);
+    if (!surface) return std::unexpected(surface.error());
+    surface_ = *surface;
+    return std::move(*this);
+}
+
 FaceDomain::FaceDomain(FaceOutline outline)
     : outline_(std::move(outline)), index_(geom::region::SideIndex::make(outline_.polygons())) {}
 
@@ -289,6 +298,12 @@ ShiftedSide FaceDomain::side(Vec2 uv) const {
     return {DomainSide::Outside, {0.0, 0.0}};
 }
 
+std::expected<FaceDomain, topo::NotFound> FaceDomain::rebound(const topo::Model& model) && {
+    auto outline = std::move(outline_).rebound(model);
+    if (!outline) return std::unexpected(outline.error());
+    return FaceDomain(std::move(*outline), std::move(index_));
+}
+
 bool FaceDomain::winds_around(Vec2 uv) const {
     // The index's band totals equal the sums of the polygons' winding numbers.
     for (const Vec2 shift : outline_.shifts())
@@ -302,10 +317,21 @@ std::expected<std::optional<topo::Shape>, topo::NotFound> FaceDomain::boundary_e
 }
 
 std::map<topo::FaceId, FaceDomain> discretise_faces(const topo::Model& model, std::span<const topo::FaceId> faces) {
+    return discretise_faces(model, faces, {});
+}
+
+std::map<topo::FaceId, FaceDomain> discretise_faces(const topo::Model& model, std::span<const topo::FaceId> faces,
+                                                    std::map<topo::FaceId, FaceDomain> made) {
     std::map<topo::FaceId, FaceDomain> out;
     const double tolerance = model.precision().parametric_tolerance;
-    for (const topo::FaceId face : faces)
-        if (auto domain = FaceDomain::of(model, face, tolerance)) out.emplace(face, std::move(*domain));
+    for (const topo::FaceId face : faces) {
+        if (out.contains(face)) continue;
+        if (auto given = made.extract(face)) {
+            out.insert(std::move(given));
+        } else if (auto domain = FaceDomain::of(model, face, tolerance)) {
+            out.emplace(face, std::move(*domain));
+        }
+    }
     return out;
 }
 

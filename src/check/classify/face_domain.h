@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "geom/curve.h"
@@ -90,6 +91,12 @@ public:
     // The period shifts a query probes, in their order: (0, 0) first.
     std::span<const platform::Vec2> shifts() const { return {shifts_.data(), shift_count_}; }
 
+    // This outline read against `model`, a later state of the model it was made on that holds
+    // the face, its loops, pcurves, edges and surface unchanged (entities added since do not
+    // matter): the surface is looked up again, nothing is chorded again. Fails when the face or
+    // its surface does not resolve.
+    std::expected<FaceOutline, topo::NotFound> rebound(const topo::Model& model) &&;
+
 private:
     FaceOutline() = default;
 
@@ -141,7 +148,14 @@ public:
     std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const topo::Model& model,
                                                                               platform::Vec3 point) const;
 
+    // This domain read against a later state of its model, as `FaceOutline::rebound`: the side
+    // index is kept.
+    std::expected<FaceDomain, topo::NotFound> rebound(const topo::Model& model) &&;
+
 private:
+    FaceDomain(FaceOutline outline, geom::region::SideIndex index)
+        : outline_(std::move(outline)), index_(std::move(index)) {}
+
     FaceOutline outline_;
     geom::region::SideIndex index_;
 };
@@ -149,5 +163,9 @@ private:
 // The domains of the full check: one per face, at the model's parametric tolerance; a face whose
 // domain cannot be built gets no entry.
 std::map<topo::FaceId, FaceDomain> discretise_faces(const topo::Model& model, std::span<const topo::FaceId> faces);
+// The same, taking the domain of a face from `made` when it holds one: each must be the domain
+// `FaceDomain::of` gives the face at that tolerance on `model`.
+std::map<topo::FaceId, FaceDomain> discretise_faces(const topo::Model& model, std::span<const topo::FaceId> faces,
+                                                    std::map<topo::FaceId, FaceDomain> made);
 
 }  // namespace norve::check

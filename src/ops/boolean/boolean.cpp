@@ -45,8 +45,9 @@ std::expected<void, OpError> check_operands(const topo::Model& model, std::span<
 std::expected<Made, OpError> many(topo::Model& model, std::span<const topo::Body> bodies, Selection selection,
                                   math::Meter& meter) {
     NORVE_TRY(check_operands(model, bodies));
-    const Interferences paved = NORVE_TRY(pave::build(model, forward_operands(bodies), meter));
-    return result::boolean(model, paved, selection, meter);
+    PavedDomains domains;  // the faces chorded while paving, for the classifiers after it
+    const Interferences paved = NORVE_TRY(pave::build(model, forward_operands(bodies), meter, &domains));
+    return result::boolean(model, paved, selection, meter, &domains);
 }
 
 std::expected<Made, OpError> fuse(topo::Model& model, topo::Body a, topo::Body b, math::Meter& meter) {

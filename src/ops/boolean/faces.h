@@ -1,6 +1,7 @@
 // ops/boolean/faces.h
 #pragma once
 #include <expected>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -56,6 +57,12 @@ struct FaceInfo {
     // One record per face of the body in walk order; the first failure drops the rest.
     static std::expected<std::vector<FaceInfo>, topo::NotFound> of_body(const topo::Model& model, topo::Body body);
 };
+
+// The domains the paving made of operand faces, each at its face's tolerance, handed to the result
+// stage of the same boolean call so that a classifier wanting a face's domain at that tolerance
+// need not chord the face again. They live for that one call: the model only gains entities
+// meanwhile, and each domain is rebound to the model it is read against.
+using PavedDomains = std::map<topo::FaceId, check::FaceDomain>;
 
 // An end vertex of an edge with its point and tolerance.
 struct EdgeEnd {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,60 @@ TEST(FaceDomain, PeriodShiftsInTheirFixedOrder) {
         EXPECT_EQ(c.domain->side(c.uv), c.side) << c.name;
         EXPECT_EQ(c.domain->winds_around(c.uv), c.side.side == DomainSide::Inside) << c.name;
     }
+}
+
+// A domain read against a later state of its model answers as before, through that model's
+// surface, without chording or indexing again; a model without the face refuses it.
+TEST(FaceDomain, ReboundToALaterModelKeepsItsAnswers) {
+    std::optional<topo::Model> later;
+    std::optional<FaceDomain> made;
+    topo::FaceId id;
+    {
+        Faces f;
+        id = f.face(kCylinder, {f.rectangle(kCylinder, 0, 8, 0, 1)});
+        made = FaceDomain::of(f.model, id, 1e-3).value();
+        later = f.model.clone();  // the model the domain was made on goes with `f`
+    }
+    later->add_curve2(*geom::Line2::make({0, 0}, {1, 0}));
+    later->add_surface(kPlane);
+    const FaceDomain kept = *made;
+    const FaceDomain rebound = std::move(*made).rebound(*later).value();
+    EXPECT_EQ(&rebound.surface(), *later->surface((*later->face(id))->surface));
+    EXPECT_EQ(rebound.face(), id);
+    EXPECT_EQ(rebound.tolerance(), 1e-3);
+    ASSERT_EQ(rebound.polygons().size(), 1u);
+    EXPECT_EQ(rebound.polygons()[0].points(), kept.polygons()[0].points());
+    EXPECT_EQ(rebound.index().sides(), kept.index().sides());
+    EXPECT_EQ(rebound.index().bands(), kept.index().bands());
+    EXPECT_EQ(rebound.edges(), kept.edges());
+    EXPECT_EQ(rebound.uv_box(), kept.uv_box());
+    for (const Vec2 uv : {Vec2{4, 0.5}, Vec2{8 + 1e-4, 0.5}, Vec2{8 + 1e-4, 1 + 1e-4}, Vec2{-3, 0.5}, Vec2{4, 2}}) {
+        EXPECT_EQ(rebound.side(uv), kept.side(uv)) << uv.x << ", " << uv.y;
+        EXPECT_EQ(rebound.winds_around(uv), kept.winds_around(uv)) << uv.x << ", " << uv.y;
+    }
+    EXPECT_FALSE(FaceDomain(kept).rebound(topo::Model()));
+}
+
+// Given domains stand for the ones the full check would make, face by face; the others are made.
+TEST(DiscretiseFaces, TakesTheGivenDomains) {
+    Faces f;
+    const topo::FaceId a = f.face(kPlane, {f.rectangle(kPlane, 0, 1, 0, 1)});
+    const topo::FaceId b = f.face(kCylinder, {f.rectangle(kCylinder, 1, 2, 0, 1)});
+    const topo::FaceId c = f.face(kPlane, {f.rectangle(kPlane, 5, 6, 0, 1)});
+    const std::vector<topo::FaceId> faces{a, b};
+    const std::map<topo::FaceId, FaceDomain> plain = discretise_faces(f.model, faces);
+    ASSERT_EQ(plain.size(), 2u);
+    // A domain at another tolerance shows which one was taken; one of a face not asked for is left.
+    std::map<topo::FaceId, FaceDomain> given;
+    given.emplace(a, FaceDomain::of(f.model, a, 0.25).value());
+    given.emplace(c, FaceDomain::of(f.model, c, 0.25).value());
+    const std::map<topo::FaceId, FaceDomain> out = discretise_faces(f.model, faces, std::move(given));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out.at(a).tolerance(), 0.25);
+    EXPECT_EQ(out.at(b).tolerance(), f.model.precision().parametric_tolerance);
+    EXPECT_EQ(out.at(b).polygons()[0].points(), plain.at(b).polygons()[0].points());
+    EXPECT_EQ(out.at(b).index().sides(), plain.at(b).index().sides());
+    EXPECT_FALSE(out.contains(c));
 }
 
 TEST(FaceDomain, LoopsWithUnusablePiecesAreSkipped) {

@@ -206,7 +206,7 @@ std::expected<void, OpError> Build::intersect_pairs() {
 }
 
 std::expected<Interferences, OpError> build(const topo::Model& model, std::span<const topo::Body> operands,
-                                            math::Meter& meter) {
+                                            math::Meter& meter, PavedDomains* keep) {
     Build b = NORVE_TRY(gather(model, operands, meter));
     if (operands.size() < 2) {
         Interferences out;
@@ -227,7 +227,11 @@ std::expected<Interferences, OpError> build(const topo::Model& model, std::span<
     b.find_contacts();
     NORVE_TRY(b.coincident());
     meter = b.meter;
-    return std::move(b).finish();
+    Interferences out = std::move(b).finish();
+    if (keep != nullptr)
+        for (std::vector<FaceInfo>& faces : b.faces)
+            for (FaceInfo& face : faces) keep->insert_or_assign(face.face, std::move(face.domain));
+    return out;
 }
 
 }  // namespace norve::ops::boolean::pave

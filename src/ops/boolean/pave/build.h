@@ -393,8 +393,9 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
 // coincident edges at the vertices on them, the paves of the section edges' arrivals on
 // degenerate edges, the tangent contacts, and the common blocks and images of coincident edges.
 // With fewer than two operands nothing is intersected and no step is charged. On success `meter` holds every step charged; on failure it is left as it was and the
-// error's interruption record carries the counts.
+// error's interruption record carries the counts. With `keep`, the face domains of two or more
+// operands paved are moved into it on success.
 std::expected<Interferences, OpError> build(const topo::Model& model, std::span<const topo::Body> operands,
-                                            math::Meter& meter);
+                                            math::Meter& meter, PavedDomains* keep = nullptr);
 
 }  // namespace norve::ops::boolean::pave

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "math/precision.h"
+#include "ops/boolean/faces.h"
 #include "ops/boolean/interferences.h"
 #include "ops/boolean/refs.h"
 #include "ops/rebuild/kept.h"
@@ -48,6 +49,8 @@ struct Build {
     std::map<topo::FaceId, std::pair<bool, std::vector<std::size_t>>> pieces_by_face;
     bool dropped_coincident = false;
     Selection selection = Selection::Fuse;
+    // The paving's face domains of this call, if handed over; a classifier takes the ones it uses.
+    PavedDomains* paved = nullptr;
 };
 
 }  // namespace norve::ops::boolean::result

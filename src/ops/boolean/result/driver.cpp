@@ -71,8 +71,9 @@ topo::Provenance provenance(const Build& build, const Operands& operands, const 
 }
 
 std::expected<Witnessed, OpError> run(topo::Model& model, const Interferences& paving, const Operands& operands,
-                                      Selection selection, math::Meter& meter) {
+                                      Selection selection, math::Meter& meter, PavedDomains* paved) {
     Build build = start(model, paving, operands, selection);
+    build.paved = paved;
     NORVE_TRY(select_pieces(build, meter));
     const Result result = NORVE_TRY(build_result(build));
     return Witnessed{result.built.body, provenance(build, operands, result), build.outside};
@@ -82,19 +83,20 @@ std::expected<Witnessed, OpError> run(topo::Model& model, const Interferences& p
 
 std::expected<std::vector<Witnessed>, OpError> boolean_each_witnessed(topo::Model& model, const Interferences& paving,
                                                                       std::span<const Selection> selections,
-                                                                      math::Meter& meter) {
+                                                                      math::Meter& meter, PavedDomains* paved) {
     const Operands data = NORVE_TRY(operands(model, paving));
     return model.transaction([&](topo::Model& m) -> std::expected<std::vector<Witnessed>, OpError> {
         std::vector<Witnessed> out;
         out.reserve(selections.size());
-        for (const Selection selection : selections) out.push_back(NORVE_TRY(run(m, paving, data, selection, meter)));
+        for (const Selection selection : selections) out.push_back(NORVE_TRY(run(m, paving, data, selection, meter, paved)));
         return out;
     });
 }
 
 std::expected<std::vector<Made>, OpError> boolean_each(topo::Model& model, const Interferences& paving,
-                                                       std::span<const Selection> selections, math::Meter& meter) {
-    std::vector<Witnessed> witnessed = NORVE_TRY(boolean_each_witnessed(model, paving, selections, meter));
+                                                       std::span<const Selection> selections, math::Meter& meter,
+                                                       PavedDomains* paved) {
+    std::vector<Witnessed> witnessed = NORVE_TRY(boolean_each_witnessed(model, paving, selections, meter, paved));
     std::vector<Made> out;
     out.reserve(witnessed.size());
     for (Witnessed& w : witnessed) out.push_back({w.body, std::move(w.provenance)});
@@ -102,9 +104,9 @@ std::expected<std::vector<Made>, OpError> boolean_each(topo::Model& model, const
 }
 
 std::expected<Made, OpError> boolean(topo::Model& model, const Interferences& paving, Selection selection,
-                                     math::Meter& meter) {
+                                     math::Meter& meter, PavedDomains* paved) {
     const Selection one[] = {selection};
-    std::vector<Made> made = NORVE_TRY(boolean_each(model, paving, one, meter));
+    std::vector<Made> made = NORVE_TRY(boolean_each(model, paving, one, meter, paved));
     if (made.empty()) return std::unexpected(OpError::not_found("one result for one selection"));
     return std::move(made.back());
 }

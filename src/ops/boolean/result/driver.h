@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "math/control.h"
+#include "ops/boolean/faces.h"
 #include "ops/boolean/interferences.h"
 #include "ops/op_error.h"
 #include "ops/roles.h"
@@ -29,16 +30,20 @@ struct Witnessed {
 // tangent contacts checked, the faces split and their pieces selected (ticking `meter`), the
 // pieces grouped into shells put in lump order, the body built and its provenance written. Any
 // failure removes everything the call added, earlier selections' bodies included.
+// `paved`, when given, holds the face domains the paving of the same call made (`pave::build`'s
+// `keep`): the first selection's classifiers take those they can use instead of chording again.
 std::expected<std::vector<Witnessed>, OpError> boolean_each_witnessed(topo::Model& model, const Interferences& paving,
                                                                       std::span<const Selection> selections,
-                                                                      math::Meter& meter);
+                                                                      math::Meter& meter,
+                                                                      PavedDomains* paved = nullptr);
 
 // The same, without the witness flags.
 std::expected<std::vector<Made>, OpError> boolean_each(topo::Model& model, const Interferences& paving,
-                                                       std::span<const Selection> selections, math::Meter& meter);
+                                                       std::span<const Selection> selections, math::Meter& meter,
+                                                       PavedDomains* paved = nullptr);
 
 // The one selection of a fuse, common or cut.
 std::expected<Made, OpError> boolean(topo::Model& model, const Interferences& paving, Selection selection,
-                                     math::Meter& meter);
+                                     math::Meter& meter, PavedDomains* paved = nullptr);
 
 }  // namespace norve::ops::boolean::result

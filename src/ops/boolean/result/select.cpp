@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,20 +46,42 @@ struct Piece {
 // model is not written while pieces are selected, so a later build is the same classifier.
 class Classifiers {
 public:
-    Classifiers(const topo::Model& model, std::span<const topo::Body> bodies, std::vector<topo::Closure> closures)
-        : model_(model), bodies_(bodies), closures_(std::move(closures)), made_(closures_.size()) {}
+    Classifiers(const topo::Model& model, std::span<const topo::Body> bodies, std::vector<topo::Closure> closures,
+                PavedDomains* paved)
+        : model_(model), bodies_(bodies), closures_(std::move(closures)), made_(closures_.size()), paved_(paved) {}
 
     std::size_t size() const { return made_.size(); }
     const check::Classifier& operator[](std::size_t j) {
-        if (!made_[j]) made_[j] = check::Classifier::over(model_, bodies_[j], std::move(closures_[j].faces));
+        if (!made_[j]) {
+            std::map<topo::FaceId, check::FaceDomain> given = taken(closures_[j].faces);
+            made_[j] = check::Classifier::over(model_, bodies_[j], std::move(closures_[j].faces), std::move(given));
+        }
         return *made_[j];
     }
 
 private:
+    // The paving's domains of `faces` made at the tolerance a classifier uses, which are the
+    // domains it would make: the paving read the same face records, pcurves and edges, which
+    // the result stage never writes.
+    std::map<topo::FaceId, check::FaceDomain> taken(const std::vector<topo::FaceId>& faces) {
+        std::map<topo::FaceId, check::FaceDomain> out;
+        if (paved_ == nullptr) return out;
+        const double tolerance = model_.precision().parametric_tolerance;
+        for (const topo::FaceId face : faces) {
+            auto found = paved_->find(face);
+            if (found == paved_->end() || !(found->second.tolerance() == tolerance)) continue;
+            auto rebound = std::move(found->second).rebound(model_);
+            paved_->erase(found);
+            if (rebound) out.emplace(face, std::move(*rebound));
+        }
+        return out;
+    }
+
     const topo::Model& model_;
     std::span<const topo::Body> bodies_;
     std::vector<topo::Closure> closures_;
     std::vector<std::optional<check::Classifier>> made_;
+    PavedDomains* paved_;
 };
 
 class Selector {
@@ -298,7 +321,7 @@ std::expected<void, OpError> select(Build& build, math::Meter& meter) {
         if (!closure) return std::unexpected(OpError(Fault{Fault::Classify{check::ClassifyError(closure.error())}}));
         closures.push_back(std::move(*closure));
     }
-    Selector selector(build, Classifiers(build.model, build.operands, std::move(closures)));
+    Selector selector(build, Classifiers(build.model, build.operands, std::move(closures), build.paved));
     for (std::size_t i = 0; i < faces.size(); ++i) NORVE_TRY(selector.face(owners[i], faces[i], split[i], meter));
     return {};
 }

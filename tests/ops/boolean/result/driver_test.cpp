@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -14,9 +15,11 @@
 #include "ops/boolean/boolean.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/measure/mass_properties.h"
+#include "platform/serial/binary.h"
 #include "support/expect_ok.h"
 #include "support/numbers.h"
 #include "support/query_fixture.h"
+#include "topo/serial/model_serial.h"
 
 namespace norve::ops::boolean::result {
 namespace NORVE_TEST_NAMESPACE {
@@ -180,6 +183,34 @@ TEST(BooleanResult, TwoSelectionsAddTheirOwnSectionGeometryAndAFailureInTheSecon
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().get_if<OpError::Interrupted>()) << failed.error().message();
     EXPECT_EQ(model.lengths(), before);
+}
+
+// The paving's face domains handed over: the first selection's classifiers take those they
+// use, and every selection builds what it builds without them, model bytes and all.
+TEST(BooleanResult, ThePavingsDomainsStandForTheClassifiersOwn) {
+    topo::Model base;
+    const topo::Body box = made_box(base, {0, 0, 0}, {4, 4, 2}).body;
+    const topo::Body tool = made_cylinder(base, {2, 2, -1}, 1, 4).body;
+    const topo::Body bodies[] = {box, tool};
+    const Selection selections[] = {Selection::Cut, Selection::Fuse, Selection::Common};
+    const auto bytes_after = [&](PavedDomains* domains) {
+        topo::Model model = base.clone();
+        math::Meter meter;
+        const Interferences paving = ok(pave::build(model, bodies, meter, domains));
+        if (domains != nullptr) {
+            EXPECT_EQ(domains->size(), 9u);  // every face of the box and the cylinder
+        }
+        const auto made = boolean_each(model, paving, selections, meter, domains);
+        EXPECT_TRUE(made) << made.error().message();
+        std::vector<std::uint8_t> bytes;
+        platform::BinaryWriter w(bytes);
+        topo::write_binary(w, model);
+        return bytes;
+    };
+    PavedDomains domains;
+    const std::vector<std::uint8_t> shared = bytes_after(&domains);
+    EXPECT_LT(domains.size(), 9u);
+    EXPECT_EQ(shared, bytes_after(nullptr));
 }
 
 TEST(BooleanResult, AStaleOperandFailsBeforeAnythingIsAdded) {
