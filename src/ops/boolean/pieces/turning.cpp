@@ -17,7 +17,7 @@ namespace {
 
 // What one sampled step can add beyond the exact change of the tangent angle: the rounding of
 // the derivative's sine, cosine and products, of atan2, of the two wraps by a rounded 2π and of
-// the difference stays below some 2^-46 (an eighty-fold margin).
+// the difference stays below some 2^-46 (a sixty-four-fold margin).
 constexpr double kStepError = 0x1p-40;
 // What the frame's axes, orthonormal to within 2^-49, let the tangent angle stray from the
 // parameter at either end.
