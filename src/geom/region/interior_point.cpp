@@ -101,9 +101,11 @@ void keep_nearest(std::array<double, Cap>& kept, std::size_t& count, double y, b
 // `NearestLine` of finite heights in one pass. The lines ascend with the heights, so the nearest
 // lies next to the middle: only the four distinct heights nearest it at or below and the two
 // above can make it. Unknown when a line further down could tie with it in rounded distance,
-// as the lower of two tied lines comes first.
+// as the lower of two tied lines comes first. Unknown too when the middle overflows: two huge
+// heights above a middle of -inf can make a line of -inf, below both, so the window's order fails.
 template <class Nearer>
 NearestLine nearest_line(std::span<const double> ys, double mid, const Nearer& nearer) {
+    if (!std::isfinite(mid)) return {};
     std::array<double, 4> below{};
     std::array<double, 2> above{};
     std::size_t under = 0, over = 0;

@@ -171,6 +171,8 @@ TEST(InteriorPoint, TriesTheLinesInTheirOrder) {
         {"L shape, the middle line too narrow", {polygon({{0, 0}, {4, 0}, {4, 1.2}, {1, 1.2}, {1, 3}, {0, 3}})}, 0.55,
          true},
         {"overflowing middle: no distance is a number", {vast}, 1.0, false},
+        {"middle overflowing downwards, a line of two heights above it overflowing too",
+         {polygon({{0, -1.7e308}, {1e300, -0.4e308}, {-1e300, -0.5e308}})}, 1.0, false},
         {"cluster of tied lines", {cluster}, 1.0, true},
         {"NaN point", {kSquare, polygon({{5, 5}, {kNaN, 6}, {6, 6}})}, 0.1, false},
         {"too narrow everywhere", {polygon(circle)}, 2.0, false},
