@@ -1,44 +1,65 @@
 // platform/chunked_vector.h
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace norve::platform {
 
-// A growable sequence kept in fixed chunks of 1024 values: growing never moves what is stored
-// (no copy of everything, no second block while it copies) and leaves at most one chunk of
-// spare room, where a doubling vector may hold twice what it needs. Values past the size inside
-// the last chunk are kept default-constructed.
+// A growable sequence kept in chunks that never move: growing copies nothing stored and needs no
+// second block while it copies. Chunks double from 16 values to 1024 and stay at 1024, so a
+// short table costs what it holds (a model of a few entities does not pay for a thousand) and a
+// long one leaves at most one chunk of spare room, where a doubling vector may hold twice what it
+// needs. Values past the size inside the last chunk are kept default-constructed.
 template <class T>
 class ChunkedVector {
 public:
-    static constexpr std::size_t kChunk = 1024;
+    static constexpr std::size_t kFirstChunk = 16;
+    static constexpr std::size_t kChunk = 1024;  // the largest chunk
 
     ChunkedVector() = default;
+    // Copies the values held, [0, size), into chunks of the same lengths.
     ChunkedVector(const ChunkedVector& other) : size_(other.size_) {
         chunks_.reserve(other.chunks_.size());
-        for (const auto& c : other.chunks_) {
-            auto copy = std::make_unique<T[]>(kChunk);
-            std::copy(c.get(), c.get() + kChunk, copy.get());
+        for (std::size_t c = 0; c < other.chunks_.size(); ++c) {
+            auto copy = std::make_unique<T[]>(chunk_size(c));
+            const std::size_t start = chunk_start(c);
+            const std::size_t held = std::min(chunk_size(c), size_ - std::min(size_, start));
+            std::copy(other.chunks_[c].get(), other.chunks_[c].get() + held, copy.get());
             chunks_.push_back(std::move(copy));
         }
     }
-    ChunkedVector(ChunkedVector&&) noexcept = default;
+    // A moved-from table is empty.
+    ChunkedVector(ChunkedVector&& other) noexcept
+        : chunks_(std::exchange(other.chunks_, {})), size_(std::exchange(other.size_, 0)) {}
     ChunkedVector& operator=(const ChunkedVector& other) {
         if (this != &other) *this = ChunkedVector(other);
         return *this;
     }
-    ChunkedVector& operator=(ChunkedVector&&) noexcept = default;
+    ChunkedVector& operator=(ChunkedVector&& other) noexcept {
+        if (this != &other) {
+            chunks_ = std::exchange(other.chunks_, {});
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    T& operator[](std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
-    const T& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+    T& operator[](std::size_t i) {
+        const auto [c, at] = locate(i);
+        return chunks_[c][at];
+    }
+    const T& operator[](std::size_t i) const {
+        const auto [c, at] = locate(i);
+        return chunks_[c][at];
+    }
 
     T& emplace_back() {
-        if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<T[]>(kChunk));
+        if (size_ == capacity()) add_chunk();
         return (*this)[size_++];
     }
 
@@ -46,9 +67,9 @@ public:
     void resize(std::size_t n) {
         if (n < size_) {
             for (std::size_t i = n; i < size_; ++i) (*this)[i] = T();
-            chunks_.resize((n + kChunk - 1) / kChunk);
+            chunks_.resize(n == 0 ? 0 : locate(n - 1).first + 1);
         } else {
-            while (chunks_.size() * kChunk < n) chunks_.push_back(std::make_unique<T[]>(kChunk));
+            while (capacity() < n) add_chunk();
         }
         size_ = n;
     }
@@ -61,6 +82,28 @@ public:
     }
 
 private:
+    // Chunks 0 .. kGrowing - 1 double from kFirstChunk; the rest are kChunk long.
+    static constexpr std::size_t kGrowing = std::countr_zero(kChunk / kFirstChunk) + 1;
+    static constexpr std::size_t kGrownStart = kFirstChunk * ((std::size_t{1} << kGrowing) - 1);
+
+    static constexpr std::size_t chunk_size(std::size_t c) { return c < kGrowing ? kFirstChunk << c : kChunk; }
+    // The index of chunk c's first value, which is also the room of the chunks before it.
+    static constexpr std::size_t chunk_start(std::size_t c) {
+        return c < kGrowing ? kFirstChunk * ((std::size_t{1} << c) - 1) : kGrownStart + (c - kGrowing) * kChunk;
+    }
+    // The chunk holding index i and the place inside it.
+    static constexpr std::pair<std::size_t, std::size_t> locate(std::size_t i) {
+        if (i < kGrownStart) {
+            const std::size_t c = static_cast<std::size_t>(std::bit_width(i / kFirstChunk + 1)) - 1;
+            return {c, i - chunk_start(c)};
+        }
+        const std::size_t past = i - kGrownStart;
+        return {kGrowing + past / kChunk, past % kChunk};
+    }
+
+    std::size_t capacity() const { return chunk_start(chunks_.size()); }
+    void add_chunk() { chunks_.push_back(std::make_unique<T[]>(chunk_size(chunks_.size()))); }
+
     std::vector<std::unique_ptr<T[]>> chunks_;
     std::size_t size_ = 0;
 };

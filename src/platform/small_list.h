@@ -63,8 +63,10 @@ public:
     const T& back() const { return data()[size_ - 1]; }
 
     void push_back(const T& value) {
+        // A copy first: `value` may be one of the list's own values, which growing moves or frees.
+        const T copy = value;
         if (size_ == capacity_) grow();
-        std::construct_at(data() + size_, value);
+        std::construct_at(data() + size_, copy);
         ++size_;
     }
     void pop_back() { --size_; }

@@ -1,5 +1,6 @@
 // topo/arena.h
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -244,6 +245,9 @@ private:
 
     void make_private(std::size_t c) {
         if (chunks_[c].use_count() != 1) chunks_[c] = std::make_shared<Chunk>(*chunks_[c]);
+        // The count is read relaxed: order this write after the reads of an owner on another
+        // thread that has just dropped its share.
+        else std::atomic_thread_fence(std::memory_order_acquire);
     }
 
     Slot& writable_slot(std::uint32_t index) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <expected>
@@ -296,6 +297,9 @@ private:
 
     Indices& writable_indices() {
         if (indices_.use_count() != 1) indices_ = std::make_shared<Indices>(*indices_);
+        // The count is read relaxed: order the caller's writes after the reads of a clone on
+        // another thread that has just dropped its share.
+        else std::atomic_thread_fence(std::memory_order_acquire);
         return *indices_;
     }
 

@@ -68,6 +68,38 @@ TEST(SmallList, KeepsItsValuesInPlaceAndOnTheHeap) {
     }
 }
 
+// As std::vector, a list takes one of its own values across growth: at the step from in place to
+// the heap (n = 3) and at heap doublings (n = 6, 12).
+TEST(SmallList, PushBackOfItsOwnValueAcrossGrowth) {
+    for (const std::uint32_t n : {1u, 2u, 3u, 4u, 6u, 12u}) {
+        List list;
+        std::vector<Pair> expected = counting(n);
+        for (const Pair& p : expected) list.push_back(p);
+        list.push_back(list[0]);
+        expected.push_back(expected[0]);
+        EXPECT_EQ(list, expected) << n;
+    }
+}
+
+struct alignas(32) Wide {
+    double x = 0;
+    friend bool operator==(const Wide&, const Wide&) = default;
+};
+
+TEST(SmallList, OverAlignedValuesAndSelfAssignment) {
+    SmallList<Wide, 2> list;
+    for (int i = 0; i < 9; ++i) {
+        list.push_back({double(i)});
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(list.data()) % 32, 0u) << i;
+    }
+    SmallList<Wide, 2>& alias = list;
+    list = alias;
+    EXPECT_EQ(list.size(), 9u);
+    list = std::move(alias);
+    EXPECT_EQ(list.size(), 9u);
+    EXPECT_EQ(list[8], Wide{8.0});
+}
+
 TEST(ChunkedVector, GrowsWithoutMovingWhatItHolds) {
     ChunkedVector<List> lists;
     lists.emplace_back().push_back({7, 7});
@@ -88,7 +120,9 @@ TEST(ChunkedVector, GrowsWithoutMovingWhatItHolds) {
 TEST(ChunkedVector, ResizeDropsValuesAndGrowsWithEmptyOnes) {
     // Shrinking inside a chunk, to a chunk boundary, and to nothing; each regrows empty.
     const std::size_t k = ChunkedVector<List>::kChunk;
-    for (const std::size_t keep : {k + 10, k, std::size_t{0}}) {
+    std::size_t growing = 0;  // the room of the chunks that double up to the largest
+    for (std::size_t c = ChunkedVector<List>::kFirstChunk; c <= k; c *= 2) growing += c;
+    for (const std::size_t keep : {k + 10, k, growing, growing - 1, std::size_t{16}, std::size_t{1}, std::size_t{0}}) {
         ChunkedVector<List> lists;
         for (std::size_t i = 0; i < 2 * k + 3; ++i) lists.emplace_back().push_back({1, 2});
         lists.resize(keep);
@@ -97,6 +131,37 @@ TEST(ChunkedVector, ResizeDropsValuesAndGrowsWithEmptyOnes) {
         for (std::size_t i = 0; i < lists.size(); ++i) ASSERT_EQ(lists[i].empty(), i >= keep) << keep << " " << i;
         EXPECT_EQ(lists.emplace_back().size(), 0u);
     }
+}
+
+TEST(ChunkedVector, AMovedFromTableIsEmpty) {
+    ChunkedVector<List> a;
+    a.emplace_back().push_back({1, 2});
+    a.emplace_back();
+    ChunkedVector<List> b = std::move(a);
+    EXPECT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0], (std::vector<Pair>{{1, 2}}));
+    EXPECT_EQ(a.size(), 0u);  // NOLINT: the moved-from state is what is checked
+    EXPECT_TRUE(a.emplace_back().empty());
+
+    ChunkedVector<List> c;
+    c.emplace_back();
+    ChunkedVector<List> d;
+    d = std::move(c);
+    EXPECT_EQ(d.size(), 1u);
+    EXPECT_EQ(c.size(), 0u);  // NOLINT
+}
+
+// A copy holds what the table held, and a copy of a table shrunk inside a chunk regrows empty.
+TEST(ChunkedVector, ACopyOfAShrunkTableRegrowsEmpty) {
+    ChunkedVector<List> a;
+    for (int i = 0; i < 10; ++i) a.emplace_back().push_back({1, 1});
+    a.resize(4);
+    const ChunkedVector<List> b = a;
+    ChunkedVector<List> c = b;
+    EXPECT_EQ(c, a);
+    EXPECT_TRUE(c.emplace_back().empty());
+    c.resize(10);
+    for (std::size_t i = 4; i < 10; ++i) EXPECT_TRUE(c[i].empty()) << i;
 }
 
 template <class M>

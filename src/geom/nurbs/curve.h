@@ -104,7 +104,7 @@ public:
     NurbsCurve2 reflected() const;
 
     friend bool operator==(const NurbsCurve2& a, const NurbsCurve2& b) {
-        return a.spline_ == b.spline_ || *a.spline_ == *b.spline_;
+        return *a.spline_ == *b.spline_;
     }
 
 private:

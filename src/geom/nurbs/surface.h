@@ -123,7 +123,7 @@ public:
     }
 
     friend bool operator==(const NurbsSurface& a, const NurbsSurface& b) {
-        return a.net_ == b.net_ || *a.net_ == *b.net_;
+        return *a.net_ == *b.net_;
     }
 
 private:

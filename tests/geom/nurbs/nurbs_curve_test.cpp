@@ -117,5 +117,31 @@ TEST(NurbsCurve2, TranslatesAndReflects) {
     EXPECT_NEAR(c.project(c.eval(0.3).point), 0.3, 1e-12);
 }
 
+// The spline is shared between copies: copies, moves and the moved-from source all keep the
+// value, and equality compares values, not the shared block.
+TEST(NurbsCurve2, CopiesAndMovesKeepTheValueAndEqualityComparesValues) {
+    auto make = [] { return *NurbsCurve2::make(2, {0, 0, 0, 1, 1, 1}, {{0, 1}, {2, 2}, {3, -1}}, {1, 2, 1}); };
+    const NurbsCurve2 a = make();
+    const NurbsCurve2 twin = make();  // equal values in a block of its own
+    EXPECT_EQ(a, twin);
+    EXPECT_NE(&a.spline(), &twin.spline());
+    EXPECT_FALSE(a == a.translated({1e-12, 0}));
+
+    NurbsCurve2 copy = a;
+    EXPECT_EQ(copy, a);
+    NurbsCurve2 moved = std::move(copy);
+    EXPECT_EQ(moved, a);
+    EXPECT_EQ(copy, a);  // NOLINT: a moved-from curve stays whole
+    EXPECT_EQ(copy.eval(0.25).point, a.eval(0.25).point);
+
+    NurbsCurve2 assigned = a.translated({1, 1});
+    assigned = twin;
+    EXPECT_EQ(assigned, a);
+    NurbsCurve2 target = a.translated({1, 1});
+    target = std::move(assigned);
+    EXPECT_EQ(target, a);
+    EXPECT_EQ(assigned, a);  // NOLINT
+}
+
 }  // namespace
 }  // namespace norve::geom::nurbs

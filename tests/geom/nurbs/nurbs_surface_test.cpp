@@ -256,5 +256,31 @@ TEST(NurbsSurfaceAsSurface, NormalBoundsStepsAndRefusals) {
         for (int j = 0; j <= 20; ++j) EXPECT_LE(foot.distance, (patch.point(i / 20.0, j / 20.0) - x).norm());
 }
 
+// The net is shared between copies: copies, moves and the moved-from source all keep the value,
+// and equality compares values, not the shared block.
+TEST(NurbsSurfaceValue, CopiesAndMovesKeepTheValueAndEqualityComparesValues) {
+    const NurbsSurface a = quarter_cylinder();
+    const NurbsSurface twin = quarter_cylinder();
+    EXPECT_EQ(a, twin);
+    EXPECT_NE(&a.control_points(), &twin.control_points());
+    const math::Isometry shift({0.0, 0.0, 0.0, 1.0}, {0, 0, 1e-12});
+    EXPECT_FALSE(a == a.transformed(shift));
+
+    NurbsSurface copy = a;
+    EXPECT_EQ(copy, a);
+    NurbsSurface moved = std::move(copy);
+    EXPECT_EQ(moved, a);
+    EXPECT_EQ(copy, a);  // NOLINT: a moved-from surface stays whole
+    EXPECT_EQ(copy.eval(0.3, 0.4).point, a.eval(0.3, 0.4).point);
+
+    NurbsSurface assigned = bilinear();
+    assigned = twin;
+    EXPECT_EQ(assigned, a);
+    NurbsSurface target = bilinear();
+    target = std::move(assigned);
+    EXPECT_EQ(target, a);
+    EXPECT_EQ(assigned, a);  // NOLINT
+}
+
 }  // namespace
 }  // namespace norve::geom

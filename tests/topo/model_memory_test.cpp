@@ -1,0 +1,82 @@
+// tests/topo/model_memory_test.cpp: what a small model's incidence lists hold on the heap, what
+// the first write after a clone copies, the size of the stored geometry slots, and a clone
+// dropped on another thread before the original writes in place.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "support/model_fixture.h"
+#include "topo/geometry_store.h"
+
+namespace norve::topo {
+namespace NORVE_TEST_NAMESPACE {
+
+using namespace testing;
+
+// A pcurve slot is as small as a conic's and a surface slot as the analytic kinds': the NURBS
+// kinds keep their values behind a pointer.
+static_assert(sizeof(Arena<geom::Curve2>::Slot) <= 80);
+static_assert(sizeof(Arena<geom::Surface>::Slot) <= 128);
+
+double heap_in_use() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// A square sheet's model: 4 vertices, 4 edges, 1 face. Its incidence lists are 4 + 4 + 1 short
+// lists: a copy of them takes a few hundred bytes, not the tens of kilobytes of a full chunk.
+TEST(ModelMemory, ASmallModelsIndicesStaySmall) {
+    TestModel m;
+    push_square(m);
+    std::vector<Indices> copies;
+    copies.reserve(100);
+    const double before = heap_in_use();
+    for (int i = 0; i < 100; ++i) copies.push_back(m.indices());
+    const double per_copy = (heap_in_use() - before) / static_cast<double>(copies.size());
+    EXPECT_LT(per_copy, 8192.0);
+}
+
+// The first write after a clone copies the indices block; for a small model that copy costs
+// about what the lists hold.
+TEST(ModelMemory, TheFirstWriteAfterACloneCopiesLittle) {
+    TestModel m;
+    push_square(m);
+    std::vector<TestModel> clones;
+    clones.reserve(100);
+    for (int i = 0; i < 100; ++i) clones.push_back(m.clone());
+    const double before = heap_in_use();
+    for (TestModel& c : clones) c.push_vertex(vertex_at(9));
+    const double per_write = (heap_in_use() - before) / static_cast<double>(clones.size());
+    EXPECT_LT(per_write, 8192.0);
+}
+
+// A clone read and dropped on another thread while the original writes: a write in place comes
+// after the other thread's reads (a thread sanitizer run shows the ordering).
+TEST(ModelMemory, ACloneDroppedOnAnotherThreadThenAWriteInPlace) {
+    for (int round = 0; round < 50; ++round) {
+        TestModel m;
+        const Square s = push_square(m);
+        auto clone = std::make_unique<TestModel>(m.clone());
+        std::atomic<bool> go{false};
+        std::size_t seen = 0;
+        std::thread reader([&] {
+            while (!go.load(std::memory_order_relaxed)) {
+            }
+            seen += clone->vertex_edges(s.v[0])->size();
+            seen += clone->edge_uses(s.e[0])->size();
+            clone.reset();
+        });
+        go.store(true, std::memory_order_relaxed);
+        for (int i = 0; i < 200; ++i) m.push_edge(line_edge(s.c[0], s.v[0], s.v[1]));
+        reader.join();
+        EXPECT_EQ(seen, 3u);
+        EXPECT_EQ(m.vertex_edges(s.v[0])->size(), 202u);
+    }
+}
+
+}  // namespace NORVE_TEST_NAMESPACE
+}  // namespace norve::topo
