@@ -81,6 +81,18 @@ std::optional<TurningEstimate> estimated_turning(const geom::region::Piece& piec
     return TurningEstimate{*sampled, 0.0};
 }
 
+std::optional<double> sampled_turns(std::span<const geom::region::Piece> pieces, std::span<const double> corners,
+                                    double clearance) {
+    double total = 0.0;
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+        const std::optional<double> along = sampled_turning(pieces[j], clearance);
+        if (!along) return std::nullopt;
+        total += *along;
+        total += corners[j];
+    }
+    return std::round(total / math::kTwoPi);
+}
+
 std::optional<double> whole_turns(std::span<const geom::region::Piece> pieces, std::span<const double> corners,
                                   double clearance) {
     double total = 0.0, error = 0.0, magnitude = 0.0;
@@ -102,14 +114,7 @@ std::optional<double> whole_turns(std::span<const geom::region::Piece> pieces, s
     const double hi = std::round((total + bound) / math::kTwoPi);
     if (lo == hi) return lo;
     // Too near a half turn to tell: the sum of the samples decides, as it always would.
-    total = 0.0;
-    for (std::size_t j = 0; j < pieces.size(); ++j) {
-        const std::optional<double> along = sampled_turning(pieces[j], clearance);
-        if (!along) return std::nullopt;
-        total += *along;
-        total += corners[j];
-    }
-    return std::round(total / math::kTwoPi);
+    return sampled_turns(pieces, corners, clearance);
 }
 
 }  // namespace norve::ops::boolean::pieces

@@ -26,6 +26,12 @@ struct TurningEstimate {
 // rounding can add. Exactly `sampled_turning` for every other piece.
 std::optional<TurningEstimate> estimated_turning(const geom::region::Piece& piece, double clearance);
 
+// The whole turns of a closed cycle from the samples alone: round(total / 2π), where total sums,
+// in order, each piece's `sampled_turning` followed by `corners[j]`; none when a piece's turning
+// is none.
+std::optional<double> sampled_turns(std::span<const geom::region::Piece> pieces, std::span<const double> corners,
+                                    double clearance);
+
 // The whole turns of a closed cycle: round(total / 2π), where total sums, in order, each piece's
 // `sampled_turning` followed by the turn at its end (`corners[j]` after piece j); none when a
 // piece's turning is none. Estimates stand in for the sampling when the bound leaves one answer.

@@ -24,19 +24,6 @@ geom::Curve2 circle(Vec2 centre, double angle, double radius, bool left_handed) 
     return geom::Circle2{*math::Frame2::make(centre, {std::cos(angle), std::sin(angle)}, left_handed), radius};
 }
 
-// The cycle's whole turns from the samples alone, summed in the order `whole_turns` promises.
-std::optional<double> sampled_turns(const std::vector<Piece>& pieces, const std::vector<double>& corners,
-                                    double clearance) {
-    double total = 0.0;
-    for (std::size_t j = 0; j < pieces.size(); ++j) {
-        const std::optional<double> along = sampled_turning(pieces[j], clearance);
-        if (!along) return std::nullopt;
-        total += *along;
-        total += corners[j];
-    }
-    return std::round(total / math::kTwoPi);
-}
-
 TEST(Turning, ACirclesEstimateHoldsItsSampledSumWithinItsBound) {
     struct Case {
         double radius;
