@@ -66,11 +66,8 @@ TopoDS_Shape run(Kind kind, const Operands& operands) {
     return kind == Kind::Fuse ? run<BRepAlgoAPI_Fuse>(operands) : run<BRepAlgoAPI_Cut>(operands);
 }
 
-double cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
+// The process's CPU time (microsecond steps on Linux).
+double cpu_ms() { return double(std::clock()) * 1e3 / double(CLOCKS_PER_SEC); }
 
 struct Workload {
     const char* name;
