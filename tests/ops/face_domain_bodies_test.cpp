@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <latch>
 #include <numbers>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "check/classify/face_domain.h"
 #include "geom/region/interior_point.h"
+#include "geom/region/side_index.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "topo/walk.h"
@@ -169,6 +172,73 @@ TEST(FaceDomainOfBodies, CylinderCapsAreDiscs) {
     }
     const auto closure = topo::closure(model, cyl.body).value();
     EXPECT_EQ(check::discretise_faces(model, closure.faces).size(), 3u);
+}
+
+// The side index is built on the first query, once, even when several threads ask at once; its
+// sides and bands, and every answer, are those of an index made eagerly from the same polygons.
+// Copies share the one index.
+TEST(FaceDomainOfBodies, SideIndexBuiltOnFirstUseFromSeveralThreads) {
+    topo::Model model;
+    const Made cyl = made_cylinder(model, {0, 0, 0}, {0, 0, 1}, 1.0, 2);
+    const topo::FaceId id = only<topo::FaceId>(cyl, topo::Role::cylinder(topo::CylinderPart::TopCap));
+    // A fine tolerance: thousands of sides, so the build is slow enough for the threads to meet in it.
+    const FaceDomain cap = FaceDomain::of(model, id, 1e-7).value();
+    const FaceDomain copy = cap;
+    EXPECT_FALSE(cap.indexed());
+    const geom::region::SideIndex eager = geom::region::SideIndex::make(cap.polygons());
+    ASSERT_GT(eager.sides().size(), 1000u);
+    // The same domain indexed before any query, on this thread alone.
+    const FaceDomain first = FaceDomain::of(model, id, 1e-7).value();
+    ASSERT_EQ(first.index().sides(), eager.sides());
+
+    // Probes across the disc's box, on and near the circle among them.
+    std::vector<Vec2> probes;
+    const Vec2 mid = centre(cap.polygons()[0]);
+    for (int i = -12; i <= 12; ++i)
+        for (int j = -12; j <= 12; ++j) probes.push_back(mid + Vec2{i / 10.0, j / 10.0});
+    for (const Vec2 p : cap.polygons()[0].points()) probes.push_back(p);
+    const double band = 1e-3;
+    constexpr int kThreads = 4;
+    std::vector<std::vector<ShiftedSide>> sides(kThreads);
+    std::vector<std::vector<geom::region::RegionSide>> regions(kThreads);
+    std::vector<std::vector<bool>> winds(kThreads);
+    {
+        // Every thread waits at the gate, so that all make their first query together.
+        std::latch gate(kThreads);
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                const FaceDomain& d = t % 2 == 0 ? cap : copy;
+                gate.arrive_and_wait();
+                for (const Vec2 p : probes) {
+                    sides[t].push_back(d.side(p));
+                    regions[t].push_back(d.index().side(p, band));
+                    winds[t].push_back(d.winds_around(p));
+                }
+            });
+    }
+    EXPECT_TRUE(cap.indexed());
+    EXPECT_TRUE(copy.indexed());
+    EXPECT_EQ(&cap.index(), &copy.index());
+    EXPECT_EQ(cap.index().sides(), eager.sides());
+    EXPECT_EQ(cap.index().bands(), eager.bands());
+    EXPECT_EQ(cap.index().y_min(), eager.y_min());
+    EXPECT_EQ(cap.index().band_height(), eager.band_height());
+    int inside = 0, on = 0;
+    for (std::size_t k = 0; k < probes.size(); ++k) {
+        const geom::region::RegionSide want = eager.side(probes[k], band);
+        inside += want == geom::region::RegionSide::Inside;
+        on += want == geom::region::RegionSide::Boundary;
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(regions[t][k], want) << t << ": " << probes[k].x << ", " << probes[k].y;
+            EXPECT_EQ(winds[t][k], eager.winding_number(probes[k]) != 0) << t;
+            EXPECT_EQ(sides[t][k], first.side(probes[k])) << t;
+        }
+    }
+    // The probes reach every answer.
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(on, 0);
+    EXPECT_GT(static_cast<int>(probes.size()) - inside - on, 0);
 }
 
 }  // namespace

@@ -260,7 +260,19 @@ std::expected<FaceOutline, topo::NotFound> FaceOutline::rebound(const topo::Mode
 }
 
 FaceDomain::FaceDomain(FaceOutline outline)
-    : outline_(std::move(outline)), index_(geom::region::SideIndex::make(outline_.polygons())) {}
+    : outline_(std::move(outline)), index_(std::make_shared<LazyIndex>()) {}
+
+const geom::region::SideIndex& FaceDomain::index() const {
+    LazyIndex& lazy = *index_;
+    // call_once orders the build before every return from it, in every thread.
+    std::call_once(lazy.once, [&] {
+        lazy.index = geom::region::SideIndex::make(outline_.polygons());
+        lazy.built.store(true, std::memory_order_release);
+    });
+    return lazy.index;
+}
+
+bool FaceDomain::indexed() const { return index_->built.load(std::memory_order_acquire); }
 
 std::expected<FaceDomain, topo::NotFound> FaceDomain::of(const topo::Model& model, topo::FaceId face_id,
                                                          double tolerance) {
@@ -288,9 +300,10 @@ std::expected<std::optional<geom::ParamBox>, topo::NotFound> FaceDomain::uv_box_
 
 ShiftedSide FaceDomain::side(Vec2 uv) const {
     const double band = bands(surface(), uv, tolerance()).smaller();
+    const geom::region::SideIndex& sides = index();
     std::optional<Vec2> on;
     for (const Vec2 shift : outline_.shifts()) {
-        const geom::region::RegionSide r = index_.side(uv + shift, band);
+        const geom::region::RegionSide r = sides.side(uv + shift, band);
         if (r == geom::region::RegionSide::Inside) return {DomainSide::Inside, shift};
         if (r == geom::region::RegionSide::Boundary && !on) on = shift;
     }
@@ -306,8 +319,9 @@ std::expected<FaceDomain, topo::NotFound> FaceDomain::rebound(const topo::Model&
 
 bool FaceDomain::winds_around(Vec2 uv) const {
     // The index's band totals equal the sums of the polygons' winding numbers.
+    const geom::region::SideIndex& sides = index();
     for (const Vec2 shift : outline_.shifts())
-        if (index_.winding_number(uv + shift) != 0) return true;
+        if (sides.winding_number(uv + shift) != 0) return true;
     return false;
 }
 

@@ -1,10 +1,13 @@
 // check/classify/face_domain.h
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <utility>
@@ -113,8 +116,10 @@ private:
 };
 
 // A face's domain: its outline and a band index over the polygons' sides, which places parameter
-// points inside, outside or on the boundary. It borrows the model's surface: it lives no longer
-// than the model stays unwritten.
+// points inside, outside or on the boundary. The index is built on its first use, once, whichever
+// thread asks first: many domains (a tool's far faces in a boolean) are only ever placed by their
+// boxes. Copies share the index, as they share the polygons it is made of. It borrows the model's
+// surface: it lives no longer than the model stays unwritten.
 class FaceDomain {
 public:
     // The domain at model-space tolerance `tolerance`, which fixes the chord tolerance of the
@@ -126,14 +131,17 @@ public:
     static std::expected<std::optional<geom::ParamBox>, topo::NotFound> uv_box_of(const topo::Model& model,
                                                                                   topo::FaceId face,
                                                                                   double tolerance);
-    // The domain of an outline: its sides indexed. `of` is `FaceOutline::of` followed by this.
+    // The domain of an outline, its sides to be indexed. `of` is `FaceOutline::of` followed by this.
     explicit FaceDomain(FaceOutline outline);
 
     const FaceOutline& outline() const { return outline_; }
     const std::optional<geom::ParamBox>& uv_box() const { return outline_.uv_box(); }
     const std::optional<math::Aabb>& bounds() const { return outline_.bounds(); }
     const std::vector<geom::region::Polygon2>& polygons() const { return outline_.polygons(); }
-    const geom::region::SideIndex& index() const { return index_; }
+    // The side index, built on the first call (safe from several threads at once).
+    const geom::region::SideIndex& index() const;
+    // Whether the side index has been built yet.
+    bool indexed() const;
     const std::vector<topo::EdgeId>& edges() const { return outline_.edges(); }
     const geom::Surface& surface() const { return outline_.surface(); }
     topo::FaceId face() const { return outline_.face(); }
@@ -153,11 +161,18 @@ public:
     std::expected<FaceDomain, topo::NotFound> rebound(const topo::Model& model) &&;
 
 private:
-    FaceDomain(FaceOutline outline, geom::region::SideIndex index)
+    // The index once built; `once` guards the build, `built` tells readers that it is done.
+    struct LazyIndex {
+        std::once_flag once;
+        std::atomic<bool> built = false;
+        geom::region::SideIndex index;
+    };
+
+    FaceDomain(FaceOutline outline, std::shared_ptr<LazyIndex> index)
         : outline_(std::move(outline)), index_(std::move(index)) {}
 
     FaceOutline outline_;
-    geom::region::SideIndex index_;
+    std::shared_ptr<LazyIndex> index_;
 };
 
 // The domains of the full check: one per face, at the model's parametric tolerance; a face whose
