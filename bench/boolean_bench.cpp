@@ -10,6 +10,7 @@
 // 10 × 10 grid cut went from about 0.86 s to 0.70 s under that load (about 0.5 s on a quiet
 // machine before), the box fuse stayed at about 0.3 ms.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <stdexcept>
 #include <vector>
@@ -23,6 +24,17 @@
 namespace {
 
 using namespace norve;
+
+// The heap of a process that has run for a while. glibc gives the top of its heap back to the
+// system whenever more than the trim threshold lies free there, and that threshold stays at
+// 128 KiB until a mapped block larger than the map threshold is freed, which raises both. In a
+// fresh process whose operation frees no such block, every operation's buffers are given back
+// and faulted in again on the next, which on the shared build machine costs more than the
+// operation itself and depends on what ran before: the thresholds are fixed instead, at what
+// freeing a 16 MiB block would make them.
+[[maybe_unused]] const bool kSteadyHeap = [] {
+    return mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 32 << 20) == 1;
+}();
 
 topo::Body box(topo::Model& model, platform::Vec3 min, platform::Vec3 max) {
     math::Meter meter;
