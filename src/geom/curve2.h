@@ -8,6 +8,7 @@
 #include "geom/projection.h"
 #include "math/frame.h"
 #include "math/precision.h"
+#include "platform/boxed.h"
 #include "platform/vec.h"
 
 namespace norve::geom {
@@ -49,9 +50,16 @@ struct Curve2Eval {
 
 // A curve in a surface's (u, v) plane, the pcurve of a coedge: an immutable value, one
 // alternative per kind in the order of `Curve2Kind` (the variant index of its serial form).
-class Curve2 : public std::variant<Line2, Circle2, Ellipse2, nurbs::NurbsCurve2> {
+// Circles and ellipses are boxed (NURBS curves share their spline), so a pcurve costs what a
+// line does: a model holds a pcurve per coedge, mostly lines. Visitors taking `const Circle2&`
+// or `const Ellipse2&` see through the box; `get_if<T>` is std::get_if that does too.
+class Curve2 : public std::variant<Line2, platform::Boxed<Circle2>, platform::Boxed<Ellipse2>, nurbs::NurbsCurve2> {
 public:
     using variant::variant;
+
+    // The alternative holding a T, boxed or not, or null.
+    template <class T>
+    const T* get_if() const { return platform::get_if_unboxed<T>(static_cast<const variant*>(this)); }
 
     Curve2Kind kind() const { return static_cast<Curve2Kind>(index()); }
     GeomKind geom_kind() const { return GeomKind::pcurve(kind()); }
@@ -68,5 +76,11 @@ public:
     // Bounds on |du/dt| and |dv/dt| over t0..t1.
     platform::Vec2 speed_bounds(double t0, double t1) const;
 };
+
+// The alternative of a pcurve holding a T (boxed or not), or null (also for a null pcurve).
+template <class T>
+const T* get_if(const Curve2* c) {
+    return c ? c->get_if<T>() : nullptr;
+}
 
 }  // namespace norve::geom

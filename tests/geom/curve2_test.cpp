@@ -81,7 +81,7 @@ TEST(Curve2Reflected, MirrorsUAndUndoesItself) {
     const Curve2 line = Line2{{0.5, -1}, {0.6, 0.8}};
     EXPECT_EQ(std::get<Line2>(line.reflected()), (Line2{{kTwoPi - 0.5, -1}, {-0.6, 0.8}}));
     EXPECT_EQ(line.reflected().reflected(), line) << "2π − (2π − 0.5) is exact";
-    EXPECT_TRUE(std::get<Circle2>(Curve2(Circle2{kRight, 2}).reflected()).frame.left_handed());
+    EXPECT_TRUE(Curve2(Circle2{kRight, 2}).reflected().get_if<Circle2>()->frame.left_handed());
 }
 
 TEST(Curve2Translated, MovesEveryPoint) {

@@ -46,8 +46,8 @@ double capped(double x) {
 // M for every kind but the line, which has none.
 std::optional<Bound> bound_of(const Piece& piece) {
     const Curve2& curve = curve_of(piece);
-    if (const auto* c = std::get_if<Circle2>(&curve)) return Bound{std::abs(c->radius)};
-    if (const auto* e = std::get_if<Ellipse2>(&curve)) return Bound{std::abs(e->major_radius)};
+    if (const auto* c = curve.get_if<Circle2>()) return Bound{std::abs(c->radius)};
+    if (const auto* e = curve.get_if<Ellipse2>()) return Bound{std::abs(e->major_radius)};
     if (const auto* n = std::get_if<nurbs::NurbsCurve2>(&curve)) return nurbs_bound(*n, piece.t0, piece.t1);
     return std::nullopt;
 }

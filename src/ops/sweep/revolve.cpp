@@ -71,7 +71,7 @@ std::expected<SideSurface, OpError> revolved_side(const Revolution& r, const Pro
         return SideSurface{geom::Surface(geom::Cone{frame, radius, std::atan2(std::fabs(dr), std::fabs(dh))}), false};
     }
     const auto* circle = std::get_if<geom::Circle>(&e.curve);
-    const auto* arc = std::get_if<geom::Circle2>(&e.pcurve);
+    const auto* arc = e.pcurve.get_if<geom::Circle2>();
     if (!circle || !arc)
         return std::unexpected(OpError(
             Fault{Fault::ProfileEdge{geom::GeomError::Unsupported{e.curve.geom_kind(), e.pcurve.geom_kind()}}}));
@@ -183,7 +183,7 @@ std::expected<ProfileAxis, OpError> orient(double tolerance, const Loops& loops,
         for (const ProfileEdge& e : loop) {
             sample(e, e.t0);
             sample(e, e.t1);
-            const auto* arc = std::get_if<geom::Circle2>(&e.pcurve);
+            const auto* arc = e.pcurve.get_if<geom::Circle2>();
             if (!arc) continue;
             // The arc's points farthest across the axis either way, when the arc holds them.
             const double a = std::atan2(axis.normal.dot(arc->frame.y()), axis.normal.dot(arc->frame.x()));
@@ -202,7 +202,7 @@ std::expected<ProfileAxis, OpError> orient(double tolerance, const Loops& loops,
     if (greatest <= tolerance) return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
     for (const auto& loop : loops) {
         for (const ProfileEdge& e : loop) {
-            const auto* arc = std::get_if<geom::Circle2>(&e.pcurve);
+            const auto* arc = e.pcurve.get_if<geom::Circle2>();
             if (!arc) continue;
             const double rc = axis.radius(arc->frame.origin());
             if (std::fabs(rc) > tolerance && rc - arc->radius <= tolerance)

@@ -17,6 +17,7 @@
 #include "platform/serial/binary.h"
 #include "platform/serial/json_document.h"
 #include "platform/serial/json_error.h"
+#include "platform/boxed.h"
 #include "platform/serial/json_reader.h"
 #include "platform/serial/json_writer.h"
 #include "platform/try.h"
@@ -101,9 +102,10 @@ struct IsPair : std::false_type {};
 template <class A, class B>
 struct IsPair<std::pair<A, B>> : std::true_type {};
 
-// The type of alternative I of the variant T.
+// The type of alternative I of the variant T (the value type of a boxed one: it is read and
+// written as that value).
 template <class T, std::size_t I>
-using Alternative = std::variant_alternative_t<I, T>;
+using Alternative = unboxed_t<std::variant_alternative_t<I, T>>;
 
 template <std::size_t N, class F>
 constexpr bool each_index(F&& f) {

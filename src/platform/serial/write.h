@@ -41,6 +41,8 @@ void write_json(JsonWriter& w, const T& v) {
         write_json(w, v.first);
         write_json(w, v.second);
         w.end_array();
+    } else if constexpr (IsBoxed<T>::value) {
+        write_json(w, v.get());
     } else if constexpr (SerialRecord<T>) {
         w.begin_object();
         std::apply([&](const auto&... f) { ((w.key(f.name), write_json(w, v.*(f.member))), ...); },
@@ -95,6 +97,8 @@ void write_binary(BinaryWriter& w, const T& v) {
     } else if constexpr (IsPair<T>::value) {
         write_binary(w, v.first);
         write_binary(w, v.second);
+    } else if constexpr (IsBoxed<T>::value) {
+        write_binary(w, v.get());
     } else if constexpr (SerialRecord<T>) {
         std::apply([&](const auto&... f) { (write_binary(w, v.*(f.member)), ...); }, Serial<T>::fields);
     } else if constexpr (SerialValidated<T>) {

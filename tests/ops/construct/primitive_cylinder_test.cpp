@@ -121,9 +121,10 @@ TEST(PrimitiveCylinder, AddsGeometryInItsOrder) {
         EXPECT_EQ(l.direction, c.direction) << "p" << c.index;
     }
     for (std::uint32_t index : {1u, 5u}) {
-        const auto& circle = std::get<geom::Circle2>(**model.curve2(topo::Curve2Id{index, 0}));
-        EXPECT_EQ(circle.radius, 2.0);
-        EXPECT_EQ(circle.frame, math::Frame2::identity());
+        const auto* circle = (*model.curve2(topo::Curve2Id{index, 0}))->get_if<geom::Circle2>();
+        ASSERT_NE(circle, nullptr) << "p" << index;
+        EXPECT_EQ(circle->radius, 2.0);
+        EXPECT_EQ(circle->frame, math::Frame2::identity());
     }
     EXPECT_FALSE(model.contains(topo::Curve2Id{6, 0}));
 }

@@ -246,7 +246,8 @@ std::expected<std::size_t, StepError> Writer::pcurve(topo::Curve2Id id, topo::Su
             return bspline_curve_text(g.degree(), points, g.knots(), g.weights(), id);
         }
     };
-    set(p + 2, NORVE_TRY(std::visit(text, static_cast<const geom::Curve2::variant&>(curve))));
+    set(p + 2, NORVE_TRY(std::visit([&](const auto& g) { return text(platform::unbox(g)); },
+                                     static_cast<const geom::Curve2::variant&>(curve))));
     set(p + 1, "DEFINITIONAL_REPRESENTATION('',(" + ref(p + 2) + ")," + ref(kContext2d) + ")");
     set(p, "PCURVE(''," + ref(s) + "," + ref(p + 1) + ")");
     pcurves_.emplace(key, p);

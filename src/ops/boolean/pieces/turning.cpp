@@ -61,7 +61,7 @@ std::optional<double> sampled_turning(const geom::region::Piece& piece, double c
 }
 
 std::optional<TurningEstimate> estimated_turning(const geom::region::Piece& piece, double clearance) {
-    const auto* circle = std::get_if<geom::Circle2>(piece.curve);
+    const auto* circle = piece.curve ? piece.curve->get_if<geom::Circle2>() : nullptr;
     if (circle != nullptr) {
         const std::uint32_t steps = std::max<std::uint32_t>(1, piece.segment_count(clearance));
         if (telescopes(*circle, piece, steps)) {
