@@ -183,10 +183,10 @@ ChordCount Curve::chord_count(double t0, double t1, double chord) const {
     const double dt = t1 - t0;
     if (!(std::isfinite(dt) && dt > 0.0) || std::holds_alternative<Line>(*this)) return {1, 0.0};
     double bound = 0.0, least = 0.0;
-    if (const auto* c = std::get_if<Circle>(this)) {
+    if (const auto* c = geom::get_if<Circle>(this)) {
         bound = std::fabs(c->radius);
         least = std::max(2.0, std::ceil(8.0 * (dt / math::kTwoPi)));
-    } else if (const auto* e = std::get_if<Ellipse>(this)) {
+    } else if (const auto* e = geom::get_if<Ellipse>(this)) {
         bound = std::fabs(e->major_radius);
         least = std::max(2.0, std::ceil(8.0 * (dt / math::kTwoPi)));
     } else {

@@ -18,6 +18,7 @@
 #include "math/precision.h"
 #include "math/reflection.h"
 #include "math/tolerance.h"
+#include "platform/boxed.h"
 #include "platform/vec.h"
 
 namespace norve::geom {
@@ -71,8 +72,11 @@ struct ChordCount {
 };
 
 // The kernel's curve in space: an immutable value, one alternative per kind in the order of
-// `CurveKind` (which is also the variant index of its serial form). Copies are deep.
-class Curve : public std::variant<Line, Circle, Ellipse, nurbs::NurbsCurve> {
+// `CurveKind` (which is also the variant index of its serial form). Circles and ellipses are
+// boxed and NURBS curves share their spline, so a curve costs what a line does (a model holds a
+// curve per edge, mostly lines); visitors taking `const Circle&` or `const Ellipse&` see through
+// the box, and `geom::get_if`, `geom::get` and `geom::holds` are the std forms that do too.
+class Curve : public std::variant<Line, platform::Boxed<Circle>, platform::Boxed<Ellipse>, nurbs::NurbsCurve> {
 public:
     using variant::variant;
 
@@ -112,6 +116,20 @@ public:
     std::expected<Feet<CurveProjection>, GeomError> feet(platform::Vec3 p, math::Meter& meter,
                                                          const math::Tolerance& tolerance) const;
 };
+
+// The alternative of a curve holding a T (boxed or not), or null (also for a null curve).
+template <class T>
+const T* get_if(const Curve* c) {
+    return c ? platform::get_if_unboxed<T>(static_cast<const Curve::variant*>(c)) : nullptr;
+}
+// The alternative holding a T; std::bad_variant_access when the curve holds another kind.
+template <class T>
+const T& get(const Curve& c) {
+    if (const T* v = get_if<T>(&c)) return *v;
+    throw std::bad_variant_access();
+}
+template <class T>
+bool holds(const Curve& c) { return get_if<T>(&c) != nullptr; }
 
 // The exact box of the arc o + a·cos t·x + b·sin t·y for t in t0..t1.
 math::Aabb conic_bounds(const math::Frame& frame, double a, double b, double t0, double t1);

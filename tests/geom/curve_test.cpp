@@ -190,7 +190,7 @@ TEST(CurveMotion, MirroredCircleKeepsItsParameterAndSense) {
     // A plane through the centre containing the axis.
     const auto mirror = math::Reflection::make(kTilted.origin(), kTilted.y()).value();
     const Curve image = Curve(c).mirrored(mirror);
-    const auto& m = std::get<Circle>(image);
+    const auto& m = geom::get<Circle>(image);
     expect_near(m.frame.z(), -mirror.apply_unit(kTilted.z()), 1e-15, "new z");
     expect_near(m.frame.y(), mirror.apply_unit(kTilted.y()), 1e-15, "new y");
     for (double t : {0.0, 0.3, 2.0, 5.5})

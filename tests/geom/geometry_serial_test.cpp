@@ -85,7 +85,7 @@ TEST(CurveSerial, BinarySizesAndRoundTrips) {
     }
     // Radii are not validated: non-finite ones round-trip in binary, and JSON refuses to write them.
     const Curve odd = Circle{tilted(), NAN};
-    EXPECT_TRUE(std::isnan(std::get<Circle>(from_binary<Curve>(to_binary(odd)).value()).radius));
+    EXPECT_TRUE(std::isnan(geom::get<Circle>(from_binary<Curve>(to_binary(odd)).value()).radius));
     EXPECT_FALSE(to_json(odd).has_value());
 }
 

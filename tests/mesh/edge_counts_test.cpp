@@ -83,7 +83,7 @@ TEST(ChordCap, RefusesAChordTheRimCannotFollow) {
         const MeshError::ChordTooFine refusal = too_fine(result);
         // The rims are the circles: a full turn in steps of √(8c/r) at most.
         const topo::record::Edge& edge = **model.edge(refusal.edge);
-        EXPECT_TRUE(std::holds_alternative<geom::Circle>(**model.curve(*edge.geometry.curve())));
+        EXPECT_TRUE(geom::holds<geom::Circle>(**model.curve(*edge.geometry.curve())));
         EXPECT_EQ(refusal.chord, c.chord);
         const double finest = c.radius * kTurnOverCap * kTurnOverCap / 8;
         EXPECT_NEAR(refusal.finest, finest, 1e-12 * finest) << c.radius;

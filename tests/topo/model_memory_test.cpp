@@ -17,9 +17,10 @@ namespace NORVE_TEST_NAMESPACE {
 
 using namespace testing;
 
-// A pcurve slot is as small as a conic's and a surface slot as the analytic kinds': the NURBS
-// kinds keep their values behind a pointer.
-static_assert(sizeof(Arena<geom::Curve2>::Slot) <= 80);
+// A curve or pcurve slot is as small as a line's (conics are boxed, NURBS curves share their
+// spline) and a surface slot as the analytic kinds' (the NURBS net sits behind a pointer).
+static_assert(sizeof(Arena<geom::Curve>::Slot) <= sizeof(geom::Line) + 16);
+static_assert(sizeof(Arena<geom::Curve2>::Slot) <= sizeof(geom::Line2) + 16);
 static_assert(sizeof(Arena<geom::Surface>::Slot) <= 128);
 
 double heap_in_use() {

@@ -67,7 +67,7 @@ std::optional<std::vector<Piece>> usable(const std::vector<topo::LoopPiece<geom:
 }  // namespace
 
 double curve_period(const geom::Curve& curve) {
-    if (std::holds_alternative<geom::Circle>(curve) || std::holds_alternative<geom::Ellipse>(curve))
+    if (geom::holds<geom::Circle>(curve) || geom::holds<geom::Ellipse>(curve))
         return 2.0 * std::numbers::pi;
     if (const auto* n = std::get_if<geom::nurbs::NurbsCurve>(&curve)) return n->period().value_or(0.0);
     return 0.0;

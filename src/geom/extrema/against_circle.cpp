@@ -201,7 +201,7 @@ std::expected<Extrema, GeomError> against_circle(const Curve& other, const Curve
                                                  double radius, const math::Tolerance& tolerance,
                                                  math::Meter& meter) {
     const std::vector<Piece> pieces = NORVE_TRY(extrema::pieces(other, frame.origin()));
-    Search search{other, circle, std::get_if<Circle>(&circle), frame, radius, tolerance.linear, {}, {}};
+    Search search{other, circle, geom::get_if<Circle>(&circle), frame, radius, tolerance.linear, {}, {}};
     for (const Piece& piece : pieces) {
         NORVE_TRY(meter.tick());
         const Binomials binomials = Binomials::make(8 * piece.degree + 1);

@@ -128,8 +128,8 @@ std::expected<Extrema, GeomError> general(const Curve& first, const Curve& secon
 
 std::expected<Extrema, GeomError> bounded_bounded(const Curve& first, const Curve& second, math::Meter& meter,
                                                   const math::Tolerance& tolerance) {
-    const auto* round1 = std::get_if<Circle>(&first);
-    const auto* round2 = std::get_if<Circle>(&second);
+    const auto* round1 = geom::get_if<Circle>(&first);
+    const auto* round2 = geom::get_if<Circle>(&second);
     if (round1 && round2 && coaxial(*round1, *round2, tolerance.linear))
         return coaxial_circles(first, second, *round2, tolerance.linear);
     if (round2) return against_circle(first, second, round2->frame, round2->radius, tolerance, meter);

@@ -85,7 +85,7 @@ std::expected<Extrema, GeomError> line_bounded(const Line& stored, const Curve& 
         const Vec3 p = line.at(s);
         return ExtremumPair{s * line.scale, t, p, q, (p - q).norm()};
     };
-    if (const auto* circle = std::get_if<Circle>(&curve)) {
+    if (const auto* circle = geom::get_if<Circle>(&curve)) {
         const Vec3 v = circle->frame.origin() - line.origin;
         const Vec3 w = v - line.direction * v.dot(line.direction);
         if (2 * (w.norm() + circle->radius * line.direction.cross(circle->frame.z()).norm()) <= tolerance) {

@@ -75,7 +75,7 @@ std::expected<Feet<CurveProjection>, GeomError> Curve::feet(Vec3 p, math::Meter&
         feet.isolated.push_back(projection(*this, p, line->parameter(p)));
         return feet;
     }
-    if (const auto* circle = std::get_if<Circle>(this)) return circle_feet(*this, *circle, p, tolerance.linear);
+    if (const auto* circle = geom::get_if<Circle>(this)) return circle_feet(*this, *circle, p, tolerance.linear);
     return piecewise_feet(*this, p, meter, tolerance.linear);
 }
 

@@ -22,7 +22,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 std::expected<std::optional<nurbs::NurbsCurve>, GeomError> nurbs_form(const Curve& curve) {
     using Result = std::expected<std::optional<nurbs::NurbsCurve>, GeomError>;
     return std::visit(
-        [](const auto& c) -> Result {
+        [](const auto& alternative) -> Result {
+            const auto& c = platform::unbox(alternative);
             using C = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<C, Line>) {
                 return std::nullopt;
@@ -92,11 +93,11 @@ Vec3 Piece::point(double s) const {
 }
 
 double Piece::param(double s) const {
-    if (const auto* circle = std::get_if<Circle>(curve)) {
+    if (const auto* circle = geom::get_if<Circle>(curve)) {
         const Vec3 local = circle->frame.to_local(anchor + point(s));
         return math::wrap_angle(std::atan2(local.y, local.x));
     }
-    if (const auto* ellipse = std::get_if<Ellipse>(curve)) {
+    if (const auto* ellipse = geom::get_if<Ellipse>(curve)) {
         const Vec3 local = ellipse->frame.to_local(anchor + point(s));
         return math::wrap_angle(std::atan2(local.y / ellipse->minor_radius, local.x / ellipse->major_radius));
     }

@@ -72,7 +72,7 @@ bool windowed(const Curve& curve) {
 }
 
 double canonical(const Curve& curve, double t) {
-    if (std::holds_alternative<Circle>(curve) || std::holds_alternative<Ellipse>(curve)) return math::wrap_angle(t);
+    if (geom::holds<Circle>(curve) || geom::holds<Ellipse>(curve)) return math::wrap_angle(t);
     if (const auto* nurbs = std::get_if<nurbs::NurbsCurve>(&curve)) return nurbs->spline().wrap(t);
     return t;
 }

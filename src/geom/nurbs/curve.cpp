@@ -31,17 +31,17 @@ std::expected<NurbsCurve, GeomError> NurbsCurve::make(std::size_t degree, std::v
 bool NurbsCurve::clamped() const { return knots_clamped_at_ends(degree(), knots()); }
 
 std::expected<NurbsCurve, GeomError> NurbsCurve::segment(double a, double b) const {
-    auto part = spline_.segment(a, b);
+    auto part = spline_->segment(a, b);
     if (!part) return std::unexpected(GeomError::Degenerate{kCurveKind, std::move(part).error()});
     return NurbsCurve(std::move(*part));
 }
 
 NurbsCurve NurbsCurve::transformed(const math::Isometry& motion) const {
-    return NurbsCurve(spline_.with_points_mapped([&](Vec3 p) { return motion.apply(p); }));
+    return NurbsCurve(spline_->with_points_mapped([&](Vec3 p) { return motion.apply(p); }));
 }
 
 NurbsCurve NurbsCurve::mirrored(const math::Reflection& mirror) const {
-    return NurbsCurve(spline_.with_points_mapped([&](Vec3 p) { return mirror.apply(p); }));
+    return NurbsCurve(spline_->with_points_mapped([&](Vec3 p) { return mirror.apply(p); }));
 }
 
 std::expected<NurbsCurve2, GeomError> NurbsCurve2::make(std::size_t degree, std::vector<double> knots,

@@ -16,14 +16,25 @@
 namespace norve::geom::nurbs {
 
 // The rational B-spline curve in space: one `Spline<3>` under its own name. Its refusals are
-// `GeomError::Degenerate` naming the NURBS curve kind with the spline's sentence.
+// `GeomError::Degenerate` naming the NURBS curve kind with the spline's sentence. The spline is
+// immutable and held through a shared pointer, so a copy costs one reference and a stored curve
+// slot stays as small as a line's; equality compares the splines' values.
 class NurbsCurve {
 public:
     static std::expected<NurbsCurve, GeomError> make(std::size_t degree, std::vector<double> knots,
                                                      std::vector<platform::Vec3> control_points,
                                                      std::vector<double> weights);
     // A valid spline is a valid curve.
-    explicit NurbsCurve(Spline<3> spline) : spline_(std::move(spline)) {}
+    explicit NurbsCurve(Spline<3> spline) : spline_(std::make_shared<const Spline<3>>(std::move(spline))) {}
+
+    // A move shares the spline as a copy does, so a moved-from curve stays whole.
+    NurbsCurve(const NurbsCurve&) = default;
+    NurbsCurve(NurbsCurve&& other) noexcept : spline_(other.spline_) {}
+    NurbsCurve& operator=(const NurbsCurve&) = default;
+    NurbsCurve& operator=(NurbsCurve&& other) noexcept {
+        spline_ = other.spline_;
+        return *this;
+    }
 
     // The exact conics as degree-2 curves (circle and ellipse by angle, parabola and hyperbola by
     // their own parameter); the frame's origin and x and y axes place them.
@@ -36,32 +47,32 @@ public:
     static std::expected<NurbsCurve, GeomError> hyperbola(const math::Frame& frame, double semi_axis,
                                                           double semi_imaginary_axis, double start, double end);
 
-    const Spline<3>& spline() const { return spline_; }
-    std::size_t degree() const { return spline_.degree(); }
-    const std::vector<double>& knots() const { return spline_.knots(); }
-    const std::vector<platform::Vec3>& control_points() const { return spline_.control_points(); }
-    const std::vector<double>& weights() const { return spline_.weights(); }
-    std::optional<double> period() const { return spline_.period(); }
-    double domain_start() const { return spline_.domain_start(); }
-    double domain_end() const { return spline_.domain_end(); }
+    const Spline<3>& spline() const { return *spline_; }
+    std::size_t degree() const { return spline_->degree(); }
+    const std::vector<double>& knots() const { return spline_->knots(); }
+    const std::vector<platform::Vec3>& control_points() const { return spline_->control_points(); }
+    const std::vector<double>& weights() const { return spline_->weights(); }
+    std::optional<double> period() const { return spline_->period(); }
+    double domain_start() const { return spline_->domain_start(); }
+    double domain_end() const { return spline_->domain_end(); }
     // The first p + 1 knots are equal, and so are the last p + 1.
     bool clamped() const;
 
-    SplineEval<3> eval(double t) const { return spline_.eval(t); }
+    SplineEval<3> eval(double t) const { return spline_->eval(t); }
     // The sub-curve over exactly [a, b].
     std::expected<NurbsCurve, GeomError> segment(double a, double b) const;
-    std::vector<double> breaks_within(double lo, double hi) const { return spline_.breaks_within(lo, hi); }
-    std::vector<BezierSpan> bezier_spans() const { return spline_.bezier_spans(); }
-    double project(platform::Vec3 point) const { return spline_.project(point); }
+    std::vector<double> breaks_within(double lo, double hi) const { return spline_->breaks_within(lo, hi); }
+    std::vector<BezierSpan> bezier_spans() const { return spline_->bezier_spans(); }
+    double project(platform::Vec3 point) const { return spline_->project(point); }
 
     // Moves map the control points only: knots, weights, degree and period are kept bit for bit.
     NurbsCurve transformed(const math::Isometry& motion) const;
     NurbsCurve mirrored(const math::Reflection& mirror) const;
 
-    friend bool operator==(const NurbsCurve&, const NurbsCurve&) = default;
+    friend bool operator==(const NurbsCurve& a, const NurbsCurve& b) { return *a.spline_ == *b.spline_; }
 
 private:
-    Spline<3> spline_;
+    std::shared_ptr<const Spline<3>> spline_;
 };
 
 // The rational B-spline curve in a surface's parameter plane: one `Spline<2>`. Its refusals

@@ -42,7 +42,7 @@ PcurveResult on_cylinder(const Curve& curve, double t0, double t1, const Cylinde
             const Vec3 o = f.to_local(line->origin);
             return Line2{{math::wrap_angle(std::atan2(o.y, o.x)), o.z}, {0.0, sign_or_nan(d.z)}};
         }
-    } else if (const auto* circle = std::get_if<Circle>(&curve)) {
+    } else if (const auto* circle = geom::get_if<Circle>(&curve)) {
         const math::Frame& c = circle->frame;
         const Vec3 centre = f.to_local(c.origin());
         if (line_angle(c.z(), f.z()) <= tolerance.angular && std::hypot(centre.x, centre.y) <= tolerance.linear &&
@@ -67,7 +67,7 @@ PcurveResult on_elliptic_cylinder(const Curve& curve, double t0, double t1, cons
                     "the ruling's section point is on " + std::string(text(foot.error())) + " of the ellipse"});
             return Line2{{foot->theta, o.z}, {0.0, sign_or_nan(d.z)}};
         }
-    } else if (const auto* ellipse = std::get_if<Ellipse>(&curve)) {
+    } else if (const auto* ellipse = geom::get_if<Ellipse>(&curve)) {
         const math::Frame& c = ellipse->frame;
         const Vec3 centre = f.to_local(c.origin());
         if (std::hypot(centre.x, centre.y) <= tolerance.linear && line_angle(c.z(), f.z()) <= tolerance.angular &&
@@ -87,7 +87,7 @@ PcurveResult on_cone(const Curve& curve, double t0, double t1, const Cone& cone,
     if (ch <= 0.0 || std::fabs(sh) <= math::kRelativeZero)
         return std::unexpected(GeomError::Degenerate{
             GeomKind::surface(SurfaceKind::Cone), "a cone's half-angle is in (0, π/2), not " + platform::plain(h)});
-    if (const auto* circle = std::get_if<Circle>(&curve)) {
+    if (const auto* circle = geom::get_if<Circle>(&curve)) {
         const math::Frame& c = circle->frame;
         const Vec3 centre = f.to_local(c.origin());
         if (std::hypot(centre.x, centre.y) <= tolerance.linear && line_angle(c.z(), f.z()) <= tolerance.angular) {
@@ -117,7 +117,7 @@ PcurveResult on_cone(const Curve& curve, double t0, double t1, const Cone& cone,
 PcurveResult on_sphere(const Curve& curve, double t0, double t1, const Sphere& sphere,
                        const math::Tolerance& tolerance, math::Meter& meter) {
     const math::Frame& f = sphere.frame;
-    if (const auto* circle = std::get_if<Circle>(&curve)) {
+    if (const auto* circle = geom::get_if<Circle>(&curve)) {
         const math::Frame& c = circle->frame;
         const Vec3 centre = f.to_local(c.origin());
         if (std::hypot(centre.x, centre.y) <= tolerance.linear && line_angle(c.z(), f.z()) <= tolerance.angular)
@@ -142,7 +142,7 @@ PcurveResult on_sphere(const Curve& curve, double t0, double t1, const Sphere& s
 PcurveResult on_torus(const Curve& curve, double t0, double t1, const Torus& torus, const math::Tolerance& tolerance,
                       math::Meter& meter) {
     const math::Frame& f = torus.frame;
-    if (const auto* circle = std::get_if<Circle>(&curve)) {
+    if (const auto* circle = geom::get_if<Circle>(&curve)) {
         const math::Frame& c = circle->frame;
         const Vec3 centre = f.to_local(c.origin());
         const double rho = std::hypot(centre.x, centre.y);

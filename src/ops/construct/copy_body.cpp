@@ -48,7 +48,8 @@ bool frame_finite(const math::Frame& f) {
 template <class Geometry>
 bool finite_placement(const Geometry& geometry) {
     return std::visit(
-        [](const auto& g) {
+        [](const auto& alternative) {
+            const auto& g = platform::unbox(alternative);
             if constexpr (requires { g.frame; }) return frame_finite(g.frame);
             else if constexpr (requires { g.direction; }) return g.origin.is_finite() && g.direction.is_finite();
             else return std::ranges::all_of(g.control_points(), [](platform::Vec3 p) { return p.is_finite(); });

@@ -49,11 +49,11 @@ std::expected<geom::Surface, OpError> side_surface(const ProfileEdge& edge, cons
         const Vec3 d = line->direction;
         return geom::Surface(geom::Plane{NORVE_TRY(math::Frame::make(edge.curve.point(edge.t0), d.cross(rise), d))});
     }
-    if (const auto* circle = std::get_if<geom::Circle>(&edge.curve)) {
+    if (const auto* circle = geom::get_if<geom::Circle>(&edge.curve)) {
         const math::Frame frame = NORVE_TRY(math::Frame::make(circle->frame.origin(), rise, plane.x()));
         return geom::Surface(geom::Cylinder{frame, circle->radius});
     }
-    if (const auto* ellipse = std::get_if<geom::Ellipse>(&edge.curve)) {
+    if (const auto* ellipse = geom::get_if<geom::Ellipse>(&edge.curve)) {
         const math::Frame frame = NORVE_TRY(math::Frame::make(ellipse->frame.origin(), rise, ellipse->frame.x()));
         return geom::Surface(geom::EllipticCylinder{frame, ellipse->major_radius, ellipse->minor_radius});
     }

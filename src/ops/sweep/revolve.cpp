@@ -70,7 +70,7 @@ std::expected<SideSurface, OpError> revolved_side(const Revolution& r, const Pro
         const double radius = std::fabs(r0) > tol ? r0 : 0.0;
         return SideSurface{geom::Surface(geom::Cone{frame, radius, std::atan2(std::fabs(dr), std::fabs(dh))}), false};
     }
-    const auto* circle = std::get_if<geom::Circle>(&e.curve);
+    const auto* circle = geom::get_if<geom::Circle>(&e.curve);
     const auto* arc = e.pcurve.get_if<geom::Circle2>();
     if (!circle || !arc)
         return std::unexpected(OpError(
@@ -165,7 +165,7 @@ const ProfileEdge* elliptic(const Loops& loops) {
     const ProfileEdge* found = nullptr;
     for (const auto& loop : loops)
         for (const ProfileEdge& e : loop)
-            if (std::holds_alternative<geom::Ellipse>(e.curve) &&
+            if (geom::holds<geom::Ellipse>(e.curve) &&
                 (!found || std::pair{e.loop_index, e.segment} < std::pair{found->loop_index, found->segment}))
                 found = &e;
     return found;

@@ -83,8 +83,8 @@ TEST(IntersectCurveSurface, RoutesEachPairToItsRoutine) {
                   sphere = Sphere{tilted, 1.2}, torus = Torus{tilted, 1.5, 0.5},
                   nurbs = testing::nurbs_sphere({0.2, -0.1, 0.3}, 1.2);
     const Line& ln = std::get<Line>(l);
-    const auto& cf = std::get<Circle>(circle).frame;
-    const auto& ef = std::get<Ellipse>(ellipse).frame;
+    const auto& cf = geom::get<Circle>(circle).frame;
+    const auto& ef = geom::get<Ellipse>(ellipse).frame;
     const auto& sp = std::get<nurbs::NurbsCurve>(spline);
     using Direct = std::function<Intersection(math::Meter&)>;
     const auto refused = [](const Curve& c, const Surface& s) -> Direct {

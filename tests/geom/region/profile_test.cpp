@@ -224,7 +224,7 @@ TEST(ProfileLoopEdges, ArcThroughViaIsTheHalfCircleEitherWay) {
     const Profile p = profile(loop);
     const auto ahead = p.loop_edges(0, loop, false, kTol).value();
     ASSERT_EQ(ahead.size(), 2u);
-    const auto* half = std::get_if<Circle>(&ahead[1].curve);
+    const auto* half = geom::get_if<Circle>(&ahead[1].curve);
     ASSERT_NE(half, nullptr);
     expect_near(half->frame.origin(), {1, 0, 0}, 1e-15, "centre");
     expect_near(half->frame.z(), {0, 0, 1}, 1e-15, "counter-clockwise");
@@ -238,7 +238,7 @@ TEST(ProfileLoopEdges, ArcThroughViaIsTheHalfCircleEitherWay) {
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].segment, 1u);
     EXPECT_EQ(back[1].segment, 0u);
-    const auto* cw = std::get_if<Circle>(&back[0].curve);
+    const auto* cw = geom::get_if<Circle>(&back[0].curve);
     ASSERT_NE(cw, nullptr);
     expect_near(cw->frame.z(), {0, 0, -1}, 1e-15, "clockwise");
     EXPECT_EQ(back[0].from, (Vec2{0, 0}));
@@ -262,7 +262,7 @@ TEST(ProfileLoopEdges, EllipseArcSenseIsCcwExclusiveOrReversed) {
         const auto edges = profile(loop).loop_edges(0, loop, c.reversed, kTol).value();
         const ProfileEdge& e = edges[c.reversed ? 1 : 0];
         ASSERT_EQ(e.segment, 0u);
-        const auto* curve = std::get_if<Ellipse>(&e.curve);
+        const auto* curve = geom::get_if<Ellipse>(&e.curve);
         ASSERT_NE(curve, nullptr);
         EXPECT_EQ(curve->major_radius, 3.0);
         EXPECT_EQ(curve->minor_radius, 1.0);
@@ -299,15 +299,15 @@ TEST(ProfileLoopEdges, FullLoopsStartAtAngleZero) {
             EXPECT_EQ(e.segment, 0u);
             expect_near(e.from, c.at_zero, 1e-15, c.loop.debug_text());
             EXPECT_EQ(e.from, e.to);
-            const math::Frame& frame = e.curve.kind() == CurveKind::Circle ? std::get<Circle>(e.curve).frame
-                                                                            : std::get<Ellipse>(e.curve).frame;
+            const math::Frame& frame = e.curve.kind() == CurveKind::Circle ? geom::get<Circle>(e.curve).frame
+                                                                            : geom::get<Ellipse>(e.curve).frame;
             expect_near(frame.x(), c.x_axis, 1e-15, c.loop.debug_text());
             EXPECT_EQ(frame.z().z, reversed ? -1.0 : 1.0);
-            if (const auto* el = std::get_if<Ellipse>(&e.curve)) {
+            if (const auto* el = geom::get_if<Ellipse>(&e.curve)) {
                 EXPECT_EQ(el->major_radius, c.a);
                 EXPECT_EQ(el->minor_radius, c.b);
             } else {
-                EXPECT_DOUBLE_EQ(std::get<Circle>(e.curve).radius, c.a);
+                EXPECT_DOUBLE_EQ(geom::get<Circle>(e.curve).radius, c.a);
             }
         }
     }
@@ -428,7 +428,7 @@ TEST(ProfileEdges, OrientsOuterCounterClockwiseAndHolesClockwise) {
     ASSERT_EQ(plate.size(), 3u);
     ASSERT_EQ(plate[1].size(), 1u);
     EXPECT_TRUE(plate[1][0].reversed);
-    EXPECT_EQ(std::get<Circle>(plate[1][0].curve).frame.z().z, -1.0);
+    EXPECT_EQ(geom::get<Circle>(plate[1][0].curve).frame.z().z, -1.0);
     // The square hole was drawn clockwise already.
     for (const ProfileEdge& e : plate[2]) EXPECT_FALSE(e.reversed);
 }

@@ -100,11 +100,11 @@ TEST(PrimitiveCylinder, AddsGeometryInItsOrder) {
     EXPECT_FALSE(model.contains(topo::SurfaceId{3, 0}));
 
     // Bottom circle, seam, top circle.
-    EXPECT_EQ(std::get<geom::Circle>(**model.curve(topo::CurveId{0, 0})).frame.origin(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(geom::get<geom::Circle>(**model.curve(topo::CurveId{0, 0})).frame.origin(), (Vec3{0, 0, 0}));
     const auto& seam = std::get<geom::Line>(**model.curve(topo::CurveId{1, 0}));
     EXPECT_EQ(seam.origin, (Vec3{2, 0, 0}));
     EXPECT_EQ(seam.direction, (Vec3{0, 0, 1}));
-    EXPECT_EQ(std::get<geom::Circle>(**model.curve(topo::CurveId{2, 0})).frame.origin(), (Vec3{0, 0, 5}));
+    EXPECT_EQ(geom::get<geom::Circle>(**model.curve(topo::CurveId{2, 0})).frame.origin(), (Vec3{0, 0, 5}));
     EXPECT_FALSE(model.contains(topo::CurveId{3, 0}));
 
     // Two pcurves after each curve: the first use's, then the second's.
@@ -199,8 +199,8 @@ TEST(PrimitiveCylinder, NamesEveryEntityByItsRoleOnce) {
         return **model.curve(*(*model.edge(only<topo::EdgeId>(made, part)))->geometry.curve());
     };
     EXPECT_TRUE(std::holds_alternative<geom::Line>(curve_of(CylinderPart::Seam)));
-    EXPECT_EQ(std::get<geom::Circle>(curve_of(CylinderPart::BottomRim)).frame.origin().z, 0.0);
-    EXPECT_EQ(std::get<geom::Circle>(curve_of(CylinderPart::TopRim)).frame.origin().z, 5.0);
+    EXPECT_EQ(geom::get<geom::Circle>(curve_of(CylinderPart::BottomRim)).frame.origin().z, 0.0);
+    EXPECT_EQ(geom::get<geom::Circle>(curve_of(CylinderPart::TopRim)).frame.origin().z, 5.0);
     const auto* wall = *model.face(only<topo::FaceId>(made, CylinderPart::Wall));
     EXPECT_TRUE(std::holds_alternative<geom::Cylinder>(**model.surface(wall->surface)));
     const auto* top = *model.face(only<topo::FaceId>(made, CylinderPart::TopCap));

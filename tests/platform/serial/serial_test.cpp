@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "platform/boxed.h"
 #include "platform/number_text.h"
 
 // Small types shaped like the kernel's ids, handles, records and enums, described in the few
@@ -46,6 +47,8 @@ struct DegenerateGeometry {
     friend bool operator==(const DegenerateGeometry&, const DegenerateGeometry&) = default;
 };
 using Geometry = std::variant<CurveGeometry, DegenerateGeometry>;
+// The same enum with its second kind boxed: it must read and write exactly as the plain one.
+using BoxedGeometry = std::variant<CurveGeometry, Boxed<DegenerateGeometry>>;
 
 struct Vertex {
     Vec3 point;
@@ -122,6 +125,11 @@ struct Serial<serial_types::DegenerateGeometry> {
 };
 template <>
 struct Serial<serial_types::Geometry> {
+    using Form = VariantForm;
+    static constexpr std::array<std::string_view, 2> variants{"Curve", "Degenerate"};
+};
+template <>
+struct Serial<serial_types::BoxedGeometry> {
     using Form = VariantForm;
     static constexpr std::array<std::string_view, 2> variants{"Curve", "Degenerate"};
 };
@@ -391,6 +399,33 @@ TEST(SerialJson, EnumsWithContent) {
         {R"({"Degenerate":{"range":{"lo":1,"hi":1,"x":[]}}})", ""},
     };
     for (const auto& [text, message] : geometry_doc_cases) EXPECT_EQ(document_error<Geometry>(text), message) << text;
+}
+
+// A boxed alternative is read and written as its value: the same texts, bytes and refusals.
+TEST(SerialJson, ABoxedAlternativeReadsAndWritesAsItsValue) {
+    const DegenerateGeometry d{{0.5, 2}};
+    const BoxedGeometry boxed = Boxed<DegenerateGeometry>(d);
+    EXPECT_EQ(to_json(boxed).value(), to_json(Geometry{d}).value());
+    EXPECT_EQ(to_binary(boxed), to_binary(Geometry{d}));
+    EXPECT_EQ(from_binary<BoxedGeometry>(to_binary(Geometry{d})), boxed);
+    const char* texts[] = {
+        R"({"Degenerate":{"range":{"lo":0.5,"hi":2}}})",
+        R"({"Degenerate":[[1,1]]})",
+        R"("Degenerate")",
+        R"({"Degenerate":{"range":{"lo":2,"hi":1}}})",
+        R"({"Degenerate":{}})",
+        R"({"Degenerate":5})",
+        R"({"Curve":[{"index":3,"generation":0},[0,1]]})",
+    };
+    for (const char* text : texts) {
+        EXPECT_EQ(text_error<BoxedGeometry>(text), text_error<Geometry>(text)) << text;
+        EXPECT_EQ(document_error<BoxedGeometry>(text), document_error<Geometry>(text)) << text;
+        const auto plain = from_json<Geometry>(text);
+        const auto read = from_json<BoxedGeometry>(text);
+        if (!plain || !read) continue;
+        EXPECT_EQ(to_json(*read).value(), to_json(*plain).value()) << text;
+    }
+    EXPECT_EQ(from_json<BoxedGeometry>(texts[0]), boxed);
 }
 
 TEST(SerialJson, PointsHoldExactlyTheirCoordinates) {

@@ -72,10 +72,10 @@ std::expected<CurveSurfaceExtrema, GeomError> elliptic(const Curve& curve, const
             return found;
         }
         projected = Projected{Line{trace(line->origin), across / k}, [k](double t) { return t / k; }};
-    } else if (const auto* c = std::get_if<Circle>(&curve)) {
+    } else if (const auto* c = geom::get_if<Circle>(&curve)) {
         nurbs::NurbsCurve form = NORVE_TRY(nurbs::NurbsCurve::circle(c->frame, c->radius, 0.0, math::kTwoPi));
         projected = NORVE_TRY(projected_conic(std::move(form), c->frame, 1.0, 1.0, frame));
-    } else if (const auto* e = std::get_if<Ellipse>(&curve)) {
+    } else if (const auto* e = geom::get_if<Ellipse>(&curve)) {
         nurbs::NurbsCurve form =
             NORVE_TRY(nurbs::NurbsCurve::ellipse(e->frame, e->major_radius, e->minor_radius, 0.0, math::kTwoPi));
         projected = NORVE_TRY(projected_conic(std::move(form), e->frame, e->major_radius, e->minor_radius, frame));

@@ -21,15 +21,15 @@ using Answer = std::expected<bool, GeomError>;
 bool conic_curve(const Curve& c) { return c.kind() == CurveKind::Circle || c.kind() == CurveKind::Ellipse; }
 
 const math::Frame& frame_of(const Curve& conic) {
-    if (const auto* circle = std::get_if<Circle>(&conic)) return circle->frame;
-    return std::get<Ellipse>(conic).frame;
+    if (const auto* circle = geom::get_if<Circle>(&conic)) return circle->frame;
+    return geom::get<Ellipse>(conic).frame;
 }
 
 // The surface a conic sweeps along its normal: a cylinder on a circle, an elliptic cylinder on an
 // ellipse.
 Surface wall_of(const Curve& conic) {
-    if (const auto* circle = std::get_if<Circle>(&conic)) return Cylinder{circle->frame, circle->radius};
-    const auto& e = std::get<Ellipse>(conic);
+    if (const auto* circle = geom::get_if<Circle>(&conic)) return Cylinder{circle->frame, circle->radius};
+    const auto& e = geom::get<Ellipse>(conic);
     return EllipticCylinder{e.frame, e.major_radius, e.minor_radius};
 }
 
@@ -148,10 +148,10 @@ std::expected<std::optional<std::vector<CurveCurveHit>>, GeomError> conic_crossi
     const Vec2 x = Vec2{-d.y, d.x} / delta;
     const Vec2 v = dxy * ((fb.origin() - fa.origin()).dot(fb.z()) / (delta * delta));
     double ra = 0.0, rb = 0.0;
-    if (const auto* circle = std::get_if<Circle>(&a)) {
+    if (const auto* circle = geom::get_if<Circle>(&a)) {
         ra = rb = circle->radius;
     } else {
-        const auto& e = std::get<Ellipse>(a);
+        const auto& e = geom::get<Ellipse>(a);
         ra = e.major_radius, rb = e.minor_radius;
     }
     const double ra2 = ra * ra, rb2 = rb * rb;

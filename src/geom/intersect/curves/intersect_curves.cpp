@@ -29,8 +29,8 @@ struct ConicShape {
 };
 
 ConicShape shape_of(const Curve& c) {
-    if (const auto* circle = std::get_if<Circle>(&c)) return {&circle->frame, circle->radius, circle->radius};
-    const auto& e = std::get<Ellipse>(c);
+    if (const auto* circle = geom::get_if<Circle>(&c)) return {&circle->frame, circle->radius, circle->radius};
+    const auto& e = geom::get<Ellipse>(c);
     return {&e.frame, e.major_radius, e.minor_radius};
 }
 
@@ -217,8 +217,8 @@ CurvesResult coplanar(const Curve& a, const Curve& b, math::Meter& meter, double
         case CurveKind::Ellipse:
             break;
     }
-    const auto* ca = std::get_if<Circle>(&a);
-    const auto* cb = std::get_if<Circle>(&b);
+    const auto* ca = geom::get_if<Circle>(&a);
+    const auto* cb = geom::get_if<Circle>(&b);
     if (ca != nullptr && cb != nullptr) return circles(a, *ca, b, *cb, linear);
     return conics(a, b, linear, angular);
 }

@@ -212,7 +212,8 @@ std::expected<std::size_t, StepError> Writer::edge_curve(topo::CurveId id, const
             return nurbs_curve(g, id);
         }
     };
-    set(c, NORVE_TRY(std::visit(text, static_cast<const geom::Curve::variant&>(curve))));
+    set(c, NORVE_TRY(std::visit([&](const auto& g) { return text(platform::unbox(g)); },
+                                 static_cast<const geom::Curve::variant&>(curve))));
     curves_.emplace(id, c);
     return c;
 }

@@ -180,7 +180,7 @@ TEST(Elliptic, ProjectsAlongTheAxis) {
             EXPECT_NEAR((trace - f.point).dot(f.d1) / f.d1.norm(), 0.0, 1e-9) << p.t;
             EXPECT_NEAR((trace - f.point).dot(across) / across.norm(), 0.0, 1e-9) << p.t;
             EXPECT_NEAR(p.uv.y, local.z, 1e-12);
-            if (std::holds_alternative<Circle>(curve)) {
+            if (geom::holds<Circle>(curve)) {
                 EXPECT_GE(p.t, 0.0);
                 EXPECT_LT(p.t, 2 * kPi);
             }

@@ -73,7 +73,7 @@ TEST(PlaneCylinder, AnAxisAlongTheNormalGivesTheCircleParametrisedAsTheCylinder)
     const Cylinder cylinder{frame({1, 2, 3}, {0, 0, 1}, {0, 1, 0}), 2.0};
     const auto r = plane_cylinder(plane_at({0, 0, -1}, {0, 0, -1}), cylinder, kTol);
     ASSERT_NE(curves_in(r), nullptr);
-    const Circle& circle = std::get<Circle>(curves_in(r)->curves.at(0).curve);
+    const Circle& circle = geom::get<Circle>(curves_in(r)->curves.at(0).curve);
     EXPECT_EQ(circle.radius, 2.0);
     EXPECT_EQ(circle.frame.x(), cylinder.frame.x());
     EXPECT_EQ(circle.frame.y(), cylinder.frame.y());
@@ -86,7 +86,7 @@ TEST(PlaneCylinder, AnObliquePlaneGivesAnEllipseAlongTheProjectedAxis) {
     const Plane plane = plane_at({0, 0, 1}, {1, 0, 1});
     const auto r = plane_cylinder(plane, cylinder, kTol);
     ASSERT_NE(curves_in(r), nullptr);
-    const Ellipse& e = std::get<Ellipse>(curves_in(r)->curves.at(0).curve);
+    const Ellipse& e = geom::get<Ellipse>(curves_in(r)->curves.at(0).curve);
     EXPECT_NEAR(e.major_radius, 1.5 * kRoot2, 1e-15);
     EXPECT_EQ(e.minor_radius, 1.5);
     testing::expect_near(e.frame.x(), Vec3{-1, 0, 1} / kRoot2, 1e-15);
@@ -132,7 +132,7 @@ TEST(PlaneEllipticCylinder, SectionsAcrossAlongAndObliqueToTheAxis) {
     // Square to the axis: the cross-section with the cylinder's axes.
     const auto across = plane_elliptic_cylinder(plane_at({0, 0, 3}, {0, 0, 1}), e, kTol);
     ASSERT_NE(curves_in(across), nullptr);
-    const Ellipse& base = std::get<Ellipse>(curves_in(across)->curves.at(0).curve);
+    const Ellipse& base = geom::get<Ellipse>(curves_in(across)->curves.at(0).curve);
     EXPECT_EQ(base.frame.x(), e.frame.x());
     EXPECT_EQ(base.frame.origin(), (Vec3{1, 0, 3}));
     EXPECT_EQ(base.major_radius, 2.0);
@@ -159,7 +159,7 @@ TEST(PlaneEllipticCylinder, SectionsAcrossAlongAndObliqueToTheAxis) {
     const Plane oblique = plane_at({0, 0, 1}, {0.3, 0.5, 1});
     const auto r = plane_elliptic_cylinder(oblique, e, kTol);
     ASSERT_NE(curves_in(r), nullptr);
-    const Ellipse& ellipse = std::get<Ellipse>(curves_in(r)->curves.at(0).curve);
+    const Ellipse& ellipse = geom::get<Ellipse>(curves_in(r)->curves.at(0).curve);
     EXPECT_GE(ellipse.major_radius, ellipse.minor_radius);
     expect_on_both(*curves_in(r), oblique, e, "oblique elliptic");
 }
@@ -226,7 +226,7 @@ TEST(CylinderCylinder, EqualCylindersOnMeetingAxesGiveTheBisectorEllipses) {
     // w1 · w2 = 0 keeps w2′ = w2: the first plane is normal to w1 − w2′ = (1, 1, 0).
     const Vec3 normals[] = {Vec3{1, 1, 0} / kRoot2, Vec3{1, -1, 0} / kRoot2};
     for (std::size_t i = 0; i < 2; ++i) {
-        const Ellipse& e = std::get<Ellipse>(curves_in(r)->curves[i].curve);
+        const Ellipse& e = geom::get<Ellipse>(curves_in(r)->curves[i].curve);
         EXPECT_NEAR(e.major_radius, kRoot2, 1e-15);
         EXPECT_EQ(e.minor_radius, 1.0);
         testing::expect_near(e.frame.z(), normals[i], 1e-15);

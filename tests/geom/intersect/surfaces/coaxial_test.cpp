@@ -73,7 +73,7 @@ TEST(IntersectCoaxial, APlaneCutsASphereInACircleOrTouchesItAtAnAxisPoint) {
     ASSERT_NE(curves_in(r), nullptr);
     ASSERT_EQ(curves_in(r)->curves.size(), 1u);
     EXPECT_TRUE(curves_in(r)->points.empty());
-    const Circle& circle = std::get<Circle>(curves_in(r)->curves[0].curve);
+    const Circle& circle = geom::get<Circle>(curves_in(r)->curves[0].curve);
     EXPECT_EQ(circle.radius, 2.0);
     testing::expect_near(circle.frame.origin(), {1, 2, 3}, 1e-15);
     testing::expect_near(circle.frame.z(), n, 1e-15);
@@ -162,7 +162,7 @@ TEST(IntersectCoaxial, TwoSpheresMeetInACircleAboutTheLineOfCentresOrTouchOnIt) 
     const auto r = coaxial(a, crossing);
     ASSERT_NE(curves_in(r), nullptr);
     ASSERT_EQ(curves_in(r)->curves.size(), 1u);
-    const Circle& circle = std::get<Circle>(curves_in(r)->curves[0].curve);
+    const Circle& circle = geom::get<Circle>(curves_in(r)->curves[0].curve);
     EXPECT_NEAR(circle.radius, std::sqrt(0.5), 1e-15);
     testing::expect_near(circle.frame.origin(), {0.5, 0.5, 0}, 1e-15);
     expect_on_both(*curves_in(r), a, crossing, "two spheres");
@@ -188,7 +188,7 @@ TEST(IntersectCoaxial, ConesMeetPlanesAndConesOnTheirAxis) {
     const auto ring = coaxial(Plane{frame({0, 0, 2}, {0, 0, -1}, {1, 0, 0})}, cone);
     ASSERT_NE(curves_in(ring), nullptr);
     ASSERT_EQ(curves_in(ring)->curves.size(), 1u);
-    EXPECT_NEAR(std::get<Circle>(curves_in(ring)->curves[0].curve).radius, 3.0, 1e-14);
+    EXPECT_NEAR(geom::get<Circle>(curves_in(ring)->curves[0].curve).radius, 3.0, 1e-14);
 
     // The same apex and half-angle, another reference circle: the same cone.
     const auto same = coaxial(cone, Cone{frame({0, 0, 1}, {0, 0, 1}, {0, 1, 0}), 2.0, alpha});
@@ -202,7 +202,7 @@ TEST(IntersectCoaxial, CirclesComeSortedByHeightAndTangentWhereTheMeridiansTouch
     ASSERT_NE(curves_in(touching), nullptr);
     ASSERT_EQ(curves_in(touching)->curves.size(), 1u);
     EXPECT_EQ(curves_in(touching)->curves[0].kind, MeetKind::Tangent);
-    const Circle& outer = std::get<Circle>(curves_in(touching)->curves[0].curve);
+    const Circle& outer = geom::get<Circle>(curves_in(touching)->curves[0].curve);
     EXPECT_EQ(outer.radius, 4.0);
     EXPECT_EQ(outer.frame.origin(), (Vec3{0, 0, 1}));
 
@@ -214,7 +214,7 @@ TEST(IntersectCoaxial, CirclesComeSortedByHeightAndTangentWhereTheMeridiansTouch
     const double h = std::sqrt(3.0);
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(curves_in(two)->curves[i].kind, MeetKind::Crossing);
-        const Circle& c = std::get<Circle>(curves_in(two)->curves[i].curve);
+        const Circle& c = geom::get<Circle>(curves_in(two)->curves[i].curve);
         EXPECT_NEAR(c.radius, 1.0, 1e-15);
         testing::expect_near(c.frame.origin(), {0, 0, 0.5 + (i == 0 ? -h : h)}, 1e-14);
         // The circle's parameter is the angle about the axis from the shared frame's x.
@@ -231,7 +231,7 @@ TEST(IntersectCoaxial, APlaneThroughTheAxisCutsTheMeridianItself) {
     ASSERT_EQ(curves_in(r)->curves.size(), 2u);
     const Vec3 m = Vec3{0, 0, 1}.cross(n);  // (−1, 0, 0)
     for (std::size_t i = 0; i < 2; ++i) {
-        const Circle& c = std::get<Circle>(curves_in(r)->curves[i].curve);
+        const Circle& c = geom::get<Circle>(curves_in(r)->curves[i].curve);
         EXPECT_EQ(c.radius, 1.0);
         const double side = i == 0 ? 1.0 : -1.0;
         testing::expect_near(c.frame.origin(), Vec3{1, 0, 0} + side * 3.0 * m, 1e-15);

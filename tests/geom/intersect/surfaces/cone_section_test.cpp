@@ -120,7 +120,7 @@ TEST(PlaneCone, AnObliquePlaneGivesAnEllipseAlongTheProjectedAxis) {
     const auto r = section(plane, alpha);
     ASSERT_NE(curves_in(r), nullptr);
     ASSERT_EQ(curves_in(r)->curves.size(), 1u);
-    const Ellipse& e = std::get<Ellipse>(curves_in(r)->curves[0].curve);
+    const Ellipse& e = geom::get<Ellipse>(curves_in(r)->curves[0].curve);
     EXPECT_GE(e.major_radius, e.minor_radius);
     // x along q̂: the axis z projected into the plane.
     const Vec3 n = plane.z();

@@ -144,7 +144,7 @@ TEST(IntersectSurfaces, PlanesAndCylindersOnTheAxisOfACurvedSurfaceMeetItInCircl
                 const auto* curves = got ? got->get_if<SurfaceIntersection::Curves>() : nullptr;
                 ASSERT_NE(curves, nullptr) << what;
                 ASSERT_FALSE(curves->curves.empty()) << what;
-                for (const MeetCurve& c : curves->curves) EXPECT_TRUE(std::holds_alternative<Circle>(c.curve)) << what;
+                for (const MeetCurve& c : curves->curves) EXPECT_TRUE(geom::holds<Circle>(c.curve)) << what;
             }
 }
 
@@ -168,7 +168,7 @@ TEST(IntersectSurfaces, EllipticCylindersAgainstSpheresAreTracedCylindersGoCoaxi
     const auto* circles = coaxial->get_if<SurfaceIntersection::Curves>();
     ASSERT_NE(circles, nullptr);
     ASSERT_EQ(circles->curves.size(), 2u);
-    for (const MeetCurve& c : circles->curves) EXPECT_EQ(std::get<Circle>(c.curve).radius, 0.5);
+    for (const MeetCurve& c : circles->curves) EXPECT_EQ(geom::get<Circle>(c.curve).radius, 0.5);
     EXPECT_EQ(meter.count(), 0u);
 }
 

@@ -81,7 +81,7 @@ TEST(TubeCircles, AnAxialPlaneHoldsTwoCrossingMeridians) {
         ASSERT_EQ(trace.circles.size(), 2u);
         for (std::size_t i = 0; i < 2; ++i) {
             EXPECT_EQ(trace.circles[i].kind, MeetKind::Crossing);
-            const Circle& circle = std::get<Circle>(trace.circles[i].curve);
+            const Circle& circle = geom::get<Circle>(trace.circles[i].curve);
             EXPECT_DOUBLE_EQ(circle.radius, 1.0);
             // The circle's point at θ is the torus point (u0, θ).
             for (const double theta : {0.0, 1.0, 4.0})

@@ -137,9 +137,9 @@ std::expected<ReadSurface, Refusal> extrusion(std::uint64_t entity, const ReadCu
             const math::Frame frame = NORVE_TRY(frame_of(entity, line->origin, s * n, line->direction));
             return finished_sweep(geom::Plane{frame}, entity, false);
         }
-        if (const auto* circle = std::get_if<geom::Circle>(kernel))
+        if (const auto* circle = geom::get_if<geom::Circle>(kernel))
             return section(entity, circle->frame, d, circle->radius, circle->radius, s);
-        if (const auto* e = std::get_if<geom::Ellipse>(kernel))
+        if (const auto* e = geom::get_if<geom::Ellipse>(kernel))
             return section(entity, e->frame, d, e->major_radius, e->minor_radius, s);
     }
     return ReadSurface{ReadSurface::Extrusion{curve, d}, entity, curve.reversed};
@@ -170,7 +170,7 @@ std::expected<ReadSurface, Refusal> revolution(std::uint64_t entity, const ReadC
     if (const auto* kernel = std::get_if<geom::Curve>(&curve.shape)) {
         if (const auto* line = std::get_if<geom::Line>(kernel))
             recognised = NORVE_TRY(revolved_line(entity, *line, curve.inside, p, a));
-        else if (const auto* circle = std::get_if<geom::Circle>(kernel))
+        else if (const auto* circle = geom::get_if<geom::Circle>(kernel))
             recognised = NORVE_TRY(revolved_circle(entity, *circle, curve.inside, p, a));
     }
     if (!recognised) return ReadSurface{ReadSurface::Revolution{curve, p, a}, entity, curve.reversed};

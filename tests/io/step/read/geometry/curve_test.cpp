@@ -23,7 +23,7 @@ bool near(Vec3 a, Vec3 b, double tolerance = 1e-12) { return (a - b).norm() <= t
 template <class T>
 const T& shape_of(const ReadCurve& c) {
     if (const auto* curve = std::get_if<geom::Curve>(&c.shape))
-        if (const auto* t = std::get_if<T>(curve)) return *t;
+        if (const auto* t = geom::get_if<T>(curve)) return *t;
     throw std::runtime_error("the curve read is of another kind");
 }
 
