@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace norve::geom::region {
@@ -22,6 +25,19 @@ struct Gap {
     Vec2 middle;
     double width;
 };
+
+// The middle of the widest of `gaps` that `clear` accepts (ties: lower x, then lower y).
+template <class Clear>
+std::optional<Vec2> widest_clear(std::vector<Gap>& gaps, Clear&& clear) {
+    std::stable_sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) {
+        if (const auto c = std::strong_order(b.width, a.width); c != 0) return c < 0;
+        if (const auto c = std::strong_order(a.middle.x, b.middle.x); c != 0) return c < 0;
+        return total_less(a.middle.y, b.middle.y);
+    });
+    for (const Gap& g : gaps)
+        if (clear(g.middle)) return g.middle;
+    return std::nullopt;
+}
 
 // The line step over any source of sides: `visit` calls its argument with every side that may
 // cross height y, `winding` totals the winding number at a point and `clear` tells whether every
@@ -39,17 +55,114 @@ std::optional<Vec2> line_middle(double y, Visit&& visit, Winding&& winding, Clea
         const Vec2 m{(xs[k] + xs[k + 1]) / 2.0, y};
         if (winding(m) != 0) gaps.push_back({m, xs[k + 1] - xs[k]});
     }
-    std::stable_sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) {
-        if (const auto c = std::strong_order(b.width, a.width); c != 0) return c < 0;
-        if (const auto c = std::strong_order(a.middle.x, b.middle.x); c != 0) return c < 0;
-        return total_less(a.middle.y, b.middle.y);
-    });
-    for (const Gap& g : gaps)
-        if (clear(g.middle)) return g.middle;
-    return std::nullopt;
+    return widest_clear(gaps, clear);
 }
 
 bool finite_segment(const Segment2& s) { return s.start.is_finite() && s.end.is_finite(); }
+
+// The IEEE total order as the order of signed integers: a negative value's magnitude bits are
+// flipped, so that -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN, as `total_less` has it.
+std::int64_t total_key(double d) {
+    const auto bits = std::bit_cast<std::int64_t>(d);
+    return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
+}
+
+// The sides of the polygons in one list, polygon after polygon, each in side order (the order of
+// `Polygon2::segments`), with the height of each side's start, whether every end is finite, and
+// the least and greatest height in the total order.
+struct Sides {
+    std::vector<Segment2> sides;
+    std::vector<double> ys;
+    bool finite = true;
+    double low = 0.0, high = 0.0;
+};
+
+Sides sides_of(std::span<const Polygon2> polygons) {
+    Sides out;
+    std::size_t total = 0;
+    for (const Polygon2& polygon : polygons) total += polygon.points().size();
+    out.sides.reserve(total);
+    out.ys.reserve(total);
+    std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = std::numeric_limits<std::int64_t>::min();
+    for (const Polygon2& polygon : polygons)
+        for (const Segment2 s : polygon.segments()) {
+            out.sides.push_back(s);
+            out.ys.push_back(s.start.y);
+            out.finite = out.finite && finite_segment(s);
+            const std::int64_t key = total_key(s.start.y);
+            if (key < low) {
+                low = key;
+                out.low = s.start.y;
+            }
+            if (key > high) {
+                high = key;
+                out.high = s.start.y;
+            }
+        }
+    return out;
+}
+
+// Where a side crosses the line of height y, as the line step computes it, and which way it runs.
+struct Crossing {
+    double x;
+    int up;  // +1 when the side rises through the line, -1 when it falls
+};
+
+// Coordinates up to 2^500 in magnitude keep every product and quotient of the crossing's formula
+// far from overflow.
+constexpr double kBounded = 0x1p500;
+
+// The line step of `span_middle` on the line y over every side, with the winding totals of the
+// gaps taken from the crossings themselves where that is certain, and the full scan elsewhere.
+//
+// A side counts in the winding number at m = (x, y) exactly when it crosses y under the half-open
+// rule (the crossing test here) and, by the exact orientation test, its exact crossing X lies
+// right of m: a rising side winds +1 with m on its left, a falling one -1 with m on its right,
+// both meaning X > m.x. For a side with finite ends of magnitude at most 2^500, the computed
+// crossing (b.x - a.x)·(y - a.y)/(b.y - a.y) + a.x is within
+// 2^-49·max(|a.x|, |b.x|) + 2^-1072/|b.y - a.y| + 2^-1073 of X: six roundings of at most 2^-53
+// relatively with (y - a.y)/(b.y - a.y) in [0, 1], and an underflow of the product, amplified by
+// the division, at most. When both halves of a gap exceed twice the largest bound, every side
+// computed left of the gap has X left of its middle and every other side has X right of it, so
+// the total is the sum of `up` over the crossings right of the gap: what the full scan gives,
+// whose per-polygon totals cannot saturate below 2^31 sides.
+std::optional<Vec2> first_line_middle(std::span<const Polygon2> polygons, const Sides& all, double y, double tol) {
+    std::vector<Crossing> crossings;
+    double bound = 0.0;
+    bool bounded = all.finite && std::abs(y) <= kBounded && all.sides.size() < (std::size_t{1} << 31);
+    for (const Segment2& s : all.sides) {
+        const Vec2 a = s.start, b = s.end;
+        if ((y >= b.y) == (y >= a.y)) continue;
+        const double dy = b.y - a.y;
+        crossings.push_back({(b.x - a.x) * (y - a.y) / dy + a.x, y >= a.y ? 1 : -1});
+        if (!bounded) continue;
+        const double ax = std::abs(a.x), bx = std::abs(b.x);
+        bounded = std::fmax(std::fmax(ax, bx), std::fmax(std::abs(a.y), std::abs(b.y))) <= kBounded;
+        bound = std::fmax(bound, 0x1p-49 * std::fmax(ax, bx) + 0x1p-1072 / std::abs(dy) + 0x1p-1073);
+    }
+    std::sort(crossings.begin(), crossings.end(),
+              [](const Crossing& a, const Crossing& b) { return total_less(a.x, b.x); });
+    // right[k]: the sum of `up` over crossings k and after.
+    std::vector<std::int64_t> right(crossings.size() + 1, 0);
+    for (std::size_t k = crossings.size(); k-- > 0;) right[k] = right[k + 1] + crossings[k].up;
+    std::vector<Gap> gaps;
+    for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+        const double x0 = crossings[k].x, x1 = crossings[k + 1].x;
+        const Vec2 m{(x0 + x1) / 2.0, y};
+        std::int64_t winding = 0;
+        if (bounded && m.x - x0 > 2.0 * bound && x1 - m.x > 2.0 * bound) {
+            winding = right[k + 1];
+        } else {
+            for (const Polygon2& polygon : polygons) winding += polygon.winding_number(m);
+        }
+        if (winding != 0) gaps.push_back({m, x1 - x0});
+    }
+    return widest_clear(gaps, [&](Vec2 m) {
+        for (const Segment2& s : all.sides)
+            if (!(side_distance(m, s) > tol)) return false;
+        return true;
+    });
+}
 
 // The distinct heights in the total order.
 std::vector<double> distinct(std::vector<double> ys) {
@@ -153,19 +266,9 @@ std::optional<Vec2> span_middle(std::span<const Polygon2> polygons, std::span<co
 }
 
 std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double tol) {
-    std::vector<double> ys;
-    std::size_t total = 0;
-    for (const Polygon2& polygon : polygons) total += polygon.points().size();
-    ys.reserve(total);
-    bool indexed = true;
-    for (const Polygon2& polygon : polygons)
-        for (const Segment2 s : polygon.segments()) {
-            ys.push_back(s.start.y);
-            indexed = indexed && finite_segment(s);
-        }
-    if (ys.empty()) return std::nullopt;
-    const auto [low, high] = std::minmax_element(ys.begin(), ys.end(), total_less);
-    const double mid = (*low + *high) / 2.0;
+    Sides all = sides_of(polygons);
+    if (all.ys.empty()) return std::nullopt;
+    const double mid = (all.low + all.high) / 2.0;
     const auto nearer = [mid](double a, double b) {
         if (const auto c = std::strong_order(std::abs(a - mid), std::abs(b - mid)); c != 0) return c < 0;
         return total_less(a, b);
@@ -174,35 +277,22 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
     // The line nearest the middle nearly always has a gap: it is tried first, as it would be first
     // in the lines' order, by full scans of the sides, which cost less than the band index that
     // every further line is worth. Finite heights give it without sorting them.
+    const bool indexed = all.finite;
     std::optional<std::vector<double>> lines;
-    NearestLine first = indexed ? nearest_line(ys, mid, nearer) : NearestLine{};
+    NearestLine first = indexed ? nearest_line(all.ys, mid, nearer) : NearestLine{};
     if (!first.known) {
-        lines = lines_between(distinct(std::move(ys)));
+        lines = lines_between(distinct(std::move(all.ys)));
         first = {true, lines->empty() ? std::nullopt
                                       : std::optional(*std::min_element(lines->begin(), lines->end(), nearer))};
     }
     if (!first.line) return std::nullopt;
-    const auto each_side = [&](auto&& f) {
-        for (const Polygon2& polygon : polygons)
-            for (const Segment2 s : polygon.segments()) f(s);
-    };
-    const auto winding_of_all = [&](Vec2 m) {
-        std::int64_t sum = 0;
-        for (const Polygon2& polygon : polygons) sum += polygon.winding_number(m);
-        return sum;
-    };
-    const auto clear_of_all = [&](Vec2 m) {
-        bool clear = true;
-        each_side([&](const Segment2& s) { clear = clear && side_distance(m, s) > tol; });
-        return clear;
-    };
-    if (auto m = line_middle(*first.line, each_side, winding_of_all, clear_of_all)) return m;
+    if (auto m = first_line_middle(polygons, all, *first.line, tol)) return m;
 
     // The band index answers the same winding totals and near sides as the full scans of
     // `span_middle`, visiting only the sides near each line and point. Only sides with finite
     // ends are sure to lie in the bands of the lines and points they reach; anything else takes
     // the full scans.
-    if (!lines) lines = lines_between(distinct(std::move(ys)));
+    if (!lines) lines = lines_between(distinct(std::move(all.ys)));
     std::stable_sort(lines->begin(), lines->end(), nearer);
     const SideIndex index = SideIndex::make(polygons);
     const std::vector<Segment2>& sides = index.sides();

@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "geom/region/side_index.h"
@@ -18,6 +19,7 @@ namespace norve::geom::region {
 namespace NORVE_TEST_NAMESPACE {
 
 using norve::testing::numbers::kNaN;
+using platform::kInf;
 
 Polygon2 polygon(std::vector<Vec2> points) { return Polygon2(std::move(points), {}, 0.0); }
 
@@ -183,6 +185,60 @@ TEST(InteriorPoint, TriesTheLinesInTheirOrder) {
         EXPECT_EQ(interior_point(c.polygons, c.tol), want) << c.name;
     }
     EXPECT_EQ(interior_point(std::vector{cluster}, 1.0), Vec2(0, 0.5));
+}
+
+// The first line's gaps take their winding totals from the crossings where the rounding of the
+// crossings cannot matter, and from full scans elsewhere: every answer stays the one of the full
+// scans, also where crossings coincide or lie ulps apart (touching and nudged rectangles), where
+// coordinates are too large for the crossings' error bound, where a side is nearly level, and at
+// a negative clearance, under which even a gap of zero width can be the answer.
+TEST(InteriorPoint, FirstLineWindingsAgreeWithTheFullScans) {
+    std::mt19937_64 random(46);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto rectangle = [&](double x0, double y0, double x1, double y1, bool clockwise) {
+        std::vector<Vec2> p{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        if (clockwise) std::reverse(p.begin(), p.end());
+        return polygon(p);
+    };
+    const auto nudged = [&](double v) {
+        switch (pick(4)) {
+            case 0: return std::nextafter(v, kInf);
+            case 1: return std::nextafter(v, -kInf);
+            default: return v;
+        }
+    };
+    int found = 0, cases = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        std::vector<Polygon2> polygons;
+        const double scale = trial % 10 == 0 ? 0x1p600 : (trial % 10 == 1 ? 0x1p-600 : 1.0);
+        for (int k = 1 + pick(3); k > 0; --k) {
+            const double x0 = pick(4), y0 = pick(4);
+            const double x1 = x0 + 1 + pick(3), y1 = y0 + 1 + pick(3);
+            polygons.push_back(rectangle(nudged(x0) * scale, nudged(y0) * scale, nudged(x1) * scale,
+                                         nudged(y1) * scale, pick(3) == 0));
+        }
+        if (trial % 7 == 0) {
+            // A nearly level side crossing every line between its ends' heights.
+            polygons.push_back(polygon({{0, 1.5 * scale}, {4 * scale, 1.5 * scale + 0x1p-1070}, {2 * scale, 3 * scale}}));
+        }
+        if (trial % 5 == 0) {
+            std::vector<Vec2> gear;
+            for (int j = 0; j < 60; ++j) {
+                const double a = j * std::numbers::pi / 30, r = 1.0 + 0.5 * pick(2);
+                gear.push_back({(2 + r * std::cos(a)) * scale, (2 + r * std::sin(a)) * scale});
+            }
+            polygons.push_back(polygon(gear));
+        }
+        for (const double tol : {-1.0, 0.0, 1e-3 * scale, 0.3 * scale}) {
+            const std::optional<Vec2> want = by_every_line(polygons, tol);
+            found += want.has_value();
+            ++cases;
+            EXPECT_EQ(interior_point(polygons, tol), want) << "trial " << trial << ", tol " << tol;
+        }
+    }
+    // Most cases have an answer, some do not.
+    EXPECT_GT(found, cases / 2);
+    EXPECT_LT(found, cases);
 }
 
 }  // namespace
