@@ -112,6 +112,32 @@ struct Crossing {
 // far from overflow.
 constexpr double kBounded = 0x1p500;
 
+// Whether `side_distance(p, s) > tol` for every side, without computing the distance of a side
+// whose heights lie clearly farther than tol from p's.
+//
+// For a side with finite coordinates of magnitude at most M ≤ 2^500, the foot that
+// `side_distance` computes has a height within 3.01·2^-53·M of the side's height range, and the
+// distance it computes is at least (1 - 3·2^-53) times the height difference to that foot (no
+// overflow, and no underflow of a square once the difference exceeds 2^-511). So a height gap g
+// from p to the range, computed to within one rounding, with
+// g > tol + 2^-40·(|tol| + |p.y| + M) + 2^-500 makes the computed distance exceed tol; a NaN or
+// infinite tol, or a p not so bounded, never passes the test and takes the distance.
+bool clear_of_all(std::span<const Segment2> sides, bool finite, Vec2 p, double tol) {
+    const bool bounded = finite && std::abs(p.x) <= kBounded && std::abs(p.y) <= kBounded;
+    const double base = tol + 0x1p-40 * (std::abs(tol) + std::abs(p.y)) + 0x1p-500;
+    for (const Segment2& s : sides) {
+        if (bounded) {
+            // Every coordinate is finite here, so the plain comparisons order them.
+            const double lo = std::min(s.start.y, s.end.y), hi = std::max(s.start.y, s.end.y);
+            const double gap = p.y > hi ? p.y - hi : lo - p.y;
+            const double m = std::max(std::max(std::abs(s.start.x), std::abs(s.end.x)), std::max(-lo, hi));
+            if (m <= kBounded && gap > base + 0x1p-40 * m) continue;
+        }
+        if (!(side_distance(p, s) > tol)) return false;
+    }
+    return true;
+}
+
 // The line step of `span_middle` on the line y over every side, with the winding totals of the
 // gaps taken from the crossings themselves where that is certain, and the full scan elsewhere.
 //
@@ -157,11 +183,7 @@ std::optional<Vec2> first_line_middle(std::span<const Polygon2> polygons, const 
         }
         if (winding != 0) gaps.push_back({m, x1 - x0});
     }
-    return widest_clear(gaps, [&](Vec2 m) {
-        for (const Segment2& s : all.sides)
-            if (!(side_distance(m, s) > tol)) return false;
-        return true;
-    });
+    return widest_clear(gaps, [&](Vec2 m) { return clear_of_all(all.sides, all.finite, m, tol); });
 }
 
 // The distinct heights in the total order.
