@@ -70,6 +70,14 @@ struct Walks {
     std::vector<std::vector<geom::region::Piece>> pieces;
 };
 
+// A loop of the face as its own pieces, with the polygon an earlier chording of the loop at the
+// arrangement's clearance made: a cycle made of exactly these pieces in this order, from the same
+// first piece, would be chorded into the same points.
+struct ChordedLoop {
+    std::vector<geom::region::Piece> pieces;
+    const geom::region::Polygon2* polygon = nullptr;
+};
+
 // A counter-clockwise cycle with the nodes its halves leave and the holes placed in it.
 struct Region {
     std::size_t cycle = 0;
@@ -98,6 +106,9 @@ struct Arrangement {
     double clearance = 0.0;  // the face's parameter-space clearance
     double angular = 0.0;    // the model's angular tolerance
     std::map<VRef, std::vector<std::size_t>> vertex_nodes;  // per result vertex, its nodes in creation order
+    // Loops already chorded at `clearance` (borrowed), whose polygons `regions` takes for the
+    // cycles that repeat them instead of chording them again.
+    std::vector<ChordedLoop> chorded;
 
     Arrangement(const topo::Model& model, const geom::Surface& surface, topo::FaceId face, double clearance,
                 double angular)
@@ -121,7 +132,8 @@ struct Arrangement {
     // The closed cycles, each walked keeping its region on the left.
     std::expected<Walks, OpError> walks() const;
     // The regions (turning once counter-clockwise) and holes (once clockwise), each hole placed
-    // in the smallest region around it.
+    // in the smallest region around it. A cycle's polygon is chorded at `clearance`, or taken from
+    // the `chorded` loop it repeats.
     std::expected<Regions, OpError> regions(const Walks& walks) const;
     // The uses of a cycle's halves in walk order.
     std::vector<PieceUse> uses(std::span<const std::size_t> cycle) const;

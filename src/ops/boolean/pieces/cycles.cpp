@@ -1,9 +1,12 @@
 // ops/boolean/pieces/cycles.cpp: the cycles of a face's arrangement, their turning, the regions
 // with their holes, and the pieces.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "geom/region/discretise.h"
@@ -38,6 +41,20 @@ std::optional<Box> finite_box(const geom::region::Polygon2& polygon) {
         box.hi = {std::max(box.hi.x, q.x), std::max(box.hi.y, q.y)};
     }
     return box;
+}
+
+bool same_piece(const geom::region::Piece& a, const geom::region::Piece& b) {
+    // The bits of the range, so that the points chorded are the same bits too.
+    return a.curve == b.curve && std::bit_cast<std::uint64_t>(a.t0) == std::bit_cast<std::uint64_t>(b.t0) &&
+           std::bit_cast<std::uint64_t>(a.t1) == std::bit_cast<std::uint64_t>(b.t1) && a.reversed == b.reversed;
+}
+
+// The polygon of the chorded loop made of exactly `pieces`, in order from the first, if any.
+const geom::region::Polygon2* chorded_polygon(std::span<const ChordedLoop> loops,
+                                              std::span<const geom::region::Piece> pieces) {
+    for (const ChordedLoop& loop : loops)
+        if (std::ranges::equal(loop.pieces, pieces, same_piece)) return loop.polygon;
+    return nullptr;
 }
 
 }  // namespace
@@ -86,7 +103,8 @@ std::expected<Regions, OpError> Arrangement::regions(const Walks& walks) const {
     for (std::size_t c = 0; c < walks.cycles.size(); ++c) {
         const std::vector<std::size_t>& cycle = walks.cycles[c];
         const std::vector<geom::region::Piece>& pieces = walks.pieces[c];
-        out.polygons.push_back(geom::region::discretise(pieces, clearance));
+        const geom::region::Polygon2* known = chorded_polygon(chorded, pieces);
+        out.polygons.push_back(known != nullptr ? *known : geom::region::discretise(pieces, clearance));
         corners.clear();
         for (std::size_t j = 0; j < cycle.size(); ++j) {
             // At a cusp the walk doubles back: the curvatures tell which way it turns.

@@ -18,7 +18,8 @@ ResultEdges ResultEdges::of(const result::Build& build) {
 
 std::expected<SplitFace, OpError> split_face(const topo::Model& model, const math::Precision& precision,
                                              topo::FaceId face, const ResultEdges& edges,
-                                             std::span<const EdgeOnFace> on_face) {
+                                             std::span<const EdgeOnFace> on_face,
+                                             const check::FaceOutline* outline) {
     const topo::record::Face& record = *NORVE_TRY(model.face(face));
     const geom::Surface& surface = *NORVE_TRY(model.surface(record.surface));
     const bool intact = on_face.empty() && std::ranges::none_of(record.loops, [&](const topo::record::Loop& loop) {
@@ -29,6 +30,21 @@ std::expected<SplitFace, OpError> split_face(const topo::Model& model, const mat
     const double clearance = check::chord(model, record, surface, record.tolerance);
 
     Arrangement arrangement(model, surface, face, clearance, precision.angular_tolerance);
+    // The outline chorded its loops at `chord` of the same face record, surface and tolerance: at
+    // `clearance`. Its polygons are those of the loops with usable pieces, in loop order.
+    if (outline != nullptr && outline->tolerance() == record.tolerance) {
+        const std::vector<geom::region::Polygon2>& polygons = outline->polygons();
+        std::size_t next = 0;
+        for (const topo::record::Loop& loop : record.loops) {
+            auto pieces = check::bounded_pieces(model, loop);
+            if (!pieces || next == polygons.size()) {
+                arrangement.chorded.clear();
+                break;
+            }
+            if (*pieces) arrangement.chorded.push_back({std::move(**pieces), &polygons[next++]});
+        }
+        if (next != polygons.size()) arrangement.chorded.clear();
+    }
     NORVE_TRY(arrangement.add_boundary(record, edges));
     NORVE_TRY(arrangement.add_sections(on_face));
     NORVE_TRY(arrangement.sorted());
@@ -46,7 +62,11 @@ std::expected<std::vector<SplitFace>, OpError> split_faces(
         const auto listed = on_faces.find(face.id);
         const std::span<const EdgeOnFace> on_face =
             listed == on_faces.end() ? std::span<const EdgeOnFace>() : std::span<const EdgeOnFace>(listed->second);
-        return split_face(build.model, build.precision, face.id, edges, on_face);
+        const check::FaceOutline* outline = nullptr;
+        if (build.paved != nullptr)
+            if (const auto domain = build.paved->find(face.id); domain != build.paved->end())
+                outline = &domain->second.outline();
+        return split_face(build.model, build.precision, face.id, edges, on_face, outline);
     });
 }
 

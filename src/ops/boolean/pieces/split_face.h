@@ -16,6 +16,10 @@
 #include "topo/id.h"
 #include "topo/model.h"
 
+namespace norve::check {
+class FaceOutline;
+}
+
 namespace norve::ops::boolean::result {
 struct Build;
 }
@@ -59,14 +63,20 @@ struct ResultEdges {
 // not found" for a boundary edge missing in `edges.sub_edges`; the degenerate result "the faces
 // touch along a curve interior to both result faces" when two curves leave a node along each
 // other; "the face arrangement is not a subdivision: ..." with its `SplitFault`.
+//
+// `outline`, when given, is the face's outline made at the face's own tolerance on this model or
+// an earlier state of it holding the face, its loops, pcurves and surface unchanged: a cycle that
+// repeats one of the face's loops piece for piece takes the outline's polygon of that loop, which
+// is what chording the cycle again would give.
 std::expected<SplitFace, OpError> split_face(const topo::Model& model, const math::Precision& precision,
                                              topo::FaceId face, const ResultEdges& edges,
-                                             std::span<const EdgeOnFace> on_face);
+                                             std::span<const EdgeOnFace> on_face,
+                                             const check::FaceOutline* outline = nullptr);
 
 // The metered pass of `split_face` over `faces` (their orientation plays no part), one meter
 // step per face: each face's `EdgeOnFace` list comes from `on_faces` (empty when it has no
-// entry). One `SplitFace` per face in input order; the first error, or the meter's
-// interruption, ends the pass.
+// entry), and its outline from the paving's domains (`build.paved`) when they hold the face. One
+// `SplitFace` per face in input order; the first error, or the meter's interruption, ends the pass.
 std::expected<std::vector<SplitFace>, OpError> split_faces(
     const result::Build& build, std::span<const topo::Face> faces,
     const std::map<topo::FaceId, std::vector<EdgeOnFace>>& on_faces, math::Meter& meter);

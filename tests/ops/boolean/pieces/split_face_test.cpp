@@ -4,16 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "check/classify/face_domain.h"
+#include "geom/region/discretise.h"
+#include "ops/boolean/pieces/arrangement.h"
 #include "ops/boolean/result/build.h"
 #include "ops/construct/primitive_box.h"
 #include "support/expect_ok.h"
 #include "support/face_sketch.h"
 #include "support/result_build.h"
+#include "platform/try.h"
 #include "topo/walk.h"
 
 namespace norve::ops::boolean::pieces {
@@ -207,6 +214,81 @@ TEST(SplitFace, ADiscBoundedByOneClosedSubEdgeIsOnePiece) {
     ASSERT_EQ(split.pieces.size(), 1u);
     EXPECT_EQ(split.pieces[0].loops, (std::vector<std::vector<PieceUse>>{{use(rim, 0, false)}}));
     EXPECT_LT(split.pieces[0].uv.norm(), 1.0);
+}
+
+// The regions of a face's arrangement, as `split_face` makes them, with `chorded` loops given.
+std::expected<Regions, OpError> regions_of(const FaceSketch& sketch, topo::FaceId face,
+                                           std::vector<ChordedLoop> chorded, std::span<const EdgeOnFace> on_face = {}) {
+    const topo::record::Face& record = **sketch.model.face(face);
+    const geom::Surface& surface = **sketch.model.surface(record.surface);
+    Arrangement arrangement(sketch.model, surface, face, check::chord(sketch.model, record, surface, record.tolerance),
+                            sketch.model.precision().angular_tolerance);
+    arrangement.chorded = std::move(chorded);
+    NORVE_TRY(arrangement.add_boundary(record, sketch.edges()));
+    NORVE_TRY(arrangement.add_sections(on_face));
+    NORVE_TRY(arrangement.sorted());
+    return arrangement.regions(NORVE_TRY(arrangement.walks()));
+}
+
+bool same_bits(const geom::region::Polygon2& a, const geom::region::Polygon2& b) {
+    return a.points() == b.points() && a.piece_ends() == b.piece_ends() &&
+           std::bit_cast<std::uint64_t>(a.sag()) == std::bit_cast<std::uint64_t>(b.sag());
+}
+
+// A cycle that repeats a loop piece for piece takes the loop's polygon chorded before, which has
+// the bits chording the cycle gives; a loop differing in any piece's curve, range bits or
+// direction is never taken, nor is a loop for cycles that only part of it bounds.
+TEST(SplitFace, ACycleRepeatingAChordedLoopTakesItsPolygon) {
+    FaceSketch sketch;
+    const Drawn rim = sketch.circle(sketch.vertex(Vec2{1, 0}), {0, 0}, 1.0);
+    const topo::FaceId face = sketch.face({{{rim, kForward}}});
+    const topo::record::Face& record = **sketch.model.face(face);
+    const check::FaceOutline outline = check::FaceOutline::of(sketch.model, face, record.tolerance).value();
+    ASSERT_EQ(outline.polygons().size(), 1u);
+    const std::vector<geom::region::Piece> loop = check::bounded_pieces(sketch.model, record.loops[0]).value().value();
+    const Regions plain = ok(regions_of(sketch, face, {}));
+    ASSERT_EQ(plain.polygons.size(), 1u);
+    ASSERT_GT(plain.polygons[0].points().size(), 1000u);
+    // Taking the outline's polygon is chording again.
+    EXPECT_TRUE(same_bits(plain.polygons[0], outline.polygons()[0]));
+    EXPECT_TRUE(same_bits(ok(regions_of(sketch, face, {{loop, &outline.polygons()[0]}})).polygons[0], plain.polygons[0]));
+
+    // A marker shows which polygon was taken.
+    const geom::region::Polygon2 marker({{0, 0}, {1, 0}, {0, 1}}, {}, 0.0);
+    EXPECT_TRUE(same_bits(ok(regions_of(sketch, face, {{loop, &marker}})).polygons[0], marker));
+    const geom::Curve2 other = FaceSketch::circle2({0, 0}, 1.0);
+    struct Case {
+        const char* name;
+        std::function<void(geom::region::Piece&)> change;
+    };
+    const Case cases[] = {
+        {"reversed", [](geom::region::Piece& p) { p.reversed = !p.reversed; }},
+        {"start one ulp later", [](geom::region::Piece& p) { p.t0 = std::nextafter(p.t0, 1.0); }},
+        {"end one ulp earlier", [](geom::region::Piece& p) { p.t1 = std::nextafter(p.t1, 0.0); }},
+        {"another curve of the same shape", [&](geom::region::Piece& p) { p.curve = &other; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<geom::region::Piece> changed = loop;
+        c.change(changed[0]);
+        const Regions got = ok(regions_of(sketch, face, {{changed, &marker}, {{}, &marker}}));
+        EXPECT_TRUE(same_bits(got.polygons[0], plain.polygons[0])) << c.name;
+    }
+    const std::vector<geom::region::Piece> twice{loop[0], loop[0]};
+    EXPECT_TRUE(same_bits(ok(regions_of(sketch, face, {{twice, &marker}})).polygons[0], plain.polygons[0]));
+
+    // Split across: neither half's cycle repeats the loop.
+    sketch.split(rim, std::numbers::pi, VRef::paving(1));
+    const EdgeOnFace across = sketch.section(0, VRef::operand((*sketch.model.edge(rim.edge))->start), VRef::paving(1),
+                                             {1, 0}, {-1, 0});
+    const Regions split = ok(regions_of(sketch, face, {{loop, &marker}}, std::span(&across, 1)));
+    const Regions split_plain = ok(regions_of(sketch, face, {}, std::span(&across, 1)));
+    ASSERT_EQ(split.polygons.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_TRUE(same_bits(split.polygons[k], split_plain.polygons[k])) << k;
+
+    // Through `split_face`, the outline changes nothing.
+    EXPECT_EQ(ok(split_face(sketch.model, sketch.model.precision(), face, sketch.edges(), std::span(&across, 1),
+                            &outline)),
+              ok(split_face(sketch.model, sketch.model.precision(), face, sketch.edges(), std::span(&across, 1))));
 }
 
 TEST(SplitFace, TwoTangentCirclesMeetAtACuspAndStillTurnOnce) {
