@@ -87,6 +87,19 @@ void BM_CutOfAGridOfCylindersFromAPlate(benchmark::State& state) {
         [&](topo::Model& m, math::Meter& meter) { return ops::boolean::cut_many(m, plate, tools, meter); });
 }
 
+// The same cut with a side × side grid of cylinders on a plate of side 2 × side, to see how the
+// time grows with the number of tools.
+void BM_CutOfAGridOfCylindersBySide(benchmark::State& state) {
+    const int side = int(state.range(0));
+    topo::Model model;
+    const topo::Body plate = box(model, {0, 0, 0}, {2.0 * side, 2.0 * side, 1});
+    std::vector<topo::Body> tools;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j) tools.push_back(cylinder(model, {1.0 + 2 * i, 1.0 + 2 * j, -1}, 0.5, 3));
+    run(state, model,
+        [&](topo::Model& m, math::Meter& meter) { return ops::boolean::cut_many(m, plate, tools, meter); });
+}
+
 // A side × side grid of unit boxes in one layer: every inner side face lies on a neighbour's, and
 // the top and bottom faces of touching boxes lie in one plane.
 std::vector<topo::Body> grid_of_boxes(topo::Model& model, int side) {
@@ -145,5 +158,6 @@ void BM_CoincidentStepOfAGridOfBoxesSharingFaces(benchmark::State& state) {
 BENCHMARK(BM_FuseOfTwoOverlappingBoxes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutOfACylinderThroughABox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutOfAGridOfCylindersFromAPlate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutOfAGridOfCylindersBySide)->Arg(2)->Arg(5)->Arg(10)->Arg(14)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FuseOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoincidentStepOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);

@@ -23,9 +23,12 @@ struct Prepared {
     boolean::Interferences paving;
     boolean::result::Build build;
 
-    Prepared(topo::Model& model, std::span<const topo::Body> bodies, boolean::Selection selection)
-        : paving(paved(model, bodies)),
+    // `domains`, when given, receives the paving's face domains and is handed to the build.
+    Prepared(topo::Model& model, std::span<const topo::Body> bodies, boolean::Selection selection,
+             boolean::PavedDomains* domains = nullptr)
+        : paving(paved(model, bodies, domains)),
           build(boolean::result::start(model, paving, ok(boolean::result::operands(model, paving)), selection)) {
+        build.paved = domains;
         const auto step = [](std::expected<void, OpError> r) {
             if (!r) throw std::runtime_error(r.error().message());
         };
@@ -39,9 +42,10 @@ struct Prepared {
     Prepared& operator=(const Prepared&) = delete;
 
 private:
-    static boolean::Interferences paved(topo::Model& model, std::span<const topo::Body> bodies) {
+    static boolean::Interferences paved(topo::Model& model, std::span<const topo::Body> bodies,
+                                        boolean::PavedDomains* domains) {
         math::Meter meter;
-        boolean::Interferences out = ok(boolean::pave::build(model, bodies, meter));
+        boolean::Interferences out = ok(boolean::pave::build(model, bodies, meter, domains));
         if (!out.paves.empty() || !out.section_edges.empty())
             throw std::runtime_error("the operands meet: the fixture takes only operands that do not");
         return out;

@@ -131,10 +131,18 @@ struct Arrangement {
 
     // The closed cycles, each walked keeping its region on the left.
     std::expected<Walks, OpError> walks() const;
+    // Whether cycle `c` of `walks` turns once counter-clockwise (1, a region) or once clockwise
+    // (-1, a hole); any other turning is the fault "the face arrangement is not a subdivision".
+    std::expected<int, OpError> cycle_turns(const Walks& walks, std::size_t c) const;
     // The regions (turning once counter-clockwise) and holes (once clockwise), each hole placed
     // in the smallest region around it. A cycle's polygon is chorded at `clearance`, or taken from
     // the `chorded` loop it repeats.
     std::expected<Regions, OpError> regions(const Walks& walks) const;
+    // When the walks are one cycle turning once counter-clockwise, the one piece `regions` and
+    // `pieces` would make of it, found without chording: its loop, with `point` and `uv` left at
+    // zero. None for any other arrangement; a cycle whose turning is neither one nor minus one is
+    // the fault `regions` gives.
+    std::expected<std::optional<FacePiece>, OpError> sole_piece(const Walks& walks) const;
     // The uses of a cycle's halves in walk order.
     std::vector<PieceUse> uses(std::span<const std::size_t> cycle) const;
     // One piece per region: its cycle's uses then its holes', with an interior point. Takes the

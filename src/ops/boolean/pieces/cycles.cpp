@@ -95,37 +95,45 @@ std::expected<Walks, OpError> Arrangement::walks() const {
     return out;
 }
 
+std::expected<int, OpError> Arrangement::cycle_turns(const Walks& walks, std::size_t c) const {
+    const std::vector<std::size_t>& cycle = walks.cycles[c];
+    std::vector<double> corners;  // per piece of the cycle, the turn at its end
+    corners.reserve(cycle.size());
+    for (std::size_t j = 0; j < cycle.size(); ++j) {
+        // At a cusp the walk doubles back: the curvatures tell which way it turns.
+        const Half& h = halves[cycle[j]];
+        const Half& g = halves[cycle[(j + 1) % cycle.size()]];
+        const double arrival = math::wrap_angle(h.angle_to + kPi);
+        double turn = wrapped_turn(g.angle_from - arrival);
+        if (kPi - std::abs(turn) <= angular) turn = g.curvature_from < h.curvature_to ? kPi : -kPi;
+        corners.push_back(turn);
+    }
+    const std::optional<double> turns = whole_turns(walks.pieces[c], corners, clearance);
+    if (turns && *turns == 1.0) return 1;
+    if (turns && *turns == -1.0) return -1;
+    return std::unexpected(not_a_subdivision(SplitFault::CycleTurning{face}));
+}
+
+std::expected<std::optional<FacePiece>, OpError> Arrangement::sole_piece(const Walks& walks) const {
+    if (walks.cycles.size() != 1 || NORVE_TRY(cycle_turns(walks, 0)) != 1) return std::nullopt;
+    FacePiece piece;
+    piece.loops.push_back(uses(walks.cycles.front()));
+    return piece;
+}
+
 std::expected<Regions, OpError> Arrangement::regions(const Walks& walks) const {
-    const OpError turning = not_a_subdivision(SplitFault::CycleTurning{face});
     Regions out;
     out.polygons.reserve(walks.cycles.size());
-    std::vector<double> corners;  // per piece of a cycle, the turn at its end
     for (std::size_t c = 0; c < walks.cycles.size(); ++c) {
-        const std::vector<std::size_t>& cycle = walks.cycles[c];
         const std::vector<geom::region::Piece>& pieces = walks.pieces[c];
         const geom::region::Polygon2* known = chorded_polygon(chorded, pieces);
         out.polygons.push_back(known != nullptr ? *known : geom::region::discretise(pieces, clearance));
-        corners.clear();
-        for (std::size_t j = 0; j < cycle.size(); ++j) {
-            // At a cusp the walk doubles back: the curvatures tell which way it turns.
-            const Half& h = halves[cycle[j]];
-            const Half& g = halves[cycle[(j + 1) % cycle.size()]];
-            const double arrival = math::wrap_angle(h.angle_to + kPi);
-            double turn = wrapped_turn(g.angle_from - arrival);
-            if (kPi - std::abs(turn) <= angular) turn = g.curvature_from < h.curvature_to ? kPi : -kPi;
-            corners.push_back(turn);
-        }
-        const std::optional<double> turns = whole_turns(pieces, corners, clearance);
-        if (!turns) return std::unexpected(turning);
-        const double n = *turns;
-        if (n == 1.0) {
+        if (NORVE_TRY(cycle_turns(walks, c)) == 1) {
             Region region{c, {}, {}};
-            for (const std::size_t i : cycle) region.nodes.insert(halves[i].from);
+            for (const std::size_t i : walks.cycles[c]) region.nodes.insert(halves[i].from);
             out.regions.push_back(std::move(region));
-        } else if (n == -1.0) {
-            out.holes.push_back(c);
         } else {
-            return std::unexpected(turning);
+            out.holes.push_back(c);
         }
     }
     // Each hole goes to the smallest region winding around its first node. A point beyond a

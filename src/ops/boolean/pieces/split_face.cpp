@@ -2,12 +2,14 @@
 #include "ops/boolean/pieces/split_face.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "check/classify/face_domain.h"
 #include "ops/boolean/pieces/arrangement.h"
 #include "ops/boolean/result/build.h"
 #include "ops/pass.h"
+#include "platform/fault.h"
 #include "platform/try.h"
 
 namespace norve::ops::boolean::pieces {
@@ -16,10 +18,18 @@ ResultEdges ResultEdges::of(const result::Build& build) {
     return ResultEdges{build.sub_edges, build.touched, build.aliases};
 }
 
-std::expected<SplitFace, OpError> split_face(const topo::Model& model, const math::Precision& precision,
-                                             topo::FaceId face, const ResultEdges& edges,
-                                             std::span<const EdgeOnFace> on_face,
-                                             const check::FaceOutline* outline) {
+namespace {
+
+// A face's arrangement walked into its cycles, before any of them is chorded.
+struct Walked {
+    Arrangement arrangement;
+    Walks walks;
+    bool intact = false;
+};
+
+std::expected<Walked, OpError> walked(const topo::Model& model, const math::Precision& precision, topo::FaceId face,
+                                      const ResultEdges& edges, std::span<const EdgeOnFace> on_face,
+                                      const check::FaceOutline* outline) {
     const topo::record::Face& record = *NORVE_TRY(model.face(face));
     const geom::Surface& surface = *NORVE_TRY(model.surface(record.surface));
     const bool intact = on_face.empty() && std::ranges::none_of(record.loops, [&](const topo::record::Loop& loop) {
@@ -48,16 +58,45 @@ std::expected<SplitFace, OpError> split_face(const topo::Model& model, const mat
     NORVE_TRY(arrangement.add_boundary(record, edges));
     NORVE_TRY(arrangement.add_sections(on_face));
     NORVE_TRY(arrangement.sorted());
+    Walks walks = NORVE_TRY(arrangement.walks());
+    return Walked{std::move(arrangement), std::move(walks), intact};
+}
 
-    const Walks walks = NORVE_TRY(arrangement.walks());
-    Regions regions = NORVE_TRY(arrangement.regions(walks));
-    return SplitFace{NORVE_TRY(arrangement.pieces(walks, std::move(regions))), intact};
+std::expected<SplitFace, OpError> split_walked(Walked w) {
+    Regions regions = NORVE_TRY(w.arrangement.regions(w.walks));
+    return SplitFace{NORVE_TRY(w.arrangement.pieces(w.walks, std::move(regions))), w.intact};
+}
+
+}  // namespace
+
+std::expected<SplitFace, OpError> split_face(const topo::Model& model, const math::Precision& precision,
+                                             topo::FaceId face, const ResultEdges& edges,
+                                             std::span<const EdgeOnFace> on_face,
+                                             const check::FaceOutline* outline) {
+    return split_walked(NORVE_TRY(walked(model, precision, face, edges, on_face, outline)));
+}
+
+std::expected<SplitFace, OpError> split_face_unseen(const topo::Model& model, const math::Precision& precision,
+                                                    topo::FaceId face, const ResultEdges& edges,
+                                                    std::span<const EdgeOnFace> on_face,
+                                                    const check::FaceOutline* outline) {
+    Walked w = NORVE_TRY(walked(model, precision, face, edges, on_face, outline));
+    if (std::optional<FacePiece> sole = NORVE_TRY(w.arrangement.sole_piece(w.walks))) {
+        SplitFace out{{}, w.intact};
+        out.pieces.push_back(std::move(*sole));
+        return out;
+    }
+    return split_walked(std::move(w));
 }
 
 std::expected<std::vector<SplitFace>, OpError> split_faces(
     const result::Build& build, std::span<const topo::Face> faces,
-    const std::map<topo::FaceId, std::vector<EdgeOnFace>>& on_faces, math::Meter& meter) {
+    const std::map<topo::FaceId, std::vector<EdgeOnFace>>& on_faces, math::Meter& meter,
+    std::span<const std::uint8_t> unseen) {
+    if (!unseen.empty() && unseen.size() != faces.size())
+        throw InternalFault("face splitting is told of unseen faces for every face or none");
     const ResultEdges edges = ResultEdges::of(build);
+    const topo::Face* first = faces.data();
     return ops::pass(meter, faces, [&](const topo::Face& face, math::Meter&) -> std::expected<SplitFace, OpError> {
         const auto listed = on_faces.find(face.id);
         const std::span<const EdgeOnFace> on_face =
@@ -66,6 +105,8 @@ std::expected<std::vector<SplitFace>, OpError> split_faces(
         if (build.paved != nullptr)
             if (const auto domain = build.paved->find(face.id); domain != build.paved->end())
                 outline = &domain->second.outline();
+        if (!unseen.empty() && unseen[static_cast<std::size_t>(&face - first)])
+            return split_face_unseen(build.model, build.precision, face.id, edges, on_face, outline);
         return split_face(build.model, build.precision, face.id, edges, on_face, outline);
     });
 }

@@ -1,5 +1,6 @@
 // ops/boolean/pieces/split_face.h
 #pragma once
+#include <cstdint>
 #include <expected>
 #include <map>
 #include <set>
@@ -73,12 +74,25 @@ std::expected<SplitFace, OpError> split_face(const topo::Model& model, const mat
                                              std::span<const EdgeOnFace> on_face,
                                              const check::FaceOutline* outline = nullptr);
 
+// `split_face` for a face whose pieces' points nobody reads: when its arrangement is one cycle
+// turning once counter-clockwise, that one piece with `point` and `uv` left at zero, found
+// without chording the cycle or seeking an interior point (most of a split's cost); any other
+// arrangement is split in full (`outline` as for `split_face`).
+// Fails as `split_face` does, except that the one piece is not checked to have an interior.
+std::expected<SplitFace, OpError> split_face_unseen(const topo::Model& model, const math::Precision& precision,
+                                                    topo::FaceId face, const ResultEdges& edges,
+                                                    std::span<const EdgeOnFace> on_face,
+                                                    const check::FaceOutline* outline = nullptr);
+
 // The metered pass of `split_face` over `faces` (their orientation plays no part), one meter
 // step per face: each face's `EdgeOnFace` list comes from `on_faces` (empty when it has no
-// entry), and its outline from the paving's domains (`build.paved`) when they hold the face. One
-// `SplitFace` per face in input order; the first error, or the meter's interruption, ends the pass.
+// entry), and its outline from the paving's domains (`build.paved`) when they hold the face.
+// `unseen` is empty or holds one flag per face: a face flagged goes through `split_face_unseen`.
+// One `SplitFace` per face in input order; the first error, or the meter's interruption, ends the
+// pass.
 std::expected<std::vector<SplitFace>, OpError> split_faces(
     const result::Build& build, std::span<const topo::Face> faces,
-    const std::map<topo::FaceId, std::vector<EdgeOnFace>>& on_faces, math::Meter& meter);
+    const std::map<topo::FaceId, std::vector<EdgeOnFace>>& on_faces, math::Meter& meter,
+    std::span<const std::uint8_t> unseen = {});
 
 }  // namespace norve::ops::boolean::pieces

@@ -1,6 +1,7 @@
 // ops/boolean/result/select.cpp
 #include "ops/boolean/result/select.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "check/classify/classifier.h"
 #include "geom/surface.h"
+#include "math/aabb_pairs.h"
 #include "ops/boolean/pieces/split_face.h"
 #include "ops/boolean/result/entities.h"
 #include "ops/boolean/result/faults.h"
@@ -89,15 +91,18 @@ public:
     Selector(Build& build, Classifiers classifiers)
         : build_(build), lookup_(build), classifiers_(std::move(classifiers)) {}
 
-    std::expected<void, OpError> face(std::size_t operand, topo::Face face, pieces::SplitFace& split,
+    // The face's pieces decided in turn; an `unseen` face's pieces are not classified, as no
+    // other operand's box holds their points.
+    std::expected<void, OpError> face(std::size_t operand, topo::Face face, pieces::SplitFace& split, bool unseen,
                                       math::Meter& meter) {
         std::vector<std::size_t> kept;
         for (pieces::FacePiece& fp : split.pieces) {
             NORVE_TRY(meter.tick());
             Piece piece{operand, face, fp, Flags(build_.operands.size(), 0), {}};
-            NORVE_TRY(classify(piece));
+            if (!unseen) NORVE_TRY(classify(piece));
             Decision decision = NORVE_TRY(decide(piece));
             if (!decision.keep) continue;
+            if (unseen) throw InternalFault("selection keeps a piece of a face it split without points");
             kept.push_back(build_.kept.size());
             const bool tool = build_.selection == Selection::Cut && operand != 0;
             build_.kept.push_back(rebuild::Kept{
@@ -302,6 +307,34 @@ private:
 
 }  // namespace
 
+std::vector<std::uint8_t> unseen_faces(const Build& build, std::span<const topo::Face> faces,
+                                       std::span<const std::size_t> owners) {
+    const std::vector<math::Aabb>& bounds = build.interferences.bounds;
+    const std::size_t operands = build.operands.size();
+    if (build.paved == nullptr || bounds.size() < operands) return {};
+    std::vector<std::uint8_t> dropped(operands, 0);
+    for (std::size_t o = 0; o < operands; ++o)
+        dropped[o] = keeps(build.selection, o, Flags(operands, 0)) ? 0 : 1;
+    std::vector<std::uint8_t> out(faces.size(), 0);
+    std::vector<math::Aabb> boxes;
+    std::vector<std::size_t> boxed;  // the face of each box
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        if (!dropped[owners[i]]) continue;
+        const auto found = build.paved->find(faces[i].id);
+        if (found == build.paved->end() || !found->second.bounds()) continue;
+        const math::Aabb& box = *found->second.bounds();
+        if (!box.min.is_finite() || !box.max.is_finite()) continue;
+        const double scale = std::max({std::abs(box.min.x), std::abs(box.min.y), std::abs(box.min.z),
+                                       std::abs(box.max.x), std::abs(box.max.y), std::abs(box.max.z), 1.0});
+        boxes.push_back(box.inflated(std::ldexp(scale, -20)));
+        boxed.push_back(i);
+        out[i] = 1;
+    }
+    for (const auto& [k, j] : math::intersecting_pairs(boxes, std::span(bounds).first(operands)))
+        if (j != owners[boxed[k]]) out[boxed[k]] = 0;
+    return out;
+}
+
 std::expected<void, OpError> select(Build& build, math::Meter& meter) {
     const std::map<topo::FaceId, std::vector<EdgeOnFace>> on_faces = edges_on_faces(build);
     std::vector<topo::Face> faces;
@@ -311,7 +344,8 @@ std::expected<void, OpError> select(Build& build, math::Meter& meter) {
             faces.push_back(f);
             owners.push_back(o);
         }
-    std::vector<pieces::SplitFace> split = NORVE_TRY(pieces::split_faces(build, faces, on_faces, meter));
+    const std::vector<std::uint8_t> unseen = unseen_faces(build, faces, owners);
+    std::vector<pieces::SplitFace> split = NORVE_TRY(pieces::split_faces(build, faces, on_faces, meter, unseen));
     // The closures are read up front, so that a body that does not resolve fails before any piece
     // is decided, as a classifier built at once would.
     std::vector<topo::Closure> closures;
@@ -322,7 +356,8 @@ std::expected<void, OpError> select(Build& build, math::Meter& meter) {
         closures.push_back(std::move(*closure));
     }
     Selector selector(build, Classifiers(build.model, build.operands, std::move(closures), build.paved));
-    for (std::size_t i = 0; i < faces.size(); ++i) NORVE_TRY(selector.face(owners[i], faces[i], split[i], meter));
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        NORVE_TRY(selector.face(owners[i], faces[i], split[i], !unseen.empty() && unseen[i], meter));
     return {};
 }
 

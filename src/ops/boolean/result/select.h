@@ -1,6 +1,7 @@
 // ops/boolean/result/select.h
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <map>
 #include <optional>
@@ -57,6 +58,15 @@ std::optional<topo::Face> tangent_partner(const Build& build, const Lookup& look
 // each of its shared sections, then every edge image's sub-edge on the face it was laid onto,
 // unless the sub-edge is merged into one that is itself laid onto that face.
 std::map<topo::FaceId, std::vector<EdgeOnFace>> edges_on_faces(const Build& build);
+
+// Per face of `faces` (of operand `owners[i]`), 1 when selection can drop each of its pieces
+// without reading their points: the keep test drops a piece of that operand with no flag set,
+// and no other operand's box can hold a point of the face (the face's box in the paving's domain,
+// grown by 2^-20 of its largest coordinate against rounding, meets none of theirs), so every
+// piece is left with no flag set. Empty without the paving's domains (`build.paved`); 0 for a
+// face without a finite box there.
+std::vector<std::uint8_t> unseen_faces(const Build& build, std::span<const topo::Face> faces,
+                                       std::span<const std::size_t> owners);
 
 // Splits every face of every operand (one meter step per face) and classifies each piece's
 // interior point against the other operands (one step per piece): fills `kept` with the pieces

@@ -10,12 +10,14 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/classify/face_domain.h"
 #include "geom/region/discretise.h"
 #include "ops/boolean/pieces/arrangement.h"
 #include "ops/boolean/result/build.h"
+#include "platform/fault.h"
 #include "ops/construct/primitive_box.h"
 #include "support/expect_ok.h"
 #include "support/face_sketch.h"
@@ -50,7 +52,10 @@ struct Rectangle {
         face = sketch.face({{{e0, kForward}, {e1, kForward}, {e2, kReversed}, {e3, kReversed}}});
     }
 
+    bool unseen = false;  // split through `split_face_unseen`
+
     std::expected<SplitFace, OpError> split(std::span<const EdgeOnFace> on_face = {}) const {
+        if (unseen) return split_face_unseen(sketch.model, sketch.model.precision(), face, sketch.edges(), on_face);
         return split_face(sketch.model, sketch.model.precision(), face, sketch.edges(), on_face);
     }
 };
@@ -429,11 +434,73 @@ TEST(SplitFace, RefusesAFaceThatIsNotASubdivision) {
          },
          [](const Rectangle&) { return std::string("p900 does not resolve in this model"); }},
     };
+    // A face split unseen fails alike: its walks and turning are taken all the same.
+    for (const bool unseen : {false, true})
+        for (const Case& c : cases) {
+            Rectangle r;
+            r.unseen = unseen;
+            const auto split = c.run(r);
+            ASSERT_FALSE(split) << c.name << (unseen ? " (unseen)" : "");
+            EXPECT_EQ(split.error().message(), c.want(r)) << c.name << (unseen ? " (unseen)" : "");
+        }
+}
+
+TEST(SplitFace, AnUnseenFaceOfOneCycleIsItsOnePieceWithoutAPoint) {
+    // One cycle turning once: the piece `split_face` makes, with no point. Any other arrangement
+    // (a hole, a section across) is the full split, points and all.
+    struct Case {
+        const char* name;
+        std::function<std::pair<SplitFace, SplitFace>()> run;  // split whole, then unseen
+        bool pointless;
+    };
+    const auto both = [](const FaceSketch& sketch, topo::FaceId face, std::span<const EdgeOnFace> on_face = {}) {
+        return std::pair{ok(split_face(sketch.model, sketch.model.precision(), face, sketch.edges(), on_face)),
+                         ok(split_face_unseen(sketch.model, sketch.model.precision(), face, sketch.edges(), on_face))};
+    };
+    const Case cases[] = {
+        {"a rectangle", [&] {
+             const Rectangle r;
+             return both(r.sketch, r.face);
+         },
+         true},
+        {"a disc", [&] {
+             FaceSketch sketch;
+             const Drawn rim = sketch.circle(sketch.vertex(Vec2{1, 0}), {0, 0}, 1.0);
+             return both(sketch, sketch.face({{{rim, kForward}}}));
+         },
+         true},
+        {"a rectangle whose edge is cut in two", [&] {
+             Rectangle r;
+             r.sketch.split(r.e0, 1.0, VRef::paving(0));
+             return both(r.sketch, r.face);
+         },
+         true},
+        {"a square with a hole", [&] {
+             const SquareWithHole s;
+             return both(s.sketch, s.face);
+         },
+         false},
+        {"a rectangle cut across", [&] {
+             Rectangle r;
+             r.sketch.split(r.e0, 1.0, VRef::paving(0));
+             r.sketch.split(r.e2, 1.0, VRef::paving(1));
+             const EdgeOnFace across = r.sketch.section(0, VRef::paving(0), VRef::paving(1), {1, 0}, {1, 1});
+             return both(r.sketch, r.face, std::span(&across, 1));
+         },
+         false},
+    };
     for (const Case& c : cases) {
-        Rectangle r;
-        const auto split = c.run(r);
-        ASSERT_FALSE(split) << c.name;
-        EXPECT_EQ(split.error().message(), c.want(r)) << c.name;
+        const auto [whole, unseen] = c.run();
+        EXPECT_EQ(unseen.intact, whole.intact) << c.name;
+        ASSERT_EQ(unseen.pieces.size(), whole.pieces.size()) << c.name;
+        if (!c.pointless) {
+            EXPECT_EQ(unseen, whole) << c.name;
+            continue;
+        }
+        ASSERT_EQ(whole.pieces.size(), 1u) << c.name;
+        EXPECT_EQ(unseen.pieces[0].loops, whole.pieces[0].loops) << c.name;
+        EXPECT_EQ(unseen.pieces[0].uv, Vec2{}) << c.name;
+        EXPECT_NE(whole.pieces[0].uv, Vec2{}) << c.name;
     }
 }
 
@@ -600,6 +667,24 @@ TEST(SplitFaces, AFaceWithinTheBudgetIsSplitBeforeTheStop) {
             EXPECT_EQ(stop->record, (math::Interrupted{5, math::StopCause::Budget})) << c.name;
         }
     }
+}
+
+TEST(SplitFaces, OnlyTheFacesFlaggedUnseenAreSplitWithoutPoints) {
+    TwoFaces t;
+    const topo::Face faces[] = {{t.r.face, topo::Orientation::Forward}, {t.copy, topo::Orientation::Forward}};
+    const std::uint8_t unseen[] = {0, 1};
+    math::Meter meter;
+    const std::vector<SplitFace> split = ok(split_faces(t.build, faces, {}, meter, unseen));
+    ASSERT_EQ(split.size(), 2u);
+    ASSERT_EQ(split[0].pieces.size(), 1u);
+    ASSERT_EQ(split[1].pieces.size(), 1u);
+    EXPECT_TRUE(strictly_inside(split[0].pieces[0].uv, {0, 0}, {2, 1}));
+    EXPECT_EQ(split[1].pieces[0].uv, Vec2{});
+    EXPECT_EQ(split[1].pieces[0].loops, split[0].pieces[0].loops);
+    EXPECT_EQ(meter.count(), 2u);
+    // Flags for only some of the faces are a caller's fault.
+    const std::uint8_t short_list[] = {1};
+    EXPECT_THROW((void)split_faces(t.build, faces, {}, meter, short_list), InternalFault);
 }
 
 TEST(SplitFaces, AFailingFaceEndsThePass) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -81,32 +82,75 @@ TEST(Select, SolidsApartOrNestedKeepWholeFacesByTheKeepTest) {
         {"fuse of three apart", {a, apart, {{0, 3, 0}, {1, 4, 1}}}, Selection::Fuse,
          {{true, false, false}, {true, false, false}, {true, false, false}}, {true, true, true}},
     };
+    // With the paving's domains the faces no other operand reaches go unseen: the same selection.
+    for (const bool shared : {false, true}) {
+        for (const Case& c : cases) {
+            Boxes boxes(c.boxes);
+            PavedDomains domains;
+            Prepared p(boxes.model, boxes.bodies, c.selection, shared ? &domains : nullptr);
+            math::Meter meter;
+            const auto r = select(p.build, meter);
+            ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error().message();
+            std::vector<KeptFace> expected;
+            for (std::size_t o = 0; o < c.keeps.size(); ++o)
+                if (c.keeps[o][0]) expected = joined(expected, whole(p.build, o, c.keeps[o][1], c.keeps[o][2]));
+            EXPECT_EQ(kept_faces(p.build), expected) << c.name;
+            EXPECT_EQ(p.build.outside, c.outside) << c.name;
+            EXPECT_FALSE(p.build.dropped_coincident) << c.name;
+            // One step per face split and one per piece classified; every face whole, one piece each.
+            std::size_t faces = 0;
+            for (const auto& f : p.build.faces) faces += f.size();
+            EXPECT_EQ(meter.count(), 2 * faces) << c.name;
+            // Every face has its entry, intact, listing the kept piece it is.
+            ASSERT_EQ(p.build.pieces_by_face.size(), faces) << c.name;
+            std::size_t next = 0;
+            for (std::size_t o = 0; o < c.keeps.size(); ++o)
+                for (const topo::Face& f : p.build.faces[o]) {
+                    const auto& [intact, pieces] = p.build.pieces_by_face.at(f.id);
+                    EXPECT_TRUE(intact) << c.name;
+                    EXPECT_EQ(pieces, c.keeps[o][0] ? std::vector<std::size_t>{next++} : std::vector<std::size_t>{})
+                        << c.name;
+                }
+        }
+    }
+}
+
+TEST(Select, FacesNoOtherOperandReachesGoUnseenWhenTheKeepTestDropsThem) {
+    const std::pair<Vec3, Vec3> a{{0, 0, 0}, {1, 1, 1}}, apart{{3, 0, 0}, {4, 1, 1}}, big{{-1, -1, -1}, {3, 3, 3}};
+    struct Case {
+        std::string name;
+        std::vector<std::pair<Vec3, Vec3>> boxes;
+        Selection selection;
+        std::vector<std::uint8_t> unseen;  // per operand, for each of its faces
+    };
+    const Case cases[] = {
+        {"fuse apart: every face is kept", {a, apart}, Selection::Fuse, {0, 0}},
+        {"common apart: no face reaches the other box", {a, apart}, Selection::Common, {1, 1}},
+        {"cut apart: the target is kept, the tool unseen", {a, apart}, Selection::Cut, {0, 1}},
+        {"cut a cavity: the tool lies in the target's box", {big, a}, Selection::Cut, {0, 0}},
+        // Each face of the big box is a slab beside the small box, which lies within its box.
+        {"common nested", {a, big}, Selection::Common, {0, 1}},
+        {"cut of a target inside the tool", {a, big}, Selection::Cut, {0, 1}},
+        // The tool apart reaches neither the target nor the other tool.
+        {"cut with one tool apart and one around", {a, apart, {{-1, -1, -1}, {2, 2, 2}}}, Selection::Cut, {0, 1, 1}},
+    };
     for (const Case& c : cases) {
         Boxes boxes(c.boxes);
-        Prepared p(boxes.model, boxes.bodies, c.selection);
-        math::Meter meter;
-        const auto r = select(p.build, meter);
-        ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error().message();
-        std::vector<KeptFace> expected;
-        for (std::size_t o = 0; o < c.keeps.size(); ++o)
-            if (c.keeps[o][0]) expected = joined(expected, whole(p.build, o, c.keeps[o][1], c.keeps[o][2]));
-        EXPECT_EQ(kept_faces(p.build), expected) << c.name;
-        EXPECT_EQ(p.build.outside, c.outside) << c.name;
-        EXPECT_FALSE(p.build.dropped_coincident) << c.name;
-        // One step per face split and one per piece classified; every face whole, one piece each.
-        std::size_t faces = 0;
-        for (const auto& f : p.build.faces) faces += f.size();
-        EXPECT_EQ(meter.count(), 2 * faces) << c.name;
-        // Every face has its entry, intact, listing the kept piece it is.
-        ASSERT_EQ(p.build.pieces_by_face.size(), faces) << c.name;
-        std::size_t next = 0;
-        for (std::size_t o = 0; o < c.keeps.size(); ++o)
+        PavedDomains domains;
+        Prepared p(boxes.model, boxes.bodies, c.selection, &domains);
+        std::vector<topo::Face> faces;
+        std::vector<std::size_t> owners;
+        std::vector<std::uint8_t> expected;
+        for (std::size_t o = 0; o < p.build.faces.size(); ++o)
             for (const topo::Face& f : p.build.faces[o]) {
-                const auto& [intact, pieces] = p.build.pieces_by_face.at(f.id);
-                EXPECT_TRUE(intact) << c.name;
-                EXPECT_EQ(pieces, c.keeps[o][0] ? std::vector<std::size_t>{next++} : std::vector<std::size_t>{})
-                    << c.name;
+                faces.push_back(f);
+                owners.push_back(o);
+                expected.push_back(c.unseen[o]);
             }
+        EXPECT_EQ(unseen_faces(p.build, faces, owners), expected) << c.name;
+        // Without the paving's face boxes nothing goes unseen.
+        p.build.paved = nullptr;
+        EXPECT_TRUE(unseen_faces(p.build, faces, owners).empty()) << c.name;
     }
 }
 
