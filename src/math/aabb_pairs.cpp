@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/ieee.h"
 
@@ -80,6 +81,30 @@ std::vector<BoxPair> intersecting_pairs(std::span<const Aabb> a, std::span<const
     add(entries, a, 0);
     add(entries, b, 1);
     return sweep(std::move(entries), true);
+}
+
+std::vector<GroupBoxPair> intersecting_pairs_across_groups(std::span<const std::vector<Aabb>> first,
+                                                           std::span<const std::vector<Aabb>> second) {
+    // Each group's boxes laid end to end, with the group and position of every flat place.
+    const auto flat = [](std::span<const std::vector<Aabb>> groups, std::vector<Aabb>& boxes,
+                         std::vector<BoxPair>& place) {
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            for (std::size_t k = 0; k < groups[g].size(); ++k) {
+                boxes.push_back(groups[g][k]);
+                place.push_back({g, k});
+            }
+    };
+    std::vector<Aabb> a, b;
+    std::vector<BoxPair> at_a, at_b;
+    flat(first, a, at_a);
+    flat(second, b, at_b);
+    std::vector<GroupBoxPair> out;
+    for (const auto& [p, q] : intersecting_pairs(a, b))
+        if (at_a[p].first != at_b[q].first) out.push_back({at_a[p].first, at_a[p].second, at_b[q].first, at_b[q].second});
+    std::sort(out.begin(), out.end(), [](const GroupBoxPair& x, const GroupBoxPair& y) {
+        return std::tie(x.a, x.b, x.i, x.j) < std::tie(y.a, y.b, y.i, y.j);
+    });
+    return out;
 }
 
 }  // namespace norve::math

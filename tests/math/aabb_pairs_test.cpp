@@ -63,5 +63,45 @@ TEST(IntersectingPairs, TouchingMeetsNaNNeverDoesInfiniteReachesAll) {
     EXPECT_EQ(intersecting_pairs(right, left), (std::vector<BoxPair>{{1, 0}}));
 }
 
+// Every (a, i, b, j), a ≠ b, group pair by group pair in order.
+std::vector<GroupBoxPair> every_group_pair(const std::vector<std::vector<Aabb>>& first,
+                                           const std::vector<std::vector<Aabb>>& second) {
+    std::vector<GroupBoxPair> out;
+    for (std::size_t a = 0; a < first.size(); ++a)
+        for (std::size_t b = 0; b < second.size(); ++b)
+            if (a != b)
+                for (std::size_t i = 0; i < first[a].size(); ++i)
+                    for (std::size_t j = 0; j < second[b].size(); ++j)
+                        if (first[a][i].intersects(second[b][j])) out.push_back({a, i, b, j});
+    return out;
+}
+
+// Scattered boxes cut into groups of uneven sizes, an empty group among them.
+std::vector<std::vector<Aabb>> grouped(std::size_t n, std::uint64_t seed) {
+    const std::vector<Aabb> boxes = scattered(n, seed);
+    std::vector<std::vector<Aabb>> out(1);
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        if (k % 7 == 3 || k % 11 == 0) out.emplace_back();
+        if (k == 20) out.emplace_back();
+        out.back().push_back(boxes[k]);
+    }
+    return out;
+}
+
+TEST(IntersectingPairs, AcrossGroupsAgreeWithEveryPairOfGroupsTested) {
+    for (const std::uint64_t seed : {3u, 9u, 27u}) {
+        std::vector<std::vector<Aabb>> a = grouped(250, seed), b = grouped(180, seed + 50);
+        a[1].push_back({{kNaN, 0, 0}, {1, 1, 1}});  // meets nothing
+        a[2].push_back({{-platform::kInf, -platform::kInf, -platform::kInf},
+                        {platform::kInf, platform::kInf, platform::kInf}});  // meets every other group's boxes
+        const std::vector<GroupBoxPair> across = intersecting_pairs_across_groups(a, b);
+        EXPECT_FALSE(across.empty()) << seed;
+        EXPECT_EQ(across, every_group_pair(a, b)) << seed;
+        // One list of groups against itself: both orders of each pair of groups, none within a group.
+        EXPECT_EQ(intersecting_pairs_across_groups(a, a), every_group_pair(a, a)) << seed;
+    }
+    EXPECT_TRUE(intersecting_pairs_across_groups({}, {}).empty());
+}
+
 }  // namespace
 }  // namespace norve::math

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "geom/intersect/surfaces/intersect_surfaces.h"
+#include "math/aabb_pairs.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/geometry_error.h"
 #include "ops/pass.h"
@@ -57,12 +58,12 @@ std::vector<math::Aabb> operand_bounds(std::span<const std::vector<FaceInfo>> fa
 }
 
 std::vector<Candidate> candidates(std::span<const std::vector<FaceInfo>> faces) {
+    std::vector<std::vector<math::Aabb>> boxes(faces.size());
+    for (std::size_t o = 0; o < faces.size(); ++o)
+        for (const FaceInfo& f : faces[o]) boxes[o].push_back(f.bounds);
     std::vector<Candidate> out;
-    for (std::size_t a = 0; a < faces.size(); ++a)
-        for (std::size_t b = a + 1; b < faces.size(); ++b)
-            for (std::size_t i = 0; i < faces[a].size(); ++i)
-                for (std::size_t j = 0; j < faces[b].size(); ++j)
-                    if (faces[a][i].bounds.intersects(faces[b][j].bounds)) out.push_back({a, i, b, j});
+    for (const auto& [a, i, b, j] : math::intersecting_pairs_across_groups(boxes, boxes))
+        if (a < b) out.push_back({a, i, b, j});
     return out;
 }
 

@@ -206,31 +206,28 @@ std::expected<void, OpError> Build::find_hits() {
         for (const EdgeInfo& e : edges[o]) edge_boxes[o].push_back(e.bounds);
     for (std::size_t o = 0; o < faces.size(); ++o)
         for (const FaceInfo& f : faces[o]) face_boxes[o].push_back(f.bounds);
-    for (std::size_t a = 0; a < edges.size(); ++a)
-        for (std::size_t b = 0; b < faces.size(); ++b) {
-            if (a == b) continue;
-            for (const auto& [i, j] : math::intersecting_pairs(edge_boxes[a], face_boxes[b])) {
-                const EdgeInfo& e = edges[a][i];
-                const FaceInfo& f = faces[b][j];
-                NORVE_TRY(tick());
-                const double radius = platform::larger(f.tolerance, e.tolerance);
-                auto met = geom::intersect::intersect_curve_surface(*e.curve, *f.surface, meter, radius,
-                                                                    precision.angular_tolerance);
-                if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(e.edge), forward(f.face)));
-                const auto* meetings = met->get_if<geom::CurveSurfaceIntersection::Hits>();
-                if (!meetings) {
-                    lying.emplace_back(e.edge, f.face);
-                    continue;
-                }
-                for (const geom::CurveSurfaceHit& h : meetings->hits) {
-                    NORVE_TRY(check_finite(h, e.curve->kind(), forward(e.edge), forward(f.face)));
-                    const auto hit = NORVE_TRY(land(e, f, h.uv, h.point, h.t, h.kind == geom::MeetKind::Tangent));
-                    if (!hit) continue;
-                    found.push_back(*hit);
-                    radii.push_back(radius);
-                }
-            }
+    // Operand by operand, each other operand's faces in turn: the order of the hits' ticks.
+    for (const auto& [a, i, b, j] : math::intersecting_pairs_across_groups(edge_boxes, face_boxes)) {
+        const EdgeInfo& e = edges[a][i];
+        const FaceInfo& f = faces[b][j];
+        NORVE_TRY(tick());
+        const double radius = platform::larger(f.tolerance, e.tolerance);
+        auto met = geom::intersect::intersect_curve_surface(*e.curve, *f.surface, meter, radius,
+                                                            precision.angular_tolerance);
+        if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(e.edge), forward(f.face)));
+        const auto* meetings = met->get_if<geom::CurveSurfaceIntersection::Hits>();
+        if (!meetings) {
+            lying.emplace_back(e.edge, f.face);
+            continue;
         }
+        for (const geom::CurveSurfaceHit& h : meetings->hits) {
+            NORVE_TRY(check_finite(h, e.curve->kind(), forward(e.edge), forward(f.face)));
+            const auto hit = NORVE_TRY(land(e, f, h.uv, h.point, h.t, h.kind == geom::MeetKind::Tangent));
+            if (!hit) continue;
+            found.push_back(*hit);
+            radii.push_back(radius);
+        }
+    }
     pave::sort_hits(found, radii);
     hits = std::move(found);
     hit_radii = std::move(radii);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <compare>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "geom/intersect/curves/coincide.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
+#include "math/aabb.h"
 #include "ops/geometry_error.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
@@ -77,8 +79,28 @@ std::vector<Pave> stops_of(const Build& build, std::size_t pair, std::size_t ind
                 if ((ends[v].point - p).norm() <= ends[v].tolerance) at_ends.push_back({end, v});
         }
     }
+    // A closed curve's foot lies in its box: a vertex farther than its tolerance from the box
+    // (grown by a margin against rounding) is no stop, and is not projected.
+    std::optional<math::Aabb> box;
+    if (is_closed(curve)) {
+        const geom::ParamRange domain = curve.domain();
+        box = curve.bounds(domain.lo, domain.hi);
+    }
+    const auto beyond = [&](const EndPoint& end) {
+        if (!box || !box->min.is_finite() || !box->max.is_finite()) return false;
+        const double scale = std::max({std::abs(box->min.x), std::abs(box->min.y), std::abs(box->min.z),
+                                       std::abs(box->max.x), std::abs(box->max.y), std::abs(box->max.z), 1.0});
+        const math::Aabb reach = box->inflated(std::ldexp(scale, -20));
+        const platform::Vec3 p = end.point;
+        const double t = end.tolerance;
+        // Only a finite point and tolerance are judged; anything else goes to the projection.
+        if (!p.is_finite() || !std::isfinite(t)) return false;
+        return p.x + t < reach.min.x || p.x - t > reach.max.x || p.y + t < reach.min.y || p.y - t > reach.max.y ||
+               p.z + t < reach.min.z || p.z - t > reach.max.z;
+    };
     std::vector<Pave> out;
     for (std::size_t v = 0; v < ends.size(); ++v) {
+        if (beyond(ends[v])) continue;
         const auto foot = curve.project(ends[v].point);
         if (!foot) continue;
         if (std::any_of(at_ends.begin(), at_ends.end(), [v](const Pave& p) { return p.vertex == v; })) continue;
