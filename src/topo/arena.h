@@ -1,6 +1,9 @@
 // topo/arena.h
 #pragma once
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -44,78 +47,22 @@ public:
     static constexpr std::uint32_t kChunkSlots = 256;
     static constexpr std::uint32_t kLastGeneration = std::numeric_limits<std::uint32_t>::max();
 
-    // A value or nothing, with its generation. The live flag sits beside the generation, where
-    // a std::optional's flag would pad every slot by a further word.
-    class Slot {
-    public:
-        Slot() noexcept {}
-        Slot(std::optional<T> v, std::uint32_t g) : generation(g) {
-            if (v) emplace(std::move(*v));
-        }
-        Slot(const Slot& other) : generation(other.generation) {
-            if (other.live_) emplace(other.storage_.value);
-        }
-        Slot(Slot&& other) noexcept(std::is_nothrow_move_constructible_v<T>) : generation(other.generation) {
-            if (other.live_) emplace(std::move(other.storage_.value));
-        }
-        Slot& operator=(const Slot& other) {
-            if (this != &other) {
-                reset();
-                if (other.live_) emplace(other.storage_.value);
-                generation = other.generation;
-            }
-            return *this;
-        }
-        Slot& operator=(Slot&& other) noexcept(std::is_nothrow_move_constructible_v<T>) {
-            if (this != &other) {
-                reset();
-                if (other.live_) emplace(std::move(other.storage_.value));
-                generation = other.generation;
-            }
-            return *this;
-        }
-        ~Slot() { reset(); }
-
-        // The value, or null for an empty slot.
-        const T* value() const { return live_ ? &storage_.value : nullptr; }
-
-        void emplace(T&& v) {
-            reset();
-            std::construct_at(&storage_.value, std::move(v));
-            live_ = true;
-        }
-        void emplace(const T& v) {
-            reset();
-            std::construct_at(&storage_.value, v);
-            live_ = true;
-        }
-        void reset() {
-            if (live_) std::destroy_at(&storage_.value);
-            live_ = false;
-        }
-
-    private:
-        union Storage {
-            Storage() {}
-            ~Storage() {}
-            T value;
-        } storage_;
-
-    public:
+    // One slot seen from outside: its generation and its value, or null for an empty slot.
+    struct SlotView {
         std::uint32_t generation = 0;
+        const T* stored = nullptr;
 
-    private:
-        bool live_ = false;
+        const T* value() const { return stored; }
     };
 
     // Stores the value in the smallest free slot (keeping that slot's generation) or appends one.
     SlotRef push(T value) {
         if (!free_.empty()) {
             const std::uint32_t i = *free_.begin();
-            Slot& slot = writable_slot(i);
+            Chunk& chunk = writable_chunk(i);
             free_.erase(free_.begin());
-            slot.emplace(std::move(value));
-            return {i, slot.generation};
+            chunk.emplace(i & kPlaceMask, std::move(value));
+            return {i, chunk.generations()[i & kPlaceMask]};
         }
         const std::uint32_t i = append(std::move(value), 0);
         return {i, 0};
@@ -134,36 +81,40 @@ public:
     // and retired instead. False, changing nothing, when the index is past the end or the slot
     // is already empty.
     bool free_slot(std::uint32_t index) {
-        const Slot* s = slot(index);
-        if (s == nullptr || s->value() == nullptr) return false;
-        Slot& slot = writable_slot(index);
-        slot.reset();
-        if (slot.generation == kLastGeneration) return true;
-        slot.generation += 1;
+        if (value_at(index) == nullptr) return false;
+        Chunk& chunk = writable_chunk(index);
+        const std::uint32_t p = index & kPlaceMask;
+        chunk.reset(p);
+        if (chunk.generations()[p] == kLastGeneration) return true;
+        chunk.generations()[p] += 1;
         free_.insert(index);
         return true;
     }
 
     // The value when the slot at `index` holds one under `generation`.
     const T* get(std::uint32_t index, std::uint32_t generation) const {
-        const Slot* s = slot(index);
-        if (s == nullptr || s->generation != generation) return nullptr;
-        return s->value();
+        const Chunk* c = chunk_of(index);
+        if (c == nullptr || c->generations()[index & kPlaceMask] != generation) return nullptr;
+        return c->value(index & kPlaceMask);
     }
 
     // The value at `index`, whatever its generation.
     const T* value_at(std::uint32_t index) const {
-        const Slot* s = slot(index);
-        return s == nullptr ? nullptr : s->value();
+        const Chunk* c = chunk_of(index);
+        return c == nullptr ? nullptr : c->value(index & kPlaceMask);
     }
 
-    // The slot at `index` (live or empty), or null past the end.
-    const Slot* slot(std::uint32_t index) const {
-        const std::size_t c = index >> 8;
-        if (c >= chunks_.size()) return nullptr;
-        const std::vector<Slot>& slots = chunks_[c]->slots;
-        const std::size_t p = index & 0xFF;
-        return p < slots.size() ? &slots[p] : nullptr;
+    // The slot at `index` (live or empty), or none past the end.
+    std::optional<SlotView> slot(std::uint32_t index) const {
+        const Chunk* c = chunk_of(index);
+        if (c == nullptr) return std::nullopt;
+        return SlotView{c->generations()[index & kPlaceMask], c->value(index & kPlaceMask)};
+    }
+
+    // What one slot of a full chunk costs: the value, its generation and its share of the chunk's
+    // header and live bits (rounded up).
+    static constexpr std::size_t slot_bytes() {
+        return (sizeof(Chunk) + Chunk::block_bytes(kChunkSlots) + kChunkSlots - 1) / kChunkSlots;
     }
 
     std::uint64_t len() const { return len_; }
@@ -175,8 +126,8 @@ public:
     void slots(F&& f) const {
         std::uint64_t i = 0;
         for (const auto& chunk : chunks_)
-            for (const Slot& s : chunk->slots) {
-                f(static_cast<std::uint32_t>(i), s.generation, s.value());
+            for (std::uint32_t p = 0; p < chunk->count; ++p) {
+                f(static_cast<std::uint32_t>(i), chunk->generations()[p], chunk->value(p));
                 ++i;
             }
     }
@@ -194,7 +145,7 @@ public:
     void rollback(const ArenaMark& mark) {
         for (std::uint32_t i : reused_since(mark)) {
             if ((i >> 8) >= chunks_.size()) throw InternalFault("a freed slot is inside the arena");
-            writable_slot(i).reset();
+            writable_chunk(i).reset(i & kPlaceMask);
             free_.insert(i);
         }
         truncate(mark.len);
@@ -207,9 +158,9 @@ public:
         chunks_.resize(keep);
         if (keep > 0) {
             const std::size_t last = static_cast<std::size_t>(len - std::uint64_t{kChunkSlots} * (keep - 1));
-            if (chunks_.back()->slots.size() > last) {
+            if (chunks_.back()->count > last) {
                 make_private(keep - 1);
-                chunks_.back()->slots.resize(last);
+                chunks_.back()->truncate(static_cast<std::uint32_t>(last));
             }
         }
         len_ = len;
@@ -223,22 +174,123 @@ public:
     long chunk_use_count(std::size_t c) const { return chunks_[c].use_count(); }
 
 private:
+    static constexpr std::uint32_t kPlaceMask = kChunkSlots - 1;
+
+    // Up to 256 slots in one block: their generations, then their values (constructed only where
+    // live), with the live bits beside, so that a slot costs its value plus four bytes and a bit,
+    // not a value padded by a further word. A new chunk has room for 256; a copy has room for
+    // exactly what it holds (the first write after a clone of a small model copies little) and
+    // doubles its room when it runs out.
     struct Chunk {
-        std::vector<Slot> slots;
+        std::uint32_t count = 0;     // slots in use, 0 .. count - 1
+        std::uint32_t capacity = 0;  // slots the block has room for
+        std::array<std::uint64_t, kChunkSlots / 64> live{};
+        std::byte* block = nullptr;
+
+        explicit Chunk(std::uint32_t room) { allocate(room); }
+        Chunk(const Chunk& other) : count(other.count) {
+            allocate(other.count);
+            std::copy(other.generations(), other.generations() + count, generations());
+            try {
+                for (std::uint32_t p = 0; p < count; ++p) {
+                    const T* v = other.value(p);
+                    if (v == nullptr) continue;
+                    std::construct_at(place(p), *v);
+                    mark_live(p);
+                }
+            } catch (...) {
+                release();
+                throw;
+            }
+        }
+        Chunk& operator=(const Chunk&) = delete;
+        ~Chunk() { release(); }
+
+        static constexpr std::size_t values_offset(std::uint32_t room) {
+            const std::size_t a = alignof(T);
+            return (std::size_t{room} * sizeof(std::uint32_t) + a - 1) / a * a;
+        }
+        static constexpr std::size_t block_bytes(std::uint32_t room) { return values_offset(room) + std::size_t{room} * sizeof(T); }
+        static constexpr std::align_val_t kAlign{std::max(alignof(T), alignof(std::uint32_t))};
+
+        std::uint32_t* generations() { return reinterpret_cast<std::uint32_t*>(block); }
+        const std::uint32_t* generations() const { return reinterpret_cast<const std::uint32_t*>(block); }
+        T* place(std::uint32_t p) { return reinterpret_cast<T*>(block + values_offset(capacity)) + p; }
+        const T* place(std::uint32_t p) const {
+            return reinterpret_cast<const T*>(block + values_offset(capacity)) + p;
+        }
+
+        bool is_live(std::uint32_t p) const { return (live[p >> 6] >> (p & 63)) & 1u; }
+        const T* value(std::uint32_t p) const { return p < count && is_live(p) ? std::launder(place(p)) : nullptr; }
+        void mark_live(std::uint32_t p) { live[p >> 6] |= std::uint64_t{1} << (p & 63); }
+
+        void emplace(std::uint32_t p, T&& v) {
+            reset(p);
+            std::construct_at(place(p), std::move(v));
+            mark_live(p);
+        }
+        void reset(std::uint32_t p) {
+            if (!is_live(p)) return;
+            std::destroy_at(std::launder(place(p)));
+            live[p >> 6] &= ~(std::uint64_t{1} << (p & 63));
+        }
+        // Empties the slots at and above n and stops using them.
+        void truncate(std::uint32_t n) {
+            for (std::uint32_t p = n; p < count; ++p) reset(p);
+            count = std::min(count, n);
+        }
+        // Room for one more slot: a full block moves its values into one twice as large.
+        void make_room() {
+            if (count < capacity) return;
+            if (capacity >= kChunkSlots) throw InternalFault("a chunk holds at most 256 slots");
+            Chunk grown(std::clamp<std::uint32_t>(2 * capacity, 1, kChunkSlots));
+            std::copy(generations(), generations() + count, grown.generations());
+            for (std::uint32_t p = 0; p < count; ++p) {
+                if (!is_live(p)) continue;
+                std::construct_at(grown.place(p), std::move(*std::launder(place(p))));
+                grown.mark_live(p);
+            }
+            grown.count = count;
+            std::swap(block, grown.block);
+            std::swap(capacity, grown.capacity);
+            std::swap(live, grown.live);
+        }
+
+    private:
+        void allocate(std::uint32_t room) {
+            block = static_cast<std::byte*>(::operator new(block_bytes(room), kAlign));
+            capacity = room;
+        }
+        void release() {
+            truncate(0);
+            ::operator delete(block, kAlign);
+            block = nullptr;
+        }
     };
+
+    const Chunk* chunk_of(std::uint32_t index) const {
+        const std::size_t c = index >> 8;
+        if (c >= chunks_.size()) return nullptr;
+        const Chunk* chunk = chunks_[c].get();
+        return (index & kPlaceMask) < chunk->count ? chunk : nullptr;
+    }
 
     std::uint32_t append(std::optional<T> value, std::uint32_t generation) {
         if (len_ > std::numeric_limits<std::uint32_t>::max())
             throw InternalFault("the arena holds at most u32::MAX slots");
         const auto i = static_cast<std::uint32_t>(len_);
-        if (len_ % kChunkSlots == 0) {
-            auto chunk = std::make_shared<Chunk>();
-            chunk->slots.reserve(kChunkSlots);
-            chunks_.push_back(std::move(chunk));
-        }
+        if (len_ % kChunkSlots == 0) chunks_.push_back(std::make_shared<Chunk>(kChunkSlots));
         if (chunks_.empty()) throw InternalFault("a chunk was just pushed or already exists");
         make_private(chunks_.size() - 1);
-        chunks_.back()->slots.emplace_back(std::move(value), generation);
+        Chunk& chunk = *chunks_.back();
+        const std::uint32_t p = i & kPlaceMask;
+        chunk.make_room();
+        if (value) {
+            std::construct_at(chunk.place(p), std::move(*value));
+            chunk.mark_live(p);
+        }
+        chunk.generations()[p] = generation;
+        chunk.count = p + 1;
         ++len_;
         return i;
     }
@@ -250,12 +302,12 @@ private:
         else std::atomic_thread_fence(std::memory_order_acquire);
     }
 
-    Slot& writable_slot(std::uint32_t index) {
+    Chunk& writable_chunk(std::uint32_t index) {
         const std::size_t c = index >> 8;
-        if (c >= chunks_.size() || (index & 0xFF) >= chunks_[c]->slots.size())
+        if (c >= chunks_.size() || (index & kPlaceMask) >= chunks_[c]->count)
             throw InternalFault("a freed slot is inside the arena");
         make_private(c);
-        return chunks_[c]->slots[index & 0xFF];
+        return *chunks_[c];
     }
 
     std::vector<std::shared_ptr<Chunk>> chunks_;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace norve::topo {
 namespace NORVE_TEST_NAMESPACE {
@@ -166,7 +169,7 @@ TEST(Arena, RollbackDropsAppendedChunks) {
     a.rollback(mark);
     EXPECT_EQ(a.len(), 100u);
     EXPECT_EQ(a.chunk_count(), 1u);
-    EXPECT_EQ(a.slot(100), nullptr);
+    EXPECT_FALSE(a.slot(100).has_value());
     EXPECT_EQ(a.push(1), (SlotRef{100, 0}));
 }
 
@@ -216,7 +219,7 @@ TEST(Arena, RollbackCutsAPartialLastChunkPrivately) {
     EXPECT_EQ(a.len(), 280u);
     EXPECT_EQ(other.len(), 300u);
     EXPECT_NE(other.get(290, 0), nullptr);
-    EXPECT_EQ(a.slot(280), nullptr);
+    EXPECT_FALSE(a.slot(280).has_value());
     EXPECT_NE(a.get(279, 0), nullptr);
     EXPECT_NE(a.chunk_identity(1), other.chunk_identity(1));
 }
@@ -245,6 +248,81 @@ TEST(Arena, FreeingInACopyKeepsTheOriginalValue) {
     Arena<std::string> b = a;
     b.free_slot(r.index);
     EXPECT_EQ(*a.get(r.index, r.generation), std::string(100, 'x'));
+}
+
+// Values that own heap storage, so that a slot copied, moved or destroyed twice or never shows
+// (as a wrong value here, and as a leak or a double free under the sanitizers).
+using TextArena = Arena<std::string>;
+
+std::string text_of(std::uint32_t i) { return "a value long enough to live on the heap #" + std::to_string(i); }
+
+// Every slot of the arena: its generation and value ("-" for an empty one).
+std::vector<std::string> listing(const TextArena& a) {
+    std::vector<std::string> out;
+    a.slots([&](std::uint32_t, std::uint32_t g, const std::string* v) {
+        out.push_back(std::to_string(g) + ":" + (v ? *v : "-"));
+    });
+    return out;
+}
+
+TEST(Arena, ACopyOfAPartChunkGrowsPastItsRoomAndLeavesTheOriginal) {
+    // Copies of chunks holding 1, 3, 200, 256 and 300 slots, each written past its room.
+    for (const std::uint32_t held : {1u, 3u, 200u, 256u, 300u}) {
+        TextArena a;
+        for (std::uint32_t i = 0; i < held; ++i) a.push(text_of(i));
+        a.free_slot(held / 2);
+        const std::vector<std::string> before = listing(a);
+
+        TextArena b = a;
+        for (std::uint32_t i = 0; i < 70; ++i) b.push(text_of(1000 + i));
+        EXPECT_EQ(listing(a), before) << held;
+        ASSERT_EQ(b.len(), held + 69) << held;  // the freed slot was reused first
+        EXPECT_EQ(*b.get(held / 2, 1), text_of(1000)) << held;
+        for (std::uint32_t i = 0; i < held; ++i)
+            if (i != held / 2) {
+                EXPECT_EQ(*b.get(i, 0), text_of(i)) << held << " " << i;
+            }
+        EXPECT_EQ(*b.value_at(static_cast<std::uint32_t>(b.len() - 1)), text_of(1069)) << held;
+
+        // A copy rolled back to its own start lists what the original does.
+        TextArena c = a;
+        const ArenaMark mark = c.mark();
+        for (std::uint32_t i = 0; i < 40; ++i) c.push(text_of(2000 + i));
+        c.rollback(mark);
+        EXPECT_EQ(listing(c), before) << held;
+        EXPECT_EQ(listing(a), before) << held;
+    }
+}
+
+TEST(Arena, CopiesWrittenInTurnKeepTheirOwnValues) {
+    TextArena a;
+    for (std::uint32_t i = 0; i < 5; ++i) a.push(text_of(i));
+    TextArena b = a;
+    TextArena c = b;
+    b.free_slot(1);
+    c.push(text_of(9));
+    a.free_slot(4);
+    EXPECT_EQ(listing(a), (std::vector<std::string>{"0:" + text_of(0), "0:" + text_of(1), "0:" + text_of(2),
+                                                    "0:" + text_of(3), "1:-"}));
+    EXPECT_EQ(listing(b), (std::vector<std::string>{"0:" + text_of(0), "1:-", "0:" + text_of(2), "0:" + text_of(3),
+                                                    "0:" + text_of(4)}));
+    ASSERT_EQ(listing(c).size(), 6u);
+    EXPECT_EQ(listing(c).back(), "0:" + text_of(9));
+    // A loaded empty slot keeps its generation through copies and growth.
+    TextArena d = c;
+    d.push_slot(7, std::nullopt);
+    d.push_slot(3, text_of(3));
+    ASSERT_EQ(listing(d).size(), 8u);
+    EXPECT_EQ(listing(d)[6], "7:-");
+    EXPECT_EQ(listing(d)[7], "3:" + text_of(3));
+    EXPECT_EQ(d.slot(6)->generation, 7u);
+    EXPECT_EQ(d.slot(6)->value(), nullptr);
+    EXPECT_EQ(listing(c).size(), 6u);
+}
+
+TEST(Arena, ASlotCostsItsValueAndAGeneration) {
+    EXPECT_LE(Arena<double>::slot_bytes(), sizeof(double) + 5);
+    EXPECT_LE(TextArena::slot_bytes(), sizeof(std::string) + 5);
 }
 
 }  // namespace

@@ -19,9 +19,11 @@ using namespace testing;
 
 // A curve or pcurve slot is as small as a line's (conics are boxed, NURBS curves share their
 // spline) and a surface slot as the analytic kinds' (the NURBS net sits behind a pointer).
-static_assert(sizeof(Arena<geom::Curve>::Slot) <= sizeof(geom::Line) + 16);
-static_assert(sizeof(Arena<geom::Curve2>::Slot) <= sizeof(geom::Line2) + 16);
-static_assert(sizeof(Arena<geom::Surface>::Slot) <= 128);
+// A slot costs its value and a generation: no padding word.
+static_assert(Arena<geom::Curve>::slot_bytes() <= sizeof(geom::Line) + 8 + 5);
+static_assert(Arena<geom::Curve2>::slot_bytes() <= sizeof(geom::Line2) + 8 + 5);
+static_assert(Arena<geom::Surface>::slot_bytes() <= 128);
+static_assert(Arena<record::Vertex>::slot_bytes() <= sizeof(record::Vertex) + 5);
 
 double heap_in_use() {
     const struct mallinfo2 info = mallinfo2();

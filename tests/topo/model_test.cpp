@@ -334,7 +334,7 @@ TEST(Model, RandomEditsRollBackAndKeepIndicesExact) {
         const auto len = static_cast<std::uint32_t>(m.arena<K>().len());
         if (len == 0) return Id<K>{0, 7};
         const std::uint32_t i = next(len);
-        const auto* slot = m.arena<K>().slot(i);
+        const auto slot = m.arena<K>().slot(i);
         // An empty slot's own generation comes back to life when the slot is reused.
         return Id<K>{i, slot->generation - (slot->value() ? next(2) : 1)};
     };

@@ -69,8 +69,8 @@ TEST(Native, BoxModelsRoundTripExactly) {
             ASSERT_EQ(a.len(), b.len());
             EXPECT_EQ(a.free(), b.free());
             a.slots([&](std::uint32_t i, std::uint32_t g, const auto* v) {
-                const auto* s = b.slot(i);
-                ASSERT_NE(s, nullptr);
+                const auto s = b.slot(i);
+                ASSERT_TRUE(s.has_value());
                 EXPECT_EQ(s->generation, g);
                 EXPECT_EQ(s->value() != nullptr, v != nullptr);
                 if (v && s->value()) {
