@@ -68,11 +68,10 @@ std::int64_t total_key(double d) {
 }
 
 // The sides of the polygons in one list, polygon after polygon, each in side order (the order of
-// `Polygon2::segments`), with the height of each side's start, whether every end is finite, and
-// the least and greatest height in the total order.
+// `Polygon2::segments`), whether every end is finite, and the least and greatest height of a
+// side's start in the total order.
 struct Sides {
     std::vector<Segment2> sides;
-    std::vector<double> ys;
     bool finite = true;
     double low = 0.0, high = 0.0;
 };
@@ -82,12 +81,10 @@ Sides sides_of(std::span<const Polygon2> polygons) {
     std::size_t total = 0;
     for (const Polygon2& polygon : polygons) total += polygon.points().size();
     out.sides.reserve(total);
-    out.ys.reserve(total);
     std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = std::numeric_limits<std::int64_t>::min();
     for (const Polygon2& polygon : polygons)
         for (const Segment2 s : polygon.segments()) {
             out.sides.push_back(s);
-            out.ys.push_back(s.start.y);
             out.finite = out.finite && finite_segment(s);
             const std::int64_t key = total_key(s.start.y);
             if (key < low) {
@@ -186,6 +183,14 @@ std::optional<Vec2> first_line_middle(std::span<const Polygon2> polygons, const 
     return widest_clear(gaps, [&](Vec2 m) { return clear_of_all(all.sides, all.finite, m, tol); });
 }
 
+// The heights of the sides' starts, in side order.
+std::vector<double> starts(std::span<const Segment2> sides) {
+    std::vector<double> ys;
+    ys.reserve(sides.size());
+    for (const Segment2& s : sides) ys.push_back(s.start.y);
+    return ys;
+}
+
 // The distinct heights in the total order.
 std::vector<double> distinct(std::vector<double> ys) {
     // Equal heights in the total order are the same bits, so any sort gives the same list; a merge
@@ -216,6 +221,11 @@ struct NearestLine {
 // end: the largest ones when `top`, else the smallest; `dropped` tells that some value was left out.
 template <std::size_t Cap>
 void keep_nearest(std::array<double, Cap>& kept, std::size_t& count, double y, bool top, bool& dropped) {
+    // Beyond every kept value when all are kept: equal to none of them, and left out.
+    if (count == Cap && (top ? y < kept[0] : y > kept[Cap - 1])) {
+        dropped = true;
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i)
         if (kept[i] == y) return;
     if (count == Cap) {
@@ -233,19 +243,20 @@ void keep_nearest(std::array<double, Cap>& kept, std::size_t& count, double y, b
     ++count;
 }
 
-// `NearestLine` of finite heights in one pass. The lines ascend with the heights, so the nearest
+// `NearestLine` of the finite heights of the sides' starts, in one pass. The lines ascend with the heights, so the nearest
 // lies next to the middle: only the four distinct heights nearest it at or below and the two
 // above can make it. Unknown when a line further down could tie with it in rounded distance,
 // as the lower of two tied lines comes first. Unknown too when the middle overflows: two huge
 // heights above a middle of -inf can make a line of -inf, below both, so the window's order fails.
 template <class Nearer>
-NearestLine nearest_line(std::span<const double> ys, double mid, const Nearer& nearer) {
+NearestLine nearest_line(std::span<const Segment2> sides, double mid, const Nearer& nearer) {
     if (!std::isfinite(mid)) return {};
     std::array<double, 4> below{};
     std::array<double, 2> above{};
     std::size_t under = 0, over = 0;
     bool more_below = false, more_above = false;
-    for (const double y : ys) {
+    for (const Segment2& s : sides) {
+        const double y = s.start.y;
         if (y <= mid) {
             keep_nearest(below, under, y, true, more_below);
         } else {
@@ -289,7 +300,7 @@ std::optional<Vec2> span_middle(std::span<const Polygon2> polygons, std::span<co
 
 std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double tol) {
     Sides all = sides_of(polygons);
-    if (all.ys.empty()) return std::nullopt;
+    if (all.sides.empty()) return std::nullopt;
     const double mid = (all.low + all.high) / 2.0;
     const auto nearer = [mid](double a, double b) {
         if (const auto c = std::strong_order(std::abs(a - mid), std::abs(b - mid)); c != 0) return c < 0;
@@ -301,9 +312,9 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
     // every further line is worth. Finite heights give it without sorting them.
     const bool indexed = all.finite;
     std::optional<std::vector<double>> lines;
-    NearestLine first = indexed ? nearest_line(all.ys, mid, nearer) : NearestLine{};
+    NearestLine first = indexed ? nearest_line(all.sides, mid, nearer) : NearestLine{};
     if (!first.known) {
-        lines = lines_between(distinct(std::move(all.ys)));
+        lines = lines_between(distinct(starts(all.sides)));
         first = {true, lines->empty() ? std::nullopt
                                       : std::optional(*std::min_element(lines->begin(), lines->end(), nearer))};
     }
@@ -314,7 +325,7 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
     // `span_middle`, visiting only the sides near each line and point. Only sides with finite
     // ends are sure to lie in the bands of the lines and points they reach; anything else takes
     // the full scans.
-    if (!lines) lines = lines_between(distinct(std::move(all.ys)));
+    if (!lines) lines = lines_between(distinct(starts(all.sides)));
     std::stable_sort(lines->begin(), lines->end(), nearer);
     const SideIndex index = SideIndex::make(polygons);
     const std::vector<Segment2>& sides = index.sides();
