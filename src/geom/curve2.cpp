@@ -47,8 +47,7 @@ Curve2Eval Curve2::eval(double t) const {
                 const double cs = std::cos(t), sn = std::sin(t);
                 const math::Frame2& f = c.frame;
                 const Vec2 m = cs * f.x() + sn * f.y();
-                return Curve2Eval{f.origin() + c.radius * m, c.radius * (cs * f.y() - sn * f.x()),
-                                  -c.radius * m};
+                return Curve2Eval{c.point_from(cs, sn), c.radius * (cs * f.y() - sn * f.x()), -c.radius * m};
             },
             [t](const Ellipse2& e) {
                 const double cs = std::cos(t), sn = std::sin(t);

@@ -32,6 +32,11 @@ struct Line2 {
 struct Circle2 {
     math::Frame2 frame = math::Frame2::identity();
     double radius = 0.0;
+    // The point at the parameter whose cosine and sine are cs and sn: the one expression of the
+    // point, so that a caller sampling many points of one circle gets `Curve2::eval`'s bits.
+    platform::Vec2 point_from(double cs, double sn) const {
+        return frame.origin() + radius * (cs * frame.x() + sn * frame.y());
+    }
     friend bool operator==(const Circle2&, const Circle2&) = default;
 };
 

@@ -1,10 +1,32 @@
 // geom/region/discretise.cpp
 #include "geom/region/discretise.h"
 
+#include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace norve::geom::region {
+
+namespace {
+
+// A piece's samples, a circle's taken straight from its parameters (the circle found once, not
+// per sample), each the bits `Piece::sample_point` gives.
+struct Sampler {
+    const Piece& piece;
+    const Circle2* circle;
+
+    explicit Sampler(const Piece& piece)
+        : piece(piece), circle(piece.curve != nullptr ? piece.curve->get_if<Circle2>() : nullptr) {}
+
+    Vec2 operator()(std::uint32_t k, std::uint32_t count) const {
+        if (circle == nullptr) return piece.sample_point(k, count);
+        const double t = piece.sample_parameter(k, count);
+        return circle->point_from(std::cos(t), std::sin(t));
+    }
+};
+
+}  // namespace
 
 Polygon2 discretise(std::span<const Piece> pieces, double tol) {
     // Counts first, so that the points are allocated once.
@@ -21,15 +43,15 @@ Polygon2 discretise(std::span<const Piece> pieces, double tol) {
     ends.reserve(pieces.size());
     double sag = 0.0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const Piece& piece = pieces[i];
+        const Sampler sample(pieces[i]);
         const std::uint32_t count = chords[i].count;
         if (chords[i].sag > sag) sag = chords[i].sag;
-        const Vec2 first = piece.sample_point(0, count);
-        const Vec2 last = piece.sample_point(count, count);
+        const Vec2 first = sample(0, count);
+        const Vec2 last = sample(count, count);
         ends.emplace_back(first, last);
         // Every later piece starts where the one before ended: its first sample is not repeated.
         for (std::uint32_t k = i == 0 ? 0 : 1; k <= count; ++k) {
-            const Vec2 p = k == 0 ? first : (k == count ? last : piece.sample_point(k, count));
+            const Vec2 p = k == 0 ? first : (k == count ? last : sample(k, count));
             if (points.empty() || !(points.back() == p)) points.push_back(p);
         }
     }

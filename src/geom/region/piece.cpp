@@ -84,9 +84,7 @@ Chords Piece::chords(double tol) const {
 }
 
 Vec2 Piece::sample_point(std::uint32_t k, std::uint32_t count) const {
-    double s = count == 0 ? 0.0 : static_cast<double>(k) / static_cast<double>(count);
-    if (reversed) s = 1.0 - s;
-    return curve_of(*this).point(s * t1 + (1.0 - s) * t0);
+    return curve_of(*this).point(sample_parameter(k, count));
 }
 
 std::vector<Vec2> Piece::sample(std::uint32_t count) const {

@@ -37,6 +37,12 @@ struct Piece {
     // computed once. A `tol` that is not finite and positive asks for the kind's minimum count.
     Chords chords(double tol) const;
     std::uint32_t segment_count(double tol) const { return chords(tol).count; }
+    // The parameter at k/count of the traversal: t0 for k = 0 (t1 when reversed).
+    double sample_parameter(std::uint32_t k, std::uint32_t count) const {
+        double s = count == 0 ? 0.0 : static_cast<double>(k) / static_cast<double>(count);
+        if (reversed) s = 1.0 - s;
+        return s * t1 + (1.0 - s) * t0;
+    }
     // The point at k/count of the traversal: the start (t1 when reversed) for k = 0.
     platform::Vec2 sample_point(std::uint32_t k, std::uint32_t count) const;
     // The count + 1 points at k/count of the traversal, k = 0 ..= count.

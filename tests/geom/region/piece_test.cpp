@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -230,6 +231,45 @@ TEST(Discretise, ReversedPiecesRunBackward) {
     EXPECT_LT(p.signed_area(), 0.0);
     EXPECT_EQ(p.piece_ends().front().first, c.point(2 * kPi));
     EXPECT_EQ(p.piece_ends().front().second, c.point(0));
+}
+
+// A circle's samples are taken from its cosines and sines directly: every point has the bits of
+// the curve's own evaluation at the sample's parameter, for circles off the origin, of a
+// left-handed frame, run either way and over any range, chained with other kinds.
+TEST(Discretise, CirclePointsAreTheCurvesOwnBits) {
+    const Curve2 off = Circle2{*math::Frame2::make({3.25, -1.5}, {0.6, 0.8}, false), 0.7};
+    const Curve2 left = Circle2{*math::Frame2::make({-2, 5}, {1, 0}, true), 1.3};
+    const Curve2 chord = line({3.25 + 0.7 * 0.6, -1.5 + 0.7 * 0.8}, {1, 0});
+    const std::vector<std::vector<Piece>> chains = {
+        {{&off, 0, 2 * kPi}},
+        {{&off, 0.3, 5.9, true}},
+        {{&left, -1.0, 2.5}, {&left, 2.5, 5.28}},
+        {{&off, 0, kPi / 2}, {&chord, 0, 1}, {&left, 1, 4, true}},
+    };
+    for (const double tol : {1e-3, 1e-6}) {
+        for (std::size_t c = 0; c < chains.size(); ++c) {
+            const std::vector<Piece>& pieces = chains[c];
+            // The chain as every point evaluated on its curve.
+            std::vector<Vec2> want;
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                const std::uint32_t count = pieces[i].segment_count(tol);
+                for (std::uint32_t k = i == 0 ? 0 : 1; k <= count; ++k) {
+                    const Vec2 p = pieces[i].curve->point(pieces[i].sample_parameter(k, count));
+                    EXPECT_EQ(p, pieces[i].sample_point(k, count));
+                    if (want.empty() || !(want.back() == p)) want.push_back(p);
+                }
+            }
+            want.pop_back();
+            const Polygon2 got = discretise(pieces, tol);
+            EXPECT_EQ(got.points(), want) << c << " at " << tol;
+            ASSERT_EQ(got.piece_ends().size(), pieces.size());
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                const std::uint32_t count = pieces[i].segment_count(tol);
+                EXPECT_EQ(got.piece_ends()[i].first, pieces[i].curve->eval(pieces[i].sample_parameter(0, count)).point);
+                EXPECT_EQ(got.piece_ends()[i].second, pieces[i].curve->eval(pieces[i].sample_parameter(count, count)).point);
+            }
+        }
+    }
 }
 
 }  // namespace
