@@ -8,7 +8,11 @@
 // samples, an interior point's first line came from one pass over the heights instead of a sort,
 // and the classifiers took the paving's face domains instead of chording the faces again; the
 // 10 × 10 grid cut went from about 0.86 s to 0.70 s under that load (about 0.5 s on a quiet
-// machine before), the box fuse stayed at about 0.3 ms.
+// machine before), the box fuse stayed at about 0.3 ms. Then, with a lazily built side index, the
+// interior point's windings from its crossings, split faces reusing the paving's loop polygons and
+// circles sampled from their cosines and sines, one cylinder cut went from 37.2 M to 15.6 M
+// instructions (callgrind) and from 5.3 ms to 2.2 ms median CPU (3.4 to 1.6 ms minimum) under a
+// load of 8 to 10 of 8 cores, the heap's thresholds fixed for both.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
