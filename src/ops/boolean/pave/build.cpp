@@ -40,7 +40,10 @@ std::expected<geom::SurfaceIntersection, OpError> intersect_pair(const Build& bu
 }  // namespace
 
 math::Aabb region(std::span<const FaceInfo> i, std::span<const FaceInfo> j) {
-    const math::Aabb bi = united_boxes(i), bj = united_boxes(j);
+    return region_of(united_boxes(i), united_boxes(j));
+}
+
+math::Aabb region_of(const math::Aabb& bi, const math::Aabb& bj) {
     const platform::Vec3 lo{std::fmax(bi.min.x, bj.min.x), std::fmax(bi.min.y, bj.min.y),
                             std::fmax(bi.min.z, bj.min.z)};
     const platform::Vec3 hi{std::fmin(bi.max.x, bj.max.x), std::fmin(bi.max.y, bj.max.y),
@@ -135,9 +138,12 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
     edges.reserve(operands.size());
     for (const topo::Body& body : operands) faces.push_back(NORVE_TRY(FaceInfo::of_body(model, body)));
     for (const topo::Body& body : operands) edges.push_back(NORVE_TRY(EdgeInfo::of_body(model, body)));
+    // Each operand's faces boxed once, not once per operand pair.
+    const std::vector<math::Aabb> boxes = operand_bounds(faces);
     std::map<OperandPair, math::Aabb> regions;
     for (std::size_t i = 0; i < operands.size(); ++i)
-        for (std::size_t j = i + 1; j < operands.size(); ++j) regions.emplace(OperandPair{i, j}, region(faces[i], faces[j]));
+        for (std::size_t j = i + 1; j < operands.size(); ++j)
+            regions.emplace_hint(regions.end(), OperandPair{i, j}, region_of(boxes[i], boxes[j]));
     std::map<topo::EdgeId, std::size_t> edge_operands;
     std::map<topo::FaceId, std::size_t> face_operands;
     std::vector<std::map<topo::EdgeId, std::size_t>> edge_positions(operands.size());

@@ -368,6 +368,8 @@ struct Build {
 // The clipping box of the sections of operands with these face records: their overlap grown
 // on every side by its own diagonal, or the union of their boxes when they do not overlap.
 math::Aabb region(std::span<const FaceInfo> i, std::span<const FaceInfo> j);
+// The same from the two operands' united face boxes (`operand_bounds`).
+math::Aabb region_of(const math::Aabb& bi, const math::Aabb& bj);
 // Per operand, the union of its face boxes (the all-zero box for an operand without faces).
 std::vector<math::Aabb> operand_bounds(std::span<const std::vector<FaceInfo>> faces);
 // The face pairs of different operands whose boxes meet (touching counts), operand pair by

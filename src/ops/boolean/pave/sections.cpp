@@ -86,11 +86,15 @@ std::vector<Pave> stops_of(const Build& build, std::size_t pair, std::size_t ind
         const geom::ParamRange domain = curve.domain();
         box = curve.bounds(domain.lo, domain.hi);
     }
-    const auto beyond = [&](const EndPoint& end) {
-        if (!box || !box->min.is_finite() || !box->max.is_finite()) return false;
+    if (box && !(box->min.is_finite() && box->max.is_finite())) box.reset();
+    if (box) {
         const double scale = std::max({std::abs(box->min.x), std::abs(box->min.y), std::abs(box->min.z),
                                        std::abs(box->max.x), std::abs(box->max.y), std::abs(box->max.z), 1.0});
-        const math::Aabb reach = box->inflated(std::ldexp(scale, -20));
+        box = box->inflated(std::ldexp(scale, -20));
+    }
+    const auto beyond = [&](const EndPoint& end) {
+        if (!box) return false;
+        const math::Aabb& reach = *box;
         const platform::Vec3 p = end.point;
         const double t = end.tolerance;
         // Only a finite point and tolerance are judged; anything else goes to the projection.
