@@ -12,7 +12,10 @@
 // interior point's windings from its crossings, split faces reusing the paving's loop polygons and
 // circles sampled from their cosines and sines, one cylinder cut went from 37.2 M to 15.6 M
 // instructions (callgrind) and from 5.3 ms to 2.2 ms median CPU (3.4 to 1.6 ms minimum) under a
-// load of 8 to 10 of 8 cores, the heap's thresholds fixed for both.
+// load of 8 to 10 of 8 cores, the heap's thresholds fixed for both. With those and faces no other
+// operand reaches split without chording, and the paving's pairs found by one sweep, the 10 × 10
+// grid cut went from 2.19 G to 1.09 G instructions and from 172 ms to 93 ms median CPU at a load
+// of 11 to 13; `BM_CutOfAGridOfCylindersBySide` shows about 11 M instructions a tool at every size.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
