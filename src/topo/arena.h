@@ -245,12 +245,12 @@ private:
             if (capacity >= kChunkSlots) throw InternalFault("a chunk holds at most 256 slots");
             Chunk grown(std::clamp<std::uint32_t>(2 * capacity, 1, kChunkSlots));
             std::copy(generations(), generations() + count, grown.generations());
+            grown.count = count;  // so that a move that throws leaves only live values to destroy
             for (std::uint32_t p = 0; p < count; ++p) {
                 if (!is_live(p)) continue;
                 std::construct_at(grown.place(p), std::move(*std::launder(place(p))));
                 grown.mark_live(p);
             }
-            grown.count = count;
             std::swap(block, grown.block);
             std::swap(capacity, grown.capacity);
             std::swap(live, grown.live);
