@@ -241,5 +241,27 @@ TEST(FaceDomainOfBodies, SideIndexBuiltOnFirstUseFromSeveralThreads) {
     EXPECT_GT(static_cast<int>(probes.size()) - inside - on, 0);
 }
 
+// A moved-from domain reads as an empty one instead of reaching through the index it gave away;
+// the domain moved to keeps that same index, built or not.
+TEST(FaceDomainOfBodies, MovedFromDomainReadsAsEmpty) {
+    topo::Model model;
+    const Made box = made_box(model, {0, 0, 0}, {1, 2, 3});
+    const topo::FaceId id = topo::closure(model, box.body).value().faces[0];
+    for (const bool built_first : {false, true}) {
+        FaceDomain source = FaceDomain::of(model, id, model.precision().parametric_tolerance).value();
+        const geom::region::SideIndex* before = built_first ? &source.index() : nullptr;
+        FaceDomain moved = std::move(source);
+        EXPECT_FALSE(source.indexed()) << built_first;
+        EXPECT_TRUE(source.index().sides().empty()) << built_first;  // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(source.side(centre(moved.polygons()[0])).side, DomainSide::Outside) << built_first;
+        EXPECT_EQ(moved.indexed(), built_first);
+        EXPECT_FALSE(moved.index().sides().empty());
+        if (before) {
+            EXPECT_EQ(&moved.index(), before);
+        }
+        EXPECT_EQ(moved.side(centre(moved.polygons()[0])).side, DomainSide::Inside) << built_first;
+    }
+}
+
 }  // namespace
 }  // namespace norve::ops

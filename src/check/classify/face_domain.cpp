@@ -263,6 +263,11 @@ FaceDomain::FaceDomain(FaceOutline outline)
     : outline_(std::move(outline)), index_(std::make_shared<LazyIndex>()) {}
 
 const geom::region::SideIndex& FaceDomain::index() const {
+    // A moved-from domain has no index of its own: it reads as the empty domain it now is.
+    if (!index_) {
+        static const geom::region::SideIndex empty = geom::region::SideIndex::make({});
+        return empty;
+    }
     LazyIndex& lazy = *index_;
     // call_once orders the build before every return from it, in every thread.
     std::call_once(lazy.once, [&] {
@@ -272,7 +277,7 @@ const geom::region::SideIndex& FaceDomain::index() const {
     return lazy.index;
 }
 
-bool FaceDomain::indexed() const { return index_->built.load(std::memory_order_acquire); }
+bool FaceDomain::indexed() const { return index_ && index_->built.load(std::memory_order_acquire); }
 
 std::expected<FaceDomain, topo::NotFound> FaceDomain::of(const topo::Model& model, topo::FaceId face_id,
                                                          double tolerance) {

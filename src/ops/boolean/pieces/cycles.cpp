@@ -49,11 +49,31 @@ bool same_piece(const geom::region::Piece& a, const geom::region::Piece& b) {
            std::bit_cast<std::uint64_t>(a.t1) == std::bit_cast<std::uint64_t>(b.t1) && a.reversed == b.reversed;
 }
 
-// The polygon of the chorded loop made of exactly `pieces`, in order from the first, if any.
-const geom::region::Polygon2* chorded_polygon(std::span<const ChordedLoop> loops,
+// The chorded loops by their first piece's curve, each curve's loops in their order, so that a
+// cycle is compared only with the loops that begin on its own first curve.
+using LoopsByCurve = std::vector<std::pair<const geom::Curve2*, std::size_t>>;
+
+LoopsByCurve loops_by_curve(std::span<const ChordedLoop> loops) {
+    LoopsByCurve out;
+    out.reserve(loops.size());
+    for (std::size_t i = 0; i < loops.size(); ++i)
+        if (!loops[i].pieces.empty()) out.emplace_back(loops[i].pieces.front().curve, i);
+    std::ranges::sort(out, [](const auto& a, const auto& b) {
+        return std::less<>{}(a.first, b.first) || (a.first == b.first && a.second < b.second);
+    });
+    return out;
+}
+
+// The polygon of the first chorded loop made of exactly `pieces`, in order from the first, if any.
+const geom::region::Polygon2* chorded_polygon(std::span<const ChordedLoop> loops, const LoopsByCurve& by_curve,
                                               std::span<const geom::region::Piece> pieces) {
-    for (const ChordedLoop& loop : loops)
+    if (pieces.empty()) return nullptr;
+    const geom::Curve2* first = pieces.front().curve;
+    auto at = std::ranges::lower_bound(by_curve, first, std::less<>{}, [](const auto& entry) { return entry.first; });
+    for (; at != by_curve.end() && at->first == first; ++at) {
+        const ChordedLoop& loop = loops[at->second];
         if (std::ranges::equal(loop.pieces, pieces, same_piece)) return loop.polygon;
+    }
     return nullptr;
 }
 
@@ -124,9 +144,10 @@ std::expected<std::optional<FacePiece>, OpError> Arrangement::sole_piece(const W
 std::expected<Regions, OpError> Arrangement::regions(const Walks& walks) const {
     Regions out;
     out.polygons.reserve(walks.cycles.size());
+    const LoopsByCurve by_curve = loops_by_curve(chorded);
     for (std::size_t c = 0; c < walks.cycles.size(); ++c) {
         const std::vector<geom::region::Piece>& pieces = walks.pieces[c];
-        const geom::region::Polygon2* known = chorded_polygon(chorded, pieces);
+        const geom::region::Polygon2* known = chorded_polygon(chorded, by_curve, pieces);
         out.polygons.push_back(known != nullptr ? *known : geom::region::discretise(pieces, clearance));
         if (NORVE_TRY(cycle_turns(walks, c)) == 1) {
             Region region{c, {}, {}};
