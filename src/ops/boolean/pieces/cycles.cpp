@@ -1,6 +1,7 @@
 // ops/boolean/pieces/cycles.cpp: the cycles of a face's arrangement, their turning, the regions
 // with their holes, and the pieces.
 #include <algorithm>
+#include <functional>
 #include <bit>
 #include <cstdint>
 #include <cmath>

@@ -2,6 +2,7 @@
 #include "ops/boolean/pieces/split_face.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -96,7 +97,13 @@ std::expected<std::vector<SplitFace>, OpError> split_faces(
     if (!unseen.empty() && unseen.size() != faces.size())
         throw InternalFault("face splitting is told of unseen faces for every face or none");
     const ResultEdges edges = ResultEdges::of(build);
-    const topo::Face* first = faces.data();
+    // The pass hands out the span's own elements, so a face's place in it is its flag's index; a
+    // face from anywhere else would read another face's flag.
+    const auto offset = [first = faces.data(), count = faces.size()](const topo::Face& face) {
+        const auto at = std::less<>{}(&face, first) ? count : static_cast<std::size_t>(&face - first);
+        if (at >= count) throw InternalFault("face splitting was handed a face from outside its list");
+        return at;
+    };
     return ops::pass(meter, faces, [&](const topo::Face& face, math::Meter&) -> std::expected<SplitFace, OpError> {
         const auto listed = on_faces.find(face.id);
         const std::span<const EdgeOnFace> on_face =
@@ -105,7 +112,7 @@ std::expected<std::vector<SplitFace>, OpError> split_faces(
         if (build.paved != nullptr)
             if (const auto domain = build.paved->find(face.id); domain != build.paved->end())
                 outline = &domain->second.outline();
-        if (!unseen.empty() && unseen[static_cast<std::size_t>(&face - first)])
+        if (!unseen.empty() && unseen[offset(face)])
             return split_face_unseen(build.model, build.precision, face.id, edges, on_face, outline);
         return split_face(build.model, build.precision, face.id, edges, on_face, outline);
     });
