@@ -60,8 +60,8 @@ public:
         if (!free_.empty()) {
             const std::uint32_t i = *free_.begin();
             Chunk& chunk = writable_chunk(i);
-            free_.erase(free_.begin());
             chunk.emplace(i & kPlaceMask, std::move(value));
+            free_.erase(free_.begin());  // only once the value is in: a copy that throws keeps the slot free
             return {i, chunk.generations()[i & kPlaceMask]};
         }
         const std::uint32_t i = append(std::move(value), 0);
@@ -155,14 +155,16 @@ public:
     void truncate(std::uint64_t len) {
         if (len >= len_) return;
         const std::size_t keep = static_cast<std::size_t>((len + kChunkSlots - 1) / kChunkSlots);
-        chunks_.resize(keep);
+        // The kept last chunk is made private before anything is dropped, so a copy that throws
+        // leaves the arena as it was.
         if (keep > 0) {
             const std::size_t last = static_cast<std::size_t>(len - std::uint64_t{kChunkSlots} * (keep - 1));
-            if (chunks_.back()->count > last) {
+            if (chunks_[keep - 1]->count > last) {
                 make_private(keep - 1);
-                chunks_.back()->truncate(static_cast<std::uint32_t>(last));
+                chunks_[keep - 1]->truncate(static_cast<std::uint32_t>(last));
             }
         }
+        chunks_.resize(keep);
         len_ = len;
         if (len <= std::numeric_limits<std::uint32_t>::max())
             free_.erase(free_.lower_bound(static_cast<std::uint32_t>(len)), free_.end());
@@ -248,7 +250,7 @@ private:
             grown.count = count;  // so that a move that throws leaves only live values to destroy
             for (std::uint32_t p = 0; p < count; ++p) {
                 if (!is_live(p)) continue;
-                std::construct_at(grown.place(p), std::move(*std::launder(place(p))));
+                std::construct_at(grown.place(p), std::move_if_noexcept(*std::launder(place(p))));
                 grown.mark_live(p);
             }
             std::swap(block, grown.block);
@@ -279,16 +281,24 @@ private:
         if (len_ > std::numeric_limits<std::uint32_t>::max())
             throw InternalFault("the arena holds at most u32::MAX slots");
         const auto i = static_cast<std::uint32_t>(len_);
-        if (len_ % kChunkSlots == 0) chunks_.push_back(std::make_shared<Chunk>(kChunkSlots));
+        const bool fresh = len_ % kChunkSlots == 0;
+        if (fresh) chunks_.push_back(std::make_shared<Chunk>(kChunkSlots));
         if (chunks_.empty()) throw InternalFault("a chunk was just pushed or already exists");
-        make_private(chunks_.size() - 1);
-        Chunk& chunk = *chunks_.back();
         const std::uint32_t p = i & kPlaceMask;
-        chunk.make_room();
-        if (value) {
-            std::construct_at(chunk.place(p), std::move(*value));
-            chunk.mark_live(p);
+        try {
+            make_private(chunks_.size() - 1);
+            Chunk& chunk = *chunks_.back();
+            chunk.make_room();
+            if (value) {
+                std::construct_at(chunk.place(p), std::move(*value));
+                chunk.mark_live(p);
+            }
+        } catch (...) {
+            // A chunk pushed for this slot alone goes again, so later indices keep their chunks.
+            if (fresh) chunks_.pop_back();
+            throw;
         }
+        Chunk& chunk = *chunks_.back();
         chunk.generations()[p] = generation;
         chunk.count = p + 1;
         ++len_;
@@ -313,6 +323,23 @@ private:
     std::vector<std::shared_ptr<Chunk>> chunks_;
     std::uint64_t len_ = 0;
     std::set<std::uint32_t> free_;
+
+public:
+    Arena() = default;
+    Arena(const Arena&) = default;
+    Arena& operator=(const Arena&) = default;
+    // A moved-from arena is empty, its length too, so that it can be pushed to again.
+    Arena(Arena&& other) noexcept
+        : chunks_(std::exchange(other.chunks_, {})), len_(std::exchange(other.len_, 0)),
+          free_(std::exchange(other.free_, {})) {}
+    Arena& operator=(Arena&& other) noexcept {
+        if (this != &other) {
+            chunks_ = std::exchange(other.chunks_, {});
+            len_ = std::exchange(other.len_, 0);
+            free_ = std::exchange(other.free_, {});
+        }
+        return *this;
+    }
 };
 
 }  // namespace norve::topo

@@ -103,5 +103,19 @@ TEST(IntersectingPairs, AcrossGroupsAgreeWithEveryPairOfGroupsTested) {
     EXPECT_TRUE(intersecting_pairs_across_groups({}, {}).empty());
 }
 
+// One group of nested boxes, each meeting all the others, and a small box of another group inside
+// them all: only the cross pairs come out, whatever the one group's own overlaps.
+TEST(IntersectingPairs, AcrossGroupsPassOverOneGroupsOwnOverlaps) {
+    std::vector<std::vector<Aabb>> groups(2);
+    for (int k = 0; k < 400; ++k) {
+        const double r = 1.0 + k * 1e-3;
+        groups[0].push_back({{-r, -r, 0}, {r, r, 10}});
+    }
+    groups[1].push_back({{0.25, 0.25, 5}, {0.5, 0.5, 6}});
+    const std::vector<GroupBoxPair> pairs = intersecting_pairs_across_groups(groups, groups);
+    EXPECT_EQ(pairs.size(), 800u);
+    EXPECT_EQ(pairs, every_group_pair(groups, groups));
+}
+
 }  // namespace
 }  // namespace norve::math

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace norve::topo {
@@ -323,6 +325,86 @@ TEST(Arena, CopiesWrittenInTurnKeepTheirOwnValues) {
 TEST(Arena, ASlotCostsItsValueAndAGeneration) {
     EXPECT_LE(Arena<double>::slot_bytes(), sizeof(double) + 5);
     EXPECT_LE(TextArena::slot_bytes(), sizeof(std::string) + 5);
+}
+
+// A value whose copy or move throws when the countdown it shares reaches zero; a move leaves -1.
+struct Fragile {
+    static inline int countdown = -1;
+    int v = 0;
+    explicit Fragile(int x) : v(x) {}
+    Fragile(const Fragile& o) : v(o.v) { tick(); }
+    Fragile(Fragile&& o) : v(o.v) {
+        tick();
+        o.v = -1;
+    }
+    Fragile& operator=(const Fragile&) = default;
+    static void tick() {
+        if (countdown >= 0 && countdown-- == 0) throw std::runtime_error("fragile");
+    }
+};
+
+std::vector<int> values_of(const Arena<Fragile>& a) {
+    std::vector<int> out;
+    for (std::uint32_t i = 0; i < a.len(); ++i)
+        if (const auto slot = a.slot(i); slot && slot->value()) out.push_back(slot->value()->v);
+    return out;
+}
+
+// A copy or move that throws in the middle of a write leaves the arena as it was, and it takes
+// later writes as before.
+TEST(Arena, AWriteThatThrowsLeavesTheArenaAsItWas) {
+    struct Case {
+        const char* name;
+        int size;
+        int countdown;
+        void (*write)(Arena<Fragile>&);
+    };
+    const Case cases[] = {
+        // A shared chunk is made private when rollback cuts it short.
+        {"truncate", 600, 10, [](Arena<Fragile>& a) { a.truncate(300); }},
+        // A chunk full to its room grows by moving its values.
+        {"growth", 8, 2, [](Arena<Fragile>& a) { a.push(Fragile(99)); }},
+        // A fresh chunk whose first value fails to go in.
+        {"fresh chunk", 256, 0, [](Arena<Fragile>& a) { a.push(Fragile(99)); }},
+    };
+    for (const Case& c : cases) {
+        Arena<Fragile> a;
+        for (int i = 0; i < c.size; ++i) a.push(Fragile(i));
+        const Arena<Fragile> held = a;  // shares every chunk, so a write copies
+        const std::vector<int> before = values_of(a);
+        const std::uint64_t len = a.len();
+        const std::size_t chunks = a.chunk_count();
+        Fragile::countdown = c.countdown;
+        EXPECT_THROW(c.write(a), std::runtime_error) << c.name;
+        Fragile::countdown = -1;
+        EXPECT_EQ(a.len(), len) << c.name;
+        EXPECT_EQ(a.chunk_count(), chunks) << c.name;
+        EXPECT_EQ(values_of(a), before) << c.name;
+        EXPECT_EQ(values_of(held), before) << c.name;
+        const SlotRef next = a.push(Fragile(7));
+        EXPECT_EQ(next.index, len) << c.name;
+        ASSERT_NE(a.get(next.index, next.generation), nullptr) << c.name;
+        EXPECT_EQ(a.get(next.index, next.generation)->v, 7) << c.name;
+    }
+}
+
+// A moved-from arena is empty and takes pushes again from index 0.
+TEST(Arena, AMovedFromArenaIsEmpty) {
+    for (const int n : {2, 256}) {
+        IntArena a = filled(n);
+        a.free_slot(0);
+        IntArena b = std::move(a);
+        EXPECT_EQ(b.len(), static_cast<std::uint64_t>(n));
+        EXPECT_EQ(a.len(), 0u);  // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(a.chunk_count(), 0u);
+        EXPECT_EQ(a.push(3), (SlotRef{0, 0})) << n;
+        EXPECT_EQ(*a.get(0, 0), 3);
+        IntArena c = filled(3);
+        c = std::move(b);
+        EXPECT_EQ(c.len(), static_cast<std::uint64_t>(n));
+        EXPECT_EQ(b.len(), 0u);  // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(b.push(4), (SlotRef{0, 0}));
+    }
 }
 
 }  // namespace
