@@ -11,6 +11,7 @@
 #include "math/frame.h"
 #include "math/isometry.h"
 #include "math/reflection.h"
+#include "platform/boxed.h"
 #include "platform/vec.h"
 
 namespace norve::geom::nurbs {
@@ -25,16 +26,8 @@ public:
                                                      std::vector<platform::Vec3> control_points,
                                                      std::vector<double> weights);
     // A valid spline is a valid curve.
-    explicit NurbsCurve(Spline<3> spline) : spline_(std::make_shared<const Spline<3>>(std::move(spline))) {}
-
-    // A move shares the spline as a copy does, so a moved-from curve stays whole.
-    NurbsCurve(const NurbsCurve&) = default;
-    NurbsCurve(NurbsCurve&& other) noexcept : spline_(other.spline_) {}
-    NurbsCurve& operator=(const NurbsCurve&) = default;
-    NurbsCurve& operator=(NurbsCurve&& other) noexcept {
-        spline_ = other.spline_;
-        return *this;
-    }
+    // The spline is boxed: a move shares it as a copy does, so a moved-from curve stays whole.
+    explicit NurbsCurve(Spline<3> spline) : spline_(std::move(spline)) {}
 
     // The exact conics as degree-2 curves (circle and ellipse by angle, parabola and hyperbola by
     // their own parameter); the frame's origin and x and y axes place them.
@@ -72,7 +65,7 @@ public:
     friend bool operator==(const NurbsCurve& a, const NurbsCurve& b) { return *a.spline_ == *b.spline_; }
 
 private:
-    std::shared_ptr<const Spline<3>> spline_;
+    platform::Boxed<Spline<3>> spline_;
 };
 
 // The rational B-spline curve in a surface's parameter plane: one `Spline<2>`. Its refusals
@@ -84,16 +77,8 @@ public:
     static std::expected<NurbsCurve2, GeomError> make(std::size_t degree, std::vector<double> knots,
                                                       std::vector<platform::Vec2> control_points,
                                                       std::vector<double> weights);
-    explicit NurbsCurve2(Spline<2> spline) : spline_(std::make_shared<const Spline<2>>(std::move(spline))) {}
-
-    // A move shares the spline as a copy does, so a moved-from curve stays whole.
-    NurbsCurve2(const NurbsCurve2&) = default;
-    NurbsCurve2(NurbsCurve2&& other) noexcept : spline_(other.spline_) {}
-    NurbsCurve2& operator=(const NurbsCurve2&) = default;
-    NurbsCurve2& operator=(NurbsCurve2&& other) noexcept {
-        spline_ = other.spline_;
-        return *this;
-    }
+    // The spline is boxed: a move shares it as a copy does, so a moved-from curve stays whole.
+    explicit NurbsCurve2(Spline<2> spline) : spline_(std::move(spline)) {}
 
     const Spline<2>& spline() const { return *spline_; }
     std::size_t degree() const { return spline_->degree(); }
@@ -119,7 +104,7 @@ public:
     }
 
 private:
-    std::shared_ptr<const Spline<2>> spline_;
+    platform::Boxed<Spline<2>> spline_;
 };
 
 }  // namespace norve::geom::nurbs

@@ -14,6 +14,7 @@
 #include "geom/param.h"
 #include "math/isometry.h"
 #include "math/reflection.h"
+#include "platform/boxed.h"
 #include "platform/vec.h"
 
 namespace norve::geom::nurbs {
@@ -113,15 +114,6 @@ public:
     std::optional<double> period(std::size_t direction) const { return net_->period[direction]; }
     bool closed(std::size_t direction) const { return net_->closed[direction]; }
 
-    // A move shares the net as a copy does, so a moved-from surface stays whole.
-    NurbsSurface(const NurbsSurface&) = default;
-    NurbsSurface(NurbsSurface&& other) noexcept : net_(other.net_) {}
-    NurbsSurface& operator=(const NurbsSurface&) = default;
-    NurbsSurface& operator=(NurbsSurface&& other) noexcept {
-        net_ = other.net_;
-        return *this;
-    }
-
     friend bool operator==(const NurbsSurface& a, const NurbsSurface& b) {
         return *a.net_ == *b.net_;
     }
@@ -139,7 +131,8 @@ private:
         friend bool operator==(const Net&, const Net&) = default;
     };
 
-    explicit NurbsSurface(Net net) : net_(std::make_shared<const Net>(std::move(net))) {}
+    // The net is boxed: a move shares it as a copy does, so a moved-from surface stays whole.
+    explicit NurbsSurface(Net net) : net_(std::move(net)) {}
     // The surface with its control points mapped by f, everything else kept bit for bit.
     template <class F>
     NurbsSurface with_points_mapped(F&& f) const {
@@ -148,7 +141,7 @@ private:
         return NurbsSurface(std::move(net));
     }
 
-    std::shared_ptr<const Net> net_;
+    platform::Boxed<Net> net_;
 };
 
 }  // namespace norve::geom::nurbs
