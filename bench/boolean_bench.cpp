@@ -16,6 +16,10 @@
 // operand reaches split without chording, and the paving's pairs found by one sweep, the 10 × 10
 // grid cut went from 2.19 G to 1.09 G instructions and from 172 ms to 93 ms median CPU at a load
 // of 11 to 13; `BM_CutOfAGridOfCylindersBySide` shows about 11 M instructions a tool at every size.
+// A chord memo per call, so that circles chorded over one range at one count share their cosines
+// and sines, took the 10 × 10 grid cut from 1.09 G to 0.66 G instructions and from 119 to 67 ms
+// median CPU, and one cylinder cut from 15.6 M to 11.7 M and from 1.79 to 1.29 ms (the operation
+// alone in callgrind; seven repetitions pinned to one core, load about 16 of 8).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

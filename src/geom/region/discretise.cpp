@@ -1,8 +1,11 @@
 // geom/region/discretise.cpp
 #include "geom/region/discretise.h"
 
+#include "geom/region/chord_memo.h"
+
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -10,17 +13,22 @@ namespace norve::geom::region {
 
 namespace {
 
-// A piece's samples, a circle's taken straight from its parameters (the circle found once, not
-// per sample), each the bits `Piece::sample_point` gives.
+// A piece's samples, a circle's taken straight from its parameters' cosines and sines (the circle
+// found once, not per sample; the cosines and sines from the thread's chord memo when one is open),
+// each the bits `Piece::sample_point` gives.
 struct Sampler {
     const Piece& piece;
     const Circle2* circle;
+    std::span<const CosSin> table;  // empty: evaluated here
 
-    explicit Sampler(const Piece& piece)
-        : piece(piece), circle(piece.curve != nullptr ? piece.curve->get_if<Circle2>() : nullptr) {}
+    Sampler(const Piece& piece, std::uint32_t count, ChordMemo* memo)
+        : piece(piece), circle(piece.curve != nullptr ? piece.curve->get_if<Circle2>() : nullptr) {
+        if (circle != nullptr && memo != nullptr) table = memo->table(piece, count);
+    }
 
     Vec2 operator()(std::uint32_t k, std::uint32_t count) const {
         if (circle == nullptr) return piece.sample_point(k, count);
+        if (!table.empty()) return circle->point_from(table[k].cs, table[k].sn);
         const double t = piece.sample_parameter(k, count);
         return circle->point_from(std::cos(t), std::sin(t));
     }
@@ -42,9 +50,10 @@ Polygon2 discretise(std::span<const Piece> pieces, double tol) {
     std::vector<std::pair<Vec2, Vec2>> ends;
     ends.reserve(pieces.size());
     double sag = 0.0;
+    ChordMemo* const memo = ChordMemo::current();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const Sampler sample(pieces[i]);
         const std::uint32_t count = chords[i].count;
+        const Sampler sample(pieces[i], count, memo);
         if (chords[i].sag > sag) sag = chords[i].sag;
         const Vec2 first = sample(0, count);
         const Vec2 last = sample(count, count);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "geom/region/chord_memo.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/result/driver.h"
 #include "platform/fault.h"
@@ -45,6 +46,7 @@ std::expected<void, OpError> check_operands(const topo::Model& model, std::span<
 std::expected<Made, OpError> many(topo::Model& model, std::span<const topo::Body> bodies, Selection selection,
                                   math::Meter& meter) {
     NORVE_TRY(check_operands(model, bodies));
+    const geom::region::ChordMemo::Scope chord_memo;  // equal circles chorded once for the whole call
     PavedDomains domains;  // the faces chorded while paving, for the classifiers after it
     const Interferences paved = NORVE_TRY(pave::build(model, forward_operands(bodies), meter, &domains));
     return result::boolean(model, paved, selection, meter, &domains);
@@ -87,6 +89,7 @@ std::expected<Made, OpError> cut_many(topo::Model& model, topo::Body target, std
 std::expected<Probe, OpError> common_probe(topo::Model& model, topo::Body a, topo::Body b, math::Meter& meter) {
     const topo::Body bodies[] = {a, b};
     NORVE_TRY(check_operands(model, bodies));
+    const geom::region::ChordMemo::Scope chord_memo;  // equal circles chorded once for the whole call
     Probe out{NORVE_TRY(pave::build(model, forward_operands(bodies), meter)), ProbeBody{}};
     const Selection common[] = {Selection::Common};
     auto made = result::boolean_each_witnessed(model, out.interferences, common, meter);

@@ -10,6 +10,7 @@
 #include "check/classify/classifier.h"
 #include "check/classify/face_domain.h"
 #include "check/classify/flux.h"
+#include "geom/region/chord_memo.h"
 #include "geom/region/interior_point.h"
 #include "geom/region/region_integral.h"
 #include "geom/surface.h"
@@ -226,6 +227,7 @@ std::expected<std::optional<Section>, OpError> section(topo::Model& model, topo:
     NORVE_TRY(check_operands(model, std::span(&body, 1)));
     const std::optional<HalfSpace> half = NORVE_TRY(half_space(model, body, plane));
     if (!half) return std::nullopt;
+    const geom::region::ChordMemo::Scope chord_memo;  // equal circles chorded once for the whole call
 
     // The caller's model stays untouched until the sheet is imported; the copy is dropped on
     // every path.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "geom/region/chord_memo.h"
 #include "ops/boolean/boolean.h"
 #include "ops/boolean/faces.h"
 #include "ops/boolean/pave/build.h"
@@ -118,6 +119,7 @@ std::expected<Split, OpError> split(topo::Model& model, topo::Body body, const m
     NORVE_TRY(check_operands(model, std::span(&body, 1)));
     const std::optional<HalfSpace> half = NORVE_TRY(half_space(model, body, plane));
     if (!half) return std::unexpected(no_crossing(body));
+    const geom::region::ChordMemo::Scope chord_memo;  // equal circles chorded once for the whole call
     // Everything that can fail runs inside the transaction, the record included, so a failure
     // leaves the model as it was; only freeing the box, which a transaction cannot hold, follows.
     auto made = model.transaction([&](topo::Model& m) -> std::expected<Sides, OpError> {

@@ -1,0 +1,111 @@
+#include "geom/region/chord_memo.h"
+#include "geom/region/discretise.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/numbers.h"
+
+namespace norve::geom::region {
+namespace NORVE_TEST_NAMESPACE {
+
+using norve::testing::numbers::kPi;
+
+// Chains that share a circle table only where their range bits, count and direction agree: two
+// circles of one radius in other frames (one left-handed) over one range, the same range run backward, a range one ulp
+// longer, and a coarser tolerance (another count).
+struct MemoChains {
+    Curve2 off = Circle2{*math::Frame2::make({3.25, -1.5}, {0.6, 0.8}, false), 0.7};
+    Curve2 left = Circle2{*math::Frame2::make({-2, 5}, {1, 0}, true), 0.7};
+    Curve2 chord = Line2::make({3.25 + 0.7 * 0.6, -1.5 + 0.7 * 0.8}, {1, 0}).value();
+    double longer = std::nextafter(2 * kPi, 7.0);
+
+    std::vector<std::vector<Piece>> chains() const {
+        return {
+            {{&off, 0, 2 * kPi}},
+            {{&left, 0, 2 * kPi}},
+            {{&off, 0, 2 * kPi, true}},
+            {{&left, 0, longer}},
+            {{&off, 0.3, 5.9, true}},
+            {{&off, 0, kPi / 2}, {&chord, 0, 1}, {&left, 1, 4, true}},
+        };
+    }
+};
+
+std::vector<Polygon2> chorded_each(const std::vector<std::vector<Piece>>& chains, double tol) {
+    std::vector<Polygon2> out;
+    for (const std::vector<Piece>& pieces : chains) out.push_back(discretise(pieces, tol));
+    return out;
+}
+
+void expect_same_polygons(const std::vector<Polygon2>& got, const std::vector<Polygon2>& want, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].points(), want[i].points()) << what << ", chain " << i;
+        EXPECT_EQ(got[i].piece_ends(), want[i].piece_ends()) << what << ", chain " << i;
+    }
+}
+
+// Under a memo every chain has the bits it has without one, whether its table was computed for
+// it, for another circle or for an earlier run; pieces differing in any part of the key compute
+// their own table.
+TEST(ChordMemo, ChordsAsWithoutAMemoAndSharesOnlyEqualKeys) {
+    const MemoChains fixture;
+    const std::vector<std::vector<Piece>> chains = fixture.chains();
+    const std::vector<Polygon2> fine = chorded_each(chains, 1e-6), coarse = chorded_each(chains, 1e-3);
+    ASSERT_EQ(ChordMemo::current(), nullptr);
+    {
+        const ChordMemo::Scope scope;
+        const ChordMemo* memo = ChordMemo::current();
+        ASSERT_NE(memo, nullptr);
+        expect_same_polygons(chorded_each(chains, 1e-6), fine, "first run");
+        // (0, 2π) forward, backward, (0, 2π + ulp), (0.3, 5.9) backward, (0, π/2), (1, 4) backward.
+        EXPECT_EQ(memo->tables(), 6u);
+        expect_same_polygons(chorded_each(chains, 1e-6), fine, "second run");
+        EXPECT_EQ(memo->tables(), 6u);
+        expect_same_polygons(chorded_each(chains, 1e-3), coarse, "coarser");
+        EXPECT_EQ(memo->tables(), 12u);
+    }
+    EXPECT_EQ(ChordMemo::current(), nullptr);
+}
+
+TEST(ChordMemo, InnerScopesShareTheOuterMemo) {
+    const MemoChains fixture;
+    const ChordMemo::Scope outer;
+    ChordMemo* const memo = ChordMemo::current();
+    (void)discretise(fixture.chains().front(), 1e-6);
+    {
+        const ChordMemo::Scope inner;
+        EXPECT_EQ(ChordMemo::current(), memo);
+        (void)discretise(fixture.chains().front(), 1e-6);
+        EXPECT_EQ(memo->tables(), 1u);
+    }
+    EXPECT_EQ(ChordMemo::current(), memo);
+}
+
+// A full memo computes no more tables; the pieces it turns away are chorded directly, with the
+// same bits.
+TEST(ChordMemo, AFullMemoLeavesNewPiecesToBeEvaluated) {
+    const Curve2 unit = Circle2{math::Frame2::identity(), 1.0};
+    const double finest = 1e-30;  // every piece at the most chords
+    std::vector<Polygon2> want;
+    constexpr std::size_t kChains = ChordMemo::kMostSamples / (kMaxChords + 1) + 2;
+    std::vector<std::vector<Piece>> chains;
+    for (std::size_t i = 0; i < kChains; ++i) chains.push_back({{&unit, 0.01 * double(i), 6.0}});
+    for (const std::vector<Piece>& pieces : chains) want.push_back(discretise(pieces, finest));
+    const ChordMemo::Scope scope;
+    const ChordMemo* memo = ChordMemo::current();
+    std::vector<Polygon2> got;
+    for (const std::vector<Piece>& pieces : chains) got.push_back(discretise(pieces, finest));
+    EXPECT_EQ(memo->tables(), ChordMemo::kMostSamples / (kMaxChords + 1));
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].points(), want[i].points()) << i;
+}
+
+}  // namespace
+}  // namespace norve::geom::region
