@@ -1,43 +1,71 @@
 // platform/small_list.h
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <limits>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/fault.h"
 
 namespace norve::platform {
 
-// A list of trivially copyable values that keeps up to N of them inside itself and takes heap
-// storage only past that. Made for lists that almost always hold one to three entries (the
-// incidence lists of a model), where a std::vector would cost a heap block, and its growth
-// several more, per list.
+// A list that keeps up to N values inside itself and takes one heap block only past that, with
+// the operations of a std::vector that the model's records and indices use. Made for lists that
+// almost always hold a few entries (the incidence lists of a model, a face's one loop, a loop's
+// coedges), where a std::vector would cost a heap block, and its growth several more, per list.
+//
+// The list itself is the in-place room and one 32-bit word (the count, with its top bit set when
+// the values are on the heap), aligned as T: a heap block keeps its own capacity in front of the
+// values, and the pointer to it lives in the in-place room. Values must move without throwing;
+// a copy that throws leaves the list as it was.
 template <class T, std::uint32_t N>
 class SmallList {
-    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
     static_assert(N > 0);
+    static_assert(std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T> &&
+                  std::is_nothrow_destructible_v<T>);
+
+    static constexpr std::uint32_t kOnHeap = 0x8000'0000u;
+    static constexpr std::size_t kMaxSize = kOnHeap - 1;
+    static constexpr std::size_t kRoom = std::max(std::size_t{N} * sizeof(T), sizeof(std::byte*));
+    // A heap block: its capacity, padded to T's alignment, then the values.
+    static constexpr std::size_t kHead = std::max(sizeof(std::uint32_t), alignof(T));
+    static constexpr bool kOverAligned = alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
 public:
     using value_type = T;
+    using size_type = std::size_t;
     using iterator = T*;
     using const_iterator = const T*;
+    using reverse_iterator = std::reverse_iterator<T*>;
+    using const_reverse_iterator = std::reverse_iterator<const T*>;
 
     SmallList() noexcept {}
-    SmallList(std::initializer_list<T> items) { assign(items.begin(), items.size()); }
-    explicit SmallList(std::span<const T> items) { assign(items.data(), items.size()); }
-    SmallList(const SmallList& other) { assign(other.data(), other.size_); }
+    SmallList(std::initializer_list<T> items) { copy_from(items.begin(), items.size()); }
+    explicit SmallList(std::span<const T> items) { copy_from(items.data(), items.size()); }
+    // The values of a vector, in a list with room for exactly them (the records' builders
+    // assemble their lists as vectors).
+    SmallList(const std::vector<T>& items) { copy_from(items.data(), items.size()); }  // NOLINT: a list stands in for a vector
+    SmallList(std::vector<T>&& items) {                                              // NOLINT
+        reserve(items.size());
+        for (T& item : items) emplace_back(std::move(item));
+    }
+    template <std::input_iterator It>
+    SmallList(It first, It last) {
+        for (; first != last; ++first) emplace_back(*first);
+    }
+    SmallList(const SmallList& other) { copy_from(other.data(), other.size()); }
     SmallList(SmallList&& other) noexcept { take(other); }
     SmallList& operator=(const SmallList& other) {
-        if (this != &other) {
-            clear();
-            assign(other.data(), other.size_);
-        }
+        if (this != &other) *this = SmallList(other);
         return *this;
     }
     SmallList& operator=(SmallList&& other) noexcept {
@@ -49,35 +77,108 @@ public:
     }
     ~SmallList() { release(); }
 
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    T* data() { return on_heap() ? storage_.heap : storage_.items; }
-    const T* data() const { return on_heap() ? storage_.heap : storage_.items; }
+    std::size_t size() const { return size_ & ~kOnHeap; }
+    bool empty() const { return size() == 0; }
+    std::size_t capacity() const { return on_heap() ? block_capacity(block()) : N; }
+    T* data() { return on_heap() ? values_of(block()) : std::launder(reinterpret_cast<T*>(room_)); }
+    const T* data() const { return const_cast<SmallList*>(this)->data(); }
     T* begin() { return data(); }
-    T* end() { return data() + size_; }
+    T* end() { return data() + size(); }
     const T* begin() const { return data(); }
-    const T* end() const { return data() + size_; }
+    const T* end() const { return data() + size(); }
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
     T& operator[](std::size_t i) { return data()[i]; }
     const T& operator[](std::size_t i) const { return data()[i]; }
-    T& back() { return data()[size_ - 1]; }
-    const T& back() const { return data()[size_ - 1]; }
-
-    void push_back(const T& value) {
-        // A copy first: `value` may be one of the list's own values, which growing moves or frees.
-        const T copy = value;
-        if (size_ == capacity_) grow();
-        std::construct_at(data() + size_, copy);
-        ++size_;
+    T& at(std::size_t i) {
+        if (i >= size()) throw std::out_of_range("a small list's index is past its end");
+        return data()[i];
     }
-    void pop_back() { --size_; }
+    const T& at(std::size_t i) const { return const_cast<SmallList*>(this)->at(i); }
+    T& front() { return data()[0]; }
+    const T& front() const { return data()[0]; }
+    T& back() { return data()[size() - 1]; }
+    const T& back() const { return data()[size() - 1]; }
+
+    void push_back(const T& value) { emplace_back(value); }
+    void push_back(T&& value) { emplace_back(std::move(value)); }
+    // As std::vector, `args` may refer to one of the list's own values: the new value is made
+    // before growth moves the others.
+    template <class... A>
+    T& emplace_back(A&&... args) {
+        const std::size_t n = size();
+        if (n < capacity()) {
+            std::construct_at(data() + n, std::forward<A>(args)...);
+            ++size_;
+            return data()[n];
+        }
+        if (n >= kMaxSize) throw InternalFault("a small list holds fewer than 2^31 values");
+        std::byte* grown = allocate(std::min(kMaxSize, std::max(2 * capacity(), n + 1)));
+        try {
+            std::construct_at(values_of(grown) + n, std::forward<A>(args)...);
+        } catch (...) {
+            deallocate(grown);
+            throw;
+        }
+        move_into(grown);
+        ++size_;
+        return data()[n];
+    }
+    // Inserts before `at` and returns the new value's place.
+    template <class... A>
+    T* emplace(const T* at, A&&... args) {
+        const std::size_t i = static_cast<std::size_t>(at - data());
+        emplace_back(std::forward<A>(args)...);
+        std::rotate(data() + i, end() - 1, end());
+        return data() + i;
+    }
+    T* insert(const T* at, const T& value) { return emplace(at, value); }
+    T* insert(const T* at, T&& value) { return emplace(at, std::move(value)); }
+    template <std::input_iterator It>
+    T* insert(const T* at, It first, It last) {
+        const std::size_t i = static_cast<std::size_t>(at - data());
+        const std::size_t n = size();
+        try {
+            for (; first != last; ++first) emplace_back(*first);
+        } catch (...) {
+            while (size() > n) pop_back();
+            throw;
+        }
+        std::rotate(data() + i, data() + n, end());
+        return data() + i;
+    }
+    T* erase(const T* at) { return erase(at, at + 1); }
+    T* erase(const T* first, const T* last) {
+        T* from = data() + (first - data());
+        const std::size_t gone = static_cast<std::size_t>(last - first);
+        std::move(from + gone, end(), from);
+        for (std::size_t k = 0; k < gone; ++k) pop_back();
+        return from;
+    }
+    void pop_back() {
+        std::destroy_at(data() + size() - 1);
+        --size_;
+    }
+    // Room for at least `n` values; no value moves unless the list grows.
+    void reserve(std::size_t n) {
+        if (n <= capacity()) return;
+        if (n > kMaxSize) throw InternalFault("a small list holds fewer than 2^31 values");
+        move_into(allocate(n));
+    }
+    void resize(std::size_t n) {
+        while (size() > n) pop_back();
+        reserve(n);
+        while (size() < n) emplace_back();
+    }
     // Empties the list and gives back any heap storage.
-    void clear() {
+    void clear() noexcept {
         release();
         size_ = 0;
-        capacity_ = N;
     }
 
-    operator std::span<const T>() const { return {data(), size_}; }  // NOLINT: a list is a view of its values
+    operator std::span<const T>() const { return {data(), size()}; }  // NOLINT: a list is a view of its values
 
     friend bool operator==(const SmallList& a, const SmallList& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
@@ -87,50 +188,82 @@ public:
     }
 
 private:
-    bool on_heap() const { return capacity_ > N; }
+    bool on_heap() const { return (size_ & kOnHeap) != 0; }
 
-    void assign(const T* items, std::size_t count) {
-        if (count > std::numeric_limits<std::uint32_t>::max() / 2)
-            throw InternalFault("a small list holds fewer than 2^31 values");
-        if (count > N) {
-            storage_.heap = std::allocator<T>().allocate(count);
-            capacity_ = static_cast<std::uint32_t>(count);
+    std::byte* block() const {
+        std::byte* b = nullptr;
+        std::memcpy(&b, room_, sizeof b);
+        return b;
+    }
+    static std::uint32_t block_capacity(const std::byte* b) {
+        std::uint32_t c = 0;
+        std::memcpy(&c, b, sizeof c);
+        return c;
+    }
+    static T* values_of(std::byte* b) { return std::launder(reinterpret_cast<T*>(b + kHead)); }
+    static std::size_t block_bytes(std::size_t capacity) { return kHead + capacity * sizeof(T); }
+
+    static std::byte* allocate(std::size_t capacity) {
+        void* raw = kOverAligned ? ::operator new(block_bytes(capacity), std::align_val_t{alignof(T)})
+                                 : ::operator new(block_bytes(capacity));
+        auto* b = static_cast<std::byte*>(raw);
+        const auto c = static_cast<std::uint32_t>(capacity);
+        std::memcpy(b, &c, sizeof c);
+        return b;
+    }
+    static void deallocate(std::byte* b) {
+        if constexpr (kOverAligned) ::operator delete(b, block_bytes(block_capacity(b)), std::align_val_t{alignof(T)});
+        else ::operator delete(b, block_bytes(block_capacity(b)));
+    }
+
+    // Moves the values into `to` (a fresh block), frees the old storage and keeps `to`.
+    void move_into(std::byte* to) noexcept {
+        const std::size_t n = size();
+        std::uninitialized_move_n(data(), n, values_of(to));
+        std::destroy_n(data(), n);
+        if (on_heap()) deallocate(block());
+        std::memcpy(room_, &to, sizeof to);
+        size_ = static_cast<std::uint32_t>(n) | kOnHeap;
+    }
+
+    // Fills an empty list with copies of `count` values, in a block sized exactly past N.
+    void copy_from(const T* items, std::size_t count) {
+        if (count > kMaxSize) throw InternalFault("a small list holds fewer than 2^31 values");
+        if (count <= N) {
+            std::uninitialized_copy_n(items, count, std::launder(reinterpret_cast<T*>(room_)));
+            size_ = static_cast<std::uint32_t>(count);
+            return;
         }
-        if (count > 0) std::memcpy(static_cast<void*>(data()), items, count * sizeof(T));
-        size_ = static_cast<std::uint32_t>(count);
+        std::byte* b = allocate(count);
+        try {
+            std::uninitialized_copy_n(items, count, values_of(b));
+        } catch (...) {
+            deallocate(b);
+            throw;
+        }
+        std::memcpy(room_, &b, sizeof b);
+        size_ = static_cast<std::uint32_t>(count) | kOnHeap;
     }
 
-    void take(SmallList& other) {
+    void take(SmallList& other) noexcept {
+        if (other.on_heap()) {
+            std::memcpy(room_, other.room_, sizeof(std::byte*));
+        } else {
+            std::uninitialized_move_n(other.data(), other.size(), std::launder(reinterpret_cast<T*>(room_)));
+            std::destroy_n(other.data(), other.size());
+        }
         size_ = other.size_;
-        capacity_ = other.capacity_;
-        if (other.on_heap()) storage_.heap = other.storage_.heap;
-        else if (size_ > 0) std::memcpy(static_cast<void*>(storage_.items), other.storage_.items, size_ * sizeof(T));
         other.size_ = 0;
-        other.capacity_ = N;
     }
 
-    void release() {
-        if (on_heap()) std::allocator<T>().deallocate(storage_.heap, capacity_);
+    // Destroys the values and frees the block; the count is the caller's to reset.
+    void release() noexcept {
+        std::destroy_n(data(), size());
+        if (on_heap()) deallocate(block());
     }
 
-    void grow() {
-        if (capacity_ > std::numeric_limits<std::uint32_t>::max() / 2)
-            throw InternalFault("a small list holds fewer than 2^31 values");
-        const std::uint32_t capacity = capacity_ * 2;
-        T* heap = std::allocator<T>().allocate(capacity);
-        std::memcpy(static_cast<void*>(heap), data(), size_ * sizeof(T));
-        release();
-        storage_.heap = heap;
-        capacity_ = capacity;
-    }
-
-    union Storage {
-        Storage() {}
-        T items[N];
-        T* heap;
-    } storage_;
-    std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = N;
+    alignas(T) std::byte room_[kRoom];
+    std::uint32_t size_ = 0;  // the count, with kOnHeap set when the values are in a heap block
 };
 
 }  // namespace norve::platform

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,128 @@ TEST(SmallList, OverAlignedValuesAndSelfAssignment) {
     list = std::move(alias);
     EXPECT_EQ(list.size(), 9u);
     EXPECT_EQ(list[8], Wide{8.0});
+}
+
+// The list is its in-place room and one word, aligned as its values: no pointer or capacity of
+// its own (a heap block keeps the capacity).
+TEST(SmallList, CostsItsRoomAndOneWord) {
+    EXPECT_EQ(sizeof(SmallList<Pair, 3>), 3 * sizeof(Pair) + 4);
+    EXPECT_EQ(sizeof(SmallList<std::uint64_t, 1>), 16u);  // the room holds the block pointer
+    EXPECT_EQ(sizeof(SmallList<std::uint32_t, 1>), 12u);
+    EXPECT_EQ(alignof(SmallList<Pair, 3>), alignof(Pair));
+}
+
+// A heap list shrunk by pop_back keeps its block and capacity, below and at N, and regrows.
+TEST(SmallList, ShrinksOnTheHeapAndRegrows) {
+    List list;
+    for (const Pair& p : counting(7)) list.push_back(p);
+    const std::size_t room = list.capacity();
+    EXPECT_GE(room, 7u);
+    while (list.size() > 1) list.pop_back();
+    EXPECT_EQ(list.capacity(), room);
+    EXPECT_EQ(list, counting(1));
+    for (std::uint32_t i = 1; i < 9; ++i) list.push_back({i, 2 * i + 1});
+    EXPECT_EQ(list, counting(9));
+    list.clear();
+    EXPECT_EQ(list.capacity(), 3u);
+}
+
+// Values that own memory (a loop's list of coedges inside a face's list of loops) agree with a
+// std::vector through every operation, in place and on the heap.
+TEST(SmallList, OwningValuesAgreeWithAVector) {
+    using Text = std::string;  // long enough to live on the heap
+    const auto text = [](int i) { return std::string(40, static_cast<char>('a' + i % 26)); };
+    for (const int n : {0, 1, 2, 5}) {
+        SmallList<Text, 2> list;
+        std::vector<Text> expected;
+        for (int i = 0; i < n; ++i) {
+            list.push_back(text(i));
+            expected.push_back(text(i));
+        }
+        ASSERT_EQ(list, expected) << n;
+        list.insert(list.begin(), text(20));
+        expected.insert(expected.begin(), text(20));
+        list.emplace(list.begin() + 1, 3, 'z');
+        expected.emplace(expected.begin() + 1, 3, 'z');
+        const std::vector<Text> more = {text(7), text(8), text(9)};
+        list.insert(list.end() - 1, more.begin(), more.end());
+        expected.insert(expected.end() - 1, more.begin(), more.end());
+        ASSERT_EQ(list, expected) << n;
+        list.erase(list.begin() + 2);
+        expected.erase(expected.begin() + 2);
+        list.erase(list.begin(), list.begin() + 2);
+        expected.erase(expected.begin(), expected.begin() + 2);
+        ASSERT_EQ(list, expected) << n;
+        list.push_back(list.front());  // one of its own values, across growth
+        expected.push_back(expected.front());
+        ASSERT_EQ(list, expected) << n;
+        EXPECT_EQ(std::vector<Text>(list.rbegin(), list.rend()), std::vector<Text>(expected.rbegin(), expected.rend()));
+        EXPECT_EQ(list.at(0), expected.at(0));
+        EXPECT_THROW((void)list.at(list.size()), std::out_of_range);
+
+        SmallList<Text, 2> copy = list;
+        SmallList<Text, 2> moved = std::move(list);
+        EXPECT_EQ(copy, expected);
+        EXPECT_EQ(moved, expected);
+        EXPECT_TRUE(list.empty());  // NOLINT: a moved-from list is empty
+        moved.resize(1);
+        copy.reserve(40);
+        EXPECT_EQ(copy, expected);
+        copy.resize(expected.size() + 2);
+        EXPECT_EQ(copy.back(), Text());
+        const SmallList<Text, 2> from_vector = std::vector<Text>(expected);
+        EXPECT_EQ(from_vector, expected);
+        EXPECT_EQ(from_vector.capacity(), std::max<std::size_t>(2, expected.size()));
+        SmallList<SmallList<Text, 2>, 1> nested{moved, copy};
+        nested.push_back(nested[0]);
+        EXPECT_EQ(nested[2], moved);
+    }
+}
+
+// A value whose copy throws on the given count of copies made.
+struct Brittle {
+    static inline int copies_left = -1;  // negative: never throws
+    int value = 0;
+    explicit Brittle(int v) : value(v) {}
+    Brittle(const Brittle& o) : value(o.value) {
+        if (copies_left == 0) throw std::runtime_error("copy");
+        if (copies_left > 0) --copies_left;
+    }
+    Brittle(Brittle&&) noexcept = default;
+    Brittle& operator=(const Brittle&) = default;
+    Brittle& operator=(Brittle&&) noexcept = default;
+    friend bool operator==(const Brittle&, const Brittle&) = default;
+};
+
+// A copy that throws, as the value pushed (in place, or into a grown block), as one of a list
+// copied (in place, or into a block), or inserted from a range, leaves the list as it was.
+TEST(SmallList, ACopyThatThrowsLeavesTheListAsItWas) {
+    for (const int n : {0, 1, 2, 3, 6}) {
+        SmallList<Brittle, 2> list;
+        for (int i = 0; i < n; ++i) list.push_back(Brittle(i));
+        const std::vector<Brittle> before(list.begin(), list.end());
+        const Brittle extra(99);
+        Brittle::copies_left = 0;
+        EXPECT_THROW(list.push_back(extra), std::runtime_error) << n;
+        EXPECT_EQ(list, before) << n;
+        Brittle::copies_left = n > 0 ? n - 1 : 0;
+        if (n > 0) {
+            EXPECT_THROW((SmallList<Brittle, 2>(list)), std::runtime_error) << n;
+        }
+        Brittle::copies_left = -1;
+        SmallList<Brittle, 2> target{Brittle(5)};
+        const std::vector<Brittle> three = {Brittle(7), Brittle(8), Brittle(9)};
+        Brittle::copies_left = n > 0 ? n - 1 : 0;
+        if (n > 0) {
+            EXPECT_THROW(target = list, std::runtime_error) << n;
+        }
+        Brittle::copies_left = -1;
+        EXPECT_EQ(target, std::vector<Brittle>{Brittle(5)}) << n;
+        Brittle::copies_left = 2;
+        EXPECT_THROW(list.insert(list.begin(), three.begin(), three.end()), std::runtime_error) << n;
+        EXPECT_EQ(list, before) << n;
+        Brittle::copies_left = -1;
+    }
 }
 
 TEST(ChunkedVector, GrowsWithoutMovingWhatItHolds) {
