@@ -160,17 +160,21 @@ std::expected<std::vector<Polygon2>, topo::NotFound> loop_polygons(const topo::M
     return polygons;
 }
 
-// The box of the polygons, each point widened by its polygon's deviation bound; fmin/fmax pass
-// over NaN. None when no point is a number.
+// The box of the polygons, each point widened by its polygon's deviation bound. None when no point
+// is a number. The least and greatest are taken inline as fmin and fmax give them (a NaN, never a
+// signalling one here, is passed over, and of two zeros the box keeps the one it holds), since the
+// calls cost more than the rest of the loop.
 std::optional<geom::ParamBox> widened_box(const std::vector<Polygon2>& polygons) {
     geom::ParamBox box{{kInf, -kInf}, {kInf, -kInf}};
+    const auto lower = [](double& lo, double x) { lo = x < lo ? x : lo; };
+    const auto raise = [](double& hi, double x) { hi = x > hi ? x : hi; };
     for (const Polygon2& polygon : polygons) {
         const double sag = polygon.sag();
         for (const Vec2 p : polygon.points()) {
-            box.u.lo = std::fmin(box.u.lo, p.x - sag);
-            box.u.hi = std::fmax(box.u.hi, p.x + sag);
-            box.v.lo = std::fmin(box.v.lo, p.y - sag);
-            box.v.hi = std::fmax(box.v.hi, p.y + sag);
+            lower(box.u.lo, p.x - sag);
+            raise(box.u.hi, p.x + sag);
+            lower(box.v.lo, p.y - sag);
+            raise(box.v.hi, p.y + sag);
         }
     }
     if (box.u.lo <= box.u.hi && box.v.lo <= box.v.hi) return box;

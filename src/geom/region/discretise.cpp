@@ -34,6 +34,28 @@ struct Sampler {
     }
 };
 
+// Appends the samples from ..< count of a circle taken from its table, the first sample (k = 0)
+// as `first`, each point not equal to the one before it. The circle is copied so that its frame
+// stays in registers while the points are written.
+void append_from_table(std::vector<Vec2>& points, const Circle2& circle, std::span<const CosSin> table,
+                       std::uint32_t from, std::uint32_t count, Vec2 first) {
+    const Circle2 local = circle;
+    std::uint32_t k = from;
+    if (k == 0) {
+        if (points.empty() || !(points.back() == first)) points.push_back(first);
+        k = 1;
+    }
+    Vec2 back = points.empty() ? Vec2{} : points.back();
+    bool any = !points.empty();
+    for (; k < count; ++k) {
+        const Vec2 p = local.point_from(table[k].cs, table[k].sn);
+        if (any && back == p) continue;
+        points.push_back(p);
+        back = p;
+        any = true;
+    }
+}
+
 }  // namespace
 
 Polygon2 discretise(std::span<const Piece> pieces, double tol) {
@@ -59,7 +81,13 @@ Polygon2 discretise(std::span<const Piece> pieces, double tol) {
         const Vec2 last = sample(count, count);
         ends.emplace_back(first, last);
         // Every later piece starts where the one before ended: its first sample is not repeated.
-        for (std::uint32_t k = i == 0 ? 0 : 1; k <= count; ++k) {
+        const std::uint32_t from = i == 0 ? 0 : 1;
+        if (sample.circle != nullptr && !sample.table.empty() && from < count) {
+            append_from_table(points, *sample.circle, sample.table, from, count, first);
+            if (!(points.back() == last)) points.push_back(last);
+            continue;
+        }
+        for (std::uint32_t k = from; k <= count; ++k) {
             const Vec2 p = k == 0 ? first : (k == count ? last : sample(k, count));
             if (points.empty() || !(points.back() == p)) points.push_back(p);
         }
