@@ -58,8 +58,6 @@ std::optional<Vec2> line_middle(double y, Visit&& visit, Winding&& winding, Clea
     return widest_clear(gaps, clear);
 }
 
-bool finite_segment(const Segment2& s) { return s.start.is_finite() && s.end.is_finite(); }
-
 // The IEEE total order as the order of signed integers: a negative value's magnitude bits are
 // flipped, so that -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN, as `total_less` has it.
 std::int64_t total_key(double d) {
@@ -67,35 +65,51 @@ std::int64_t total_key(double d) {
     return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
 }
 
-// The sides of the polygons in one list, polygon after polygon, each in side order (the order of
-// `Polygon2::segments`), whether every end is finite, and the least and greatest height of a
-// side's start in the total order.
+// Calls `f(a, b)` with every non-degenerate side a–b of the polygons, polygon after polygon, each
+// in side order (the sides of `Polygon2::segments`), until `f` returns false; false then.
+template <class F>
+bool each_side(std::span<const Polygon2> polygons, F&& f) {
+    for (const Polygon2& polygon : polygons) {
+        const std::vector<Vec2>& p = polygon.points();
+        const std::size_t n = p.size();
+        if (n < 2) continue;
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            if (!(p[i] == p[i + 1]) && !f(p[i], p[i + 1])) return false;
+        if (!(p[n - 1] == p[0]) && !f(p[n - 1], p[0])) return false;
+    }
+    return true;
+}
+
+// How many non-degenerate sides the polygons have, whether every end is finite, the least and
+// greatest height of a side's start in the total order, and (when finite) the largest magnitude
+// of a coordinate.
 struct Sides {
-    std::vector<Segment2> sides;
+    std::size_t count = 0;
     bool finite = true;
     double low = 0.0, high = 0.0;
+    double magnitude = 0.0;
 };
 
+// A side's end is the start of the next non-degenerate side or equal to it, so the starts alone
+// tell whether every end is finite and how large.
 Sides sides_of(std::span<const Polygon2> polygons) {
     Sides out;
-    std::size_t total = 0;
-    for (const Polygon2& polygon : polygons) total += polygon.points().size();
-    out.sides.reserve(total);
     std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = std::numeric_limits<std::int64_t>::min();
-    for (const Polygon2& polygon : polygons)
-        for (const Segment2 s : polygon.segments()) {
-            out.sides.push_back(s);
-            out.finite = out.finite && finite_segment(s);
-            const std::int64_t key = total_key(s.start.y);
-            if (key < low) {
-                low = key;
-                out.low = s.start.y;
-            }
-            if (key > high) {
-                high = key;
-                out.high = s.start.y;
-            }
+    each_side(polygons, [&](Vec2 a, Vec2) {
+        ++out.count;
+        out.finite = out.finite && a.is_finite();
+        out.magnitude = std::max(out.magnitude, std::max(std::abs(a.x), std::abs(a.y)));
+        const std::int64_t key = total_key(a.y);
+        if (key < low) {
+            low = key;
+            out.low = a.y;
         }
+        if (key > high) {
+            high = key;
+            out.high = a.y;
+        }
+        return true;
+    });
     return out;
 }
 
@@ -109,8 +123,9 @@ struct Crossing {
 // far from overflow.
 constexpr double kBounded = 0x1p500;
 
-// Whether `side_distance(p, s) > tol` for every side, without computing the distance of a side
-// whose heights lie clearly farther than tol from p's.
+// Whether the side a–b lies provably farther than tol from every point p of height y with
+// |p.x| ≤ 2^500, when every coordinate is finite and |y| ≤ 2^500; `base` is
+// tol + 2^-40·(|tol| + |y|) + 2^-500.
 //
 // For a side with finite coordinates of magnitude at most M ≤ 2^500, the foot that
 // `side_distance` computes has a height within 3.01·2^-53·M of the side's height range, and the
@@ -118,21 +133,13 @@ constexpr double kBounded = 0x1p500;
 // overflow, and no underflow of a square once the difference exceeds 2^-511). So a height gap g
 // from p to the range, computed to within one rounding, with
 // g > tol + 2^-40·(|tol| + |p.y| + M) + 2^-500 makes the computed distance exceed tol; a NaN or
-// infinite tol, or a p not so bounded, never passes the test and takes the distance.
-bool clear_of_all(std::span<const Segment2> sides, bool finite, Vec2 p, double tol) {
-    const bool bounded = finite && std::abs(p.x) <= kBounded && std::abs(p.y) <= kBounded;
-    const double base = tol + 0x1p-40 * (std::abs(tol) + std::abs(p.y)) + 0x1p-500;
-    for (const Segment2& s : sides) {
-        if (bounded) {
-            // Every coordinate is finite here, so the plain comparisons order them.
-            const double lo = std::min(s.start.y, s.end.y), hi = std::max(s.start.y, s.end.y);
-            const double gap = p.y > hi ? p.y - hi : lo - p.y;
-            const double m = std::max(std::max(std::abs(s.start.x), std::abs(s.end.x)), std::max(-lo, hi));
-            if (m <= kBounded && gap > base + 0x1p-40 * m) continue;
-        }
-        if (!(side_distance(p, s) > tol)) return false;
-    }
-    return true;
+// infinite tol never passes the test.
+bool far_from_line(Vec2 a, Vec2 b, double y, double base) {
+    // Every coordinate is finite here, so the plain comparisons order them.
+    const double lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
+    const double gap = y > hi ? y - hi : lo - y;
+    const double m = std::max(std::max(std::abs(a.x), std::abs(b.x)), std::max(-lo, hi));
+    return m <= kBounded && gap > base + 0x1p-40 * m;
 }
 
 // The line step of `span_middle` on the line y over every side, with the winding totals of the
@@ -149,12 +156,46 @@ bool clear_of_all(std::span<const Segment2> sides, bool finite, Vec2 p, double t
 // computed left of the gap has X left of its middle and every other side has X right of it, so
 // the total is the sum of `up` over the crossings right of the gap: what the full scan gives,
 // whose per-polygon totals cannot saturate below 2^31 sides.
+//
+// Every gap's middle lies on the line, so the same pass gathers the sides that `far_from_line`
+// cannot pass over (`near`): a middle bounded by 2^500 is clear when it is farther than tol from
+// each of those, any other middle is measured against every side.
 std::optional<Vec2> first_line_middle(std::span<const Polygon2> polygons, const Sides& all, double y, double tol) {
     std::vector<Crossing> crossings;
     double bound = 0.0;
-    bool bounded = all.finite && std::abs(y) <= kBounded && all.sides.size() < (std::size_t{1} << 31);
-    for (const Segment2& s : all.sides) {
+    bool bounded = all.finite && std::abs(y) <= kBounded && all.count < (std::size_t{1} << 31);
+    const bool prunes = all.finite && std::abs(y) <= kBounded;
+    const double base = tol + 0x1p-40 * (std::abs(tol) + std::abs(y)) + 0x1p-500;
+    // The sides that cross the line or may lie near it, in side order. Each point is coded once:
+    // bit 0 when y >= its height (a side crosses when its ends' bits differ), bits 1 and 2 when it
+    // lies more than `reach` above or below the line. With coordinates bounded by M ≤ 2^500 and
+    // reach = base + 2^-40·M ≥ 0, a side with both ends so far on one side has a computed height
+    // gap (the lesser of its ends') above reach, which is at least `far_from_line`'s threshold for
+    // it, so it is far; an infinite reach passes over no side.
+    const bool coarse = prunes && all.magnitude <= kBounded;
+    double reach = coarse ? base + 0x1p-40 * all.magnitude : platform::kInf;
+    if (!(reach >= 0.0)) reach = platform::kInf;
+    const auto code = [y, reach](Vec2 p) {
+        return (y >= p.y ? 1u : 0u) | (p.y - y > reach ? 2u : 0u) | (y - p.y > reach ? 4u : 0u);
+    };
+    std::vector<Segment2> met;
+    for (const Polygon2& polygon : polygons) {
+        const std::vector<Vec2>& p = polygon.points();
+        const std::size_t n = p.size();
+        if (n < 2) continue;
+        const unsigned first = code(p[0]);
+        unsigned ca = first;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t j = i + 1 == n ? 0 : i + 1;
+            const unsigned cb = j == 0 ? first : code(p[j]);
+            if ((((ca ^ cb) & 1u) != 0 || (ca & cb & 6u) == 0) && !(p[i] == p[j])) met.push_back({p[i], p[j]});
+            ca = cb;
+        }
+    }
+    std::vector<Segment2> near;
+    for (const Segment2& s : met) {
         const Vec2 a = s.start, b = s.end;
+        if (prunes && !far_from_line(a, b, y, base)) near.push_back(s);
         if ((y >= b.y) == (y >= a.y)) continue;
         const double dy = b.y - a.y;
         crossings.push_back({(b.x - a.x) * (y - a.y) / dy + a.x, y >= a.y ? 1 : -1});
@@ -180,14 +221,21 @@ std::optional<Vec2> first_line_middle(std::span<const Polygon2> polygons, const 
         }
         if (winding != 0) gaps.push_back({m, x1 - x0});
     }
-    return widest_clear(gaps, [&](Vec2 m) { return clear_of_all(all.sides, all.finite, m, tol); });
+    return widest_clear(gaps, [&](Vec2 m) {
+        if (prunes && std::abs(m.x) <= kBounded)
+            return std::all_of(near.begin(), near.end(), [&](const Segment2& s) { return side_distance(m, s) > tol; });
+        return each_side(polygons, [&](Vec2 a, Vec2 b) { return side_distance(m, {a, b}) > tol; });
+    });
 }
 
 // The heights of the sides' starts, in side order.
-std::vector<double> starts(std::span<const Segment2> sides) {
+std::vector<double> starts(std::span<const Polygon2> polygons, std::size_t count) {
     std::vector<double> ys;
-    ys.reserve(sides.size());
-    for (const Segment2& s : sides) ys.push_back(s.start.y);
+    ys.reserve(count);
+    each_side(polygons, [&](Vec2 a, Vec2) {
+        ys.push_back(a.y);
+        return true;
+    });
     return ys;
 }
 
@@ -249,20 +297,20 @@ void keep_nearest(std::array<double, Cap>& kept, std::size_t& count, double y, b
 // as the lower of two tied lines comes first. Unknown too when the middle overflows: two huge
 // heights above a middle of -inf can make a line of -inf, below both, so the window's order fails.
 template <class Nearer>
-NearestLine nearest_line(std::span<const Segment2> sides, double mid, const Nearer& nearer) {
+NearestLine nearest_line(std::span<const Polygon2> polygons, double mid, const Nearer& nearer) {
     if (!std::isfinite(mid)) return {};
     std::array<double, 4> below{};
     std::array<double, 2> above{};
     std::size_t under = 0, over = 0;
     bool more_below = false, more_above = false;
-    for (const Segment2& s : sides) {
-        const double y = s.start.y;
-        if (y <= mid) {
-            keep_nearest(below, under, y, true, more_below);
+    each_side(polygons, [&](Vec2 a, Vec2) {
+        if (a.y <= mid) {
+            keep_nearest(below, under, a.y, true, more_below);
         } else {
-            keep_nearest(above, over, y, false, more_above);
+            keep_nearest(above, over, a.y, false, more_above);
         }
-    }
+        return true;
+    });
     std::array<double, 6> window{};
     std::copy(below.begin(), below.begin() + under, window.begin());
     std::copy(above.begin(), above.begin() + over, window.begin() + under);
@@ -300,7 +348,7 @@ std::optional<Vec2> span_middle(std::span<const Polygon2> polygons, std::span<co
 
 std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double tol) {
     Sides all = sides_of(polygons);
-    if (all.sides.empty()) return std::nullopt;
+    if (all.count == 0) return std::nullopt;
     const double mid = (all.low + all.high) / 2.0;
     const auto nearer = [mid](double a, double b) {
         if (const auto c = std::strong_order(std::abs(a - mid), std::abs(b - mid)); c != 0) return c < 0;
@@ -312,9 +360,9 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
     // every further line is worth. Finite heights give it without sorting them.
     const bool indexed = all.finite;
     std::optional<std::vector<double>> lines;
-    NearestLine first = indexed ? nearest_line(all.sides, mid, nearer) : NearestLine{};
+    NearestLine first = indexed ? nearest_line(polygons, mid, nearer) : NearestLine{};
     if (!first.known) {
-        lines = lines_between(distinct(starts(all.sides)));
+        lines = lines_between(distinct(starts(polygons, all.count)));
         first = {true, lines->empty() ? std::nullopt
                                       : std::optional(*std::min_element(lines->begin(), lines->end(), nearer))};
     }
@@ -325,7 +373,7 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
     // `span_middle`, visiting only the sides near each line and point. Only sides with finite
     // ends are sure to lie in the bands of the lines and points they reach; anything else takes
     // the full scans.
-    if (!lines) lines = lines_between(distinct(starts(all.sides)));
+    if (!lines) lines = lines_between(distinct(starts(polygons, all.count)));
     std::stable_sort(lines->begin(), lines->end(), nearer);
     const SideIndex index = SideIndex::make(polygons);
     const std::vector<Segment2>& sides = index.sides();

@@ -241,5 +241,36 @@ TEST(InteriorPoint, FirstLineWindingsAgreeWithTheFullScans) {
     EXPECT_LT(found, cases);
 }
 
+// The first line measures a gap's middle only against the sides that cross the line or reach
+// near it: every answer stays the one of the full scans where holes' tips come within about the
+// clearance of the line from above and below, where points repeat (degenerate sides), at a
+// negative clearance, and at scales past the bound where every side is measured.
+TEST(InteriorPoint, FirstLineClearanceAgreesWithTheFullScans) {
+    std::mt19937_64 random(4646);
+    const auto unit = [&] { return double(random() % 1024) / 1024.0; };
+    int found = 0, cases = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const double scale = trial % 6 == 0 ? 0x1p510 : (trial % 6 == 1 ? 0x1p-600 : 1.0);
+        const double tol = (trial % 5 == 0 ? -0.5 : 0.05 + 0.3 * unit()) * scale;
+        std::vector<Polygon2> polygons{polygon({{0, 0}, {10 * scale, 0}, {10 * scale, 10 * scale}, {0, 10 * scale}})};
+        for (int k = int(random() % 5); k >= 0; --k) {
+            // A clockwise triangle whose tip lies a random fraction of the clearance off the
+            // middle height, from above or below, its base far from it.
+            const double x = (1 + 8 * unit()) * scale, w = (0.2 + unit()) * scale;
+            const double off = (random() % 2 == 0 ? 1.0 : -1.0) * (0.5 + 2.0 * unit()) * std::abs(tol);
+            const double tip = 5 * scale + off, foot = off > 0 ? tip + 2 * scale : tip - 2 * scale;
+            std::vector<Vec2> p{{x, tip}, {x + w, foot}, {x - w, foot}};
+            if (off < 0) std::swap(p[1], p[2]);
+            if (random() % 3 == 0) p.insert(p.begin() + long(random() % 3), p[random() % 3]);
+            polygons.push_back(polygon(p));
+        }
+        const std::optional<Vec2> want = by_every_line(polygons, tol);
+        found += want.has_value();
+        ++cases;
+        EXPECT_EQ(interior_point(polygons, tol), want) << "trial " << trial;
+    }
+    EXPECT_GT(found, cases / 2);
+}
+
 }  // namespace
 }  // namespace norve::geom::region
