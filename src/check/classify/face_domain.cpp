@@ -11,6 +11,7 @@
 #include "geom/region/discretise.h"
 #include "math/precision.h"
 #include "platform/ieee.h"
+#include "platform/min_max.h"
 #include "topo/walk.h"
 
 namespace norve::check {
@@ -161,22 +162,21 @@ std::expected<std::vector<Polygon2>, topo::NotFound> loop_polygons(const topo::M
 }
 
 // The box of the polygons, each point widened by its polygon's deviation bound. None when no point
-// is a number. The least and greatest are taken inline as fmin and fmax give them (a NaN, never a
-// signalling one here, is passed over, and of two zeros the box keeps the one it holds), since the
-// calls cost more than the rest of the loop.
+// is a number. The least and greatest are taken inline with the bits fmin and fmax give (a NaN is
+// passed over, as the bounds start infinite and take only numbers, and of two equal values, +0
+// and -0 among them, the library gives the point's), since the calls cost more than the loop.
 std::optional<geom::ParamBox> widened_box(const std::vector<Polygon2>& polygons) {
-    geom::ParamBox box{{kInf, -kInf}, {kInf, -kInf}};
-    const auto lower = [](double& lo, double x) { lo = x < lo ? x : lo; };
-    const auto raise = [](double& hi, double x) { hi = x > hi ? x : hi; };
+    double u_lo = kInf, u_hi = -kInf, v_lo = kInf, v_hi = -kInf;
     for (const Polygon2& polygon : polygons) {
         const double sag = polygon.sag();
         for (const Vec2 p : polygon.points()) {
-            lower(box.u.lo, p.x - sag);
-            raise(box.u.hi, p.x + sag);
-            lower(box.v.lo, p.y - sag);
-            raise(box.v.hi, p.y + sag);
+            u_lo = platform::lower_bound_with(u_lo, p.x - sag);
+            u_hi = platform::upper_bound_with(u_hi, p.x + sag);
+            v_lo = platform::lower_bound_with(v_lo, p.y - sag);
+            v_hi = platform::upper_bound_with(v_hi, p.y + sag);
         }
     }
+    const geom::ParamBox box{{u_lo, u_hi}, {v_lo, v_hi}};
     if (box.u.lo <= box.u.hi && box.v.lo <= box.v.hi) return box;
     return std::nullopt;
 }

@@ -80,36 +80,66 @@ bool each_side(std::span<const Polygon2> polygons, F&& f) {
     return true;
 }
 
+// The least and greatest height of one polygon's points, when it has a side.
+struct Heights {
+    bool sides = false;
+    double lo = 0.0, hi = 0.0;
+};
+
 // How many non-degenerate sides the polygons have, whether every end is finite, the least and
 // greatest height of a side's start in the total order, and (when finite) the largest magnitude
-// of a coordinate.
+// of a coordinate and each polygon's `Heights`.
 struct Sides {
     std::size_t count = 0;
     bool finite = true;
     double low = 0.0, high = 0.0;
     double magnitude = 0.0;
+    std::vector<Heights> heights;
 };
 
 // A side's end is the start of the next non-degenerate side or equal to it, so the starts alone
-// tell whether every end is finite and how large.
+// tell whether every end is finite and how large, and every point of a polygon with a side has
+// the height of a start. A polygon's least and greatest heights in the total order are its least
+// and greatest in the plain order when finite, their zeros' signs aside.
 Sides sides_of(std::span<const Polygon2> polygons) {
     Sides out;
+    out.heights.resize(polygons.size());
     std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = std::numeric_limits<std::int64_t>::min();
-    each_side(polygons, [&](Vec2 a, Vec2) {
-        ++out.count;
-        out.finite = out.finite && a.is_finite();
-        out.magnitude = std::max(out.magnitude, std::max(std::abs(a.x), std::abs(a.y)));
-        const std::int64_t key = total_key(a.y);
-        if (key < low) {
-            low = key;
-            out.low = a.y;
+    std::size_t count = 0;
+    bool finite = true;
+    double width = 0.0;  // the largest |x|
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+        std::int64_t lo = std::numeric_limits<std::int64_t>::max(), hi = std::numeric_limits<std::int64_t>::min();
+        double lo_y = 0.0, hi_y = 0.0;
+        each_side(polygons.subspan(k, 1), [&](Vec2 a, Vec2) {
+            ++count;
+            finite = finite && a.is_finite();
+            width = std::max(width, std::abs(a.x));
+            const std::int64_t key = total_key(a.y);
+            if (key < lo) {
+                lo = key;
+                lo_y = a.y;
+            }
+            if (key > hi) {
+                hi = key;
+                hi_y = a.y;
+            }
+            return true;
+        });
+        if (lo > hi) continue;
+        out.heights[k] = {true, lo_y, hi_y};
+        if (lo < low) {
+            low = lo;
+            out.low = lo_y;
         }
-        if (key > high) {
-            high = key;
-            out.high = a.y;
+        if (hi > high) {
+            high = hi;
+            out.high = hi_y;
         }
-        return true;
-    });
+    }
+    out.count = count;
+    out.finite = finite;
+    out.magnitude = std::max(width, std::max(-out.low, out.high));
     return out;
 }
 
@@ -178,11 +208,14 @@ std::optional<Vec2> first_line_middle(std::span<const Polygon2> polygons, const 
     const auto code = [y, reach](Vec2 p) {
         return (y >= p.y ? 1u : 0u) | (p.y - y > reach ? 2u : 0u) | (y - p.y > reach ? 4u : 0u);
     };
+    // A polygon whose points all lie more than reach above the line, or all below it, has no
+    // such side.
     std::vector<Segment2> met;
-    for (const Polygon2& polygon : polygons) {
-        const std::vector<Vec2>& p = polygon.points();
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+        const Heights& h = all.heights[k];
+        if (!h.sides || (coarse && (h.lo - y > reach || y - h.hi > reach))) continue;
+        const std::vector<Vec2>& p = polygons[k].points();
         const std::size_t n = p.size();
-        if (n < 2) continue;
         const unsigned first = code(p[0]);
         unsigned ca = first;
         for (std::size_t i = 0; i < n; ++i) {
@@ -291,26 +324,41 @@ void keep_nearest(std::array<double, Cap>& kept, std::size_t& count, double y, b
     ++count;
 }
 
-// `NearestLine` of the finite heights of the sides' starts, in one pass. The lines ascend with the heights, so the nearest
-// lies next to the middle: only the four distinct heights nearest it at or below and the two
-// above can make it. Unknown when a line further down could tie with it in rounded distance,
-// as the lower of two tied lines comes first. Unknown too when the middle overflows: two huge
-// heights above a middle of -inf can make a line of -inf, below both, so the window's order fails.
+// `NearestLine` of the finite heights of the sides' starts, in one pass. The lines ascend with the
+// heights, so the nearest lies next to the middle: only the four distinct heights nearest it at
+// or below and the two above can make it. Unknown when a line further down could tie with it in
+// rounded distance, as the lower of two tied lines comes first. Unknown too when the middle
+// overflows: two huge heights above a middle of -inf can make a line of -inf, below both, so the
+// window's order fails.
 template <class Nearer>
-NearestLine nearest_line(std::span<const Polygon2> polygons, double mid, const Nearer& nearer) {
+NearestLine nearest_line(std::span<const Polygon2> polygons, const Sides& all, double mid, const Nearer& nearer) {
     if (!std::isfinite(mid)) return {};
     std::array<double, 4> below{};
     std::array<double, 2> above{};
     std::size_t under = 0, over = 0;
     bool more_below = false, more_above = false;
-    each_side(polygons, [&](Vec2 a, Vec2) {
-        if (a.y <= mid) {
-            keep_nearest(below, under, a.y, true, more_below);
-        } else {
-            keep_nearest(above, over, a.y, false, more_above);
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+        // The window keeps the nearest distinct heights whatever their order, so a polygon whose
+        // heights all lie beyond a full side of it only tells that some height was left out.
+        const Heights& h = all.heights[k];
+        if (!h.sides) continue;
+        if (under == below.size() && h.hi < below[0]) {
+            more_below = true;
+            continue;
         }
-        return true;
-    });
+        if (over == above.size() && h.lo > above.back()) {
+            more_above = true;
+            continue;
+        }
+        each_side(polygons.subspan(k, 1), [&](Vec2 a, Vec2) {
+            if (a.y <= mid) {
+                keep_nearest(below, under, a.y, true, more_below);
+            } else {
+                keep_nearest(above, over, a.y, false, more_above);
+            }
+            return true;
+        });
+    }
     std::array<double, 6> window{};
     std::copy(below.begin(), below.begin() + under, window.begin());
     std::copy(above.begin(), above.begin() + over, window.begin() + under);
@@ -360,7 +408,7 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
     // every further line is worth. Finite heights give it without sorting them.
     const bool indexed = all.finite;
     std::optional<std::vector<double>> lines;
-    NearestLine first = indexed ? nearest_line(polygons, mid, nearer) : NearestLine{};
+    NearestLine first = indexed ? nearest_line(polygons, all, mid, nearer) : NearestLine{};
     if (!first.known) {
         lines = lines_between(distinct(starts(polygons, all.count)));
         first = {true, lines->empty() ? std::nullopt

@@ -1,0 +1,45 @@
+#include "platform/min_max.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "platform/ieee.h"
+
+namespace norve::platform {
+namespace NORVE_TEST_NAMESPACE {
+
+// The inline bounds give the library's bits for every bound of a table of values and every value
+// (NaNs of either sign among them): signed zeros either way round, infinities, subnormals and
+// plain numbers.
+TEST(MinMax, InlineBoundsGiveTheLibrarysBits) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double bounds[] = {0.0,       -0.0,       1.0,   -1.0,   2.5, -2.5, kInf, -kInf,
+                             0x1p-1074, -0x1p-1074, 1e308, -1e308, 3.0, 0x1.0000000000001p0};
+    // Opaque to the compiler, so that the library is called rather than folded.
+    volatile double sink = 0.0;
+    for (const double b : bounds) {
+        std::vector<double> values(std::begin(bounds), std::end(bounds));
+        values.push_back(nan);
+        values.push_back(-nan);
+        for (const double v : values) {
+            sink = b;
+            const double x = sink;
+            sink = v;
+            const double y = sink;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(lower_bound_with(x, y)),
+                      std::bit_cast<std::uint64_t>(std::fmin(x, y)))
+                << b << " " << v;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(upper_bound_with(x, y)),
+                      std::bit_cast<std::uint64_t>(std::fmax(x, y)))
+                << b << " " << v;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace norve::platform
