@@ -272,5 +272,39 @@ TEST(InteriorPoint, FirstLineClearanceAgreesWithTheFullScans) {
     EXPECT_GT(found, cases / 2);
 }
 
+// Whole polygons are passed over when their heights all lie beyond the nearest line's window or
+// far from the first line: a plate with many holes in shuffled order (rows of equal heights, a
+// row at the middle, holes nudged by an ulp) keeps the answer of the full scans.
+TEST(InteriorPoint, PlateOfHolesAgreesWithTheFullScans) {
+    std::mt19937_64 random(146);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int side = 2 + trial % 5;
+        std::vector<Polygon2> holes;
+        for (int i = 0; i < side; ++i)
+            for (int j = 0; j < side; ++j) {
+                double cy = 1.0 + 2 * j;
+                if (trial % 3 == 0 && (i + j) % 2 == 0) cy = std::nextafter(cy, kInf);
+                if (trial % 4 == 1 && j == side / 2) cy = side;  // a row across the middle
+                std::vector<Vec2> hole;
+                for (int k = 0; k < 24; ++k) {
+                    const double a = -k * std::numbers::pi / 12;
+                    hole.push_back({1.0 + 2 * i + 0.5 * std::cos(a), cy + 0.5 * std::sin(a)});
+                }
+                holes.push_back(polygon(hole));
+            }
+        std::shuffle(holes.begin(), holes.end(), random);
+        std::vector<Polygon2> polygons;
+        const double s = 2.0 * side;
+        polygons.push_back(polygon({{0, 0}, {s, 0}, {s, s}, {0, s}}));
+        const std::size_t outer_at = random() % (holes.size() + 1);
+        polygons.insert(polygons.end(), holes.begin(), holes.end());
+        std::rotate(polygons.begin(), polygons.begin() + 1, polygons.begin() + 1 + long(outer_at));
+        for (const double tol : {1e-3, 0.3, 0.6}) {
+            const std::optional<Vec2> want = by_every_line(polygons, tol);
+            EXPECT_EQ(interior_point(polygons, tol), want) << "trial " << trial << ", tol " << tol;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace norve::geom::region
