@@ -80,64 +80,82 @@ bool each_side(std::span<const Polygon2> polygons, F&& f) {
     return true;
 }
 
-// The least and greatest height of one polygon's points, when it has a side.
-struct Heights {
-    bool sides = false;
+// A run of one polygon's sides, those starting at points [first, last), and the least and
+// greatest height of their ends (meaningful when every point is finite).
+struct Chunk {
+    std::size_t polygon = 0;
+    std::size_t first = 0, last = 0;
     double lo = 0.0, hi = 0.0;
 };
 
-// How many non-degenerate sides the polygons have, whether every end is finite, the least and
-// greatest height of a side's start in the total order, and (when finite) the largest magnitude
-// of a coordinate and each polygon's `Heights`.
+// Sides to a chunk: few enough that a chunk near a line costs little, many enough that passing
+// over one saves far more than its bookkeeping.
+constexpr std::size_t kChunk = 64;
+
+// Whether the polygons have a non-degenerate side, whether every end is finite, the least and
+// greatest height of a side's start in the total order, the chunks of the polygons with a side,
+// and (when finite) the largest magnitude of a coordinate.
 struct Sides {
-    std::size_t count = 0;
+    bool any = false;
+    bool few = false;  // fewer than 2^31 sides
     bool finite = true;
     double low = 0.0, high = 0.0;
     double magnitude = 0.0;
-    std::vector<Heights> heights;
+    std::vector<Chunk> chunks;
 };
 
-// A side's end is the start of the next non-degenerate side or equal to it, so the starts alone
-// tell whether every end is finite and how large, and every point of a polygon with a side has
-// the height of a start. A polygon's least and greatest heights in the total order are its least
-// and greatest in the plain order when finite, their zeros' signs aside.
+// The inverse of `total_key`.
+double from_total_key(std::int64_t key) {
+    return std::bit_cast<double>(key ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(key >> 63) >> 1));
+}
+
+// A polygon has a side unless all its points are equal. A side's end is the start of the next
+// non-degenerate side or equal to it, and a degenerate side's start equals its end, so in a
+// polygon with a side the points have the values of the sides' starts: their finiteness, size
+// and heights are read from the points. A polygon's least and greatest heights in the total order
+// are its least and greatest in the plain order when finite, their zeros' signs aside.
 Sides sides_of(std::span<const Polygon2> polygons) {
     Sides out;
-    out.heights.resize(polygons.size());
     std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = std::numeric_limits<std::int64_t>::min();
-    std::size_t count = 0;
+    std::size_t points = 0;
     bool finite = true;
     double width = 0.0;  // the largest |x|
     for (std::size_t k = 0; k < polygons.size(); ++k) {
-        std::int64_t lo = std::numeric_limits<std::int64_t>::max(), hi = std::numeric_limits<std::int64_t>::min();
-        double lo_y = 0.0, hi_y = 0.0;
-        each_side(polygons.subspan(k, 1), [&](Vec2 a, Vec2) {
-            ++count;
-            finite = finite && a.is_finite();
-            width = std::max(width, std::abs(a.x));
-            const std::int64_t key = total_key(a.y);
-            if (key < lo) {
-                lo = key;
-                lo_y = a.y;
+        const std::vector<Vec2>& p = polygons[k].points();
+        const std::size_t n = p.size();
+        std::size_t other = 1;
+        while (other < n && p[other] == p[0]) ++other;
+        if (other >= n) continue;
+        points += n;
+        for (std::size_t first = 0; first < n; first += kChunk) {
+            const std::size_t last = std::min(n, first + kChunk);
+            std::int64_t lo = std::numeric_limits<std::int64_t>::max(), hi = std::numeric_limits<std::int64_t>::min();
+            for (std::size_t i = first; i <= last; ++i) {
+                // The end of the chunk's last side too: the next chunk's first point or the first.
+                const Vec2 q = p[i == n ? 0 : i];
+                finite = finite & std::isfinite(q.x) & std::isfinite(q.y);
+                width = std::max(width, std::abs(q.x));
+                const std::int64_t key = total_key(q.y);
+                lo = std::min(lo, key);
+                hi = std::max(hi, key);
             }
-            if (key > hi) {
-                hi = key;
-                hi_y = a.y;
-            }
-            return true;
-        });
-        if (lo > hi) continue;
-        out.heights[k] = {true, lo_y, hi_y};
-        if (lo < low) {
-            low = lo;
-            out.low = lo_y;
-        }
-        if (hi > high) {
-            high = hi;
-            out.high = hi_y;
+            low = std::min(low, lo);
+            high = std::max(high, hi);
+            out.chunks.push_back({k, first, last, from_total_key(lo), from_total_key(hi)});
         }
     }
-    out.count = count;
+    out.any = !out.chunks.empty();
+    if (out.any) {
+        out.low = from_total_key(low);
+        out.high = from_total_key(high);
+    }
+    if (points < (std::size_t{1} << 31)) {
+        out.few = true;
+    } else {
+        std::size_t count = 0;
+        each_side(polygons, [&](Vec2, Vec2) { return ++count < (std::size_t{1} << 31); });
+        out.few = count < (std::size_t{1} << 31);
+    }
     out.finite = finite;
     out.magnitude = std::max(width, std::max(-out.low, out.high));
     return out;
@@ -193,7 +211,7 @@ bool far_from_line(Vec2 a, Vec2 b, double y, double base) {
 std::optional<Vec2> first_line_middle(std::span<const Polygon2> polygons, const Sides& all, double y, double tol) {
     std::vector<Crossing> crossings;
     double bound = 0.0;
-    bool bounded = all.finite && std::abs(y) <= kBounded && all.count < (std::size_t{1} << 31);
+    bool bounded = all.finite && std::abs(y) <= kBounded && all.few;
     const bool prunes = all.finite && std::abs(y) <= kBounded;
     const double base = tol + 0x1p-40 * (std::abs(tol) + std::abs(y)) + 0x1p-500;
     // The sides that cross the line or may lie near it, in side order. Each point is coded once:
@@ -208,19 +226,16 @@ std::optional<Vec2> first_line_middle(std::span<const Polygon2> polygons, const 
     const auto code = [y, reach](Vec2 p) {
         return (y >= p.y ? 1u : 0u) | (p.y - y > reach ? 2u : 0u) | (y - p.y > reach ? 4u : 0u);
     };
-    // A polygon whose points all lie more than reach above the line, or all below it, has no
-    // such side.
+    // A chunk whose ends all lie more than reach above the line, or all below it, has no such side.
     std::vector<Segment2> met;
-    for (std::size_t k = 0; k < polygons.size(); ++k) {
-        const Heights& h = all.heights[k];
-        if (!h.sides || (coarse && (h.lo - y > reach || y - h.hi > reach))) continue;
-        const std::vector<Vec2>& p = polygons[k].points();
+    for (const Chunk& c : all.chunks) {
+        if (coarse && (c.lo - y > reach || y - c.hi > reach)) continue;
+        const std::vector<Vec2>& p = polygons[c.polygon].points();
         const std::size_t n = p.size();
-        const unsigned first = code(p[0]);
-        unsigned ca = first;
-        for (std::size_t i = 0; i < n; ++i) {
+        unsigned ca = code(p[c.first]);
+        for (std::size_t i = c.first; i < c.last; ++i) {
             const std::size_t j = i + 1 == n ? 0 : i + 1;
-            const unsigned cb = j == 0 ? first : code(p[j]);
+            const unsigned cb = code(p[j]);
             if ((((ca ^ cb) & 1u) != 0 || (ca & cb & 6u) == 0) && !(p[i] == p[j])) met.push_back({p[i], p[j]});
             ca = cb;
         }
@@ -262,9 +277,8 @@ std::optional<Vec2> first_line_middle(std::span<const Polygon2> polygons, const 
 }
 
 // The heights of the sides' starts, in side order.
-std::vector<double> starts(std::span<const Polygon2> polygons, std::size_t count) {
+std::vector<double> starts(std::span<const Polygon2> polygons) {
     std::vector<double> ys;
-    ys.reserve(count);
     each_side(polygons, [&](Vec2 a, Vec2) {
         ys.push_back(a.y);
         return true;
@@ -337,27 +351,29 @@ NearestLine nearest_line(std::span<const Polygon2> polygons, const Sides& all, d
     std::array<double, 2> above{};
     std::size_t under = 0, over = 0;
     bool more_below = false, more_above = false;
-    for (std::size_t k = 0; k < polygons.size(); ++k) {
-        // The window keeps the nearest distinct heights whatever their order, so a polygon whose
-        // heights all lie beyond a full side of it only tells that some height was left out.
-        const Heights& h = all.heights[k];
-        if (!h.sides) continue;
-        if (under == below.size() && h.hi < below[0]) {
+    for (const Chunk& c : all.chunks) {
+        // The window keeps the nearest distinct heights whatever their order, so a chunk whose
+        // heights all lie beyond a full side of it only tells that some height was left out (a
+        // height of a degenerate side's start is a height of a side's start too).
+        if (under == below.size() && c.hi < below[0]) {
             more_below = true;
             continue;
         }
-        if (over == above.size() && h.lo > above.back()) {
+        if (over == above.size() && c.lo > above.back()) {
             more_above = true;
             continue;
         }
-        each_side(polygons.subspan(k, 1), [&](Vec2 a, Vec2) {
-            if (a.y <= mid) {
-                keep_nearest(below, under, a.y, true, more_below);
+        const std::vector<Vec2>& p = polygons[c.polygon].points();
+        const std::size_t n = p.size();
+        for (std::size_t i = c.first; i < c.last; ++i) {
+            const double y = p[i].y;
+            if (p[i] == p[i + 1 == n ? 0 : i + 1]) continue;
+            if (y <= mid) {
+                keep_nearest(below, under, y, true, more_below);
             } else {
-                keep_nearest(above, over, a.y, false, more_above);
+                keep_nearest(above, over, y, false, more_above);
             }
-            return true;
-        });
+        }
     }
     std::array<double, 6> window{};
     std::copy(below.begin(), below.begin() + under, window.begin());
@@ -396,7 +412,7 @@ std::optional<Vec2> span_middle(std::span<const Polygon2> polygons, std::span<co
 
 std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double tol) {
     Sides all = sides_of(polygons);
-    if (all.count == 0) return std::nullopt;
+    if (!all.any) return std::nullopt;
     const double mid = (all.low + all.high) / 2.0;
     const auto nearer = [mid](double a, double b) {
         if (const auto c = std::strong_order(std::abs(a - mid), std::abs(b - mid)); c != 0) return c < 0;
@@ -410,7 +426,7 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
     std::optional<std::vector<double>> lines;
     NearestLine first = indexed ? nearest_line(polygons, all, mid, nearer) : NearestLine{};
     if (!first.known) {
-        lines = lines_between(distinct(starts(polygons, all.count)));
+        lines = lines_between(distinct(starts(polygons)));
         first = {true, lines->empty() ? std::nullopt
                                       : std::optional(*std::min_element(lines->begin(), lines->end(), nearer))};
     }
@@ -421,7 +437,7 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
     // `span_middle`, visiting only the sides near each line and point. Only sides with finite
     // ends are sure to lie in the bands of the lines and points they reach; anything else takes
     // the full scans.
-    if (!lines) lines = lines_between(distinct(starts(polygons, all.count)));
+    if (!lines) lines = lines_between(distinct(starts(polygons)));
     std::stable_sort(lines->begin(), lines->end(), nearer);
     const SideIndex index = SideIndex::make(polygons);
     const std::vector<Segment2>& sides = index.sides();

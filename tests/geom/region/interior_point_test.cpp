@@ -306,5 +306,38 @@ TEST(InteriorPoint, PlateOfHolesAgreesWithTheFullScans) {
     }
 }
 
+// Long polygons are read in runs of sides, each passed over when its heights lie beyond the
+// nearest line's window or far from the first line: chorded circles and wavy rings of hundreds to
+// thousands of points, with runs of repeated points (degenerate sides, a whole run of them among
+// them) placed across run boundaries and at the closing side, keep the answer of the full scans.
+TEST(InteriorPoint, LongPolygonsAgreeWithTheFullScans) {
+    std::mt19937_64 random(2046);
+    for (int trial = 0; trial < 60; ++trial) {
+        std::vector<Polygon2> polygons;
+        for (int k = 1 + int(random() % 3); k > 0; --k) {
+            const int n = 100 + int(random() % 3000);
+            const double cx = double(random() % 5), cy = double(random() % 5), r = 1.0 + double(random() % 4);
+            const bool wavy = random() % 2 == 0, clockwise = random() % 3 == 0;
+            std::vector<Vec2> p;
+            for (int j = 0; j < n; ++j) {
+                const double a = (clockwise ? -j : j) * 2 * std::numbers::pi / n;
+                const double rr = wavy ? r * (1.0 + 0.05 * std::sin(17 * a)) : r;
+                p.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
+            }
+            for (int runs = int(random() % 4); runs > 0; --runs) {
+                const std::size_t at = random() % p.size();
+                const std::size_t repeats = random() % 2 == 0 ? 1 + random() % 3 : 64 + random() % 80;
+                p.insert(p.begin() + long(at), repeats, p[at]);
+            }
+            if (random() % 4 == 0) p.push_back(p.front());  // a degenerate closing side
+            polygons.push_back(polygon(p));
+        }
+        for (const double tol : {1e-4, 0.05, 0.5}) {
+            const std::optional<Vec2> want = by_every_line(polygons, tol);
+            EXPECT_EQ(interior_point(polygons, tol), want) << "trial " << trial << ", tol " << tol;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace norve::geom::region
