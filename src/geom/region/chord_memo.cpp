@@ -39,11 +39,24 @@ std::span<const CosSin> ChordMemo::table(const Piece& piece, std::uint32_t count
     if (const auto at = tables_.find(key); at != tables_.end()) return at->second;
     const std::size_t size = static_cast<std::size_t>(count) + 1;
     if (size > kMostSamples - samples_) return {};
+    // The same range run the other way, if chorded: its sample count − k is often at this one's
+    // k with the same parameter bits (1 − k/n and (n − k)/n are not always equal), and then has
+    // the same cosine and sine.
+    Piece other = piece;
+    other.reversed = !piece.reversed;
+    const auto mirror = tables_.find(Key{key.t0, key.t1, count, other.reversed});
+    const std::vector<CosSin>* mirrored = mirror != tables_.end() ? &mirror->second : nullptr;
     std::vector<CosSin> values;
     values.reserve(size);
     for (std::uint32_t k = 0;; ++k) {
         const double t = piece.sample_parameter(k, count);
-        values.push_back({std::cos(t), std::sin(t)});
+        if (mirrored != nullptr && std::bit_cast<std::uint64_t>(other.sample_parameter(count - k, count)) ==
+                                       std::bit_cast<std::uint64_t>(t)) {
+            values.push_back((*mirrored)[count - k]);
+        } else {
+            values.push_back({std::cos(t), std::sin(t)});
+            ++evaluated_;
+        }
         if (k == count) break;  // count may be the largest u32
     }
     samples_ += size;

@@ -74,6 +74,28 @@ TEST(ChordMemo, ChordsAsWithoutAMemoAndSharesOnlyEqualKeys) {
     EXPECT_EQ(ChordMemo::current(), nullptr);
 }
 
+// A range chorded one way, then the other: the second table copies the samples whose parameter
+// has the same bits at the mirrored index and evaluates only the rest, in either order, with the
+// points of direct chording.
+TEST(ChordMemo, TheOtherDirectionCopiesTheSamplesOfEqualParameter) {
+    const MemoChains fixture;
+    for (const bool reversed_first : {false, true}) {
+        const std::vector<std::vector<Piece>> chains = {{{&fixture.off, 0.3, 5.9, reversed_first}},
+                                                        {{&fixture.left, 0.3, 5.9, !reversed_first}}};
+        const std::vector<Polygon2> want = chorded_each(chains, 1e-6);
+        const ChordMemo::Scope scope;
+        const ChordMemo* memo = ChordMemo::current();
+        const std::uint32_t count = chains[0][0].segment_count(1e-6);
+        const Polygon2 first = discretise(chains[0], 1e-6);
+        EXPECT_EQ(memo->evaluated(), count + 1u);
+        const Polygon2 second = discretise(chains[1], 1e-6);
+        const std::size_t copied = 2 * (count + 1u) - memo->evaluated();
+        EXPECT_GT(copied, count / 4) << reversed_first;
+        EXPECT_LT(copied, count + 1u) << reversed_first;  // 1 − k/n is not always (n − k)/n
+        expect_same_polygons({first, second}, want, reversed_first ? "reversed first" : "forward first");
+    }
+}
+
 TEST(ChordMemo, InnerScopesShareTheOuterMemo) {
     const MemoChains fixture;
     const ChordMemo::Scope outer;

@@ -24,7 +24,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The box of a polygon's points, when every coordinate is finite.
+// A box around a polygon's points, when every coordinate is finite.
 struct Box {
     platform::Vec2 lo, hi;
     // Whether p lies below, above, left or right of every point: no side then crosses p's
@@ -41,6 +41,36 @@ std::optional<Box> finite_box(const geom::region::Polygon2& polygon) {
         box.lo = {std::min(box.lo.x, q.x), std::min(box.lo.y, q.y)};
         box.hi = {std::max(box.hi.x, q.x), std::max(box.hi.y, q.y)};
     }
+    return box;
+}
+
+// A box holding every point of a cycle's polygon without reading them all: a line piece's points
+// are its two ends, a circle's lie within its radius of its centre (grown by far more than their
+// rounding). Any other kind, or a bound that is not finite, takes the points' own box. A larger box
+// only spares fewer winding scans: a point beyond it is beyond every point too.
+std::optional<Box> cycle_box(std::span<const geom::region::Piece> pieces, const geom::region::Polygon2& polygon) {
+    const std::vector<std::pair<platform::Vec2, platform::Vec2>>& ends = polygon.piece_ends();
+    if (pieces.empty() || ends.size() != pieces.size()) return finite_box(polygon);
+    Box box{ends.front().first, ends.front().first};
+    const auto take = [&box](platform::Vec2 lo, platform::Vec2 hi) {
+        box.lo = {std::min(box.lo.x, lo.x), std::min(box.lo.y, lo.y)};
+        box.hi = {std::max(box.hi.x, hi.x), std::max(box.hi.y, hi.y)};
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const geom::Curve2* curve = pieces[i].curve;
+        if (curve == nullptr) return finite_box(polygon);
+        if (curve->get_if<geom::Line2>() != nullptr) {
+            take(ends[i].first, ends[i].first);
+            take(ends[i].second, ends[i].second);
+        } else if (const geom::Circle2* circle = curve->get_if<geom::Circle2>()) {
+            const platform::Vec2 o = circle->frame.origin();
+            const double reach = std::abs(circle->radius) * (1.0 + 1e-9) + 1e-12 * (std::abs(o.x) + std::abs(o.y));
+            take({o.x - reach, o.y - reach}, {o.x + reach, o.y + reach});
+        } else {
+            return finite_box(polygon);
+        }
+    }
+    if (!box.lo.is_finite() || !box.hi.is_finite()) return finite_box(polygon);
     return box;
 }
 
@@ -149,7 +179,8 @@ std::expected<Regions, OpError> Arrangement::regions(const Walks& walks) const {
     for (std::size_t c = 0; c < walks.cycles.size(); ++c) {
         const std::vector<geom::region::Piece>& pieces = walks.pieces[c];
         const geom::region::Polygon2* known = chorded_polygon(chorded, by_curve, pieces);
-        out.polygons.push_back(known != nullptr ? *known : geom::region::discretise(pieces, clearance));
+        if (known != nullptr) out.polygons.push_back(*known);
+        else out.polygons.push_back(geom::region::discretise(pieces, clearance));
         if (NORVE_TRY(cycle_turns(walks, c)) == 1) {
             Region region{c, {}, {}};
             for (const std::size_t i : walks.cycles[c]) region.nodes.insert(halves[i].from);
@@ -162,7 +193,8 @@ std::expected<Regions, OpError> Arrangement::regions(const Walks& walks) const {
     // region's box has winding number 0 there, so the box spares the scan of its sides.
     std::vector<std::optional<Box>> boxes;
     boxes.reserve(out.regions.size());
-    for (const Region& region : out.regions) boxes.push_back(finite_box(out.polygons[region.cycle]));
+    for (const Region& region : out.regions)
+        boxes.push_back(cycle_box(walks.pieces[region.cycle], out.polygons[region.cycle]));
     for (const std::size_t hole : out.holes) {
         const std::size_t node = halves[walks.cycles[hole].front()].from;
         const platform::Vec2 p = nodes[node].uv;

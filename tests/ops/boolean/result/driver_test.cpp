@@ -67,6 +67,13 @@ TEST(BooleanResult, BodiesPassTheFastCheckerWithTheirClosedFormVolumes) {
              return cut(m, made_box(m, {0, 0, 0}, {4, 4, 2}).body, made_cylinder(m, {2, 2, -1}, 1, 4).body, meter);
          },
          32.0 - 2 * kPi, 1},
+        // Each cap of the target is a disc with a hole: the hole lies in a region bounded by a circle.
+        {"cylinder cut through a cylinder's caps",
+         [](topo::Model& m, math::Meter& meter) {
+             return cut(m, made_cylinder(m, {0, 0, 0}, 2, 2).body, made_cylinder(m, {0.7, 0.3, -1}, 0.5, 4).body,
+                        meter);
+         },
+         2 * kPi * (4.0 - 0.25), 1},
         {"box inside a box leaves a cavity",
          [](topo::Model& m, math::Meter& meter) {
              return cut(m, made_box(m, {0, 0, 0}, {4, 4, 4}).body, made_box(m, {1, 1, 1}, {2, 2, 2}).body, meter);
