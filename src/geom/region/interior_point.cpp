@@ -118,8 +118,9 @@ Sides sides_of(std::span<const Polygon2> polygons) {
     Sides out;
     std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = std::numeric_limits<std::int64_t>::min();
     std::size_t points = 0;
-    bool finite = true;
-    double width = 0.0;  // the largest |x|
+    // The largest |x| as the bits of a magnitude, which order as integers (a NaN above infinity).
+    std::uint64_t width = 0;
+    const auto magnitude_bits = [](double x) { return std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63); };
     for (std::size_t k = 0; k < polygons.size(); ++k) {
         const std::vector<Vec2>& p = polygons[k].points();
         const std::size_t n = p.size();
@@ -129,16 +130,17 @@ Sides sides_of(std::span<const Polygon2> polygons) {
         points += n;
         for (std::size_t first = 0; first < n; first += kChunk) {
             const std::size_t last = std::min(n, first + kChunk);
-            std::int64_t lo = std::numeric_limits<std::int64_t>::max(), hi = std::numeric_limits<std::int64_t>::min();
-            for (std::size_t i = first; i <= last; ++i) {
-                // The end of the chunk's last side too: the next chunk's first point or the first.
-                const Vec2 q = p[i == n ? 0 : i];
-                finite = finite & std::isfinite(q.x) & std::isfinite(q.y);
-                width = std::max(width, std::abs(q.x));
-                const std::int64_t key = total_key(q.y);
+            // The end of the chunk's last side too: the next chunk's first point or the first.
+            const Vec2 end = p[last == n ? 0 : last];
+            std::uint64_t w = magnitude_bits(end.x);
+            std::int64_t lo = total_key(end.y), hi = lo;
+            for (std::size_t i = first; i < last; ++i) {
+                w = std::max(w, magnitude_bits(p[i].x));
+                const std::int64_t key = total_key(p[i].y);
                 lo = std::min(lo, key);
                 hi = std::max(hi, key);
             }
+            width = std::max(width, w);
             low = std::min(low, lo);
             high = std::max(high, hi);
             out.chunks.push_back({k, first, last, from_total_key(lo), from_total_key(hi)});
@@ -156,8 +158,10 @@ Sides sides_of(std::span<const Polygon2> polygons) {
         each_side(polygons, [&](Vec2, Vec2) { return ++count < (std::size_t{1} << 31); });
         out.few = count < (std::size_t{1} << 31);
     }
-    out.finite = finite;
-    out.magnitude = std::max(width, std::max(-out.low, out.high));
+    // Infinities and NaNs lie at the ends of the total order and above every finite magnitude.
+    constexpr std::uint64_t kInfBits = 0x7ff0000000000000;
+    out.finite = width < kInfBits && std::isfinite(out.low) && std::isfinite(out.high);
+    out.magnitude = std::max(std::bit_cast<double>(width), std::max(-out.low, out.high));
     return out;
 }
 

@@ -177,6 +177,9 @@ TEST(InteriorPoint, TriesTheLinesInTheirOrder) {
          {polygon({{0, -1.7e308}, {1e300, -0.4e308}, {-1e300, -0.5e308}})}, 1.0, false},
         {"cluster of tied lines", {cluster}, 1.0, true},
         {"NaN point", {kSquare, polygon({{5, 5}, {kNaN, 6}, {6, 6}})}, 0.1, false},
+        {"NaN height", {kSquare, polygon({{5, 5}, {5.5, kNaN}, {6, 6}})}, 0.1, false},
+        {"infinite x", {kOuter, polygon({{5, 1}, {kInf, 2}, {6, 3}})}, 0.1, false},
+        {"infinite height", {kOuter, polygon({{5, 1}, {5.5, -kInf}, {6, 3}})}, 0.1, false},
         {"too narrow everywhere", {polygon(circle)}, 2.0, false},
     };
     for (const Case& c : cases) {
