@@ -84,9 +84,9 @@ void check_arity(const Signature& signature, std::size_t arity) {
 
 }  // namespace detail
 
-std::vector<pb::object> Signature::bind(pb::handle args, pb::handle kwargs) const {
+void Signature::bind(pb::handle args, pb::handle kwargs, std::span<pb::object> out) const {
+    if (out.size() != parameters_.size()) throw InternalFault("a call binds one object per parameter");
     const Py_ssize_t given = PyTuple_GET_SIZE(args.ptr());
-    std::vector<pb::object> out(parameters_.size());
     // Positional arguments fill the parameters that take them, in order; a `*name` takes the rest.
     Py_ssize_t next = 0;
     for (std::size_t i = 0; i < parameters_.size() && next < given; ++i) {
@@ -140,7 +140,6 @@ std::vector<pb::object> Signature::bind(pb::handle args, pb::handle kwargs) cons
             case Parameter::Default::Omitted: out[i] = pb::reinterpret_borrow<pb::object>(omitted()); break;
         }
     }
-    return out;
 }
 
 }  // namespace norve::py

@@ -8,9 +8,11 @@
 #include <Python.h>
 #include <pybind11/pybind11.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -49,10 +51,11 @@ public:
     const std::string& name() const { return name_; }
     const std::vector<Parameter>& parameters() const { return parameters_; }
 
-    // The call's arguments in parameter order, left-out ones as their default. TypeError for a
-    // missing required argument (naming it), an unexpected keyword, a second value for one
-    // parameter or too many positional arguments. `kwargs` may be null.
-    std::vector<pb::object> bind(pb::handle args, pb::handle kwargs) const;
+    // Fills `out` (one empty object per parameter) with the call's arguments in parameter order,
+    // left-out ones as their default. TypeError for a missing required argument (naming it), an
+    // unexpected keyword, a second value for one parameter or too many positional arguments.
+    // `kwargs` may be null.
+    void bind(pb::handle args, pb::handle kwargs, std::span<pb::object> out) const;
 
     // The constructor's list: `self` dropped (pybind11 supplies it), errors named after the class.
     Signature for_constructor(std::string class_name) const;
@@ -77,13 +80,17 @@ pb::object to_object(R&& value) {
         return pb::cast(std::forward<R>(value));
 }
 
-template <class F, std::size_t... I>
-auto call_values(const F& body, const std::vector<pb::object>& a, std::index_sequence<I...>) {
+// One call's bound arguments: on the stack, as a call must not take a list from the heap.
+template <std::size_t N>
+using Bound = std::array<pb::object, N>;
+
+template <class F, std::size_t N, std::size_t... I>
+auto call_values(const F& body, const Bound<N>& a, std::index_sequence<I...>) {
     return body(a[I]...);
 }
 
-template <class F, std::size_t... I>
-pb::object call_with(const F& body, const std::vector<pb::object>& a, std::index_sequence<I...>) {
+template <class F, std::size_t N, std::size_t... I>
+pb::object call_with(const F& body, const Bound<N>& a, std::index_sequence<I...>) {
     if constexpr (std::is_void_v<decltype(body(a[I]...))>) {
         body(a[I]...);
         return pb::none();
@@ -102,7 +109,8 @@ auto binder(const char* doc, F body) {
     auto signature = std::make_shared<const Signature>(Signature::parse(doc));
     check_arity(*signature, n);
     return [signature, body = std::move(body)](const pb::args& args, const pb::kwargs& kwargs) {
-        const std::vector<pb::object> bound = signature->bind(args, kwargs);
+        Bound<n> bound;
+        signature->bind(args, kwargs, bound);
         return call_with(body, bound, std::make_index_sequence<n>{});
     };
 }
@@ -125,7 +133,8 @@ void def_init(Class& cls, const char* doc, F body) {
     auto signature = std::make_shared<const Signature>(Signature::parse(doc).for_constructor(class_name));
     detail::check_arity(*signature, n);
     cls.def(pb::init([signature, body = std::move(body)](const pb::args& args, const pb::kwargs& kwargs) {
-                const std::vector<pb::object> bound = signature->bind(args, kwargs);
+                detail::Bound<n> bound;
+                signature->bind(args, kwargs, bound);
                 return detail::call_values(body, bound, std::make_index_sequence<n>{});
             }),
             doc);

@@ -1,8 +1,12 @@
 // ops/construct/primitive_box.cpp
 #include "ops/construct/primitive_box.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "geom/curve.h"
 #include "geom/curve2.h"
@@ -41,7 +45,53 @@ const std::pair<topo::FaceRef, std::size_t>* frame_of(const FaceFrames& faces, t
     return nullptr;
 }
 
+// The record `roles` would make of a built box (every vertex, edge and face by its rule, the
+// shell, the body), made by sorting the 28 entries by rank first: each then goes in at the map's
+// end, which with that hint costs one comparison instead of a search. Ties keep the order of
+// adding, as `add_generated` would.
+template <class VertexRule, class EdgeRule, class FaceRule>
+std::expected<topo::Provenance, OpError> box_record(const topo::Built& built, VertexRule& vertex_rule,
+                                                    EdgeRule& edge_rule, FaceRule& face_rule) {
+    struct Named {
+        std::uint32_t rank = 0, order = 0;
+        Role role = Role::box(BoxPart::Body{});
+        topo::Shape shape;
+    };
+    std::array<Named, 28> named;
+    if (built.vertices.size() + built.edges.size() + built.faces.size() + built.shells.size() + 1 != named.size())
+        throw InternalFault("a built box has other than 28 entities");
+    std::uint32_t n = 0;
+    auto name = [&](Role role, topo::Shape shape) {
+        named[n] = {box_rank(*role.box_part()), n, role, shape};
+        ++n;
+    };
+    for (const auto& [ref, id] : built.vertices) name(NORVE_TRY(vertex_rule(ref)), topo::Vertex{id});
+    for (const auto& [ref, id] : built.edges) name(NORVE_TRY(edge_rule(ref)), topo::Edge{id});
+    for (const auto& [ref, id] : built.faces) name(NORVE_TRY(face_rule(ref)), topo::Face{id});
+    for (topo::ShellId shell : built.shells) name(Role::box(BoxPart::Shell{}), topo::Shell{shell});
+    name(Role::box(BoxPart::Body{}), built.body);
+    std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
+    });
+    topo::Provenance::Map generated;
+    for (const Named& entry : named)
+        topo::push_once(generated.emplace_hint(generated.end(), entry.role, topo::Provenance::Shapes{})->second,
+                        entry.shape);
+    return topo::Provenance::from_parts(std::move(generated), {}, {});
+}
+
 }  // namespace
+
+std::uint32_t box_rank(const BoxPart& part) {
+    const auto base = static_cast<std::uint32_t>(part.index()) << 6;
+    auto of = [](auto value) { return static_cast<std::uint32_t>(value); };
+    if (const auto* face = std::get_if<BoxPart::Face>(&part.variant())) return base + (of(face->coord) << 1) + of(face->side);
+    if (const auto* edge = std::get_if<BoxPart::Edge>(&part.variant()))
+        return base + (of(edge->along) << 2) + (of(edge->sides[0]) << 1) + of(edge->sides[1]);
+    if (const auto* vertex = std::get_if<BoxPart::Vertex>(&part.variant()))
+        return base + (of(vertex->sides[0]) << 2) + (of(vertex->sides[1]) << 1) + of(vertex->sides[2]);
+    return base;
+}
 
 std::expected<topo::record::EdgeGeometry, OpError> line(topo::Model& model, Vec3 a, Vec3 b) {
     const double length = distance(a, b);
@@ -75,37 +125,35 @@ std::expected<std::pair<topo::Builder, FaceFrames>, OpError> euler_box(topo::Mod
     builder.reserve(8, 12, 6);
     FaceFrames faces;
     faces.reserve(6);
-    std::vector<topo::VertexRef> low, high;
-    low.reserve(4);
-    high.reserve(4);
+    std::array<topo::VertexRef, 4> low, high;
     const std::array<std::optional<topo::Curve2Id>, 2> none{};
 
     const auto [v0, f0] = NORVE_TRY(builder.mvfs(lower[0], surfaces[0], first_reversed));
     faces.emplace_back(f0, 0);
-    low.push_back(v0);
+    low[0] = v0;
     for (std::size_t i = 0; i < 3; ++i) {
-        const topo::Position at = NORVE_TRY(builder.find_position(f0, 0, low.at(i)));
+        const topo::Position at = NORVE_TRY(builder.find_position(f0, 0, low[i]));
         const auto geometry = NORVE_TRY(line(model, lower[i], lower[i + 1]));
         const auto made = NORVE_TRY(builder.mev(at, geometry, none, lower[i + 1]));
-        low.push_back(made.first);
+        low[i + 1] = made.first;
     }
-    const topo::Position from = NORVE_TRY(builder.find_position(f0, 0, low.at(3)));
-    const topo::Position to = NORVE_TRY(builder.find_position(f0, 0, low.at(0)));
+    const topo::Position from = NORVE_TRY(builder.find_position(f0, 0, low[3]));
+    const topo::Position to = NORVE_TRY(builder.find_position(f0, 0, low[0]));
     const auto closing = NORVE_TRY(line(model, lower[3], lower[0]));
     const auto [top_edge, f1] = NORVE_TRY(builder.mef(from, to, closing, none, surfaces[1], false));
     faces.emplace_back(f1, 1);
 
     for (std::size_t i = 0; i < 4; ++i) {
-        const topo::Position at = NORVE_TRY(builder.find_position(f1, 0, low.at(i)));
+        const topo::Position at = NORVE_TRY(builder.find_position(f1, 0, low[i]));
         const auto geometry = NORVE_TRY(line(model, lower[i], upper[i]));
         const auto made = NORVE_TRY(builder.mev(at, geometry, none, upper[i]));
-        high.push_back(made.first);
+        high[i] = made.first;
     }
     // Each side face closes from an upper vertex back to the one before it.
     for (std::size_t step = 0; step < 4; ++step) {
         const std::size_t a = (step + 1) % 4, b = step;
-        const topo::Position p = NORVE_TRY(builder.find_position(f1, 0, high.at(a)));
-        const topo::Position q = NORVE_TRY(builder.find_position(f1, 0, high.at(b)));
+        const topo::Position p = NORVE_TRY(builder.find_position(f1, 0, high[a]));
+        const topo::Position q = NORVE_TRY(builder.find_position(f1, 0, high[b]));
         const auto geometry = NORVE_TRY(line(model, upper[a], upper[b]));
         const auto made = NORVE_TRY(builder.mef(p, q, geometry, none, surfaces[2 + step], false));
         faces.emplace_back(made.second, 2 + step);
@@ -188,16 +236,18 @@ std::expected<Made, OpError> primitive_box(topo::Model& model, Vec3 min, Vec3 ma
             NORVE_TRY(euler_box(model, model.precision().default_tolerance, lower, upper, frames, false));
         NORVE_TRY(plane_pcurves(model, builder, faces, frames, "a box face's role index"));
 
-        std::vector<Vec3> points;
-        points.reserve(builder.vertices().size());
-        for (const topo::StagedVertex& v : builder.vertices()) points.push_back(v.point);
-        std::vector<std::pair<Vec3, Vec3>> ends;
-        ends.reserve(builder.edges().size());
-        for (const topo::StagedEdge& e : builder.edges()) {
+        // The corners and the edges' end points, read before `finish` consumes the builder.
+        if (builder.vertices().size() != 8 || builder.edges().size() != 12)
+            throw InternalFault("a staged box has other than 8 vertices and 12 edges");
+        std::array<Vec3, 8> points;
+        for (std::size_t i = 0; i < points.size(); ++i) points[i] = builder.vertices()[i].point;
+        std::array<std::pair<Vec3, Vec3>, 12> ends;
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            const topo::StagedEdge& e = builder.edges()[i];
             const auto* a = builder.vertex(e.vertices[0]).value_or(nullptr);
             const auto* b = builder.vertex(e.vertices[1]).value_or(nullptr);
             if (!a || !b) return std::unexpected(OpError::not_found("a box vertex's point"));
-            ends.emplace_back(a->point, b->point);
+            ends[i] = {a->point, b->point};
         }
         const topo::Built built = NORVE_TRY(std::move(builder).finish(model, topo::record::BodyKind::Solid));
 
@@ -220,9 +270,7 @@ std::expected<Made, OpError> primitive_box(topo::Model& model, Vec3 min, Vec3 ma
             if (entry->second >= 6) throw InternalFault("a box face's frame index is 6 or more");
             return Role::box(face_roles[entry->second]);
         };
-        topo::Provenance provenance = NORVE_TRY(roles(built, vertex_rule, edge_rule, face_rule,
-                                                      Role::box(BoxPart::Shell{}), Role::box(BoxPart::Body{})));
-        return Made{built.body, std::move(provenance)};
+        return Made{built.body, NORVE_TRY(box_record(built, vertex_rule, edge_rule, face_rule))};
     });
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string_view>
@@ -26,6 +27,10 @@ namespace norve::ops {
 // it was.
 std::expected<Made, OpError> primitive_box(topo::Model& model, platform::Vec3 min, platform::Vec3 max,
                                            math::Meter& meter);
+
+// A box part's place among the box parts, in their order (the part's kind, then its fields in
+// declaration order): a rank below another's means the part is less. Injective.
+std::uint32_t box_rank(const topo::BoxPart& part);
 
 // Nothing when the three coordinates are finite (x, then y, then z), else the degenerate
 // "{name} is not finite".

@@ -1,6 +1,8 @@
 #include "topo/build/builder.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace norve::topo {
 
@@ -91,6 +93,9 @@ std::expected<std::pair<VertexRef, EdgeRef>, BuildError> Builder::mev(Position a
     auto [face, loop] = *loop_at(at.face, at.loop);
     const Use out{pcurves[0], e, Orientation::Forward};
     const Use back{pcurves[1], e, Orientation::Reversed};
+    // A loop grows by two uses a strut: room for several struts at once, not two at a time.
+    const std::size_t n = loop->uses.size();
+    if (loop->uses.capacity() < n + 2) loop->uses.reserve(std::max<std::size_t>(8, 2 * n + 2));
     loop->uses.insert(loop->uses.begin() + at.index, {out, back});
     face->canonicalise();
     face->kept.reset();
@@ -118,7 +123,11 @@ std::expected<std::pair<EdgeRef, FaceRef>, BuildError> Builder::mef(Position fro
 
     auto [face, loop] = *loop_at(from.face, from.loop);
     const std::vector<Use>& u = loop->uses;
-    std::vector<Use> made, kept;
+    // The loop's remaining part is written into the spare list, which then takes the loop's old
+    // one: a run of `mef`s reuses two buffers instead of taking one from the heap each time.
+    std::vector<Use> made;
+    std::vector<Use>& kept = spare_uses_;
+    kept.clear();
     made.reserve(n + 1);
     kept.reserve(n + 1);
     made.push_back({pcurves[0], e, Orientation::Forward});
@@ -136,7 +145,7 @@ std::expected<std::pair<EdgeRef, FaceRef>, BuildError> Builder::mef(Position fro
         append_around(u, j, i, made);
         append_around(u, i, j, kept);
     }
-    loop->uses = std::move(kept);
+    loop->uses.swap(kept);
     const std::uint64_t shell = face->shell;
     face->canonicalise();
     face->kept.reset();
@@ -162,11 +171,17 @@ std::expected<Position, BuildError> Builder::find_position(FaceRef face, std::ui
         if (l->vertex == vertex) return Position{face, loop, 0};
         return std::unexpected(BuildError::NotOnLoop{vertex, loop, face});
     }
-    // Counted first, so the common answer of one junction takes nothing from the heap.
+    // Counted first, so the common answer of one junction takes nothing from the heap. Each
+    // use's start is read in place: the scan is on every Euler step's path.
     std::size_t count = 0;
     std::uint32_t first = 0;
-    for (std::size_t k = 0; k < l->uses.size(); ++k)
-        if (NORVE_TRY(start_of(l->uses[k])) == vertex && count++ == 0) first = static_cast<std::uint32_t>(k);
+    for (std::size_t k = 0; k < l->uses.size(); ++k) {
+        const Use& use = l->uses[k];
+        const StagedEdge* e = edges_.get(use.edge);
+        if (!e) return std::unexpected(BuildError::NotAnEdge{use.edge});
+        const VertexRef start = e->vertices[use.orientation == Orientation::Forward ? 0 : 1];
+        if (start == vertex && count++ == 0) first = static_cast<std::uint32_t>(k);
+    }
     if (count == 0) return std::unexpected(BuildError::NotOnLoop{vertex, loop, face});
     if (count > 1) {
         std::vector<std::uint32_t> junctions;

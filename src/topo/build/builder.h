@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <span>
@@ -226,6 +227,7 @@ private:
     Slots<StagedFace, IdKind::Face> faces_;
     double tolerance_;
     std::uint64_t genus_ = 0;
+    std::vector<Use> spare_uses_;  // `mef`'s buffer for the loop it keeps; holds nothing staged
 };
 
 template <class Model>
@@ -329,19 +331,17 @@ std::expected<Built, BuildError> Builder::finish(Model& model, record::BodyKind 
             const VertexId id = v.kept ? *v.kept : m.push_vertex(record::Vertex{v.point, v.tolerance});
             built.vertices.emplace_hint(built.vertices.end(), VertexRef{static_cast<std::uint32_t>(i)}, id);
         }
-        std::vector<VertexId> vertex_ids;
-        vertex_ids.reserve(vertices.size());
-        for (const auto& entry : built.vertices) vertex_ids.push_back(entry.second);
+        // Both maps hold every ref from 0 up, so the entry of ref k is the k-th (`check` found
+        // every ref an edge or a use names).
+        auto vertex_id = [&](VertexRef ref) { return std::next(built.vertices.begin(), ref.index)->second; };
+        auto edge_id = [&](EdgeRef ref) { return std::next(built.edges.begin(), ref.index)->second; };
 
         const auto edges = staged.edges_.all();
-        std::vector<EdgeId> edge_ids;
-        edge_ids.reserve(edges.size());
         for (std::size_t i = 0; i < edges.size(); ++i) {
             const StagedEdge& e = edges[i];
             const EdgeId id = e.kept ? *e.kept
-                                     : m.push_edge(record::Edge{e.geometry, vertex_ids[e.vertices[0].index],
-                                                                vertex_ids[e.vertices[1].index], e.tolerance});
-            edge_ids.push_back(id);
+                                     : m.push_edge(record::Edge{e.geometry, vertex_id(e.vertices[0]),
+                                                                vertex_id(e.vertices[1]), e.tolerance});
             built.edges.emplace_hint(built.edges.end(), EdgeRef{static_cast<std::uint32_t>(i)}, id);
         }
 
@@ -360,7 +360,7 @@ std::expected<Built, BuildError> Builder::finish(Model& model, record::BodyKind 
                 for (const StagedLoop& l : f.loops) {
                     record::Loop loop;
                     loop.coedges.reserve(l.uses.size());
-                    for (const Use& u : l.uses) loop.coedges.push_back({edge_ids[u.edge.index], u.orientation, *u.pcurve});
+                    for (const Use& u : l.uses) loop.coedges.push_back({edge_id(u.edge), u.orientation, *u.pcurve});
                     if (f.reversed) {
                         std::reverse(loop.coedges.begin(), loop.coedges.end());
                         for (record::Coedge& c : loop.coedges) c.orientation = reversed(c.orientation);

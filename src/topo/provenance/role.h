@@ -69,9 +69,18 @@ public:
     // "Face(Z, Max)", "Edge { along: X, sides: [Min, Max] }", "Vertex([Min, Min, Max])".
     std::string text() const;
 
-    // Index first, then the payload's fields in declaration order.
+    // Index first, then the payload's fields in declaration order: the variant's own order,
+    // written out so that a comparison (the key of every provenance entry) dispatches no visit.
     friend bool operator==(const BoxPart&, const BoxPart&) = default;
-    friend std::strong_ordering operator<=>(const BoxPart&, const BoxPart&) = default;
+    friend std::strong_ordering operator<=>(const BoxPart& a, const BoxPart& b) {
+        if (a.value_.index() != b.value_.index()) return a.value_.index() <=> b.value_.index();
+        switch (a.value_.index()) {
+            case 2: return *std::get_if<Face>(&a.value_) <=> *std::get_if<Face>(&b.value_);
+            case 3: return *std::get_if<Edge>(&a.value_) <=> *std::get_if<Edge>(&b.value_);
+            case 4: return *std::get_if<Vertex>(&a.value_) <=> *std::get_if<Vertex>(&b.value_);
+            default: return std::strong_ordering::equal;  // Body and Shell carry nothing
+        }
+    }
 
 private:
     Variant value_;
@@ -212,10 +221,24 @@ public:
     }
 
     friend bool operator==(const Role&, const Role&) = default;
-    friend std::strong_ordering operator<=>(const Role&, const Role&) = default;
+    // The members' order (kind, then the payload variant's index and value), written out as
+    // BoxPart's is.
+    friend std::strong_ordering operator<=>(const Role& a, const Role& b) {
+        if (a.kind_ != b.kind_) return a.kind_ <=> b.kind_;
+        if (a.payload_.index() != b.payload_.index()) return a.payload_.index() <=> b.payload_.index();
+        switch (a.payload_.index()) {
+            case 0: return *std::get_if<0>(&a.payload_) <=> *std::get_if<0>(&b.payload_);
+            case 1: return *std::get_if<1>(&a.payload_) <=> *std::get_if<1>(&b.payload_);
+            case 2: return *std::get_if<2>(&a.payload_) <=> *std::get_if<2>(&b.payload_);
+            case 3: return *std::get_if<3>(&a.payload_) <=> *std::get_if<3>(&b.payload_);
+            case 4: return *std::get_if<4>(&a.payload_) <=> *std::get_if<4>(&b.payload_);
+            default: return *std::get_if<5>(&a.payload_) <=> *std::get_if<5>(&b.payload_);
+        }
+    }
 
 private:
     using Payload = std::variant<BoxPart, CylinderPart, SweepPart, FileEntity, ConsumerKey, SplitPart>;
+    static_assert(std::variant_size_v<Payload> == 6, "operator<=> compares each of the six payloads");
     Role(Kind kind, Payload payload) : kind_(kind), payload_(payload) {}
 
     Kind kind_;
@@ -243,7 +266,14 @@ public:
     std::string text() const;
 
     friend bool operator==(const Origin&, const Origin&) = default;
-    friend std::strong_ordering operator<=>(const Origin&, const Origin&) = default;
+    // The variant's order (entities first), written out as Role's is.
+    friend std::strong_ordering operator<=>(const Origin& a, const Origin& b) {
+        const Shape* x = a.entity();
+        const Shape* y = b.entity();
+        if (x && y) return *x <=> *y;
+        if (x || y) return x ? std::strong_ordering::less : std::strong_ordering::greater;
+        return *a.role() <=> *b.role();
+    }
 
 private:
     Variant value_;

@@ -85,6 +85,68 @@ TEST(PrimitiveBox, NamesEveryEntityByItsRoleOnce) {
     EXPECT_EQ(made.provenance.generated_from(Role::box(BoxPart::Body{}))[0], topo::Shape(made.body));
 }
 
+// The record as `add_generated` makes it, one entity at a time in the order `roles` takes them
+// (vertices, edges, faces, the shell, the body), each role read from the stored geometry alone.
+topo::Provenance record_from_geometry(const topo::Model& model, const Made& made, Vec3 min) {
+    auto side = [](double coordinate, double lowest) { return coordinate == lowest ? Side::Min : Side::Max; };
+    auto point = [&](topo::VertexId v) { return (*model.vertex(v))->point; };
+    const auto closure = *topo::closure(model, made.body);
+    topo::Provenance p;
+    for (topo::VertexId v : closure.vertices) {
+        const Vec3 q = point(v);
+        p.add_generated(Role::box(BoxPart::Vertex{{side(q.x, min.x), side(q.y, min.y), side(q.z, min.z)}}),
+                        topo::Vertex{v});
+    }
+    for (topo::EdgeId e : closure.edges) {
+        const auto* edge = *model.edge(e);
+        const Vec3 a = point(edge->start), b = point(edge->end);
+        const BoxPart part = a.x != b.x   ? BoxPart(BoxPart::Edge{Coord::X, {side(a.y, min.y), side(a.z, min.z)}})
+                             : a.y != b.y ? BoxPart(BoxPart::Edge{Coord::Y, {side(a.x, min.x), side(a.z, min.z)}})
+                                          : BoxPart(BoxPart::Edge{Coord::Z, {side(a.x, min.x), side(a.y, min.y)}});
+        p.add_generated(Role::box(part), topo::Edge{e});
+    }
+    for (topo::FaceId f : closure.faces) {
+        const auto* face = *model.face(f);
+        const Vec3 n = std::get<geom::Plane>(**model.surface(face->surface)).frame.z();
+        const Coord coord = n.x != 0 ? Coord::X : n.y != 0 ? Coord::Y : Coord::Z;
+        const double along = coord == Coord::X ? n.x : coord == Coord::Y ? n.y : n.z;
+        p.add_generated(Role::box(BoxPart::Face{coord, along < 0 ? Side::Min : Side::Max}), topo::Face{f});
+    }
+    for (topo::ShellId s : closure.shells) p.add_generated(Role::box(BoxPart::Shell{}), topo::Shell{s});
+    p.add_generated(Role::box(BoxPart::Body{}), made.body);
+    return p;
+}
+
+TEST(PrimitiveBox, RecordIsTheOneAddedEntityByEntity) {
+    struct Case {
+        Vec3 min, max;
+    };
+    const Case cases[] = {{{0, 0, 0}, {1, 2, 3}}, {{-5, -5, -5}, {1, 2, 3}}, {{1e6, -3, 0.5}, {1e6 + 1, 4, 0.75}}};
+    topo::Model model;
+    for (const Case& c : cases) {
+        const Made made = box(model, c.min, c.max);  // a second and third box: ids past the first's
+        const topo::Provenance want = record_from_geometry(model, made, c.min);
+        EXPECT_EQ(made.provenance, want) << made.provenance.text() << "\nagainst\n" << want.text();
+        EXPECT_EQ(made.provenance.text(), want.text());
+    }
+}
+
+TEST(PrimitiveBox, RanksOrderTheBoxPartsAsTheirComparison) {
+    std::vector<BoxPart> parts{BoxPart::Body{}, BoxPart::Shell{}};
+    for (Coord c : {Coord::X, Coord::Y, Coord::Z})
+        for (Side s : {Side::Min, Side::Max}) parts.push_back(BoxPart::Face{c, s});
+    for (Coord c : {Coord::X, Coord::Y, Coord::Z})
+        for (Side s : {Side::Min, Side::Max})
+            for (Side t : {Side::Min, Side::Max}) parts.push_back(BoxPart::Edge{c, {s, t}});
+    for (Side s : {Side::Min, Side::Max})
+        for (Side t : {Side::Min, Side::Max})
+            for (Side u : {Side::Min, Side::Max}) parts.push_back(BoxPart::Vertex{{s, t, u}});
+    ASSERT_EQ(parts.size(), 28u);
+    for (const BoxPart& a : parts)
+        for (const BoxPart& b : parts)
+            EXPECT_EQ(box_rank(a) <=> box_rank(b), a <=> b) << a.text() << " vs " << b.text();
+}
+
 TEST(PrimitiveBox, AddsGeometryInItsOrder) {
     topo::Model model;
     const Made made = box(model, {0, 0, 0}, {1, 2, 3});
