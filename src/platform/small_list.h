@@ -212,8 +212,9 @@ private:
         return b;
     }
     static void deallocate(std::byte* b) {
-        if constexpr (kOverAligned) ::operator delete(b, block_bytes(block_capacity(b)), std::align_val_t{alignof(T)});
-        else ::operator delete(b, block_bytes(block_capacity(b)));
+        // Unsized: clang 16 declares sized deallocation only under -fsized-deallocation.
+        if constexpr (kOverAligned) ::operator delete(b, std::align_val_t{alignof(T)});
+        else ::operator delete(b);
     }
 
     // Moves the values into `to` (a fresh block), frees the old storage and keeps `to`.
