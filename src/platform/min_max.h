@@ -3,11 +3,12 @@
 
 namespace norve::platform {
 
-// std::fmin(bound, v) and std::fmax(bound, v) for a running bound that is never NaN, written
-// inline and without branches so that a loop over many points does not call the library: v when
-// it is a number not beyond the bound (of two equal values, +0 and -0 among them, the library
-// gives the second), else the bound.
-inline double lower_bound_with(double bound, double v) { return v <= bound ? v : bound; }
-inline double upper_bound_with(double bound, double v) { return v >= bound ? v : bound; }
+// A running bound that is never NaN taken on with v, written inline and without branches so that
+// a loop over many points does not call the library: v when it is a number beyond the bound, else
+// the bound, which of two equal values (+0 and -0 among them) stays. These are the library's
+// fmin(v, bound) and fmax(v, bound), which give the second of two equal values: what the loops
+// they replace computed, whose `std::fmin(bound, v)` the compiler called with v first.
+inline double lower_bound_with(double bound, double v) { return v < bound ? v : bound; }
+inline double upper_bound_with(double bound, double v) { return v > bound ? v : bound; }
 
 }  // namespace norve::platform
