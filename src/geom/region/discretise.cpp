@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <span>
 #include <utility>
 #include <vector>
@@ -34,25 +35,52 @@ struct Sampler {
     }
 };
 
+// Whether consecutive samples of a circle piece are always distinct points, however they round:
+// the parameters of consecutive samples differ by at least `gap` (the step less twice a bound on
+// each parameter's rounding), so their exact points lie at least (2/π)·r·gap apart (the step is
+// at most an eighth of a turn), one coordinate at least that over √2; each computed coordinate
+// lies within `error` of its exact value (the cosines and sines within an ulp, five roundings
+// after them), so points farther apart than 2·error cannot compare equal.
+bool samples_apart(const Circle2& circle, const Piece& piece, std::uint32_t count) {
+    constexpr double u = 0x1p-53;
+    const Vec2 o = circle.frame.origin();
+    const double r = std::abs(circle.radius);
+    if (!(o.is_finite() && std::isfinite(r) && std::isfinite(piece.t0) && std::isfinite(piece.t1))) return false;
+    const double span = std::abs(piece.t1 - piece.t0);
+    const double step = span / static_cast<double>(count);
+    if (!(step <= std::numbers::pi / 4.0 * (1.0 + 1e-9))) return false;
+    const double gap = step * (1.0 - 1e-9) - 16.0 * u * (std::abs(piece.t0) + std::abs(piece.t1));
+    const double error = 32.0 * u * (std::abs(o.x) + std::abs(o.y) + r);
+    return gap > 0.0 && r * gap > 8.0 * error;
+}
+
 // Appends the samples from ..< count of a circle taken from its table, the first sample (k = 0)
-// as `first`, each point not equal to the one before it. The circle is copied so that its frame
-// stays in registers while the points are written.
+// as `first`, each point not equal to the one before it; once one sample is in, the others need
+// no comparing when they are always apart. The circle is copied so that its frame stays in
+// registers while the points are written.
 void append_from_table(std::vector<Vec2>& points, const Circle2& circle, std::span<const CosSin> table,
-                       std::uint32_t from, std::uint32_t count, Vec2 first) {
+                       std::uint32_t from, std::uint32_t count, Vec2 first, bool apart) {
     const Circle2 local = circle;
+    const auto push_new = [&points](Vec2 p) {
+        if (points.empty() || !(points.back() == p)) points.push_back(p);
+    };
     std::uint32_t k = from;
     if (k == 0) {
-        if (points.empty() || !(points.back() == first)) points.push_back(first);
+        push_new(first);
         k = 1;
     }
-    Vec2 back = points.empty() ? Vec2{} : points.back();
-    bool any = !points.empty();
+    if (k < count) push_new(local.point_from(table[k].cs, table[k].sn));
+    ++k;
+    if (apart) {
+        for (; k < count; ++k) points.push_back(local.point_from(table[k].cs, table[k].sn));
+        return;
+    }
+    Vec2 back = points.back();
     for (; k < count; ++k) {
         const Vec2 p = local.point_from(table[k].cs, table[k].sn);
-        if (any && back == p) continue;
+        if (back == p) continue;
         points.push_back(p);
         back = p;
-        any = true;
     }
 }
 
@@ -83,7 +111,8 @@ Polygon2 discretise(std::span<const Piece> pieces, double tol) {
         // Every later piece starts where the one before ended: its first sample is not repeated.
         const std::uint32_t from = i == 0 ? 0 : 1;
         if (sample.circle != nullptr && !sample.table.empty() && from < count) {
-            append_from_table(points, *sample.circle, sample.table, from, count, first);
+            append_from_table(points, *sample.circle, sample.table, from, count, first,
+                              samples_apart(*sample.circle, pieces[i], count));
             if (!(points.back() == last)) points.push_back(last);
             continue;
         }

@@ -96,6 +96,23 @@ TEST(ChordMemo, TheOtherDirectionCopiesTheSamplesOfEqualParameter) {
     }
 }
 
+// Circles so small beside their distance from the origin that consecutive samples round to one
+// point, or some of them do: kept once each, as without a memo.
+TEST(ChordMemo, SamplesThatRoundToOnePointAreKeptOnce) {
+    const Curve2 tiny = Circle2{*math::Frame2::make({1e6, -1e6}, {0.6, 0.8}, false), 1e-11};
+    const Curve2 small = Circle2{*math::Frame2::make({-1e6, 3}, {1, 0}, true), 2e-9};
+    const Curve2 fine = Circle2{*math::Frame2::make({4e3, -7}, {1, 0}, false), 1e-9};
+    const std::vector<std::vector<Piece>> chains = {
+        {{&tiny, 0, 2 * kPi}}, {{&small, 0, 2 * kPi}}, {{&small, 1, 3, true}, {&small, 3, 7.28, true}},
+        {{&fine, 0, 2 * kPi}}};
+    for (const double tol : {1e-6, 1e-16}) {
+        const std::vector<Polygon2> want = chorded_each(chains, tol);
+        EXPECT_LT(want[0].points().size(), chains[0][0].segment_count(tol)) << tol;  // some coincide
+        const ChordMemo::Scope scope;
+        expect_same_polygons(chorded_each(chains, tol), want, "at " + std::to_string(tol));
+    }
+}
+
 TEST(ChordMemo, InnerScopesShareTheOuterMemo) {
     const MemoChains fixture;
     const ChordMemo::Scope outer;
