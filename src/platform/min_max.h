@@ -11,4 +11,12 @@ namespace norve::platform {
 inline double lower_bound_with(double bound, double v) { return v < bound ? v : bound; }
 inline double upper_bound_with(double bound, double v) { return v > bound ? v : bound; }
 
+// Two doubles in one pair of lanes (GCC's vector extension: each operation acts on both lanes
+// as on one double), for bounds of u and v taken at once.
+using Lanes2 = double __attribute__((vector_size(16)));
+
+// `lower_bound_with` and `upper_bound_with` on each lane.
+inline Lanes2 lower_bound_with(Lanes2 bound, Lanes2 v) { return v < bound ? v : bound; }
+inline Lanes2 upper_bound_with(Lanes2 bound, Lanes2 v) { return v > bound ? v : bound; }
+
 }  // namespace norve::platform

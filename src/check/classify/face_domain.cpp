@@ -162,21 +162,23 @@ std::expected<std::vector<Polygon2>, topo::NotFound> loop_polygons(const topo::M
 }
 
 // The box of the polygons, each point widened by its polygon's deviation bound. None when no point
-// is a number. The least and greatest are taken inline with the bits fmin and fmax give (a NaN is
-// passed over, as the bounds start infinite and take only numbers, and of two equal values, +0
-// and -0 among them, the library gives the point's), since the calls cost more than the loop.
+// is a number. The least and greatest are taken inline with the bits the fmin and fmax calls they
+// replace gave (a NaN is passed over, as the bounds start infinite and take only numbers, and of
+// two equal values, +0 and -0 among them, the bound stays), since the calls cost more than the
+// loop.
 std::optional<geom::ParamBox> widened_box(const std::vector<Polygon2>& polygons) {
-    double u_lo = kInf, u_hi = -kInf, v_lo = kInf, v_hi = -kInf;
+    // u and v side by side in one pair of lanes.
+    using platform::Lanes2;
+    Lanes2 lo = {kInf, kInf}, hi = {-kInf, -kInf};
     for (const Polygon2& polygon : polygons) {
-        const double sag = polygon.sag();
+        const Lanes2 sag = {polygon.sag(), polygon.sag()};
         for (const Vec2 p : polygon.points()) {
-            u_lo = platform::lower_bound_with(u_lo, p.x - sag);
-            u_hi = platform::upper_bound_with(u_hi, p.x + sag);
-            v_lo = platform::lower_bound_with(v_lo, p.y - sag);
-            v_hi = platform::upper_bound_with(v_hi, p.y + sag);
+            const Lanes2 at = {p.x, p.y};
+            lo = platform::lower_bound_with(lo, at - sag);
+            hi = platform::upper_bound_with(hi, at + sag);
         }
     }
-    const geom::ParamBox box{{u_lo, u_hi}, {v_lo, v_hi}};
+    const geom::ParamBox box{{lo[0], hi[0]}, {lo[1], hi[1]}};
     if (box.u.lo <= box.u.hi && box.v.lo <= box.v.hi) return box;
     return std::nullopt;
 }
