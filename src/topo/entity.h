@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "math/interval.h"
+#include "platform/small_list.h"
 #include "platform/vec.h"
 #include "topo/handle.h"
 #include "topo/id.h"
@@ -79,15 +80,17 @@ struct Coedge {
     friend bool operator==(const Coedge&, const Coedge&) = default;
 };
 
+// A loop's coedges in place up to four (a box's, a cylinder's side), on the heap past that.
 struct Loop {
-    std::vector<Coedge> coedges;
+    platform::SmallList<Coedge, 4> coedges;
 
     friend bool operator==(const Loop&, const Loop&) = default;
 };
 
+// A face's loops: the usual one, its outer, in place; more on the heap.
 struct Face {
     SurfaceId surface;
-    std::vector<Loop> loops;
+    platform::SmallList<Loop, 1> loops;
     double tolerance = 0.0;
 
     friend bool operator==(const Face&, const Face&) = default;

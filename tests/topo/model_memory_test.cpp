@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -55,6 +56,33 @@ TEST(ModelMemory, TheFirstWriteAfterACloneCopiesLittle) {
     for (TestModel& c : clones) c.push_vertex(vertex_at(9));
     const double per_write = (heap_in_use() - before) / static_cast<double>(clones.size());
     EXPECT_LT(per_write, 8192.0);
+}
+
+// A face keeps its one loop, and a loop its first four coedges, inside the record: a square's
+// face takes no heap block. A fifth coedge, or a second loop, moves that list to the heap
+// with its values intact.
+TEST(ModelMemory, AFaceHoldsItsLoopAndCoedgesInPlace) {
+    TestModel m;
+    const Square s = push_square(m);
+    const record::Face& face = **m.face(s.face);
+    const auto inside = [&](const void* p) {
+        const auto* at = static_cast<const std::byte*>(p);
+        const auto* start = reinterpret_cast<const std::byte*>(&face);
+        return at >= start && at < start + sizeof(record::Face);
+    };
+    ASSERT_EQ(face.loops.size(), 1u);
+    EXPECT_TRUE(inside(face.loops.data()));
+    EXPECT_TRUE(inside(face.loops[0].coedges.data()));
+
+    record::Face grown = face;
+    grown.loops[0].coedges.push_back(grown.loops[0].coedges[0]);
+    grown.loops.push_back(face.loops[0]);
+    const FaceId id = m.push_face(grown);
+    const record::Face& stored = **m.face(id);
+    EXPECT_EQ(stored, grown);
+    EXPECT_EQ(stored.loops[0].coedges.size(), 5u);
+    EXPECT_EQ(stored.loops[1], face.loops[0]);
+    EXPECT_EQ(m.edge_uses(s.e[0])->size(), 4u);  // the square's use, then three of the new face
 }
 
 // A clone read and dropped on another thread while the original writes: a write in place comes

@@ -33,7 +33,7 @@ void Checker::face_rows(topo::FaceId id, const record::Face& face) {
         const geom::SurfacePeriod period = (*surface)->period();
         bool left = false;
         for (std::size_t k = 0; k < face.loops.size() && !left; ++k) {
-            const std::vector<record::Coedge>& loop = face.loops[k].coedges;
+            const auto& loop = face.loops[k].coedges;
             for (std::size_t i = 0; i < loop.size() && !left; ++i) {
                 auto edge = model->edge(loop[i].edge);
                 auto pcurve = model->curve2(loop[i].pcurve);

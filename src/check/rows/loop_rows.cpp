@@ -54,7 +54,7 @@ void Checker::loop_rows(topo::FaceId id, const record::Face& face) {
 
 void Checker::loop_breaks(topo::FaceId id, const record::Face& face) {
     for (std::size_t k = 0; k < face.loops.size(); ++k) {
-        const std::vector<record::Coedge>& loop = face.loops[k].coedges;
+        const auto& loop = face.loops[k].coedges;
         if (loop.empty()) {
             violations.push_back(Violation::LoopOpen{id, k, {LoopBreak::Empty{}}});
             continue;
@@ -73,7 +73,7 @@ void Checker::pcurve_gaps(topo::FaceId id, const record::Face& face) {
     const geom::SurfacePeriod period = surface.period();
     const double ptol = precision.parametric_tolerance;
     for (std::size_t k = 0; k < face.loops.size(); ++k) {
-        const std::vector<record::Coedge>& loop = face.loops[k].coedges;
+        const auto& loop = face.loops[k].coedges;
         for (std::size_t i = 0; i < loop.size(); ++i) {
             const record::Coedge &ci = loop[i], &cj = loop[i + 1 == loop.size() ? 0 : i + 1];
             auto pi = model->curve2(ci.pcurve), pj = model->curve2(cj.pcurve);

@@ -20,6 +20,7 @@
 #include "platform/boxed.h"
 #include "platform/serial/json_reader.h"
 #include "platform/serial/json_writer.h"
+#include "platform/small_list.h"
 #include "platform/try.h"
 #include "platform/vec.h"
 
@@ -89,6 +90,8 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T, std::uint32_t N>
+struct IsVector<SmallList<T, N>> : std::true_type {};  // the same list form
 template <class T>
 struct IsOptional : std::false_type {};
 template <class T>

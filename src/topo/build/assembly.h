@@ -145,12 +145,13 @@ struct AssemblySlots {
 
 // A loop's uses as they run on a face used with `orientation`: unchanged for Forward; for
 // Reversed in reverse order with every orientation flipped. Its own inverse. Works on any use
-// type with an `orientation` member (coedges, use specs, staged uses).
-template <class U>
-std::vector<U> effective_uses(Orientation orientation, std::vector<U> uses) {
+// type with an `orientation` member (coedges, use specs, staged uses), in a vector or a
+// record's small list.
+template <class List>
+List effective_uses(Orientation orientation, List uses) {
     if (orientation == Orientation::Reversed) {
         std::reverse(uses.begin(), uses.end());
-        for (U& u : uses) u.orientation = reversed(u.orientation);
+        for (auto& u : uses) u.orientation = reversed(u.orientation);
     }
     return uses;
 }
