@@ -62,7 +62,7 @@ public:
             Chunk& chunk = writable_chunk(i);
             chunk.emplace(i & kPlaceMask, std::move(value));
             free_.erase(free_.begin());  // only once the value is in: a copy that throws keeps the slot free
-            return {i, chunk.generations()[i & kPlaceMask]};
+            return {i, chunk.generation(i & kPlaceMask)};
         }
         const std::uint32_t i = append(std::move(value), 0);
         return {i, 0};
@@ -84,9 +84,11 @@ public:
         if (value_at(index) == nullptr) return false;
         Chunk& chunk = writable_chunk(index);
         const std::uint32_t p = index & kPlaceMask;
+        const std::uint32_t generation = chunk.generation(p);
+        if (generation != kLastGeneration) chunk.keep_generations();  // before anything changes
         chunk.reset(p);
-        if (chunk.generations()[p] == kLastGeneration) return true;
-        chunk.generations()[p] += 1;
+        if (generation == kLastGeneration) return true;
+        chunk.set_generation(p, generation + 1);
         free_.insert(index);
         return true;
     }
@@ -94,7 +96,7 @@ public:
     // The value when the slot at `index` holds one under `generation`.
     const T* get(std::uint32_t index, std::uint32_t generation) const {
         const Chunk* c = chunk_of(index);
-        if (c == nullptr || c->generations()[index & kPlaceMask] != generation) return nullptr;
+        if (c == nullptr || c->generation(index & kPlaceMask) != generation) return nullptr;
         return c->value(index & kPlaceMask);
     }
 
@@ -108,11 +110,12 @@ public:
     std::optional<SlotView> slot(std::uint32_t index) const {
         const Chunk* c = chunk_of(index);
         if (c == nullptr) return std::nullopt;
-        return SlotView{c->generations()[index & kPlaceMask], c->value(index & kPlaceMask)};
+        return SlotView{c->generation(index & kPlaceMask), c->value(index & kPlaceMask)};
     }
 
-    // What one slot of a full chunk costs: the value, its generation and its share of the chunk's
-    // header and live bits (rounded up).
+    // What one slot of a full chunk costs while no slot of it has been freed: the value and its
+    // share of the chunk's header and live bits (rounded up). A chunk with a raised generation
+    // adds four bytes a slot.
     static constexpr std::size_t slot_bytes() {
         return (sizeof(Chunk) + Chunk::block_bytes(kChunkSlots) + kChunkSlots - 1) / kChunkSlots;
     }
@@ -127,7 +130,7 @@ public:
         std::uint64_t i = 0;
         for (const auto& chunk : chunks_)
             for (std::uint32_t p = 0; p < chunk->count; ++p) {
-                f(static_cast<std::uint32_t>(i), chunk->generations()[p], chunk->value(p));
+                f(static_cast<std::uint32_t>(i), chunk->generation(p), chunk->value(p));
                 ++i;
             }
     }
@@ -178,21 +181,27 @@ public:
 private:
     static constexpr std::uint32_t kPlaceMask = kChunkSlots - 1;
 
-    // Up to 256 slots in one block: their generations, then their values (constructed only where
-    // live), with the live bits beside, so that a slot costs its value plus four bytes and a bit,
-    // not a value padded by a further word. A new chunk has room for 256; a copy has room for
-    // exactly what it holds (the first write after a clone of a small model copies little) and
-    // doubles its room when it runs out.
+    // Up to 256 slots: their values in one block (constructed only where live), the live bits
+    // beside, and the generations in a second block of 256 made only when one of them is raised
+    // above 0 (a slot freed, or loaded with a raised generation). So a slot of a model that frees
+    // nothing costs its value and a bit, not a value padded by a further word, nor a generation
+    // of 0. A new chunk has room for 256 values; a copy has room for exactly what it holds (the
+    // first write after a clone of a small model copies little) and doubles its room when it
+    // runs out.
     struct Chunk {
         std::uint32_t count = 0;     // slots in use, 0 .. count - 1
         std::uint32_t capacity = 0;  // slots the block has room for
         std::array<std::uint64_t, kChunkSlots / 64> live{};
         std::byte* block = nullptr;
+        std::unique_ptr<std::uint32_t[]> raised;  // the generations, or null while all are 0
 
         explicit Chunk(std::uint32_t room) { allocate(room); }
         Chunk(const Chunk& other) : count(other.count) {
+            if (other.raised) {
+                raised = std::make_unique<std::uint32_t[]>(kChunkSlots);
+                std::copy(other.raised.get(), other.raised.get() + kChunkSlots, raised.get());
+            }
             allocate(other.count);
-            std::copy(other.generations(), other.generations() + count, generations());
             try {
                 for (std::uint32_t p = 0; p < count; ++p) {
                     const T* v = other.value(p);
@@ -208,19 +217,21 @@ private:
         Chunk& operator=(const Chunk&) = delete;
         ~Chunk() { release(); }
 
-        static constexpr std::size_t values_offset(std::uint32_t room) {
-            const std::size_t a = alignof(T);
-            return (std::size_t{room} * sizeof(std::uint32_t) + a - 1) / a * a;
-        }
-        static constexpr std::size_t block_bytes(std::uint32_t room) { return values_offset(room) + std::size_t{room} * sizeof(T); }
-        static constexpr std::align_val_t kAlign{std::max(alignof(T), alignof(std::uint32_t))};
+        static constexpr std::size_t block_bytes(std::uint32_t room) { return std::size_t{room} * sizeof(T); }
+        static constexpr std::align_val_t kAlign{alignof(T)};
 
-        std::uint32_t* generations() { return reinterpret_cast<std::uint32_t*>(block); }
-        const std::uint32_t* generations() const { return reinterpret_cast<const std::uint32_t*>(block); }
-        T* place(std::uint32_t p) { return reinterpret_cast<T*>(block + values_offset(capacity)) + p; }
-        const T* place(std::uint32_t p) const {
-            return reinterpret_cast<const T*>(block + values_offset(capacity)) + p;
+        std::uint32_t generation(std::uint32_t p) const { return raised ? raised[p] : 0; }
+        // Makes the generations' block if there is none yet (it may throw; nothing else changes).
+        void keep_generations() {
+            if (!raised) raised = std::make_unique<std::uint32_t[]>(kChunkSlots);
         }
+        // Sets a generation; a raised one needs `keep_generations` first.
+        void set_generation(std::uint32_t p, std::uint32_t g) {
+            if (raised) raised[p] = g;
+            else if (g != 0) throw InternalFault("a chunk raises a generation without its block");
+        }
+        T* place(std::uint32_t p) { return reinterpret_cast<T*>(block) + p; }
+        const T* place(std::uint32_t p) const { return reinterpret_cast<const T*>(block) + p; }
 
         bool is_live(std::uint32_t p) const { return (live[p >> 6] >> (p & 63)) & 1u; }
         const T* value(std::uint32_t p) const { return p < count && is_live(p) ? std::launder(place(p)) : nullptr; }
@@ -246,7 +257,6 @@ private:
             if (count < capacity) return;
             if (capacity >= kChunkSlots) throw InternalFault("a chunk holds at most 256 slots");
             Chunk grown(std::clamp<std::uint32_t>(2 * capacity, 1, kChunkSlots));
-            std::copy(generations(), generations() + count, grown.generations());
             grown.count = count;  // so that a move that throws leaves only live values to destroy
             for (std::uint32_t p = 0; p < count; ++p) {
                 if (!is_live(p)) continue;
@@ -289,6 +299,7 @@ private:
             make_private(chunks_.size() - 1);
             Chunk& chunk = *chunks_.back();
             chunk.make_room();
+            if (generation != 0) chunk.keep_generations();
             if (value) {
                 std::construct_at(chunk.place(p), std::move(*value));
                 chunk.mark_live(p);
@@ -299,7 +310,7 @@ private:
             throw;
         }
         Chunk& chunk = *chunks_.back();
-        chunk.generations()[p] = generation;
+        chunk.set_generation(p, generation);
         chunk.count = p + 1;
         ++len_;
         return i;

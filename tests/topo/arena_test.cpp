@@ -327,6 +327,44 @@ TEST(Arena, ASlotCostsItsValueAndAGeneration) {
     EXPECT_LE(TextArena::slot_bytes(), sizeof(std::string) + 5);
 }
 
+// A chunk holds its slots' generations only once one is raised above 0, so until a slot is freed
+// a slot costs its value and a bit. Once held, they are kept exactly: a freed slot's neighbours
+// stay at 0, a copy keeps its own, and a slot appended where a dropped one had a raised
+// generation starts at 0 again.
+TEST(Arena, GenerationsAreHeldOnlyOnceOneIsRaised) {
+    EXPECT_LE(Arena<double>::slot_bytes(), sizeof(double) + 1);
+    EXPECT_LE(TextArena::slot_bytes(), sizeof(std::string) + 1);
+
+    IntArena a = filled(5);
+    const IntArena before = a;
+    EXPECT_TRUE(a.free_slot(2));
+    EXPECT_EQ(a.slot(2)->generation, 1u);
+    for (const std::uint32_t i : {0u, 1u, 3u, 4u}) EXPECT_EQ(*a.get(i, 0), static_cast<int>(i) * 10) << i;
+    EXPECT_EQ(before.slot(2)->generation, 0u);  // the copy kept its chunk and generations
+    EXPECT_EQ(*before.get(2, 0), 20);
+
+    IntArena copy = a;
+    EXPECT_TRUE(copy.free_slot(3));
+    EXPECT_EQ(copy.slot(3)->generation, 1u);
+    EXPECT_EQ(copy.slot(2)->generation, 1u);
+    EXPECT_EQ(*a.get(3, 0), 30);
+
+    const ArenaMark mark = a.mark();
+    EXPECT_EQ(a.push_slot(9, 90), 5u);
+    EXPECT_EQ(*a.get(5, 9), 90);
+    a.rollback(mark);
+    EXPECT_EQ(a.push(1), (SlotRef{2, 1}));  // the free slot first
+    EXPECT_EQ(a.push(2), (SlotRef{5, 0}));
+    EXPECT_EQ(a.get(5, 9), nullptr);
+
+    IntArena loaded;
+    EXPECT_EQ(loaded.push_slot(7, 70), 0u);  // a fresh chunk's first slot, raised
+    EXPECT_EQ(loaded.push_slot(0, 71), 1u);
+    EXPECT_EQ(*loaded.get(0, 7), 70);
+    EXPECT_EQ(*loaded.get(1, 0), 71);
+    EXPECT_EQ(loaded.get(0, 0), nullptr);
+}
+
 // A value whose copy or move throws when the countdown it shares reaches zero; a move leaves -1.
 struct Fragile {
     static inline int countdown = -1;
