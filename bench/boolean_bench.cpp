@@ -170,5 +170,5 @@ BENCHMARK(BM_FuseOfTwoOverlappingBoxes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutOfACylinderThroughABox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutOfAGridOfCylindersFromAPlate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutOfAGridOfCylindersBySide)->Arg(2)->Arg(5)->Arg(10)->Arg(14)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FuseOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FuseOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoincidentStepOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);

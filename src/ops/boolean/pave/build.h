@@ -105,6 +105,10 @@ struct VertexBuild {
     // `margin` plus the farthest point from the centre (NaN distances passed over), at least
     // `base_tolerance` unless that is NaN.
     double tolerance(const topo::Model& model) const;
+    // `margin` plus the farthest point from `centre`: the tolerance before its floor.
+    double spread(platform::Vec3 centre) const;
+    // The tolerance of a vertex whose `spread` is `spread`: at least `base_tolerance` unless that is NaN.
+    double floored(double spread) const;
     SectionVertex finish(const topo::Model& model) const;
 };
 
@@ -311,10 +315,14 @@ struct Build {
 
     // The section curves of every pair whose section is a list of curves, crossing curves only.
     std::expected<void, OpError> sections();
+    // What the section curves of one pass read of the result vertices, found once for all of them.
+    struct SectionPass;
     // The meet curve at position `index` of pair `pair`'s section cut at the result vertices on it
     // into section edges, segments along face boundaries dropped, along operand edge blocks
     // recorded, repeating another pair's edge shared with it; then its `SectionCurve`.
     std::expected<void, OpError> section_curve(std::size_t pair, std::size_t index, const geom::Curve& curve);
+    std::expected<void, OpError> section_curve(std::size_t pair, std::size_t index, const geom::Curve& curve,
+                                               SectionPass& pass);
     // Whether an edge of another pair's section curve already runs along the segment between the
     // same vertices with one face in common; if so it gets a `SharedSection` on this pair's other
     // face. `samples` are the curve's points at the segment's sample parameters.
@@ -365,6 +373,21 @@ struct Build {
     Interferences finish() &&;
 };
 
+// The first result vertex holding each operand vertex, and each result vertex's centre and
+// spread, found once for every curve of a section pass: the pass only raises the vertices' floors
+// and appends vertices that hold no operand vertex, so these stay what `end_point` would find
+// again, the floor read afresh at each look.
+struct Build::SectionPass {
+    explicit SectionPass(const Build& b) : holders(b.vertices) {}
+
+    Holders holders;
+    std::vector<platform::Vec3> centres;
+    std::vector<double> spreads;
+
+    // `b.end_point(v)`, the vertices appended since the last look taken in first.
+    EndPoint end_point(const Build& b, std::size_t v);
+};
+
 // The clipping box of the sections of operands with these face records: their overlap grown
 // on every side by its own diagonal, or the union of their boxes when they do not overlap.
 math::Aabb region(std::span<const FaceInfo> i, std::span<const FaceInfo> j);
@@ -381,6 +404,16 @@ std::vector<Candidate> candidates(std::span<const std::vector<FaceInfo>> faces);
 // `row`, when given, is asked before the pairs of each i are tested; false stops the grouping.
 std::vector<std::size_t> components(std::size_t n, const std::function<bool(std::size_t, std::size_t)>& linked,
                                     const std::function<bool(std::size_t)>& row = {});
+
+// Whether two merge candidates join: their points lie within the sum of their radii, or they
+// stand on a common operand vertex.
+bool candidates_meet(const Build::Candidate& a, const Build::Candidate& b);
+// One label per candidate, the smallest index of its group under `candidates_meet`: what
+// `components` gives asking every pair, found from the operand vertices they share and a box sweep
+// instead. A candidate with a finite point within 2^500 and a radius in [0, 2^500] is boxed by
+// twice its radius (plus 2^-500), which no pair that meets can miss whatever the rounding; any
+// other candidate (NaN, infinite or huge, a negative radius) is asked against every other.
+std::vector<std::size_t> candidate_groups(std::span<const Build::Candidate* const> candidates);
 
 // The build of these operands before any pair is intersected: their face and edge records, the
 // regions of every operand pair, the owner maps, a copy of `meter` and of the model's precision.

@@ -2,11 +2,13 @@
 // vertices put on operand edges.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <set>
 #include <utility>
 
+#include "math/aabb_pairs.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
 #include "platform/fault.h"
@@ -23,6 +25,29 @@ using MergeCandidate = Build::Candidate;
 
 bool shares_vertex(const MergeCandidate& a, const MergeCandidate& b) {
     return std::any_of(a.vertices.begin(), a.vertices.end(), [&b](topo::VertexId v) { return holds(b.vertices, v); });
+}
+
+bool within_radii(const MergeCandidate& a, const MergeCandidate& b) {
+    return a.radius + b.radius >= (a.point - b.point).norm();
+}
+
+// A candidate the sweep can box: point and radius finite, small enough that no difference, sum or
+// square overflows, and the radius not negative.
+bool boxable(const MergeCandidate& c) {
+    constexpr double big = 0x1p500;
+    const platform::Vec3 p = c.point;
+    return std::abs(p.x) <= big && std::abs(p.y) <= big && std::abs(p.z) <= big && c.radius >= 0.0 && c.radius <= big;
+}
+
+// The candidate's box for the sweep. Two boxable candidates that meet lie within this reach of
+// each other on every axis: with u = 2^-53, the computed norm is at least |dx| (1 - 4u) less
+// 2^-530 for underflow, and the computed sum of the radii at most (ra + rb)(1 + u), so |dx| is at
+// most (ra + rb)(1 + 6u) + 2^-529; each reach, rounded, is at least r (1 + 6u) + 2^-501, and
+// rounding the box's ends keeps their order.
+math::Aabb reach_box(const MergeCandidate& c) {
+    const double reach = 2.0 * c.radius + 0x1p-500;
+    const platform::Vec3 r{reach, reach, reach};
+    return {c.point - r, c.point + r};
 }
 
 // The end vertex of the edge whose tolerance holds the point, the start first.
@@ -71,11 +96,15 @@ platform::Vec3 VertexBuild::centre_point(const topo::Model& model) const {
     return points.front();
 }
 
-double VertexBuild::tolerance(const topo::Model& model) const {
-    const platform::Vec3 c = centre_point(model);
-    double spread = 0.0;
-    for (const platform::Vec3& p : points) spread = platform::larger(spread, (p - c).norm());
-    const double g = margin + spread;
+double VertexBuild::tolerance(const topo::Model& model) const { return floored(spread(centre_point(model))); }
+
+double VertexBuild::spread(platform::Vec3 centre) const {
+    double farthest = 0.0;
+    for (const platform::Vec3& p : points) farthest = platform::larger(farthest, (p - centre).norm());
+    return margin + farthest;
+}
+
+double VertexBuild::floored(double g) const {
     return g > base_tolerance || std::isnan(base_tolerance) ? g : base_tolerance;
 }
 
@@ -94,20 +123,68 @@ std::expected<std::vector<std::size_t>, OpError> Build::labels(std::span<const C
     }
     const std::size_t n = candidates.size();
     const auto at = [&](std::size_t k) -> const Candidate& { return k < n ? *candidates[k] : own[k - n]; };
-    std::optional<OpError> stopped;
-    const auto row = [&](std::size_t) {
-        if (auto t = tick(); !t) stopped = std::move(t).error();
-        return !stopped;
-    };
-    const auto linked = [&](std::size_t i, std::size_t j) {
-        const Candidate& a = at(i);
-        const Candidate& b = at(j);
-        return a.radius + b.radius >= (a.point - b.point).norm() || shares_vertex(a, b);
-    };
-    std::vector<std::size_t> roots = components(n + own.size(), linked, row);
-    if (stopped) return std::unexpected(std::move(*stopped));
+    std::vector<const Candidate*> all;
+    all.reserve(n + own.size());
+    for (std::size_t k = 0; k < n + own.size(); ++k) {
+        NORVE_TRY(tick());
+        all.push_back(&at(k));
+    }
+    std::vector<std::size_t> roots = candidate_groups(all);
     roots.resize(n);
     return roots;
+}
+
+bool candidates_meet(const MergeCandidate& a, const MergeCandidate& b) { return within_radii(a, b) || shares_vertex(a, b); }
+
+std::vector<std::size_t> candidate_groups(std::span<const MergeCandidate* const> candidates) {
+    const std::size_t n = candidates.size();
+    std::vector<std::size_t> parent(n);
+    std::iota(parent.begin(), parent.end(), std::size_t{0});
+    const auto root = [&parent](std::size_t x) {
+        while (parent[x] != x) {
+            parent[x] = parent[parent[x]];
+            x = parent[x];
+        }
+        return x;
+    };
+    // The smaller root stays, so every group is rooted at its smallest member, whatever the order.
+    const auto join = [&](std::size_t i, std::size_t j) {
+        const std::size_t ri = root(i), rj = root(j);
+        if (ri < rj) parent[rj] = ri;
+        if (rj < ri) parent[ri] = rj;
+    };
+
+    // Candidates sharing an operand vertex: each joins the first that holds it.
+    std::vector<std::pair<topo::VertexId, std::size_t>> held;
+    for (std::size_t k = 0; k < n; ++k)
+        for (const topo::VertexId v : candidates[k]->vertices) held.emplace_back(v, k);
+    std::sort(held.begin(), held.end());
+    for (std::size_t k = 1; k < held.size(); ++k)
+        if (held[k].first == held[k - 1].first) join(held[k - 1].second, held[k].second);
+
+    // Candidates within their radii: boxable pairs whose reaches meet, and every pair with one
+    // that is not boxable (its box is NaN, so the sweep passes it over).
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<math::Aabb> boxes;
+    std::vector<bool> swept(n, true);
+    std::vector<std::size_t> unboxed;
+    boxes.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        swept[k] = boxable(*candidates[k]);
+        if (!swept[k]) unboxed.push_back(k);
+        boxes.push_back(swept[k] ? reach_box(*candidates[k]) : math::Aabb{{nan, nan, nan}, {nan, nan, nan}});
+    }
+    const auto test = [&](std::size_t i, std::size_t j) {
+        if (root(i) != root(j) && within_radii(*candidates[i], *candidates[j])) join(i, j);
+    };
+    for (const auto& [i, j] : math::intersecting_pairs(boxes)) test(i, j);
+    for (const std::size_t k : unboxed)
+        for (std::size_t j = 0; j < n; ++j)
+            if (swept[j] || j > k) test(k, j);
+
+    std::vector<std::size_t> out(n);
+    for (std::size_t k = 0; k < n; ++k) out[k] = root(k);
+    return out;
 }
 
 void Build::sort_hits() {

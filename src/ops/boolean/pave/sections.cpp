@@ -191,6 +191,18 @@ std::expected<std::vector<const EdgeInfo*>, OpError> edges_along(Build& build, c
     return along;
 }
 
+}  // namespace
+
+EndPoint Build::SectionPass::end_point(const Build& b, std::size_t v) {
+    for (std::size_t k = centres.size(); k < b.vertices.size(); ++k) {
+        centres.push_back(b.vertices[k].centre_point(*b.model));
+        spreads.push_back(b.vertices[k].spread(centres.back()));
+    }
+    return {centres.at(v), b.vertices.at(v).floored(spreads.at(v))};
+}
+
+namespace {
+
 // A block of a boundary edge of one face of the pair, with the result vertices at its two ends.
 struct EdgeBlock {
     const FaceSide* side;
@@ -202,15 +214,10 @@ struct EdgeBlock {
 // The blocks of every boundary edge of the faces, in face, edge and block order, passing over
 // those with an end that maps to no result vertex (an operand vertex maps to the first result
 // vertex holding it).
-std::vector<EdgeBlock> edge_blocks(const Build& build, std::span<const FaceSide> sides) {
-    std::map<topo::VertexId, std::size_t> holder;
-    for (std::size_t v = build.vertices.size(); v-- > 0;)
-        for (const topo::VertexId id : build.vertices[v].vertices) holder[id] = v;
+std::vector<EdgeBlock> edge_blocks(const Build& build, std::span<const FaceSide> sides, const Holders& holders) {
     const auto result_of = [&](const End& end) -> std::optional<std::size_t> {
         if (const auto* paved = std::get_if<End::Paved>(&end.value)) return paved->vertex;
-        const auto it = holder.find(std::get<End::Vertex>(end.value).id);
-        if (it == holder.end()) return std::nullopt;
-        return it->second;
+        return holders.of(std::get<End::Vertex>(end.value).id);
     };
     std::vector<EdgeBlock> out;
     for (const FaceSide& side : sides)
@@ -228,23 +235,30 @@ std::vector<EdgeBlock> edge_blocks(const Build& build, std::span<const FaceSide>
 }  // namespace
 
 std::expected<void, OpError> Build::sections() {
+    SectionPass pass(*this);
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         const auto* section = pairs[p].intersection.get_if<geom::SurfaceIntersection::Curves>();
         if (!section) continue;
         for (std::size_t k = 0; k < section->curves.size(); ++k)
             if (section->curves[k].kind == geom::MeetKind::Crossing)
-                NORVE_TRY(section_curve(p, k, section->curves[k].curve));
+                NORVE_TRY(section_curve(p, k, section->curves[k].curve, pass));
     }
     return {};
 }
 
 std::expected<void, OpError> Build::section_curve(std::size_t pair, std::size_t index, const geom::Curve& curve) {
+    SectionPass pass(*this);
+    return section_curve(pair, index, curve, pass);
+}
+
+std::expected<void, OpError> Build::section_curve(std::size_t pair, std::size_t index, const geom::Curve& curve,
+                                                  SectionPass& pass) {
     const Sides sides(*this, pair);
     const bool closed = is_closed(curve);
     const double period = check::curve_period(curve);
     std::vector<EndPoint> ends;
     ends.reserve(vertices.size());
-    for (std::size_t v = 0; v < vertices.size(); ++v) ends.push_back(end_point(v));
+    for (std::size_t v = 0; v < vertices.size(); ++v) ends.push_back(pass.end_point(*this, v));
 
     // Stops, with a vertex of its own for a closed curve inside both faces that meets none.
     std::vector<Pave> stops = stops_of(*this, pair, index, curve, ends);
@@ -265,7 +279,7 @@ std::expected<void, OpError> Build::section_curve(std::size_t pair, std::size_t 
 
     // The blocks of the faces' boundary edges with the result vertices at their ends, found once
     // for every segment of the curve.
-    const std::vector<EdgeBlock> blocks = segments.empty() ? std::vector<EdgeBlock>{} : edge_blocks(*this, faces_of);
+    const std::vector<EdgeBlock> blocks = segments.empty() ? std::vector<EdgeBlock>{} : edge_blocks(*this, faces_of, pass.holders);
     // Whether the segment runs along a block of a boundary edge between its own two vertices; if
     // so, and not also along the other face's boundary, the block is recorded for the coincident
     // step.

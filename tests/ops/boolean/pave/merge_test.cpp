@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -103,6 +104,86 @@ TEST(MergeLabels, RefusesAVertexThatDoesNotResolveAndStopsAtTheBudget) {
     m.b.meter = math::Meter();
     ASSERT_TRUE(m.b.labels(all));
     EXPECT_EQ(m.b.meter.count(), 3u) << "one step per working candidate";
+}
+
+// The groups as asking every pair gives them: the reference the sweep must match.
+std::vector<std::size_t> every_pair_groups(const std::vector<Build::Candidate>& given) {
+    return components(given.size(), [&](std::size_t i, std::size_t j) { return candidates_meet(given[i], given[j]); });
+}
+
+std::vector<std::size_t> swept_groups(const std::vector<Build::Candidate>& given) {
+    std::vector<const Build::Candidate*> refs;
+    for (const Build::Candidate& c : given) refs.push_back(&c);
+    return candidate_groups(refs);
+}
+
+// Clusters of candidates on a lattice of spacing `step`, each radius half a step nudged by a few
+// ulps either way, so that neighbours sit on either side of meeting; some share a vertex.
+std::vector<Build::Candidate> lattice_clusters(std::size_t n, std::uint64_t seed, double step) {
+    std::uint64_t state = seed;
+    const auto next = [&state](std::uint64_t below) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % below;
+    };
+    std::vector<Build::Candidate> out;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Vec3 p{step * double(next(6)), step * double(next(6)), step * double(next(2))};
+        double r = step / 2;
+        for (std::uint64_t nudge = next(7); nudge-- > 3;) r = std::nextafter(r, 0.0);
+        for (std::uint64_t nudge = next(7); nudge-- > 3;) r = std::nextafter(r, 1e300);
+        Build::Candidate c{{}, p, next(4) == 0 ? 0.0 : r};
+        if (next(8) == 0) c.vertices.push_back(topo::VertexId{std::uint32_t(next(5)), 0});
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+TEST(MergeLabels, TheSweepGroupsAsEveryPairDoes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double huge = 1e300, tiny = 1e-310;
+    const double hair = std::nextafter(1.0, 2.0);
+    const topo::VertexId v{3, 1}, w{4, 1};
+    struct Case {
+        const char* name;
+        std::vector<Build::Candidate> given;
+        std::vector<std::size_t> want;
+    };
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"exactly at the sum of the radii", {free_at({0, 0, 0}, 0.25), free_at({1, 0, 0}, 0.75)}, {0, 0}},
+        {"a hair further", {free_at({0, 0, 0}, 0.25), free_at({hair, 0, 0}, 0.75)}, {0, 1}},
+        {"on the diagonal at the sum", {free_at({0, 0, 0}, 1.5), free_at({2, 2, 1}, 1.5)}, {0, 0}},
+        {"far apart on one vertex, through a third", {{{v}, {5, 0, 0}, 0.0}, free_at({0, 0, 0}, 0.0), {{w, v}, {-9, 0, 0}, 0.0}},
+         {0, 1, 0}},
+        {"a point that is not a number", {free_at({kNaN, 0, 0}, 1.0), free_at({0, 0, 0}, 1.0)}, {0, 1}},
+        {"a radius that is not a number", {free_at({0, 0, 0}, kNaN), free_at({0, 0, 0}, 1.0)}, {0, 1}},
+        {"not a number, joined through a vertex", {{{v}, {kNaN, 0, 0}, 1.0}, {{v}, {3, 0, 0}, 0.0}}, {0, 0}},
+        {"an infinite radius reaches every number",
+         {free_at({0, 0, 0}, 0.0), free_at({1e9, 0, 0}, inf), free_at({kNaN, 0, 0}, 0.0), free_at({-3, 4, 0}, 0.0)},
+         {0, 0, 2, 0}},
+        {"an infinite point meets an infinite radius", {free_at({inf, 0, 0}, 1.0), free_at({0, 0, 0}, inf)}, {0, 0}},
+        {"an infinite point is beyond a finite radius", {free_at({inf, 0, 0}, 1.0), free_at({0, 0, 0}, huge)}, {0, 1}},
+        {"a negative radius made up by the other",
+         {free_at({0, 0, 0}, -1.0), free_at({3, 0, 0}, 4.0), free_at({9, 0, 0}, -inf)}, {0, 0, 2}},
+        {"huge radii whose sum overflows", {free_at({-1e308, 0, 0}, 1e308), free_at({1e308, 0, 0}, 1e308)}, {0, 0}},
+        {"huge points whose squares overflow", {free_at({-huge, 0, 0}, huge), free_at({huge, 0, 0}, huge)}, {0, 1}},
+        {"huge points a hair apart", {free_at({huge, 0, 0}, 0.0), free_at({std::nextafter(huge, inf), 0, 0}, 0.0)}, {0, 1}},
+        {"a huge radius", {free_at({0, 0, 0}, huge), free_at({1e140, 1e140, 0}, 0.0)}, {0, 0}},
+        {"points whose squares underflow meet at radius zero",
+         {free_at({0, 0, 0}, 0.0), free_at({tiny, 0, 0}, 0.0), free_at({0, 1e-150, 0}, 0.0)}, {0, 0, 2}},
+        {"a later candidate joins two groups",
+         {free_at({0, 0, 0}, 0.1), free_at({1, 0, 0}, 0.1), free_at({7, 0, 0}, 0.1), free_at({0.5, 0, 0}, 0.45)},
+         {0, 0, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(every_pair_groups(c.given), c.want) << c.name << " (the reference)";
+        EXPECT_EQ(swept_groups(c.given), c.want) << c.name;
+    }
+    for (std::uint64_t seed = 1; seed <= 300; ++seed)
+        for (const double step : {1.0, 0.1, 1e-7, 3e5}) {
+            const std::vector<Build::Candidate> given = lattice_clusters(10 + seed % 60, seed, step);
+            ASSERT_EQ(swept_groups(given), every_pair_groups(given)) << "seed " << seed << " step " << step;
+        }
 }
 
 TEST(MergeSortHits, PutsHitsBackInOrderAndRenumbersTheResultVertices) {

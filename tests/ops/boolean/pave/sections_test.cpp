@@ -150,6 +150,31 @@ TEST(PaveSections, StopsAtOneParameterGiveNoEdgeAndTheLaterVertexStartsTheNext) 
     EXPECT_EQ(s.b.vertices[top].base_tolerance, e.tolerance);
 }
 
+TEST(PaveSections, APassReadsEachFloorAfreshAndTakesInVerticesAddedSinceItBegan) {
+    // One pass over two cuts of the line: between them a vertex off the line has its floor raised
+    // past its distance and a vertex is added on the line. The second cut stops at both, as a
+    // cut with a pass of its own does.
+    OneLine s;
+    const std::size_t top = s.vertex_at({2, 1, 2});
+    const std::size_t bottom = s.vertex_at({2, 1, 1});
+    const std::size_t off = s.vertex_at({2, 1 + 1e-5, 1.5});
+    Build::SectionPass pass(s.b);
+    ASSERT_TRUE(s.b.section_curve(s.pair, 0, s.line, pass));
+    EXPECT_EQ(s.b.section_curves.back().paves, (std::vector<Pave>{{1.0, bottom}, {2.0, top}}));
+
+    s.b.vertices[off].base_tolerance = 2e-5;
+    const std::size_t late = s.vertex_at({2, 1, 1.75});
+    Build alone = s.b;
+    ASSERT_TRUE(s.b.section_curve(s.pair, 0, s.line, pass));
+    ASSERT_TRUE(alone.section_curve(s.pair, 0, s.line));
+    const std::vector<Pave> want = {{1.0, bottom}, {1.5, off}, {1.75, late}, {2.0, top}};
+    EXPECT_EQ(s.b.section_curves.back().paves, want);
+    EXPECT_EQ(alone.section_curves.back().paves, want);
+    EXPECT_EQ(s.b.section_edges.size(), alone.section_edges.size());
+    for (std::size_t v = 0; v < s.b.vertices.size(); ++v)
+        EXPECT_EQ(s.b.vertices[v].base_tolerance, alone.vertices[v].base_tolerance) << v;
+}
+
 TEST(PaveSections, ASegmentAlongABlockOfAnEdgeTheCurveDoesNotCoincideWithIsAnAlongRecord) {
     // The second box's edge x = 1, y = 1 bounds the pair's face y = 1; a section line through its
     // two end vertices tilted by 1e-9 stays within the tolerance of it without coinciding with it
