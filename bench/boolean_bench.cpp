@@ -19,7 +19,11 @@
 // A chord memo per call, so that circles chorded over one range at one count share their cosines
 // and sines, took the 10 × 10 grid cut from 1.09 G to 0.66 G instructions and from 119 to 67 ms
 // median CPU, and one cylinder cut from 15.6 M to 11.7 M and from 1.79 to 1.29 ms (the operation
-// alone in callgrind; seven repetitions pinned to one core, load about 16 of 8).
+// alone in callgrind; seven repetitions pinned to one core, load about 16 of 8). An interior
+// point read in runs of sides, passing over those beyond its nearest line's window or far from
+// its first line, and outline boxes taken two lanes at a time, with the memo's later steps: one
+// cylinder cut 5.0 M instructions and 0.63 ms median CPU, the 10 × 10 grid cut 214 M and 25.8 ms
+// (the interior points 4.26 M → 0.59 M and 301 M → 41 M of that; load about 11 to 16 of 8).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
