@@ -409,8 +409,8 @@ std::vector<std::size_t> components(std::size_t n, const std::function<bool(std:
 // stand on a common operand vertex.
 bool candidates_meet(const Build::Candidate& a, const Build::Candidate& b);
 // One label per candidate, the smallest index of its group under `candidates_meet`: what
-// `components` gives asking every pair, found from the operand vertices they share and a box sweep
-// instead. A candidate with a finite point within 2^500 and a radius in [0, 2^500] is boxed by
+// `components` gives asking every pair, found from the operand vertices they share and the pairs
+// whose boxes meet instead. A candidate with a finite point within 2^500 and a radius in [0, 2^500] is boxed by
 // twice its radius (plus 2^-500), which no pair that meets can miss whatever the rounding; any
 // other candidate (NaN, infinite or huge, a negative radius) is asked against every other.
 std::vector<std::size_t> candidate_groups(std::span<const Build::Candidate* const> candidates);

@@ -117,9 +117,9 @@ std::vector<std::size_t> swept_groups(const std::vector<Build::Candidate>& given
     return candidate_groups(refs);
 }
 
-// Clusters of candidates on a lattice of spacing `step`, each radius half a step nudged by a few
-// ulps either way, so that neighbours sit on either side of meeting; some share a vertex.
-std::vector<Build::Candidate> lattice_clusters(std::size_t n, std::uint64_t seed, double step) {
+// Clusters of candidates on a lattice of spacing `step`, each radius `share` of a step nudged by
+// a few ulps either way (at a half, neighbours sit on either side of meeting); some share a vertex.
+std::vector<Build::Candidate> lattice_clusters(std::size_t n, std::uint64_t seed, double step, double share) {
     std::uint64_t state = seed;
     const auto next = [&state](std::uint64_t below) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -127,8 +127,8 @@ std::vector<Build::Candidate> lattice_clusters(std::size_t n, std::uint64_t seed
     };
     std::vector<Build::Candidate> out;
     for (std::size_t k = 0; k < n; ++k) {
-        const Vec3 p{step * double(next(6)), step * double(next(6)), step * double(next(2))};
-        double r = step / 2;
+        const Vec3 p{step * double(next(9)), step * double(next(9)), step * double(next(2))};
+        double r = step * share;
         for (std::uint64_t nudge = next(7); nudge-- > 3;) r = std::nextafter(r, 0.0);
         for (std::uint64_t nudge = next(7); nudge-- > 3;) r = std::nextafter(r, 1e300);
         Build::Candidate c{{}, p, next(4) == 0 ? 0.0 : r};
@@ -180,10 +180,12 @@ TEST(MergeLabels, TheSweepGroupsAsEveryPairDoes) {
         EXPECT_EQ(swept_groups(c.given), c.want) << c.name;
     }
     for (std::uint64_t seed = 1; seed <= 300; ++seed)
-        for (const double step : {1.0, 0.1, 1e-7, 3e5}) {
-            const std::vector<Build::Candidate> given = lattice_clusters(10 + seed % 60, seed, step);
-            ASSERT_EQ(swept_groups(given), every_pair_groups(given)) << "seed " << seed << " step " << step;
-        }
+        for (const double step : {1.0, 0.1, 1e-7, 3e5})
+            for (const double share : {0.5, 0.25}) {
+                const std::vector<Build::Candidate> given = lattice_clusters(10 + seed % 200, seed, step, share);
+                ASSERT_EQ(swept_groups(given), every_pair_groups(given))
+                    << "seed " << seed << " step " << step << " share " << share;
+            }
 }
 
 TEST(MergeSortHits, PutsHitsBackInOrderAndRenumbersTheResultVertices) {
