@@ -150,7 +150,10 @@ std::expected<std::pair<EdgeRef, FaceRef>, BuildError> Builder::mef(Position fro
     face->canonicalise();
     face->kept.reset();
 
-    StagedFace split{{StagedLoop{std::move(made), b}}, surface, shell, tolerance_, std::nullopt, reversed};
+    // The loop is moved in: a braced list of loops would copy its uses.
+    StagedFace split{{}, surface, shell, tolerance_, std::nullopt, reversed};
+    split.loops.reserve(1);
+    split.loops.push_back(StagedLoop{std::move(made), b});
     split.canonicalise();
     const FaceRef f = faces_.insert(std::move(split));
     return std::pair{e, f};

@@ -1,5 +1,6 @@
 // topo/provenance/provenance.h
 #pragma once
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/node_pool.h"
 #include "platform/small_list.h"
 #include "topo/handle.h"
 #include "topo/idmap.h"
@@ -32,9 +34,9 @@ void push_once(List& list, Shape shape) {
 class Provenance {
 public:
     // An origin's outputs: almost always one, which the list holds in place, so an entry costs
-    // the map's node alone.
+    // the map's node alone; the nodes of one map come from its own pool, a few blocks in all.
     using Shapes = platform::SmallList<Shape, 1>;
-    using Map = std::map<Origin, Shapes>;
+    using Map = std::map<Origin, Shapes, std::less<Origin>, platform::PoolAllocator<std::pair<const Origin, Shapes>>>;
 
     Provenance() = default;
     // A record holding exactly these containers, as a reader that has checked them builds one.
