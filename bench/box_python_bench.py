@@ -9,7 +9,13 @@ Two timings, each as wall-clock and processor microseconds (the second is less d
 loaded machine): results dropped at once, and results kept in a list (where Python's own
 objects and its garbage collector take their share). The memory figure is taken with the results
 dropped, so it counts what the model keeps per box, plus Python's small-object arenas if they
-grow."""
+grow.
+
+Figures (processor microseconds per box, results dropped, best of 5 rounds of 20,000; four pairs
+run in turn against the previous module at load 16): 15.2 before the record, the builder and the
+binding were cut, 12.4 after (10.3-11.3 before on a quiet machine). Instructions per box (callgrind
+on this loop, 3,000 boxes less 1,000): 119,200 before, 99,900 after; malloc calls per box 92.6
+before, 38.6 after."""
 import ctypes
 import gc
 import sys

@@ -2,7 +2,9 @@
 // into one model; each reports its rate (boxes per second, copies per second), the boxes also
 // the time per box (wall clock, and the process's processor time, which a loaded machine
 // disturbs less) and the heap the model holds per box (malloc's count of bytes in use, chunk
-// overheads included).
+// overheads included). Processor time per box at load 16, three pairs run in turn: 14.0 µs
+// before the provenance record, the builder's temporaries and the role comparisons were cut, 11.2
+// after (the memory a box holds fell at the same time, 5,580 to 4,880 bytes).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
