@@ -327,12 +327,12 @@ struct Build {
     // same vertices with one face in common; if so it gets a `SharedSection` on this pair's other
     // face. `samples` are the curve's points at the segment's sample parameters.
     std::expected<bool, OpError> shared_section(std::size_t pair, const geom::Curve& curve, const Segment& segment,
-                                                std::span<const platform::Vec3> samples);
+                                                std::span<const platform::Vec3> samples, SectionPass& pass);
     // The segment as a new section edge of the section curve `edges`, its pcurves on the pair's
     // faces placed by the (u, v) of its midpoint on each.
     std::expected<void, OpError> section_edge(std::size_t pair, const geom::Curve& curve, const Segment& segment,
                                               std::pair<platform::Vec2, platform::Vec2> midpoint,
-                                              std::vector<std::size_t>& edges);
+                                              std::vector<std::size_t>& edges, SectionPass& pass);
     // The paves where section edges arrive on the degenerate edges of their faces' apexes and
     // poles.
     std::expected<void, OpError> pave_singular_edges();
@@ -375,17 +375,42 @@ struct Build {
 
 // The first result vertex holding each operand vertex, and each result vertex's centre and
 // spread, found once for every curve of a section pass: the pass only raises the vertices' floors
-// and appends vertices that hold no operand vertex, so these stay what `end_point` would find
-// again, the floor read afresh at each look.
+// (through `raise`) and appends vertices that hold no operand vertex, so these stay what
+// `end_point` would find again, the floor read afresh at each look. A tree over the vertices it
+// began with (centre and spread finite) finds those a line may stop at without trying each.
 struct Build::SectionPass {
-    explicit SectionPass(const Build& b) : holders(b.vertices) {}
+    explicit SectionPass(const Build& b);
 
     Holders holders;
     std::vector<platform::Vec3> centres;
     std::vector<double> spreads;
+    // The largest floor of any vertex, NaN passed over: with the largest spread below a node,
+    // a bound on the tolerance of every vertex there.
+    double floor = 0.0;
+    // A node of the tree: the box of the centres of `order[begin, end)`, their largest spread,
+    // and its two children (none for a leaf).
+    struct Node {
+        math::Aabb box;
+        double spread = 0.0;
+        std::size_t begin = 0, end = 0;
+        std::size_t left = 0, right = 0;
+    };
+    std::vector<Node> nodes;
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> loose;  // vertices the tree does not hold
+    std::size_t indexed = 0;         // the vertices there were when the pass began
 
     // `b.end_point(v)`, the vertices appended since the last look taken in first.
     EndPoint end_point(const Build& b, std::size_t v);
+    // Raises vertex `v`'s floor to `t` (as `platform::larger`) and the pass's bound with it.
+    void raise(Build& b, std::size_t v, double t);
+    // The vertices, ascending, that may lie within their tolerance of the curve: for a line (a
+    // finite origin and a finite, non-zero direction) those the tree cannot rule out, the loose
+    // ones and those appended since the pass began; for any other curve every vertex.
+    std::vector<std::size_t> near(const Build& b, const geom::Curve& curve) const;
+
+private:
+    std::size_t grow(std::size_t begin, std::size_t end);
 };
 
 // The clipping box of the sections of operands with these face records: their overlap grown

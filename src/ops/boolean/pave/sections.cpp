@@ -4,6 +4,7 @@
 #include <cmath>
 #include <compare>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -46,7 +47,6 @@ bool same_ends(std::size_t x0, std::size_t x1, const Segment& s) {
     return (x0 == s.v0 && x1 == s.v1) || (x0 == s.v1 && x1 == s.v0);
 }
 
-void raise_base(VertexBuild& v, double t) { v.base_tolerance = platform::larger(v.base_tolerance, t); }
 
 // The exact parameter on curve `index` of pair `pair` that a section crossing or triple point of
 // the vertex gives, if any.
@@ -67,16 +67,21 @@ std::optional<double> exact_param(const Build& build, const VertexBuild& v, std:
 // The result vertices on the curve as its paves: the vertices at its finite ends (open curves
 // only) and those whose centre projects onto it within their tolerance, sorted by parameter, ties
 // by vertex.
-std::vector<Pave> stops_of(const Build& build, std::size_t pair, std::size_t index, const geom::Curve& curve,
-                           std::span<const EndPoint> ends) {
+std::vector<Pave> stops_of(const Build& build, Build::SectionPass& pass, std::size_t pair, std::size_t index,
+                           const geom::Curve& curve) {
+    // The vertices that may stop it, ascending, each with its end point.
+    const std::vector<std::size_t> tried = pass.near(build, curve);
+    std::vector<EndPoint> ends;
+    ends.reserve(tried.size());
+    for (const std::size_t v : tried) ends.push_back(pass.end_point(build, v));
     std::vector<Pave> at_ends;
     if (!is_closed(curve)) {
         const geom::ParamRange domain = curve.domain();
         for (const double end : {domain.lo, domain.hi}) {
             if (!std::isfinite(end)) continue;
             const platform::Vec3 p = curve.point(end);
-            for (std::size_t v = 0; v < ends.size(); ++v)
-                if ((ends[v].point - p).norm() <= ends[v].tolerance) at_ends.push_back({end, v});
+            for (std::size_t k = 0; k < tried.size(); ++k)
+                if ((ends[k].point - p).norm() <= ends[k].tolerance) at_ends.push_back({end, tried[k]});
         }
     }
     // A closed curve's foot lies in its box: a vertex farther than its tolerance from the box
@@ -103,12 +108,13 @@ std::vector<Pave> stops_of(const Build& build, std::size_t pair, std::size_t ind
                p.z + t < reach.min.z || p.z - t > reach.max.z;
     };
     std::vector<Pave> out;
-    for (std::size_t v = 0; v < ends.size(); ++v) {
-        if (beyond(ends[v])) continue;
-        const auto foot = curve.project(ends[v].point);
+    for (std::size_t k = 0; k < tried.size(); ++k) {
+        const std::size_t v = tried[k];
+        if (beyond(ends[k])) continue;
+        const auto foot = curve.project(ends[k].point);
         if (!foot) continue;
         if (std::any_of(at_ends.begin(), at_ends.end(), [v](const Pave& p) { return p.vertex == v; })) continue;
-        if (!(foot->distance <= ends[v].tolerance)) continue;
+        if (!(foot->distance <= ends[k].tolerance)) continue;
         const double t = exact_param(build, build.vertices[v], pair, index).value_or(foot->t);
         out.push_back({is_closed(curve) ? wrapped(curve, t) : t, v});
     }
@@ -193,6 +199,102 @@ std::expected<std::vector<const EdgeInfo*>, OpError> edges_along(Build& build, c
 
 }  // namespace
 
+Build::SectionPass::SectionPass(const Build& b) : holders(b.vertices), indexed(b.vertices.size()) {
+    for (std::size_t v = 0; v < indexed; ++v) {
+        floor = platform::larger(floor, b.vertices[v].base_tolerance);
+        const EndPoint e = end_point(b, v);
+        (e.point.is_finite() && std::isfinite(spreads[v]) ? order : loose).push_back(v);
+    }
+    if (!order.empty()) grow(0, order.size());
+}
+
+// A node over order[begin, end), its centres split at the median of their widest axis until a
+// leaf holds eight or fewer.
+std::size_t Build::SectionPass::grow(std::size_t begin, std::size_t end) {
+    Node node{{centres[order[begin]], centres[order[begin]]}, spreads[order[begin]], begin, end, 0, 0};
+    for (std::size_t k = begin; k < end; ++k) {
+        node.box = node.box.united({centres[order[k]], centres[order[k]]});
+        node.spread = std::max(node.spread, spreads[order[k]]);
+    }
+    const std::size_t at = nodes.size();
+    nodes.push_back(node);
+    if (end - begin <= 8) return at;
+    const platform::Vec3 size = node.box.max - node.box.min;
+    const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
+    const std::size_t mid = begin + (end - begin) / 2;
+    std::nth_element(order.begin() + std::ptrdiff_t(begin), order.begin() + std::ptrdiff_t(mid),
+                     order.begin() + std::ptrdiff_t(end),
+                     [&](std::size_t p, std::size_t q) { return centres[p][axis] < centres[q][axis]; });
+    const std::size_t left = grow(begin, mid);
+    const std::size_t right = grow(mid, end);
+    nodes[at].left = left;
+    nodes[at].right = right;
+    return at;
+}
+
+void Build::SectionPass::raise(Build& b, std::size_t v, double t) {
+    VertexBuild& vertex = b.vertices.at(v);
+    vertex.base_tolerance = platform::larger(vertex.base_tolerance, t);
+    floor = platform::larger(floor, vertex.base_tolerance);
+}
+
+namespace {
+
+// Whether the line meets the box, by clipping its parameter to each axis's slab.
+bool line_meets(const geom::Line& line, const math::Aabb& box) {
+    double lo = -platform::kInf, hi = platform::kInf;
+    for (int k = 0; k < 3; ++k) {
+        const double o = line.origin[k], d = line.direction[k];
+        if (d == 0.0) {
+            if (o < box.min[k] || o > box.max[k]) return false;
+            continue;
+        }
+        const double t0 = (box.min[k] - o) / d, t1 = (box.max[k] - o) / d;
+        lo = std::max(lo, std::min(t0, t1));
+        hi = std::min(hi, std::max(t0, t1));
+    }
+    return lo <= hi;
+}
+
+}  // namespace
+
+std::vector<std::size_t> Build::SectionPass::near(const Build& b, const geom::Curve& curve) const {
+    std::vector<std::size_t> out;
+    const auto* line = std::get_if<geom::Line>(&curve);
+    if (!line || !line->origin.is_finite() || !line->direction.is_finite() || line->direction == platform::Vec3{}) {
+        out.resize(b.vertices.size());
+        std::iota(out.begin(), out.end(), std::size_t{0});
+        return out;
+    }
+    // A vertex the projection takes as a stop lies within its tolerance of the line, give or take
+    // the rounding of its foot and distance, under 2^-45 of the larger coordinate of its centre
+    // and of the line's origin and of its tolerance: a node is passed over only when the line
+    // misses its box grown by the bound on its tolerances plus 2^-20 of that scale, far more
+    // than the rounding of the growth and of the clipping.
+    const double origin_scale = std::max({std::abs(line->origin.x), std::abs(line->origin.y), std::abs(line->origin.z)});
+    std::vector<std::size_t> stack;
+    if (!nodes.empty()) stack.push_back(0);
+    while (!stack.empty()) {
+        const Node& node = nodes[stack.back()];
+        stack.pop_back();
+        const double bound = platform::larger(node.spread, floor);
+        const double scale = std::max({std::abs(node.box.min.x), std::abs(node.box.min.y), std::abs(node.box.min.z),
+                                       std::abs(node.box.max.x), std::abs(node.box.max.y), std::abs(node.box.max.z),
+                                       origin_scale, std::abs(bound), 1.0});
+        if (!line_meets(*line, node.box.inflated(bound + std::ldexp(scale, -20)))) continue;
+        if (node.left == 0) {
+            out.insert(out.end(), order.begin() + std::ptrdiff_t(node.begin), order.begin() + std::ptrdiff_t(node.end));
+            continue;
+        }
+        stack.push_back(node.left);
+        stack.push_back(node.right);
+    }
+    out.insert(out.end(), loose.begin(), loose.end());
+    for (std::size_t v = indexed; v < b.vertices.size(); ++v) out.push_back(v);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 EndPoint Build::SectionPass::end_point(const Build& b, std::size_t v) {
     for (std::size_t k = centres.size(); k < b.vertices.size(); ++k) {
         centres.push_back(b.vertices[k].centre_point(*b.model));
@@ -256,12 +358,8 @@ std::expected<void, OpError> Build::section_curve(std::size_t pair, std::size_t 
     const Sides sides(*this, pair);
     const bool closed = is_closed(curve);
     const double period = check::curve_period(curve);
-    std::vector<EndPoint> ends;
-    ends.reserve(vertices.size());
-    for (std::size_t v = 0; v < vertices.size(); ++v) ends.push_back(pass.end_point(*this, v));
-
     // Stops, with a vertex of its own for a closed curve inside both faces that meets none.
-    std::vector<Pave> stops = stops_of(*this, pair, index, curve, ends);
+    std::vector<Pave> stops = stops_of(*this, pass, pair, index, curve);
     const geom::ParamRange domain = curve.domain();
     if (closed && stops.empty() && inside_both(sides.a, sides.b, curve.point(0.5 * domain.lo + 0.5 * domain.hi))) {
         VertexBuild made;
@@ -303,15 +401,15 @@ std::expected<void, OpError> Build::section_curve(std::size_t pair, std::size_t 
         if (on_block(s, samples)) continue;
         const auto middle = inside_both(sides.a, sides.b, curve.point(0.5 * s.t0 + 0.5 * s.t1));
         if (!middle) continue;
-        if (NORVE_TRY(shared_section(pair, curve, s, samples))) continue;
-        NORVE_TRY(section_edge(pair, curve, s, *middle, edges));
+        if (NORVE_TRY(shared_section(pair, curve, s, samples, pass))) continue;
+        NORVE_TRY(section_edge(pair, curve, s, *middle, edges, pass));
     }
     section_curves.push_back({curve, std::move(stops), std::move(edges), pair, index});
     return {};
 }
 
 std::expected<bool, OpError> Build::shared_section(std::size_t pair, const geom::Curve& curve, const Segment& segment,
-                                                   std::span<const platform::Vec3> samples) {
+                                                   std::span<const platform::Vec3> samples, SectionPass& pass) {
     const Sides sides(*this, pair);
     const double period = check::curve_period(curve);
     const auto between = section_edges_between.find(std::minmax(segment.v0, segment.v1));
@@ -355,8 +453,8 @@ std::expected<bool, OpError> Build::shared_section(std::size_t pair, const geom:
         if (needed > precision.max_tolerance) return std::unexpected(OpError::Tolerance{forward(f.face), needed});
         e.tolerance = platform::larger(e.tolerance, needed);
         e.shared.push_back({std::move(fitted.pcurve), pair, f.face});
-        raise_base(vertices[e.vertices[0]], needed);
-        raise_base(vertices[e.vertices[1]], needed);
+        pass.raise(*this, e.vertices[0], needed);
+        pass.raise(*this, e.vertices[1], needed);
         return true;
     }
     return false;
@@ -364,7 +462,7 @@ std::expected<bool, OpError> Build::shared_section(std::size_t pair, const geom:
 
 std::expected<void, OpError> Build::section_edge(std::size_t pair, const geom::Curve& curve, const Segment& segment,
                                                  std::pair<platform::Vec2, platform::Vec2> midpoint,
-                                                 std::vector<std::size_t>& edges) {
+                                                 std::vector<std::size_t>& edges, SectionPass& pass) {
     const Sides sides(*this, pair);
     const auto [t0, t1, v0, v1] = segment;
     const EndPoint ends[] = {end_point(v0), end_point(v1)};
@@ -376,8 +474,8 @@ std::expected<void, OpError> Build::section_edge(std::size_t pair, const geom::C
     const double tolerance = platform::larger(platform::larger(tol, on_a.residual), on_b.residual);
     if (tolerance > precision.max_tolerance)
         return std::unexpected(OpError::Tolerance{forward(sides.a.face), tolerance});
-    raise_base(vertices[v0], tolerance);
-    raise_base(vertices[v1], tolerance);
+    pass.raise(*this, v0, tolerance);
+    pass.raise(*this, v1, tolerance);
     section_edges_between[std::minmax(v0, v1)].push_back(section_edges.size());
     edges.push_back(section_edges.size());
     section_edges.push_back(SectionEdge{

@@ -17,6 +17,7 @@
 namespace norve::ops::boolean::pave {
 namespace NORVE_TEST_NAMESPACE {
 
+using norve::testing::numbers::kNaN;
 using norve::testing::numbers::kPi;
 using ops::testing::Boxes;
 using ops::testing::flat_face_at;
@@ -152,7 +153,8 @@ TEST(PaveSections, StopsAtOneParameterGiveNoEdgeAndTheLaterVertexStartsTheNext) 
 
 TEST(PaveSections, APassReadsEachFloorAfreshAndTakesInVerticesAddedSinceItBegan) {
     // One pass over two cuts of the line: between them a vertex off the line has its floor raised
-    // past its distance and a vertex is added on the line. The second cut stops at both, as a
+    // past its distance (through the pass, as its edges raise floors) and a vertex is added on
+    // the line. The second cut stops at both, as a
     // cut with a pass of its own does.
     OneLine s;
     const std::size_t top = s.vertex_at({2, 1, 2});
@@ -162,7 +164,7 @@ TEST(PaveSections, APassReadsEachFloorAfreshAndTakesInVerticesAddedSinceItBegan)
     ASSERT_TRUE(s.b.section_curve(s.pair, 0, s.line, pass));
     EXPECT_EQ(s.b.section_curves.back().paves, (std::vector<Pave>{{1.0, bottom}, {2.0, top}}));
 
-    s.b.vertices[off].base_tolerance = 2e-5;
+    pass.raise(s.b, off, 2e-5);
     const std::size_t late = s.vertex_at({2, 1, 1.75});
     Build alone = s.b;
     ASSERT_TRUE(s.b.section_curve(s.pair, 0, s.line, pass));
@@ -173,6 +175,54 @@ TEST(PaveSections, APassReadsEachFloorAfreshAndTakesInVerticesAddedSinceItBegan)
     EXPECT_EQ(s.b.section_edges.size(), alone.section_edges.size());
     for (std::size_t v = 0; v < s.b.vertices.size(); ++v)
         EXPECT_EQ(s.b.vertices[v].base_tolerance, alone.vertices[v].base_tolerance) << v;
+}
+
+TEST(PaveSections, APassRulesOutOnlyVerticesNoLineCouldStopAt) {
+    // At scales 1e-6 to 1e6: four lines along z, a scale apart, each with twelve vertices on one
+    // side of it at about a thousandth of the scale, their tolerance that gap nudged a few ulps
+    // either way: for the even lines as their margin, for the odd ones as a floor raised through
+    // the pass after it began. Then a vertex that is not a number, and one added later. Every
+    // vertex whose projection lies within its tolerance is tried, and some are not.
+    for (const double scale : {1e-6, 1.0, 1e6}) {
+        OneLine s;
+        std::vector<geom::Line> lines;
+        std::vector<std::pair<std::size_t, double>> raised;
+        for (int j = 0; j < 4; ++j) {
+            const Vec3 o{scale * j, scale * 0.5, -scale};
+            lines.push_back(*geom::Line::make(o, {0, 0, 1}));
+            for (int i = 0; i < 12; ++i) {
+                const double gap = scale * 1e-3 * (1 + i / 100.0);
+                const std::size_t v = s.vertex_at(o + Vec3{gap, 0, scale * i / 12.0});
+                double t = gap;
+                for (int nudge = i % 7 - 3; nudge != 0; nudge += nudge < 0 ? 1 : -1)
+                    t = std::nextafter(t, nudge < 0 ? 0.0 : 1e300);
+                s.b.vertices[v].margin = j % 2 == 0 ? t : 0.0;
+                if (j % 2 == 1) raised.emplace_back(v, t);
+            }
+        }
+        const std::size_t lost = s.vertex_at({kNaN, 0, 0});
+        Build::SectionPass pass(s.b);
+        for (const auto& [v, t] : raised) pass.raise(s.b, v, t);
+        const std::size_t late = s.vertex_at(lines[0].origin);
+        std::size_t stops = 0;
+        for (const geom::Line& l : lines) {
+            const std::vector<std::size_t> tried = pass.near(s.b, l);
+            EXPECT_TRUE(std::is_sorted(tried.begin(), tried.end()));
+            EXPECT_TRUE(std::binary_search(tried.begin(), tried.end(), lost));
+            EXPECT_TRUE(std::binary_search(tried.begin(), tried.end(), late));
+            EXPECT_LT(tried.size(), s.b.vertices.size() / 2) << scale << ": the tree rules out the other lines' vertices";
+            for (std::size_t v = 0; v < s.b.vertices.size(); ++v) {
+                const EndPoint e = s.b.end_point(v);
+                const auto foot = geom::Curve(l).project(e.point);
+                if (!foot || !(foot->distance <= e.tolerance)) continue;
+                ++stops;
+                EXPECT_TRUE(std::binary_search(tried.begin(), tried.end(), v)) << scale << " vertex " << v;
+            }
+        }
+        EXPECT_GT(stops, 20u) << scale;
+        const geom::Curve circle = geom::Circle{math::Frame::world(), 1.0};
+        EXPECT_EQ(pass.near(s.b, circle).size(), s.b.vertices.size()) << "any other curve tries every vertex";
+    }
 }
 
 TEST(PaveSections, ASegmentAlongABlockOfAnEdgeTheCurveDoesNotCoincideWithIsAnAlongRecord) {
