@@ -87,8 +87,7 @@ CurveEval Curve::eval(double t) const {
                 const double cs = std::cos(t), sn = std::sin(t);
                 const math::Frame& f = c.frame;
                 const Vec3 m = cs * f.x() + sn * f.y();
-                return CurveEval{f.origin() + c.radius * m, c.radius * (cs * f.y() - sn * f.x()),
-                                 -c.radius * m};
+                return CurveEval{c.point_from(cs, sn), c.radius * (cs * f.y() - sn * f.x()), -c.radius * m};
             },
             [t](const Ellipse& e) {
                 const double cs = std::cos(t), sn = std::sin(t);

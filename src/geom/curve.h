@@ -45,6 +45,12 @@ struct Circle {
     math::Frame frame = math::Frame::world();
     double radius = 0.0;
 
+    // The point at the parameter whose cosine and sine are cs and sn: the one expression of the
+    // point, so that a caller sampling many points of one circle gets `Curve::eval`'s bits.
+    platform::Vec3 point_from(double cs, double sn) const {
+        return frame.origin() + radius * (cs * frame.x() + sn * frame.y());
+    }
+
     friend bool operator==(const Circle&, const Circle&) = default;
 };
 

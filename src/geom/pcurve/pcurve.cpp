@@ -2,10 +2,14 @@
 // helpers; the plane's builders.
 #include "geom/pcurve/pcurve.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "geom/nurbs/fit.h"
+#include "geom/region/chord_memo.h"
 #include "geom/pcurve/fitted.h"
 #include "geom/projection.h"
 #include "math/periodic.h"
@@ -70,10 +74,23 @@ std::expected<double, GeomError> off_surface(const Surface& surface, Vec3 p) {
 
 std::expected<void, GeomError> check_on_surface(const Curve& curve, double t0, double t1, const Surface& surface,
                                                 double linear) {
+    // A circle's points from the cosines and sines of the thread's chord memo when one is open,
+    // wherever the check's parameter has the bits of a forward piece's sample over t0..t1 (it
+    // does: the same products summed), so that the section circles of one range in a boolean,
+    // each checked on both its faces, share one table.
+    const Circle* circle = get_if<Circle>(&curve);
+    region::ChordMemo* const memo = region::ChordMemo::current();
+    const region::Piece range{nullptr, t0, t1, false};
+    constexpr auto count = static_cast<std::uint32_t>(kCheckIntervals);
+    std::span<const region::CosSin> table;
+    if (circle != nullptr && memo != nullptr) table = memo->table(range, count);
     for (std::size_t j = 0; j <= kCheckIntervals; ++j) {
         const double f = double(j) / double(kCheckIntervals);
         const double t = t0 * (1.0 - f) + t1 * f;
-        const auto measure = off_surface(surface, curve.point(t));
+        const bool tabled = !table.empty() && std::bit_cast<std::uint64_t>(range.sample_parameter(j, count)) ==
+                                                  std::bit_cast<std::uint64_t>(t);
+        const Vec3 at = tabled ? circle->point_from(table[j].cs, table[j].sn) : curve.point(t);
+        const auto measure = off_surface(surface, at);
         if (!measure) return std::unexpected(measure.error());
         if (std::isnan(*measure) || *measure > linear)
             return std::unexpected(

@@ -1,10 +1,13 @@
 #include "geom/pcurve/pcurve.h"
+#include "geom/region/chord_memo.h"
 #include "support/expect_near.h"
 #include "support/lands_on.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include "math/periodic.h"
@@ -270,6 +273,41 @@ TEST(PcurveOn, ReportsTheFirstSampleOffTheSurface) {
     ASSERT_NE(above, nullptr) << lifted.error().message();
     EXPECT_EQ(above->t, -0.25);
     EXPECT_NEAR(above->distance, 2.0, 1e-9);
+}
+
+// Under a chord memo a circle is checked at points from the memo's cosines and sines, with the
+// bits of its own points: the first sample off the surface and its distance are the same as
+// without one, circles of one range share one table, and a circle on the surface gets the same
+// pcurve.
+TEST(PcurveOn, CirclesCheckedUnderAChordMemoMeasureTheirOwnPoints) {
+    const Surface cylinder = Cylinder{math::Frame::world(), 1.0};
+    const auto off_by = [](double shift) { return Circle{frame({shift, 0, 0.5}, {0, 0, 1}, {1, 0, 0}), 1.0}; };
+    const Curve on = Circle{frame({0, 0, 0.5}, {0, 0, 1}, {1, 0, 0}), 1.0};
+    const std::vector<Curve> circles = {off_by(3e-5), off_by(5e-5), on};
+    math::Meter meter;
+    const auto check_each = [&] {
+        std::vector<PcurveResult> out;
+        for (const Curve& c : circles) out.push_back(pcurve_on(c, 1.2, 6.0, cylinder, {2e-5, 1e-9}, meter));
+        return out;
+    };
+    const std::vector<PcurveResult> want = check_each();
+    const region::ChordMemo::Scope scope;
+    const std::vector<PcurveResult> got = check_each();
+    EXPECT_EQ(region::ChordMemo::current()->tables(), 1u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_FALSE(want[i].has_value());
+        ASSERT_FALSE(got[i].has_value());
+        const auto* a = want[i].error().get_if<GeomError::NotOnSurface>();
+        const auto* b = got[i].error().get_if<GeomError::NotOnSurface>();
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_GT(a->t, 1.2) << i;  // not the first sample
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(b->t), std::bit_cast<std::uint64_t>(a->t)) << i;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(b->distance), std::bit_cast<std::uint64_t>(a->distance)) << i;
+    }
+    ASSERT_TRUE(want[2].has_value()) << want[2].error().message();
+    ASSERT_TRUE(got[2].has_value()) << got[2].error().message();
+    EXPECT_EQ(*got[2], *want[2]);
 }
 
 TEST(PcurveOn, BuilderRefusals) {
