@@ -24,6 +24,9 @@
 // its first line, and outline boxes taken two lanes at a time, with the memo's later steps: one
 // cylinder cut 5.0 M instructions and 0.63 ms median CPU, the 10 × 10 grid cut 214 M and 25.8 ms
 // (the interior points 4.26 M → 0.59 M and 301 M → 41 M of that; load about 11 to 16 of 8).
+// With a circle's curve check on its faces taken from the memo too: 4.91 M and 0.64 to 0.66 ms,
+// 193 M and 24.0 to 25.6 ms (against 1.89 and 126 ms for the tip this stop began at, the same
+// rounds, load about 11 to 13 of 8); chording is 2.7 M and 57 M of that.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
