@@ -16,6 +16,17 @@
 // operand reaches split without chording, and the paving's pairs found by one sweep, the 10 × 10
 // grid cut went from 2.19 G to 1.09 G instructions and from 172 ms to 93 ms median CPU at a load
 // of 11 to 13; `BM_CutOfAGridOfCylindersBySide` shows about 11 M instructions a tool at every size.
+// The fuse of a grid of boxes grew with the square of the boxes: the merge tested every pair of
+// its candidates (7.26 G of 9.22 G instructions at 8 × 8), and every section line built the end
+// point of every result vertex and projected each (1.71 G). With the candidates grouped through
+// their shared vertices and the pairs whose boxes meet (cut into slabs before a sweep), and one
+// section pass holding the vertices' centres, spreads and a tree over them, one fuse (callgrind)
+// went from 0.44 G to 0.083 G instructions at 4 × 4 and from 9.22 G to 0.49 G at 8 × 8, and takes
+// 1.37 G at 12 × 12 and 2.90 G at 16 × 16 (about 5, 8, 10 and 11 M a box: what still grows is the
+// section lines, which run across the whole grid and stop at every vertex along them). Median
+// CPU of five repetitions, each pinned to a core, at a load of 10 to 12: 43.6 to 11.3 ms at 4 × 4,
+// 866 to 62.9 ms at 8 × 8, then 175 ms at 12 × 12 and 375 ms at 16 × 16 (main before, side by
+// side). The coincident step alone was already near linear and is unchanged (1.9, 9.6, 24, 48 ms).
 // A chord memo per call, so that circles chorded over one range at one count share their cosines
 // and sines, took the 10 × 10 grid cut from 1.09 G to 0.66 G instructions and from 119 to 67 ms
 // median CPU, and one cylinder cut from 15.6 M to 11.7 M and from 1.79 to 1.29 ms (the operation
