@@ -157,6 +157,11 @@ public:
         for (std::size_t k = 0; k < gone; ++k) pop_back();
         return from;
     }
+    // Replaces the values with those of [first, last); a copy that throws leaves the list as it was.
+    template <std::input_iterator It>
+    void assign(It first, It last) {
+        *this = SmallList(first, last);
+    }
     void pop_back() {
         std::destroy_at(data() + size() - 1);
         --size_;
@@ -179,6 +184,7 @@ public:
     }
 
     operator std::span<const T>() const { return {data(), size()}; }  // NOLINT: a list is a view of its values
+    operator std::vector<T>() const { return {begin(), end()}; }      // NOLINT: a copy of its values
 
     friend bool operator==(const SmallList& a, const SmallList& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());

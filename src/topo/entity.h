@@ -96,17 +96,18 @@ struct Face {
     friend bool operator==(const Face&, const Face&) = default;
 };
 
+// A shell's face uses: a box's six in place, more on the heap.
 struct Shell {
-    std::vector<topo::Face> faces;  // each with the orientation in which the shell uses it
+    platform::SmallList<topo::Face, 6> faces;  // each with the orientation in which the shell uses it
 
     friend bool operator==(const Shell&, const Shell&) = default;
 };
 
 struct Body {
     BodyKind kind = BodyKind::Solid;
-    std::vector<topo::Shell> shells;
-    std::vector<topo::Edge> free_edges;   // wire edges, used by no face
-    std::vector<VertexId> free_vertices;  // vertices that belong to the body directly
+    platform::SmallList<topo::Shell, 1> shells;
+    platform::SmallList<topo::Edge, 1> free_edges;   // wire edges, used by no face
+    platform::SmallList<VertexId, 1> free_vertices;  // vertices that belong to the body directly
 
     friend bool operator==(const Body&, const Body&) = default;
 

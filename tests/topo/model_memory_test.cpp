@@ -85,6 +85,30 @@ TEST(ModelMemory, AFaceHoldsItsLoopAndCoedgesInPlace) {
     EXPECT_EQ(m.edge_uses(s.e[0])->size(), 4u);  // the square's use, then three of the new face
 }
 
+// A body keeps its one shell, and a shell up to six face uses, inside the record; a seventh use
+// moves the list to the heap with its values intact.
+TEST(ModelMemory, ABodyAndShellHoldTheirListsInPlace) {
+    TestModel m;
+    const Square s = push_square(m);
+    const record::Body& body = **m.body(s.body);
+    const record::Shell& shell = **m.shell(s.shell);
+    const auto inside = [](const auto& record, const void* p) {
+        const auto* at = static_cast<const std::byte*>(p);
+        const auto* start = reinterpret_cast<const std::byte*>(&record);
+        return at >= start && at < start + sizeof(record);
+    };
+    EXPECT_TRUE(inside(body, body.shells.data()));
+    EXPECT_TRUE(inside(shell, shell.faces.data()));
+
+    record::Shell seven;
+    for (int i = 0; i < 7; ++i) seven.faces.push_back(Face{s.face, i % 2 == 0 ? Orientation::Forward : Orientation::Reversed});
+    const ShellId id = m.push_shell(seven);
+    const record::Shell& stored = **m.shell(id);
+    EXPECT_EQ(stored, seven);
+    EXPECT_FALSE(inside(stored, stored.faces.data()));
+    EXPECT_EQ(stored.faces[6], (Face{s.face, Orientation::Forward}));
+}
+
 // A clone read and dropped on another thread while the original writes: a write in place comes
 // after the other thread's reads (a thread sanitizer run shows the ordering).
 TEST(ModelMemory, ACloneDroppedOnAnotherThreadThenAWriteInPlace) {
