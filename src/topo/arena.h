@@ -288,7 +288,9 @@ private:
     }
 
     std::uint32_t append(std::optional<T> value, std::uint32_t generation) {
-        if (len_ > std::numeric_limits<std::uint32_t>::max())
+        // Indices stop below u32::MAX, so that index names no slot (an edge's geometry marks
+        // a missing curve with it).
+        if (len_ >= std::numeric_limits<std::uint32_t>::max())
             throw InternalFault("the arena holds at most u32::MAX slots");
         const auto i = static_cast<std::uint32_t>(len_);
         const bool fresh = len_ % kChunkSlots == 0;

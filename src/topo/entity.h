@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "math/interval.h"
+#include "platform/fault.h"
 #include "platform/small_list.h"
 #include "platform/vec.h"
 #include "topo/handle.h"
@@ -30,7 +31,9 @@ struct Vertex {
 };
 
 // An edge's 3D curve with the parameter range it runs over, or a degenerate edge's range only.
-// The range is also where the edge's coedges evaluate their parameter-space curves.
+// The range is also where the edge's coedges evaluate their parameter-space curves. Held flat,
+// the range and a curve id that is `kNoCurve` for a degenerate edge: that id (index and
+// generation u32::MAX) names no slot, as an arena never reaches the index u32::MAX.
 struct EdgeGeometry {
     struct Curve {
         CurveId curve;
@@ -44,22 +47,28 @@ struct EdgeGeometry {
         friend bool operator==(const Degenerate&, const Degenerate&) = default;
     };
 
-    std::variant<Curve, Degenerate> value;
+    static constexpr CurveId kNoCurve{0xFFFF'FFFFu, 0xFFFF'FFFFu};
 
-    EdgeGeometry(Curve c) : value(c) {}
-    EdgeGeometry(Degenerate d) : value(d) {}
+    // A curve geometry; its curve must not be `kNoCurve` (the serial reader refuses that id).
+    EdgeGeometry(Curve c) : range_(c.range), curve_(c.curve) {
+        if (c.curve == kNoCurve) throw InternalFault("an edge's curve is the id that names no slot");
+    }
+    EdgeGeometry(Degenerate d) : range_(d.range), curve_(kNoCurve) {}
 
-    bool is_degenerate() const { return std::holds_alternative<Degenerate>(value); }
+    bool is_degenerate() const { return curve_ == kNoCurve; }
     // The curve of a curve geometry, or null for a degenerate one.
-    const CurveId* curve() const {
-        const Curve* c = std::get_if<Curve>(&value);
-        return c ? &c->curve : nullptr;
-    }
-    const math::Interval& range() const {
-        return std::visit([](const auto& g) -> const math::Interval& { return g.range; }, value);
-    }
+    const CurveId* curve() const { return is_degenerate() ? nullptr : &curve_; }
+    // The curve to renumber in place; null for a degenerate geometry.
+    CurveId* curve() { return is_degenerate() ? nullptr : &curve_; }
+    const math::Interval& range() const { return range_; }
+    math::Interval& range() { return range_; }
 
+    // Equal kinds with equal curves and ranges, as the two-kind form compared.
     friend bool operator==(const EdgeGeometry&, const EdgeGeometry&) = default;
+
+private:
+    math::Interval range_;
+    CurveId curve_;
 };
 
 struct Edge {

@@ -102,7 +102,7 @@ std::expected<std::pair<Assembly, BodyIndex>, NotFound> Assembly::of_body(Model&
         for (VertexId v : {e->start, e->end})
             if (!index.vertices.contains(v)) return std::unexpected(NotFound{v});
         record::EdgeGeometry geometry = e->geometry;
-        if (auto* c = std::get_if<record::EdgeGeometry::Curve>(&geometry.value)) c->curve = must_find(curves, c->curve);
+        if (CurveId* c = geometry.curve()) *c = must_find(curves, *c);
         index.edges.emplace(id, assembly.edges.size());
         assembly.edges.push_back(EdgeSpec::New{geometry, VertexKey::Spec{must_find(index.vertices, e->start)},
                                                VertexKey::Spec{must_find(index.vertices, e->end)}, e->tolerance});

@@ -4,8 +4,8 @@ namespace norve::topo::serial {
 
 EdgeRepr to_repr(const record::Edge& e) {
     EdgeRepr r;
-    if (const auto* c = std::get_if<record::EdgeGeometry::Curve>(&e.geometry.value))
-        r.geometry = EdgeCurveRepr{c->curve, c->range};
+    if (const CurveId* c = e.geometry.curve())
+        r.geometry = EdgeCurveRepr{*c, e.geometry.range()};
     else
         r.geometry = EdgeDegenerateRepr{e.geometry.range()};
     r.start = e.start;
@@ -14,7 +14,9 @@ EdgeRepr to_repr(const record::Edge& e) {
     return r;
 }
 
-record::Edge from_repr(const EdgeRepr& r) {
+std::expected<record::Edge, std::string> from_repr(const EdgeRepr& r) {
+    if (const auto* c = std::get_if<EdgeCurveRepr>(&r.geometry); c && c->curve == record::EdgeGeometry::kNoCurve)
+        return std::unexpected(std::string("an edge's curve id names no slot (index and generation 4294967295)"));
     auto geometry = std::visit(
         [](const auto& g) -> record::EdgeGeometry {
             if constexpr (std::is_same_v<std::decay_t<decltype(g)>, EdgeCurveRepr>)

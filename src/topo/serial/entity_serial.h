@@ -12,7 +12,8 @@
 // The serial forms of the topology records, fields in declaration order. An edge's geometry is
 // externally tagged ({"Curve":{"curve":...,"range":...}} or {"Degenerate":{"range":...}}), its
 // range read back through `Interval::make`; `BodyKind` is its capitalised name ("Solid") or its
-// index. Nothing else is checked: ids need not resolve, lists may be empty.
+// index. Nothing else is checked (but an edge's curve id of index and generation u32::MAX, which
+// no slot can have): ids need not resolve, lists may be empty.
 namespace norve::topo::serial {
 
 // A range that a reader overwrites; records are read into default-built values.
@@ -36,7 +37,9 @@ struct EdgeRepr {
 };
 
 EdgeRepr to_repr(const record::Edge& e);
-record::Edge from_repr(const EdgeRepr& r);
+// The record, or why not: a curve id of index and generation u32::MAX is the degenerate
+// edge's mark and names no slot.
+std::expected<record::Edge, std::string> from_repr(const EdgeRepr& r);
 
 }  // namespace norve::topo::serial
 

@@ -161,20 +161,19 @@ TEST(NativeHostile, DanglingAndRepeatedReferencesAreErrorValues) {
         {"edge curves missing",
          [&](Slots& s) {
              each_edge(s, [&](record::Edge& e) {
-                 if (auto* c = std::get_if<record::EdgeGeometry::Curve>(&e.geometry.value)) c->curve = {999, 0};
+                 if (topo::CurveId* c = e.geometry.curve()) *c = {999, 0};
              });
          }},
         // The box's edges only: on the cylinder's circles such a range costs minutes of sampling.
         {"box edge ranges huge",
          [&](Slots& s) {
              for (std::size_t i = 0; i < 12; ++i)
-                 std::visit([](auto& g) { g.range = math::Interval::make(-1e300, 1e300).value(); },
-                            s.edges[i].value->geometry.value);
+                 s.edges[i].value->geometry.range() = math::Interval::make(-1e300, 1e300).value();
          }},
         {"edge ranges empty",
          [&](Slots& s) {
              each_edge(s, [&](record::Edge& e) {
-                 std::visit([](auto& g) { g.range = math::Interval::make(0.5, 0.5).value(); }, e.geometry.value);
+                 e.geometry.range() = math::Interval::make(0.5, 0.5).value();
              });
          }},
         {"tolerances not numbers",

@@ -115,7 +115,8 @@ TEST(PlaneBox, EveryPcurveIsAUnitSpeedLineAlongItsEdgeFromTheStart) {
                 for (const auto& coedge : loop.coedges) {
                     ++coedges;
                     const auto* edge = *model.edge(coedge.edge);
-                    const auto& g = std::get<topo::record::EdgeGeometry::Curve>(edge->geometry.value);
+                    ASSERT_NE(edge->geometry.curve(), nullptr);
+                    const topo::record::EdgeGeometry::Curve g{*edge->geometry.curve(), edge->geometry.range()};
                     const geom::Curve& curve = **model.curve(g.curve);
                     const auto& line = std::get<geom::Line2>(**model.curve2(coedge.pcurve));
                     EXPECT_NEAR(line.direction.norm(), 1.0, 1e-15) << p.name;

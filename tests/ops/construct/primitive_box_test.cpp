@@ -173,7 +173,8 @@ TEST(PrimitiveBox, AddsGeometryInItsOrder) {
         const auto& frame = std::get<geom::Plane>(**model.surface(f->surface)).frame;
         for (const auto& coedge : f->loops[0].coedges) {
             const auto* e = *model.edge(coedge.edge);
-            const auto& g = std::get<topo::record::EdgeGeometry::Curve>(e->geometry.value);
+            ASSERT_NE(e->geometry.curve(), nullptr);
+            const topo::record::EdgeGeometry::Curve g{*e->geometry.curve(), e->geometry.range()};
             const auto& curve = **model.curve(g.curve);
             const auto& pcurve = **model.curve2(coedge.pcurve);
             EXPECT_TRUE(std::holds_alternative<geom::Line2>(pcurve));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -114,6 +116,34 @@ TEST(RecordSerial, WritesRecordsInFieldOrder) {
     EXPECT_EQ(from_binary<record::Body>(to_binary(body)), body);
 }
 
+// The binary reader refuses the id that marks a degenerate edge's missing curve as the text
+// readers do; the geometry's kinds, curves and ranges each tell records apart.
+TEST(RecordSerial, TheMissingCurvesIdIsNoCurve) {
+    const record::Edge e{record::EdgeGeometry::Curve{{4294967295u, 0}, range(0, 1)}, {1, 0}, {2, 0}, 0.0};
+    Bytes bytes = to_binary(e);
+    EXPECT_EQ(from_binary<record::Edge>(bytes), e);
+    const Bytes max_generation = to_binary(CurveId{4294967295u, 4294967295u});
+    const Bytes zero_generation = to_binary(CurveId{4294967295u, 0});
+    const auto at = std::search(bytes.begin(), bytes.end(), zero_generation.begin(), zero_generation.end());
+    ASSERT_NE(at, bytes.end());
+    bytes.erase(at, at + static_cast<std::ptrdiff_t>(zero_generation.size()));
+    bytes.insert(bytes.begin() + (at - bytes.begin()), max_generation.begin(), max_generation.end());
+    EXPECT_FALSE(from_binary<record::Edge>(bytes).has_value());
+
+    EXPECT_THROW((record::EdgeGeometry{record::EdgeGeometry::Curve{record::EdgeGeometry::kNoCurve, range(0, 1)}}),
+                 InternalFault);
+    const record::EdgeGeometry curve{record::EdgeGeometry::Curve{{3, 0}, range(0, 1)}};
+    const record::EdgeGeometry degenerate{record::EdgeGeometry::Degenerate{range(0, 1)}};
+    EXPECT_FALSE(curve == degenerate);
+    EXPECT_FALSE(curve == (record::EdgeGeometry{record::EdgeGeometry::Curve{{3, 1}, range(0, 1)}}));
+    EXPECT_FALSE(curve == (record::EdgeGeometry{record::EdgeGeometry::Curve{{3, 0}, range(0, 2)}}));
+    EXPECT_EQ(degenerate, (record::EdgeGeometry{record::EdgeGeometry::Degenerate{range(0, 1)}}));
+    EXPECT_TRUE(degenerate.is_degenerate());
+    EXPECT_EQ(degenerate.curve(), nullptr);
+    ASSERT_NE(curve.curve(), nullptr);
+    EXPECT_EQ(*curve.curve(), (CurveId{3, 0}));
+}
+
 TEST(RecordSerial, RefusesMalformedRecords) {
     struct Case {
         std::string (*read)(std::string_view, bool);
@@ -146,6 +176,13 @@ TEST(RecordSerial, RefusesMalformedRecords) {
          "invalid length 0, expected struct Edge with 4 elements"},
         {edge, R"({"geometry":{"Degenerate":{"range":{"lo":2,"hi":1}}},"start":[0,0],"end":[0,0],"tolerance":0})",
          "interval [2, 1] is reversed at line 1 column 50", "interval [2, 1] is reversed"},
+        // The id that marks a degenerate edge's missing curve names no slot and is refused; a
+        // dangling id of the same index is read.
+        {edge, R"({"geometry":{"Curve":{"curve":[4294967295,4294967295],"range":{"lo":0,"hi":1}}},"start":[0,0],"end":[0,0],"tolerance":0})",
+         "an edge's curve id names no slot (index and generation 4294967295) at line 1 column 120",
+         "an edge's curve id names no slot (index and generation 4294967295)"},
+        {edge, R"({"geometry":{"Curve":{"curve":[4294967295,0],"range":{"lo":0,"hi":1}}},"start":[0,0],"end":[0,0],"tolerance":0})",
+         "", ""},
         {vertex, "[[1,2,3],1e-7,4]", "trailing characters at line 1 column 15",
          "invalid length 3, expected fewer elements in array"},
         {vertex, "[[1,2],1e-7]", "invalid length 2, expected a matrix array at line 1 column 6",
