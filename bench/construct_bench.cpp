@@ -5,6 +5,19 @@
 // overheads included). Processor time per box at load 16, three pairs run in turn: 14.0 µs
 // before the provenance record, the builder's temporaries and the role comparisons were cut, 11.2
 // after (the memory a box holds fell at the same time, 5,580 to 4,880 bytes).
+//
+// The memory a box holds, as the model's storage was cut (bytes_per_box here; Python's figure
+// from bench/box_python_bench.py; allocations counted by operator new over one primitive_box):
+//   before                                              5,684 B (Python 5,689), 85.6 allocations
+//   small lists in one word of header                   5,579 B
+//   a face's loop and coedges in place                  5,160 B (Python 5,166), 73.6
+//   generations held only once raised                   4,880 B
+//   a shell's face uses and a body's lists in place     4,788 B, 60.6
+//   an edge's geometry held flat                        4,692 B (Python 4,698)
+//   (30.6 allocations with the builder's own cuts of its temporaries)
+// CPU per box did not rise at any step (side by side, under load: 13.8-14.3 us before, 12.5-12.7
+// us after, part of that from the builder's own cuts of the same days); Python's processor time
+// a box 14.7-15.0 us before, 13.7 after.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
