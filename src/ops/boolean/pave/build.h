@@ -424,6 +424,13 @@ std::vector<math::Aabb> operand_bounds(std::span<const std::vector<FaceInfo>> fa
 // operand pair, then face by face in record order.
 std::vector<Candidate> candidates(std::span<const std::vector<FaceInfo>> faces);
 
+// Per face pair (its operands, and its faces' positions in their records), the faces of the
+// operands after its second whose boxes meet both of its faces' boxes, in operand and record
+// order: what asking every face of those operands gives, from one sweep over every face's box.
+std::vector<std::vector<const FaceInfo*>> third_faces(std::span<const std::vector<FaceInfo>> faces,
+                                                      std::span<const OperandPair> operands,
+                                                      std::span<const std::array<std::size_t, 2>> positions);
+
 // Union-find over n elements: for every linked i < j the larger root joins the smaller, so each
 // element's answer is the smallest member of its group.
 // `row`, when given, is asked before the pairs of each i are tested; false stops the grouping.

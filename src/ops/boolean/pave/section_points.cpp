@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "geom/intersect/curve_surface.h"
+#include "math/aabb.h"
+#include "math/aabb_pairs.h"
 #include "geom/intersect/curves/intersect_curves.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
@@ -131,16 +133,49 @@ std::expected<void, OpError> Build::find_section_crossings() {
     return {};
 }
 
+std::vector<std::vector<const FaceInfo*>> third_faces(std::span<const std::vector<FaceInfo>> faces,
+                                                      std::span<const OperandPair> operands,
+                                                      std::span<const std::array<std::size_t, 2>> positions) {
+    // Every face numbered end to end, operand by operand in record order, with the faces whose
+    // boxes meet its own, ascending as the sweep gives its pairs: a pair's third faces are those
+    // meeting its first face that belong to an operand after its second and meet its second
+    // face's box, in that order.
+    std::vector<std::size_t> first_face(faces.size() + 1, 0);
+    std::vector<math::Aabb> boxes;
+    std::vector<const FaceInfo*> flat;
+    for (std::size_t o = 0; o < faces.size(); ++o) {
+        first_face[o] = flat.size();
+        for (const FaceInfo& f : faces[o]) boxes.push_back(f.bounds), flat.push_back(&f);
+    }
+    first_face[faces.size()] = flat.size();
+    std::vector<std::vector<std::size_t>> meeting(flat.size());
+    if (faces.size() > 2)
+        for (const auto& [p, q] : math::intersecting_pairs(boxes)) meeting[p].push_back(q), meeting[q].push_back(p);
+
+    std::vector<std::vector<const FaceInfo*>> out(operands.size());
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+        const auto [first, second] = operands[k];
+        // A pair naming no face is left to `pair_infos` to refuse.
+        if (second + 1 >= faces.size() || k >= positions.size() || first >= faces.size() ||
+            positions[k][0] >= faces[first].size() || positions[k][1] >= faces[second].size())
+            continue;
+        const FaceInfo& b = faces[second][positions[k][1]];
+        for (const std::size_t q : meeting[first_face[first] + positions[k][0]])
+            if (q >= first_face[second + 1] && flat[q]->bounds.intersects(b.bounds)) out[k].push_back(flat[q]);
+    }
+    return out;
+}
+
 std::expected<void, OpError> Build::find_triple_points() {
+    std::vector<OperandPair> operands;
+    for (const FacePair& pair : pairs) operands.push_back(pair.operands);
+    const std::vector<std::vector<const FaceInfo*>> third = third_faces(faces, operands, pair_faces);
     FoundOnce<TriplePoint> found;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const std::size_t second = pairs[k].operands[1];
         if (second + 1 >= faces.size()) continue;
         const auto [a, b] = pair_infos(k);
-        std::vector<const FaceInfo*> thirds;
-        for (std::size_t o = second + 1; o < faces.size(); ++o)
-            for (const FaceInfo& s : faces[o])
-                if (s.bounds.intersects(a.bounds) && s.bounds.intersects(b.bounds)) thirds.push_back(&s);
+        const std::vector<const FaceInfo*>& thirds = third[k];
         if (thirds.empty()) continue;
         for (const auto& [position, meet] : crossing_curves(pairs[k].intersection))
             for (const FaceInfo* s : thirds) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -73,6 +75,49 @@ TEST(Candidates, PairFacesOfDifferentOperandsWhoseBoxesMeetInRecordOrder) {
     };
     const std::vector<Candidate> want = {{0, 1, 1, 0}, {0, 0, 2, 0}, {0, 1, 2, 1}, {1, 0, 2, 1}};
     EXPECT_EQ(candidates(faces), want);
+}
+
+TEST(ThirdFaces, AreThoseEveryFaceOfTheLaterOperandsGivesInOrder) {
+    // Five operands of scattered boxes, some flat, one not a number; every pair of faces of two
+    // operands is a pair, as well as pairs naming no face.
+    topo::Model model;
+    std::uint64_t state = 11;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / static_cast<double>(1ull << 53);
+    };
+    std::vector<std::vector<FaceInfo>> faces(5);
+    for (std::size_t o = 0; o < faces.size(); ++o)
+        for (int i = 0; i < 12; ++i) {
+            FaceInfo f = point_face(model, {0, 0, 0});
+            const Vec3 lo{4 * next(), 4 * next(), i % 4 == 0 ? 1.0 : 4 * next()};
+            f.bounds = {lo, {lo.x + 3 * next(), lo.y + 3 * next(), i % 4 == 0 ? 1.0 : lo.z + 3 * next()}};
+            if (o == 2 && i == 5) f.bounds.min.x = std::numeric_limits<double>::quiet_NaN();
+            faces[o].push_back(std::move(f));
+        }
+    std::vector<OperandPair> operands;
+    std::vector<std::array<std::size_t, 2>> positions;
+    for (std::size_t a = 0; a < faces.size(); ++a)
+        for (std::size_t b = a + 1; b < faces.size(); ++b)
+            for (std::size_t i = 0; i < faces[a].size(); ++i)
+                for (std::size_t j = 0; j < faces[b].size(); ++j) operands.push_back({a, b}), positions.push_back({i, j});
+    operands.push_back({0, 1}), positions.push_back({99, 0});
+    const auto got = third_faces(faces, operands, positions);
+    ASSERT_EQ(got.size(), operands.size());
+    std::size_t found = 0;
+    for (std::size_t k = 0; k + 1 < operands.size(); ++k) {
+        const auto [a, b] = operands[k];
+        const FaceInfo& fa = faces[a][positions[k][0]];
+        const FaceInfo& fb = faces[b][positions[k][1]];
+        std::vector<const FaceInfo*> want;
+        for (std::size_t o = b + 1; o < faces.size(); ++o)
+            for (const FaceInfo& s : faces[o])
+                if (s.bounds.intersects(fa.bounds) && s.bounds.intersects(fb.bounds)) want.push_back(&s);
+        found += want.size();
+        ASSERT_EQ(got[k], want) << k;
+    }
+    EXPECT_GT(found, 200u);
+    EXPECT_TRUE(got.back().empty()) << "a pair naming no face";
 }
 
 TEST(Components, RootsEveryGroupAtItsSmallestMember) {
