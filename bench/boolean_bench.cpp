@@ -22,8 +22,9 @@
 // their shared vertices and the pairs whose boxes meet (cut into slabs before a sweep), and one
 // section pass holding the vertices' centres, spreads and a tree over them, one fuse (callgrind)
 // went from 0.44 G to 0.083 G instructions at 4 × 4 and from 9.22 G to 0.49 G at 8 × 8, and takes
-// 1.37 G at 12 × 12 and 2.90 G at 16 × 16 (about 5, 8, 10 and 11 M a box: what still grows is the
-// section lines, which run across the whole grid and stop at every vertex along them). Median
+// 1.37 G at 12 × 12 and 2.90 G at 16 × 16 (2.79 G with the triple points' third faces from one
+// sweep; about 5, 8, 9 and 11 M a box: what still grows is the section lines, which run across
+// the whole grid and stop at every vertex along them). Median
 // CPU of five repetitions, each pinned to a core, at a load of 10 to 12: 43.6 to 11.3 ms at 4 × 4,
 // 866 to 62.9 ms at 8 × 8, then 175 ms at 12 × 12 and 375 ms at 16 × 16 (main before, side by
 // side). The coincident step alone was already near linear and is unchanged (1.9, 9.6, 24, 48 ms).
