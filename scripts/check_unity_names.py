@@ -191,7 +191,7 @@ def libraries(root):
         for folder, _, files in os.walk(os.path.join(src, layer)):
             sources += [os.path.join(folder, f) for f in files if f.endswith(".cpp")]
             headers += [os.path.join(folder, f) for f in files if f.endswith(".h")]
-        sources = [s for s in sources if os.path.relpath(s, src) != os.path.join("py", "module.cpp")]
+        sources = [s for s in sources if os.path.relpath(s, src) != os.path.join("py", "core", "module.cpp")]
         if sources:
             yield layer, sorted(sources), sorted(headers)
 

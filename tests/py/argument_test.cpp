@@ -1,4 +1,4 @@
-#include "py/argument.h"
+#include "py/core/argument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "py/control.h"
+#include "py/core/control.h"
 
 #include <gtest/gtest.h>
 
-#include "py/kernel_error.h"
+#include "py/core/kernel_error.h"
 #include "support/probe.h"
 #include "support/raised.h"
 

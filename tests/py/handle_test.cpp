@@ -1,4 +1,4 @@
-#include "py/handle.h"
+#include "py/core/handle.h"
 
 #include <gtest/gtest.h>
 

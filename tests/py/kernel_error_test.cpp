@@ -1,4 +1,4 @@
-#include "py/kernel_error.h"
+#include "py/core/kernel_error.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "check/shared_report.h"
-#include "py/model.h"
+#include "py/core/model.h"
 #include "support/probe.h"
 
 namespace pb = pybind11;

@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "platform/fault.h"
-#include "py/argument.h"
-#include "py/handle.h"
-#include "py/kernel_error.h"
-#include "py/model.h"
-#include "py/module.h"
+#include "py/core/argument.h"
+#include "py/core/handle.h"
+#include "py/core/kernel_error.h"
+#include "py/core/model.h"
+#include "py/core/module.h"
 #include "support/probe.h"
 
 namespace pb = pybind11;

@@ -1,7 +1,7 @@
 // The `Mesh` class, `weld` and the export functions on meshes built in code and handed to Python.
-#include "py/mesh.h"
+#include "py/values/mesh.h"
 
-#include "py/io.h"
+#include "py/methods/io.h"
 
 #include <gtest/gtest.h>
 

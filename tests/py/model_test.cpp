@@ -1,12 +1,12 @@
-#include "py/model.h"
+#include "py/core/model.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/fault.h"
-#include "py/control.h"
-#include "py/handle.h"
+#include "py/core/control.h"
+#include "py/core/handle.h"
 #include "support/expect_near.h"
 #include "support/probe.h"
 #include "topo/walk.h"

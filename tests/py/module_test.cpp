@@ -1,4 +1,4 @@
-#include "py/module.h"
+#include "py/core/module.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "py/query.h"
+#include "py/values/query.h"
 
 #include <gtest/gtest.h>
 

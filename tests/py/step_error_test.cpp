@@ -1,12 +1,12 @@
 // tests/py/step_error_test.cpp
-#include "py/step_write.h"
+#include "py/methods/step_write.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "py/model.h"
+#include "py/core/model.h"
 #include "support/probe.h"
 
 namespace pb = pybind11;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "py/control.h"
+#include "py/core/control.h"
 
 namespace norve::py::testing {
 

@@ -1,0 +1,184 @@
+// py/core/argument.cpp
+#include "py/core/argument.h"
+
+#include <array>
+
+namespace norve::py {
+
+pb::handle omitted() {
+    static PyObject* sentinel = nullptr;
+    if (!sentinel) {
+        sentinel = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
+        if (!sentinel) throw pb::error_already_set();
+    }
+    return sentinel;
+}
+
+std::string type_name(pb::handle object) { return Py_TYPE(object.ptr())->tp_name; }
+
+void raise_argument_type(const char* param, const std::string& detail) {
+    const std::string text = std::string("argument '") + param + "': " + detail;
+    PyErr_SetString(PyExc_TypeError, text.c_str());
+    throw pb::error_already_set();
+}
+
+void rethrow_named(const char* param) {
+    // A conversion's own TypeError, OverflowError or ValueError keeps its class and gains the
+    // parameter's name; anything else (MemoryError, an error raised by a user's __float__ that
+    // is of another class) passes unchanged.
+    PyObject* named = nullptr;
+    for (PyObject* c : {PyExc_TypeError, PyExc_OverflowError, PyExc_ValueError})
+        if (PyErr_ExceptionMatches(c)) {
+            named = c;
+            break;
+        }
+    if (!named) throw pb::error_already_set();
+    PyObject *type, *value, *trace;
+    PyErr_Fetch(&type, &value, &trace);
+    PyErr_NormalizeException(&type, &value, &trace);
+    std::string detail = "not accepted";
+    if (value) {
+        if (PyObject* s = PyObject_Str(value)) {
+            if (const char* c = PyUnicode_AsUTF8(s)) detail = c;
+            Py_DECREF(s);
+        }
+        PyErr_Clear();
+    }
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(trace);
+    const std::string text = std::string("argument '") + param + "': " + detail;
+    PyErr_SetString(named, text.c_str());
+    throw pb::error_already_set();
+}
+
+double to_float(pb::handle object, const char* param) {
+    const double v = PyFloat_AsDouble(object.ptr());
+    if (v == -1.0 && PyErr_Occurred()) rethrow_named(param);
+    return v;
+}
+
+namespace {
+
+template <std::size_t N>
+std::array<double, N> to_numbers(pb::handle object, const char* param) {
+    if (!PySequence_Check(object.ptr()))
+        raise_argument_type(param, "expected a sequence of " + std::to_string(N) + " numbers, not " +
+                                       type_name(object));
+    const Py_ssize_t size = PySequence_Size(object.ptr());
+    if (size < 0) rethrow_named(param);
+    if (size != static_cast<Py_ssize_t>(N)) {
+        const std::string text = std::string("argument '") + param + "': expected " +
+                                 std::to_string(N) + " numbers, not " + std::to_string(size);
+        PyErr_SetString(PyExc_ValueError, text.c_str());
+        throw pb::error_already_set();
+    }
+    std::array<double, N> out{};
+    for (std::size_t i = 0; i < N; ++i) {
+        PyObject* item = PySequence_GetItem(object.ptr(), static_cast<Py_ssize_t>(i));
+        if (!item) rethrow_named(param);
+        const double v = PyFloat_AsDouble(item);
+        Py_DECREF(item);
+        if (v == -1.0 && PyErr_Occurred()) rethrow_named(param);
+        out[i] = v;
+    }
+    return out;
+}
+
+}  // namespace
+
+platform::Vec3 to_point3(pb::handle object, const char* param) {
+    const auto v = to_numbers<3>(object, param);
+    return {v[0], v[1], v[2]};
+}
+
+platform::Vec2 to_point2(pb::handle object, const char* param) {
+    const auto v = to_numbers<2>(object, param);
+    return {v[0], v[1]};
+}
+
+std::optional<std::uint64_t> to_budget(pb::handle object, const char* param) {
+    if (object.is_none()) return std::nullopt;
+    return to_u64(object, param);
+}
+
+std::uint64_t to_u64(pb::handle object, const char* param) { return to_unsigned(object, param, UINT64_MAX); }
+
+std::uint64_t to_unsigned(pb::handle object, const char* param, std::uint64_t limit) {
+    PyObject* index = PyNumber_Index(object.ptr());
+    if (!index) rethrow_named(param);
+    pb::object owned = pb::reinterpret_steal<pb::object>(index);
+    const unsigned long long v = PyLong_AsUnsignedLongLong(index);
+    bool fits = true;
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError)) rethrow_named(param);
+        PyErr_Clear();  // negative, or past 64 bits
+        fits = false;
+    }
+    if (!fits || v > limit) {
+        const std::string text = std::string("argument '") + param + "': expected an integer from 0 to " +
+                                 std::to_string(limit) + ", not " + pb::str(owned).cast<std::string>();
+        PyErr_SetString(PyExc_OverflowError, text.c_str());
+        throw pb::error_already_set();
+    }
+    return static_cast<std::uint64_t>(v);
+}
+
+std::shared_ptr<const CancelFlag> to_cancel(pb::handle object, const char* param) {
+    if (object.is_none()) return {};
+    auto flag = cancel_flag(object, param);
+    if (!flag) raise_argument_type(param, "expected a norve.Cancel or None, not " + type_name(object));
+    return flag;
+}
+
+Limits to_limits(pb::handle cancel, pb::handle budget) {
+    Limits limits;
+    limits.cancel = to_cancel(cancel, "cancel");
+    limits.budget = to_budget(budget, "budget");
+    return limits;
+}
+
+std::string to_str(pb::handle object, const char* param) {
+    if (!PyUnicode_Check(object.ptr()))
+        raise_argument_type(param, "expected str, not " + type_name(object));
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(object.ptr(), &size);
+    if (!data) rethrow_named(param);
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
+std::vector<std::byte> to_bytes(pb::handle object, const char* param) {
+    if (!PyBytes_Check(object.ptr()))
+        raise_argument_type(param, "expected bytes, not " + type_name(object));
+    const auto* data = reinterpret_cast<const std::byte*>(PyBytes_AS_STRING(object.ptr()));
+    return std::vector<std::byte>(data, data + PyBytes_GET_SIZE(object.ptr()));
+}
+
+pb::handle to_instance(pb::handle object, pb::handle type, const char* param) {
+    if (Py_TYPE(object.ptr()) != reinterpret_cast<PyTypeObject*>(type.ptr()))
+        raise_argument_type(param, "expected " +
+                                       std::string(reinterpret_cast<PyTypeObject*>(type.ptr())->tp_name) +
+                                       ", not " + type_name(object));
+    return object;
+}
+
+std::vector<pb::object> to_instances(pb::handle object, pb::handle type, const char* param) {
+    const std::string wanted = reinterpret_cast<PyTypeObject*>(type.ptr())->tp_name;
+    if (PyUnicode_Check(object.ptr()) || !PySequence_Check(object.ptr()))
+        raise_argument_type(param, "expected a sequence of " + wanted + ", not " + type_name(object));
+    const Py_ssize_t size = PySequence_Size(object.ptr());
+    if (size < 0) rethrow_named(param);
+    std::vector<pb::object> out;
+    out.reserve(static_cast<std::size_t>(size));
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        pb::object item = pb::reinterpret_steal<pb::object>(PySequence_GetItem(object.ptr(), i));
+        if (!item) rethrow_named(param);
+        if (Py_TYPE(item.ptr()) != reinterpret_cast<PyTypeObject*>(type.ptr()))
+            raise_argument_type(param, "item " + std::to_string(i) + " must be " + wanted + ", not " +
+                                           type_name(item));
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+}  // namespace norve::py

@@ -1,0 +1,18 @@
+// py/methods/exchange.h: the tessellation and exchange methods of `Model`: `tessellate`,
+// `tessellate_faces`, `to_native`, `to_native_json` and the static `from_native`,
+// `from_native_json`.
+#pragma once
+#include <pybind11/pybind11.h>
+
+#include "io/native/native.h"
+#include "py/core/kernel_error.h"
+
+namespace norve::py {
+
+// `NativeVersionError` (found, supported), `NativeEncodeError` or `NativeDecodeError` (detail).
+Mapped native_error(const io::native::NativeError& error);
+
+// Adds the methods to the `Model` class while it is being made.
+void def_exchange(pybind11::handle model_class);
+
+}  // namespace norve::py
