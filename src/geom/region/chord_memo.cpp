@@ -38,7 +38,7 @@ std::span<const CosSin> ChordMemo::table(const Piece& piece, std::uint32_t count
                   piece.reversed};
     if (const auto at = tables_.find(key); at != tables_.end()) return at->second;
     const std::size_t size = static_cast<std::size_t>(count) + 1;
-    if (size > kMostSamples - samples_) return {};
+    if (size + kTableOverhead > kMostSamples - samples_) return {};
     // The same range run the other way, if chorded: its sample count − k is often at this one's
     // k with the same parameter bits (1 − k/n and (n − k)/n are not always equal), and then has
     // the same cosine and sine.
@@ -59,7 +59,7 @@ std::span<const CosSin> ChordMemo::table(const Piece& piece, std::uint32_t count
         }
         if (k == count) break;  // count may be the largest u32
     }
-    samples_ += size;
+    samples_ += size + kTableOverhead;
     return tables_.emplace(key, std::move(values)).first->second;
 }
 

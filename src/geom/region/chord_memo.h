@@ -43,14 +43,19 @@ public:
     // cos t and sin t at `piece.sample_parameter(k, count)` for k = 0 ..= count, computed on the
     // first ask for the piece's range bits, count and direction (taken from the range's table of
     // the other direction wherever the parameter bits agree). Empty once the memo holds its
-    // most samples (`kMostSamples`): the caller evaluates such a piece itself.
+    // most samples (`kMostSamples`, each table charged `kTableOverhead` more): the caller
+    // evaluates such a piece itself.
     std::span<const CosSin> table(const Piece& piece, std::uint32_t count);
     // How many tables were computed, and how many cosine and sine pairs were evaluated for them
     // (a table of a range already chorded the other way copies the samples of equal parameter).
     std::size_t tables() const { return tables_.size(); }
     std::size_t evaluated() const { return evaluated_; }
 
-    // About 32 MB of tables; an operation chording more keeps what it has.
+    // What a table costs besides its samples, in samples (16 bytes each): its map node and its
+    // vector's block, about 96 bytes.
+    static constexpr std::size_t kTableOverhead = 6;
+    // About 32 MB of tables, each charged its samples and `kTableOverhead`; an operation chording
+    // more keeps what it has.
     static constexpr std::size_t kMostSamples = std::size_t{1} << 21;
 
 private:

@@ -40,12 +40,15 @@ struct Sampler {
 // each parameter's rounding), so their exact points lie at least (2/π)·r·gap apart (the step is
 // at most an eighth of a turn), one coordinate at least that over √2; each computed coordinate
 // lies within `error` of its exact value (the cosines and sines within an ulp, five roundings
-// after them), so points farther apart than 2·error cannot compare equal.
+// after them), so points farther apart than 2·error cannot compare equal. That rounding is
+// relative only while the products stay normal: a radius below 2^-960 is refused, its points
+// rounding by an absolute amount that may make two samples one point.
 bool samples_apart(const Circle2& circle, const Piece& piece, std::uint32_t count) {
     constexpr double u = 0x1p-53;
     const Vec2 o = circle.frame.origin();
     const double r = std::abs(circle.radius);
     if (!(o.is_finite() && std::isfinite(r) && std::isfinite(piece.t0) && std::isfinite(piece.t1))) return false;
+    if (!(r >= 0x1p-960)) return false;
     const double span = std::abs(piece.t1 - piece.t0);
     const double step = span / static_cast<double>(count);
     if (!(step <= std::numbers::pi / 4.0 * (1.0 + 1e-9))) return false;

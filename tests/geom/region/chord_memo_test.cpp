@@ -97,14 +97,16 @@ TEST(ChordMemo, TheOtherDirectionCopiesTheSamplesOfEqualParameter) {
 }
 
 // Circles so small beside their distance from the origin that consecutive samples round to one
-// point, or some of them do: kept once each, as without a memo.
+// point, or some of them do, and one of the least radius, whose points round absolutely: kept
+// once each, as without a memo.
 TEST(ChordMemo, SamplesThatRoundToOnePointAreKeptOnce) {
     const Curve2 tiny = Circle2{*math::Frame2::make({1e6, -1e6}, {0.6, 0.8}, false), 1e-11};
     const Curve2 small = Circle2{*math::Frame2::make({-1e6, 3}, {1, 0}, true), 2e-9};
     const Curve2 fine = Circle2{*math::Frame2::make({4e3, -7}, {1, 0}, false), 1e-9};
+    const Curve2 least = Circle2{math::Frame2::identity(), 0x1p-1074};
     const std::vector<std::vector<Piece>> chains = {
         {{&tiny, 0, 2 * kPi}}, {{&small, 0, 2 * kPi}}, {{&small, 1, 3, true}, {&small, 3, 7.28, true}},
-        {{&fine, 0, 2 * kPi}}};
+        {{&fine, 0, 2 * kPi}}, {{&least, 0, 2.4}, {&least, 0, 2.5}, {&least, 0, 3.2}}};
     for (const double tol : {1e-6, 1e-16}) {
         const std::vector<Polygon2> want = chorded_each(chains, tol);
         EXPECT_LT(want[0].points().size(), chains[0][0].segment_count(tol)) << tol;  // some coincide
@@ -128,22 +130,39 @@ TEST(ChordMemo, InnerScopesShareTheOuterMemo) {
 }
 
 // A full memo computes no more tables; the pieces it turns away are chorded directly, with the
-// same bits.
+// same bits. Each table is charged its overhead as well as its samples, so that many small tables
+// stay within the memory the cap allows as a few large ones do.
 TEST(ChordMemo, AFullMemoLeavesNewPiecesToBeEvaluated) {
     const Curve2 unit = Circle2{math::Frame2::identity(), 1.0};
-    const double finest = 1e-30;  // every piece at the most chords
-    std::vector<Polygon2> want;
-    constexpr std::size_t kChains = ChordMemo::kMostSamples / (kMaxChords + 1) + 2;
-    std::vector<std::vector<Piece>> chains;
-    for (std::size_t i = 0; i < kChains; ++i) chains.push_back({{&unit, 0.01 * double(i), 6.0}});
-    for (const std::vector<Piece>& pieces : chains) want.push_back(discretise(pieces, finest));
-    const ChordMemo::Scope scope;
-    const ChordMemo* memo = ChordMemo::current();
-    std::vector<Polygon2> got;
-    for (const std::vector<Piece>& pieces : chains) got.push_back(discretise(pieces, finest));
-    EXPECT_EQ(memo->tables(), ChordMemo::kMostSamples / (kMaxChords + 1));
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].points(), want[i].points()) << i;
+    struct Case {
+        const char* name;
+        double tol;
+        double length;  // of each piece's range
+    };
+    const Case cases[] = {
+        {"the most chords", 1e-30, 6.0},
+        {"one chord", 1e-3, 1e-4},
+    };
+    for (const Case& c : cases) {
+        const Piece probe{&unit, 0.0, c.length};
+        const std::size_t cost = probe.segment_count(c.tol) + 1 + ChordMemo::kTableOverhead;
+        const std::size_t fit = ChordMemo::kMostSamples / cost;
+        std::vector<std::vector<Piece>> chains;
+        for (std::size_t i = 0; i < fit + 2; ++i) {
+            const double t0 = 1e-3 * double(i);
+            chains.push_back({{&unit, t0, t0 + c.length}});
+            ASSERT_EQ(chains.back().front().segment_count(c.tol), probe.segment_count(c.tol)) << c.name << i;
+        }
+        std::vector<Polygon2> want;
+        for (const std::vector<Piece>& pieces : chains) want.push_back(discretise(pieces, c.tol));
+        const ChordMemo::Scope scope;
+        const ChordMemo* memo = ChordMemo::current();
+        std::vector<Polygon2> got;
+        for (const std::vector<Piece>& pieces : chains) got.push_back(discretise(pieces, c.tol));
+        EXPECT_EQ(memo->tables(), fit) << c.name;
+        ASSERT_EQ(got.size(), want.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i].points(), want[i].points()) << c.name << i;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "geom/region/interior_point.h"
 #include "math/periodic.h"
 #include "ops/boolean/pieces/arrangement.h"
+#include "ops/boolean/pieces/cycle_box.h"
 #include "ops/boolean/pieces/turning.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
@@ -23,56 +24,6 @@ namespace norve::ops::boolean::pieces {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-// A box around a polygon's points, when every coordinate is finite.
-struct Box {
-    platform::Vec2 lo, hi;
-    // Whether p lies below, above, left or right of every point: no side then crosses p's
-    // height on p's right with a nonzero sum, whatever the winding rule's half-open ends.
-    bool beyond(platform::Vec2 p) const { return p.y < lo.y || p.y > hi.y || p.x < lo.x || p.x > hi.x; }
-};
-
-std::optional<Box> finite_box(const geom::region::Polygon2& polygon) {
-    const std::vector<platform::Vec2>& points = polygon.points();
-    if (points.empty()) return std::nullopt;
-    Box box{points.front(), points.front()};
-    for (const platform::Vec2 q : points) {
-        if (!q.is_finite()) return std::nullopt;
-        box.lo = {std::min(box.lo.x, q.x), std::min(box.lo.y, q.y)};
-        box.hi = {std::max(box.hi.x, q.x), std::max(box.hi.y, q.y)};
-    }
-    return box;
-}
-
-// A box holding every point of a cycle's polygon without reading them all: a line piece's points
-// are its two ends, a circle's lie within its radius of its centre (grown by far more than their
-// rounding). Any other kind, or a bound that is not finite, takes the points' own box. A larger box
-// only spares fewer winding scans: a point beyond it is beyond every point too.
-std::optional<Box> cycle_box(std::span<const geom::region::Piece> pieces, const geom::region::Polygon2& polygon) {
-    const std::vector<std::pair<platform::Vec2, platform::Vec2>>& ends = polygon.piece_ends();
-    if (pieces.empty() || ends.size() != pieces.size()) return finite_box(polygon);
-    Box box{ends.front().first, ends.front().first};
-    const auto take = [&box](platform::Vec2 lo, platform::Vec2 hi) {
-        box.lo = {std::min(box.lo.x, lo.x), std::min(box.lo.y, lo.y)};
-        box.hi = {std::max(box.hi.x, hi.x), std::max(box.hi.y, hi.y)};
-    };
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const geom::Curve2* curve = pieces[i].curve;
-        if (curve == nullptr) return finite_box(polygon);
-        if (curve->get_if<geom::Line2>() != nullptr) {
-            take(ends[i].first, ends[i].first);
-            take(ends[i].second, ends[i].second);
-        } else if (const geom::Circle2* circle = curve->get_if<geom::Circle2>()) {
-            const platform::Vec2 o = circle->frame.origin();
-            const double reach = std::abs(circle->radius) * (1.0 + 1e-9) + 1e-12 * (std::abs(o.x) + std::abs(o.y));
-            take({o.x - reach, o.y - reach}, {o.x + reach, o.y + reach});
-        } else {
-            return finite_box(polygon);
-        }
-    }
-    if (!box.lo.is_finite() || !box.hi.is_finite()) return finite_box(polygon);
-    return box;
-}
 
 bool same_piece(const geom::region::Piece& a, const geom::region::Piece& b) {
     // The bits of the range, so that the points chorded are the same bits too.
@@ -191,7 +142,7 @@ std::expected<Regions, OpError> Arrangement::regions(const Walks& walks) const {
     }
     // Each hole goes to the smallest region winding around its first node. A point beyond a
     // region's box has winding number 0 there, so the box spares the scan of its sides.
-    std::vector<std::optional<Box>> boxes;
+    std::vector<std::optional<CycleBox>> boxes;
     boxes.reserve(out.regions.size());
     for (const Region& region : out.regions)
         boxes.push_back(cycle_box(walks.pieces[region.cycle], out.polygons[region.cycle]));
