@@ -70,29 +70,37 @@ std::vector<Candidate> candidates(std::span<const std::vector<FaceInfo>> faces) 
     return out;
 }
 
+SmallestRoots::SmallestRoots(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), std::size_t{0}); }
+
+std::size_t SmallestRoots::root(std::size_t x) {
+    while (parent_[x] != x) {
+        parent_[x] = parent_[parent_[x]];
+        x = parent_[x];
+    }
+    return x;
+}
+
+void SmallestRoots::join(std::size_t i, std::size_t j) {
+    const std::size_t ri = root(i), rj = root(j);
+    if (ri < rj) parent_[rj] = ri;
+    if (rj < ri) parent_[ri] = rj;
+}
+
+std::vector<std::size_t> SmallestRoots::roots() {
+    std::vector<std::size_t> out(parent_.size());
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = root(k);
+    return out;
+}
+
 std::vector<std::size_t> components(std::size_t n, const std::function<bool(std::size_t, std::size_t)>& linked,
                                     const std::function<bool(std::size_t)>& row) {
-    std::vector<std::size_t> parent(n);
-    std::iota(parent.begin(), parent.end(), std::size_t{0});
-    const auto root = [&parent](std::size_t x) {
-        while (parent[x] != x) {
-            parent[x] = parent[parent[x]];
-            x = parent[x];
-        }
-        return x;
-    };
+    SmallestRoots groups(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (row && !row(i)) break;
-        for (std::size_t j = i + 1; j < n; ++j) {
-            if (!linked(i, j)) continue;
-            const std::size_t ri = root(i), rj = root(j);
-            if (ri < rj) parent[rj] = ri;
-            if (rj < ri) parent[ri] = rj;
-        }
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (linked(i, j)) groups.join(i, j);
     }
-    std::vector<std::size_t> out(n);
-    for (std::size_t k = 0; k < n; ++k) out[k] = root(k);
-    return out;
+    return groups.roots();
 }
 
 std::pair<const FaceInfo&, const FaceInfo&> Build::pair_infos(std::size_t pair) const {

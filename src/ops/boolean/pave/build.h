@@ -98,7 +98,10 @@ struct VertexBuild {
     std::vector<std::size_t> triple_points;
     std::vector<topo::VertexId> vertices;  // without repeats; sorted once a second member joins
     double margin = 0.0;                   // the largest member radius or vertex tolerance
-    double base_tolerance = 0.0;           // a floor for the tolerance
+    // A floor for the tolerance. While a `Build::SectionPass` lives it is raised only through the
+    // pass's `raise`: the pass's tree keeps the largest floor as a bound on every vertex's
+    // tolerance, and a floor raised past it would let the tree rule out a vertex on a line.
+    double base_tolerance = 0.0;
 
     // The first operand vertex's point when it resolves, else `centre`, else the first point.
     platform::Vec3 centre_point(const topo::Model& model) const;
@@ -430,6 +433,20 @@ std::vector<Candidate> candidates(std::span<const std::vector<FaceInfo>> faces);
 std::vector<std::vector<const FaceInfo*>> third_faces(std::span<const std::vector<FaceInfo>> faces,
                                                       std::span<const OperandPair> operands,
                                                       std::span<const std::array<std::size_t, 2>> positions);
+
+// Union-find over n elements whose groups are rooted at their smallest member, whatever the
+// order of joining: the larger root joins the smaller, and a find halves its path.
+class SmallestRoots {
+public:
+    explicit SmallestRoots(std::size_t n);
+    std::size_t root(std::size_t x);
+    void join(std::size_t i, std::size_t j);
+    // Every element's root, in element order.
+    std::vector<std::size_t> roots();
+
+private:
+    std::vector<std::size_t> parent_;
+};
 
 // Union-find over n elements: for every linked i < j the larger root joins the smaller, so each
 // element's answer is the smallest member of its group.

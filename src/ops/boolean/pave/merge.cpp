@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <numeric>
 #include <set>
 #include <span>
 #include <utility>
@@ -182,21 +181,8 @@ bool candidates_meet(const MergeCandidate& a, const MergeCandidate& b) { return 
 
 std::vector<std::size_t> candidate_groups(std::span<const MergeCandidate* const> candidates) {
     const std::size_t n = candidates.size();
-    std::vector<std::size_t> parent(n);
-    std::iota(parent.begin(), parent.end(), std::size_t{0});
-    const auto root = [&parent](std::size_t x) {
-        while (parent[x] != x) {
-            parent[x] = parent[parent[x]];
-            x = parent[x];
-        }
-        return x;
-    };
-    // The smaller root stays, so every group is rooted at its smallest member, whatever the order.
-    const auto join = [&](std::size_t i, std::size_t j) {
-        const std::size_t ri = root(i), rj = root(j);
-        if (ri < rj) parent[rj] = ri;
-        if (rj < ri) parent[ri] = rj;
-    };
+    // Every group rooted at its smallest member, whatever the order of joining.
+    SmallestRoots groups(n);
 
     // Candidates sharing an operand vertex: each joins the first that holds it.
     std::vector<std::pair<topo::VertexId, std::size_t>> held;
@@ -204,7 +190,7 @@ std::vector<std::size_t> candidate_groups(std::span<const MergeCandidate* const>
         for (const topo::VertexId v : candidates[k]->vertices) held.emplace_back(v, k);
     std::sort(held.begin(), held.end());
     for (std::size_t k = 1; k < held.size(); ++k)
-        if (held[k].first == held[k - 1].first) join(held[k - 1].second, held[k].second);
+        if (held[k].first == held[k - 1].first) groups.join(held[k - 1].second, held[k].second);
 
     // Candidates within their radii: boxable pairs whose reaches meet, and every pair with one
     // that is not boxable.
@@ -217,16 +203,14 @@ std::vector<std::size_t> candidate_groups(std::span<const MergeCandidate* const>
         if (swept[k]) boxes[k] = reach_box(*candidates[k]);
     }
     const auto test = [&](std::size_t i, std::size_t j) {
-        if (root(i) != root(j) && within_radii(*candidates[i], *candidates[j])) join(i, j);
+        if (groups.root(i) != groups.root(j) && within_radii(*candidates[i], *candidates[j])) groups.join(i, j);
     };
     each_meeting(boxes, boxed, -1, 0, test);
     for (const std::size_t k : unboxed)
         for (std::size_t j = 0; j < n; ++j)
             if (swept[j] || j > k) test(k, j);
 
-    std::vector<std::size_t> out(n);
-    for (std::size_t k = 0; k < n; ++k) out[k] = root(k);
-    return out;
+    return groups.roots();
 }
 
 void Build::sort_hits() {

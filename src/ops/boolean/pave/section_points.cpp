@@ -136,21 +136,24 @@ std::expected<void, OpError> Build::find_section_crossings() {
 std::vector<std::vector<const FaceInfo*>> third_faces(std::span<const std::vector<FaceInfo>> faces,
                                                       std::span<const OperandPair> operands,
                                                       std::span<const std::array<std::size_t, 2>> positions) {
-    // Every face numbered end to end, operand by operand in record order, with the faces whose
-    // boxes meet its own, ascending as the sweep gives its pairs: a pair's third faces are those
+    // Every face numbered end to end, operand by operand in record order, with the faces of later
+    // operands whose boxes meet its own, ascending (the sweep gives them by operand, then face
+    // on each side, and passes over one operand's own pairs): a pair's third faces are those
     // meeting its first face that belong to an operand after its second and meet its second
     // face's box, in that order.
     std::vector<std::size_t> first_face(faces.size() + 1, 0);
-    std::vector<math::Aabb> boxes;
+    std::vector<std::vector<math::Aabb>> boxes(faces.size());
     std::vector<const FaceInfo*> flat;
     for (std::size_t o = 0; o < faces.size(); ++o) {
         first_face[o] = flat.size();
-        for (const FaceInfo& f : faces[o]) boxes.push_back(f.bounds), flat.push_back(&f);
+        boxes[o].reserve(faces[o].size());
+        for (const FaceInfo& f : faces[o]) boxes[o].push_back(f.bounds), flat.push_back(&f);
     }
     first_face[faces.size()] = flat.size();
     std::vector<std::vector<std::size_t>> meeting(flat.size());
     if (faces.size() > 2)
-        for (const auto& [p, q] : math::intersecting_pairs(boxes)) meeting[p].push_back(q), meeting[q].push_back(p);
+        for (const auto& [a, i, b, j] : math::intersecting_pairs_across_groups(boxes, boxes))
+            if (a < b) meeting[first_face[a] + i].push_back(first_face[b] + j);
 
     std::vector<std::vector<const FaceInfo*>> out(operands.size());
     for (std::size_t k = 0; k < operands.size(); ++k) {

@@ -47,7 +47,6 @@ bool same_ends(std::size_t x0, std::size_t x1, const Segment& s) {
     return (x0 == s.v0 && x1 == s.v1) || (x0 == s.v1 && x1 == s.v0);
 }
 
-
 // The exact parameter on curve `index` of pair `pair` that a section crossing or triple point of
 // the vertex gives, if any.
 std::optional<double> exact_param(const Build& build, const VertexBuild& v, std::size_t pair, std::size_t index) {
