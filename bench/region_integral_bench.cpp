@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "geom/curve2.h"
-#include "geom/region/face_integral.h"
-#include "geom/region/region_integral.h"
+#include "geom/region/integral/face_integral.h"
+#include "geom/region/integral/region_integral.h"
 #include "geom/surface.h"
 
 namespace {

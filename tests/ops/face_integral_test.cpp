@@ -1,6 +1,6 @@
 // tests/ops/face_integral_test.cpp: face areas and the flux volume of made bodies, through the
 // region integral over each face's pcurves.
-#include "geom/region/face_integral.h"
+#include "geom/region/integral/face_integral.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "check/classify/face_domain.h"
-#include "geom/region/face_integral.h"
+#include "geom/region/integral/face_integral.h"
 #include "topo/model.h"
 #include "topo/walk.h"
 

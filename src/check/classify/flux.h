@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "geom/region/face_integral.h"
+#include "geom/region/integral/face_integral.h"
 #include "geom/region/piece.h"
 #include "geom/surface.h"
 #include "platform/vec.h"

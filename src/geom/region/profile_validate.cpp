@@ -7,11 +7,11 @@
 // exact, without tolerances.
 #include <cmath>
 
-#include "geom/region/grid.h"
+#include "geom/region/integral/grid.h"
 #include "geom/region/piece.h"
 #include "geom/region/polygon2.h"
 #include "geom/region/profile.h"
-#include "geom/region/region_integral.h"
+#include "geom/region/integral/region_integral.h"
 #include "math/precision.h"
 #include "platform/ieee.h"
 #include "platform/try.h"

@@ -12,7 +12,7 @@
 #include "check/classify/flux.h"
 #include "geom/region/chord_memo.h"
 #include "geom/region/interior_point.h"
-#include "geom/region/region_integral.h"
+#include "geom/region/integral/region_integral.h"
 #include "geom/surface.h"
 #include "ops/boolean/boolean.h"
 #include "ops/boolean/pave/build.h"

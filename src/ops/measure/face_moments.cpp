@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "geom/region/face_integral.h"
-#include "geom/region/surface_rows.h"
+#include "geom/region/integral/face_integral.h"
+#include "geom/region/integral/surface_rows.h"
 
 namespace norve::ops::measure::moments {
 namespace {

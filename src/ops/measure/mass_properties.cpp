@@ -7,7 +7,7 @@
 
 #include "check/check.h"
 #include "check/classify/flux.h"
-#include "geom/region/face_integral.h"
+#include "geom/region/integral/face_integral.h"
 #include "geom/surface.h"
 #include "ops/measure/face_moments.h"
 #include "ops/query/degenerate.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "check/classify/face_domain.h"
-#include "geom/region/face_integral.h"
+#include "geom/region/integral/face_integral.h"
 #include "io/native/native.h"
 #include "math/axis.h"
 #include "math/isometry.h"

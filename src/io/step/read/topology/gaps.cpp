@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "geom/region/breaks.h"
+#include "geom/region/integral/breaks.h"
 #include "math/aabb.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"

@@ -1,4 +1,4 @@
-// geom/region/breaks.h
+// geom/region/integral/breaks.h
 #pragma once
 #include <optional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "geom/region/face_integral.h"
+#include "geom/region/integral/face_integral.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-// geom/region/grid.h
+// geom/region/integral/grid.h
 #pragma once
 #include <array>
 
-#include "geom/region/breaks.h"
+#include "geom/region/integral/breaks.h"
 #include "geom/surface.h"
 
 namespace norve::geom::region {

@@ -1,4 +1,4 @@
-#include "geom/region/breaks.h"
+#include "geom/region/integral/breaks.h"
 
 #include <gtest/gtest.h>
 

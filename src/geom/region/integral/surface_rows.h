@@ -1,4 +1,4 @@
-// geom/region/surface_rows.h
+// geom/region/integral/surface_rows.h
 #pragma once
 #include <array>
 #include <bit>

@@ -1,4 +1,4 @@
-// geom/region/region_integral.h
+// geom/region/integral/region_integral.h
 #pragma once
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "geom/curve2.h"
-#include "geom/region/breaks.h"
-#include "geom/region/grid.h"
+#include "geom/region/integral/breaks.h"
+#include "geom/region/integral/grid.h"
 #include "geom/region/piece.h"
 
 namespace norve::geom::region {

@@ -1,12 +1,12 @@
-// geom/region/face_integral.h
+// geom/region/integral/face_integral.h
 #pragma once
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "geom/region/grid.h"
+#include "geom/region/integral/grid.h"
 #include "geom/region/piece.h"
-#include "geom/region/region_integral.h"
+#include "geom/region/integral/region_integral.h"
 #include "geom/surface.h"
 #include "platform/vec.h"
 

@@ -1,4 +1,4 @@
-#include "geom/region/grid.h"
+#include "geom/region/integral/grid.h"
 
 #include <cmath>
 #include <cstddef>

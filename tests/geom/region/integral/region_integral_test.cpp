@@ -1,4 +1,4 @@
-#include "geom/region/region_integral.h"
+#include "geom/region/integral/region_integral.h"
 
 #include <gtest/gtest.h>
 

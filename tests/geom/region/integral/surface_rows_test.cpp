@@ -1,4 +1,4 @@
-#include "geom/region/surface_rows.h"
+#include "geom/region/integral/surface_rows.h"
 
 #include <gtest/gtest.h>
 
