@@ -58,8 +58,13 @@ struct EdgeGeometry {
     bool is_degenerate() const { return curve_ == kNoCurve; }
     // The curve of a curve geometry, or null for a degenerate one.
     const CurveId* curve() const { return is_degenerate() ? nullptr : &curve_; }
-    // The curve to renumber in place; null for a degenerate geometry.
-    CurveId* curve() { return is_degenerate() ? nullptr : &curve_; }
+    // Renumbers a curve geometry's curve; the id naming no slot, or a degenerate geometry
+    // (which has no curve to renumber), is an internal fault, so the kind never changes.
+    void set_curve(CurveId c) {
+        if (is_degenerate()) throw InternalFault("a degenerate edge has no curve to renumber");
+        if (c == kNoCurve) throw InternalFault("an edge's curve is the id that names no slot");
+        curve_ = c;
+    }
     const math::Interval& range() const { return range_; }
     math::Interval& range() { return range_; }
 

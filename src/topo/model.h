@@ -455,7 +455,7 @@ std::expected<BodyId, NotFound> BasicModel<G>::copy_closure(const BasicModel& ot
     for (VertexId id : closure.vertices) map.vertices.emplace(id, push_vertex(*NORVE_TRY(other.vertex(id))));
     for (EdgeId id : closure.edges) {
         record::Edge e = *NORVE_TRY(other.edge(id));
-        if (CurveId* c = e.geometry.curve()) *c = NORVE_TRY(lookup(*c));
+        if (const CurveId* c = e.geometry.curve()) e.geometry.set_curve(NORVE_TRY(lookup(*c)));
         e.start = NORVE_TRY(lookup(e.start));
         e.end = NORVE_TRY(lookup(e.end));
         map.edges.emplace(id, push_edge(std::move(e)));

@@ -31,6 +31,24 @@ TEST(EdgeGeometry, RangeAndCurveOfBothVariants) {
     EXPECT_NE(curve, degenerate);
 }
 
+// A curve edge's curve is renumbered through a setter that refuses the id naming no slot, so a
+// curve edge cannot turn degenerate past the constructor's check; a degenerate edge has no
+// curve to set.
+TEST(EdgeGeometry, SettingACurveKeepsTheKind) {
+    const math::Interval r = *math::Interval::make(0.5, 2.0);
+    record::EdgeGeometry curve = record::EdgeGeometry::Curve{CurveId{3, 1}, r};
+    curve.set_curve(CurveId{7, 2});
+    ASSERT_NE(curve.curve(), nullptr);
+    EXPECT_EQ(*curve.curve(), (CurveId{7, 2}));
+    EXPECT_THROW(curve.set_curve(record::EdgeGeometry::kNoCurve), InternalFault);
+    EXPECT_FALSE(curve.is_degenerate());
+    EXPECT_EQ(*curve.curve(), (CurveId{7, 2}));
+    record::EdgeGeometry degenerate = record::EdgeGeometry::Degenerate{r};
+    EXPECT_THROW(degenerate.set_curve(CurveId{7, 2}), InternalFault);
+    EXPECT_TRUE(degenerate.is_degenerate());
+    EXPECT_EQ(curve.range(), r);
+}
+
 TEST(BodyRecord, CloneIsEqualAndIndependent) {
     record::Body b{record::BodyKind::General,
                    {Shell{{1, 0}, Orientation::Reversed}},

@@ -102,7 +102,7 @@ std::expected<std::pair<Assembly, BodyIndex>, NotFound> Assembly::of_body(Model&
         for (VertexId v : {e->start, e->end})
             if (!index.vertices.contains(v)) return std::unexpected(NotFound{v});
         record::EdgeGeometry geometry = e->geometry;
-        if (CurveId* c = geometry.curve()) *c = must_find(curves, *c);
+        if (const CurveId* c = geometry.curve()) geometry.set_curve(must_find(curves, *c));
         index.edges.emplace(id, assembly.edges.size());
         assembly.edges.push_back(EdgeSpec::New{geometry, VertexKey::Spec{must_find(index.vertices, e->start)},
                                                VertexKey::Spec{must_find(index.vertices, e->end)}, e->tolerance});
@@ -111,7 +111,7 @@ std::expected<std::pair<Assembly, BodyIndex>, NotFound> Assembly::of_body(Model&
     auto key = [&](EdgeId e) { return EdgeKey(EdgeKey::Spec{must_find(index.edges, e)}); };
     for (const Shell& shell : NORVE_TRY(topo::shells(model, body))) {
         const std::uint64_t s = assembly.shells.size();
-        const std::vector<Face> uses = NORVE_TRY(model.shell(shell.id))->faces;
+        const auto& uses = NORVE_TRY(model.shell(shell.id))->faces;
         std::vector<FaceSpec> specs;
         specs.reserve(uses.size());
         for (const Face& use : uses) {

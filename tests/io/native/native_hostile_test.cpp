@@ -161,7 +161,7 @@ TEST(NativeHostile, DanglingAndRepeatedReferencesAreErrorValues) {
         {"edge curves missing",
          [&](Slots& s) {
              each_edge(s, [&](record::Edge& e) {
-                 if (topo::CurveId* c = e.geometry.curve()) *c = {999, 0};
+                 if (e.geometry.curve()) e.geometry.set_curve({999, 0});
              });
          }},
         // The box's edges only: on the cylinder's circles such a range costs minutes of sampling.
