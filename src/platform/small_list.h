@@ -60,7 +60,12 @@ public:
     }
     template <std::input_iterator It>
     SmallList(It first, It last) {
-        for (; first != last; ++first) emplace_back(*first);
+        try {
+            for (; first != last; ++first) emplace_back(*first);
+        } catch (...) {
+            release();  // no destructor runs for a constructor that throws
+            throw;
+        }
     }
     SmallList(const SmallList& other) { copy_from(other.data(), other.size()); }
     SmallList(SmallList&& other) noexcept { take(other); }
@@ -80,7 +85,10 @@ public:
     std::size_t size() const { return size_ & ~kOnHeap; }
     bool empty() const { return size() == 0; }
     std::size_t capacity() const { return on_heap() ? block_capacity(block()) : N; }
-    T* data() { return on_heap() ? values_of(block()) : std::launder(reinterpret_cast<T*>(room_)); }
+    T* data() {
+        T* values = on_heap() ? slots_of(block()) : room();
+        return size() == 0 ? values : std::launder(values);
+    }
     const T* data() const { return const_cast<SmallList*>(this)->data(); }
     T* begin() { return data(); }
     T* end() { return data() + size(); }
@@ -110,14 +118,14 @@ public:
     T& emplace_back(A&&... args) {
         const std::size_t n = size();
         if (n < capacity()) {
-            std::construct_at(data() + n, std::forward<A>(args)...);
+            std::construct_at((on_heap() ? slots_of(block()) : room()) + n, std::forward<A>(args)...);
             ++size_;
             return data()[n];
         }
         if (n >= kMaxSize) throw InternalFault("a small list holds fewer than 2^31 values");
         std::byte* grown = allocate(std::min(kMaxSize, std::max(2 * capacity(), n + 1)));
         try {
-            std::construct_at(values_of(grown) + n, std::forward<A>(args)...);
+            std::construct_at(slots_of(grown) + n, std::forward<A>(args)...);
         } catch (...) {
             deallocate(grown);
             throw;
@@ -153,6 +161,7 @@ public:
     T* erase(const T* first, const T* last) {
         T* from = data() + (first - data());
         const std::size_t gone = static_cast<std::size_t>(last - first);
+        if (gone == 0) return from;  // no value moves onto itself
         std::move(from + gone, end(), from);
         for (std::size_t k = 0; k < gone; ++k) pop_back();
         return from;
@@ -184,7 +193,7 @@ public:
     }
 
     operator std::span<const T>() const { return {data(), size()}; }  // NOLINT: a list is a view of its values
-    operator std::vector<T>() const { return {begin(), end()}; }      // NOLINT: a copy of its values
+    explicit operator std::vector<T>() const { return {begin(), end()}; }
 
     friend bool operator==(const SmallList& a, const SmallList& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
@@ -206,7 +215,9 @@ private:
         std::memcpy(&c, b, sizeof c);
         return c;
     }
-    static T* values_of(std::byte* b) { return std::launder(reinterpret_cast<T*>(b + kHead)); }
+    // Where values go: the in-place room or a block's, as raw storage (no value need live there).
+    T* room() { return reinterpret_cast<T*>(room_); }
+    static T* slots_of(std::byte* b) { return reinterpret_cast<T*>(b + kHead); }
     static std::size_t block_bytes(std::size_t capacity) { return kHead + capacity * sizeof(T); }
 
     static std::byte* allocate(std::size_t capacity) {
@@ -226,7 +237,7 @@ private:
     // Moves the values into `to` (a fresh block), frees the old storage and keeps `to`.
     void move_into(std::byte* to) noexcept {
         const std::size_t n = size();
-        std::uninitialized_move_n(data(), n, values_of(to));
+        std::uninitialized_move_n(data(), n, slots_of(to));
         std::destroy_n(data(), n);
         if (on_heap()) deallocate(block());
         std::memcpy(room_, &to, sizeof to);
@@ -237,13 +248,13 @@ private:
     void copy_from(const T* items, std::size_t count) {
         if (count > kMaxSize) throw InternalFault("a small list holds fewer than 2^31 values");
         if (count <= N) {
-            std::uninitialized_copy_n(items, count, std::launder(reinterpret_cast<T*>(room_)));
+            std::uninitialized_copy_n(items, count, room());
             size_ = static_cast<std::uint32_t>(count);
             return;
         }
         std::byte* b = allocate(count);
         try {
-            std::uninitialized_copy_n(items, count, values_of(b));
+            std::uninitialized_copy_n(items, count, slots_of(b));
         } catch (...) {
             deallocate(b);
             throw;
@@ -256,7 +267,7 @@ private:
         if (other.on_heap()) {
             std::memcpy(room_, other.room_, sizeof(std::byte*));
         } else {
-            std::uninitialized_move_n(other.data(), other.size(), std::launder(reinterpret_cast<T*>(room_)));
+            std::uninitialized_move_n(other.data(), other.size(), room());
             std::destroy_n(other.data(), other.size());
         }
         size_ = other.size_;

@@ -178,23 +178,28 @@ TEST(SmallList, OwningValuesAgreeWithAVector) {
     }
 }
 
-// A value whose copy throws on the given count of copies made.
+// A value whose copy throws on the given count of copies made, counting the values alive, so
+// that a value made and never destroyed shows.
 struct Brittle {
     static inline int copies_left = -1;  // negative: never throws
+    static inline int alive = 0;
     int value = 0;
-    explicit Brittle(int v) : value(v) {}
+    explicit Brittle(int v) : value(v) { ++alive; }
     Brittle(const Brittle& o) : value(o.value) {
         if (copies_left == 0) throw std::runtime_error("copy");
         if (copies_left > 0) --copies_left;
+        ++alive;
     }
-    Brittle(Brittle&&) noexcept = default;
+    Brittle(Brittle&& o) noexcept : value(o.value) { ++alive; }
+    ~Brittle() { --alive; }
     Brittle& operator=(const Brittle&) = default;
     Brittle& operator=(Brittle&&) noexcept = default;
     friend bool operator==(const Brittle&, const Brittle&) = default;
 };
 
 // A copy that throws, as the value pushed (in place, or into a grown block), as one of a list
-// copied (in place, or into a block), or inserted from a range, leaves the list as it was.
+// copied (in place, or into a block), made or assigned from a range (throwing in place, or
+// once on the heap), or inserted from a range, leaves the list as it was and no value alive.
 TEST(SmallList, ACopyThatThrowsLeavesTheListAsItWas) {
     for (const int n : {0, 1, 2, 3, 6}) {
         SmallList<Brittle, 2> list;
@@ -221,6 +226,31 @@ TEST(SmallList, ACopyThatThrowsLeavesTheListAsItWas) {
         EXPECT_THROW(list.insert(list.begin(), three.begin(), three.end()), std::runtime_error) << n;
         EXPECT_EQ(list, before) << n;
         Brittle::copies_left = -1;
+
+        const std::vector<Brittle> six = {Brittle(20), Brittle(21), Brittle(22),
+                                          Brittle(23), Brittle(24), Brittle(25)};
+        const int alive = Brittle::alive;
+        for (const int made : {1, 4}) {
+            Brittle::copies_left = made;
+            EXPECT_THROW((SmallList<Brittle, 2>(six.begin(), six.end())), std::runtime_error) << n << " " << made;
+            EXPECT_EQ(Brittle::alive, alive) << n << " " << made;
+            Brittle::copies_left = made;
+            EXPECT_THROW(list.assign(six.begin(), six.end()), std::runtime_error) << n << " " << made;
+            Brittle::copies_left = -1;
+            EXPECT_EQ(list, before) << n << " " << made;
+            EXPECT_EQ(Brittle::alive, alive) << n << " " << made;
+        }
+    }
+}
+
+// Erasing an empty range changes nothing, even where it starts before the end: no value is
+// moved onto itself (which empties a heap-held string).
+TEST(SmallList, ErasingAnEmptyRangeKeepsEveryValue) {
+    const std::vector<std::string> texts = {std::string(40, 'a'), std::string(40, 'b'), std::string(40, 'c')};
+    for (std::size_t at = 0; at <= texts.size(); ++at) {
+        SmallList<std::string, 2> list(texts.begin(), texts.end());
+        EXPECT_EQ(list.erase(list.begin() + at, list.begin() + at), list.begin() + at) << at;
+        EXPECT_EQ(list, texts) << at;
     }
 }
 

@@ -40,7 +40,7 @@ private:
 std::optional<double> Checker::shell_volume(topo::ShellId id, bool reversed) const {
     auto shell = model->shell(id);
     if (!shell) return std::nullopt;
-    const std::vector<topo::Face>& uses_of = (*shell)->faces;
+    const auto& uses_of = (*shell)->faces;
 
     // The reference point: any point gives the same volume for a closed shell; the centre of the
     // vertices keeps the integrand's values, and so the rounding, small.

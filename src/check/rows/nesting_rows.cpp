@@ -7,7 +7,7 @@ namespace norve::check {
 void Checker::nesting_rows() {
     auto b = model->body(body.id);
     if (!b || (*b)->kind != topo::record::BodyKind::Solid) return;
-    const std::vector<topo::Shell>& shells = (*b)->shells;
+    const auto& shells = (*b)->shells;
     if (shells.empty()) {
         violations.push_back(Violation::ShellNesting{body.id, {ShellNestingFault::NoShells{}}});
         return;

@@ -31,7 +31,7 @@ void Checker::shell_rows() {
     for (const topo::ShellId s : closure.shells) {
         auto shell = model->shell(s);
         if (!shell) continue;
-        const std::vector<topo::Face>& uses_of = (*shell)->faces;
+        const auto& uses_of = (*shell)->faces;
 
         // S1.
         std::set<topo::FaceId> seen, repeated;

@@ -35,7 +35,9 @@ topo::FaceId edited_face(topo::Model& model, topo::FaceId f, Edit edit) {
 }
 
 // The faces of a shell with the senses the shell uses them in.
-std::vector<topo::Face> uses(const topo::Model& model, topo::Shell s) { return (*model.shell(s.id))->faces; }
+std::vector<topo::Face> uses(const topo::Model& model, topo::Shell s) {
+    return std::vector<topo::Face>((*model.shell(s.id))->faces);
+}
 
 TEST(FaceFlux, ClosedShellsEncloseTheirVolumeWhateverTheReference) {
     struct Case {

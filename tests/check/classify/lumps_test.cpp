@@ -174,7 +174,7 @@ TEST(Lumps, ShellsThatDoNotResolveAreUndecidedNotFaults) {
 TEST(Lumps, AShellsPointSkipsWhatDoesNotResolve) {
     topo::Model model;
     const topo::Shell block = box_shell(model, {0, 0, 0}, {1, 1, 1});
-    const std::vector<topo::Face>& uses = (*model.shell(block.id))->faces;
+    const auto& uses = (*model.shell(block.id))->faces;
     topo::record::Face face = **model.face(uses[0].id);
     topo::record::Edge edge = **model.edge(face.loops[0].coedges[1].edge);
     edge.start = topo::VertexId{999, 0};

@@ -30,7 +30,7 @@ using testing::reason_of;
 using topo::Orientation;
 
 std::vector<topo::Shell> box_shells(const topo::Model& model, topo::Body body) {
-    return (*model.body(body.id))->shells;
+    return std::vector<topo::Shell>((*model.body(body.id))->shells);
 }
 
 MassProperties measured(const topo::Model& model, topo::Body body) {

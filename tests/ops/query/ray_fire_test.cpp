@@ -236,7 +236,7 @@ TEST(RayFire, TheNearestHitStopsTheWalkBeforeFartherFaces) {
     topo::Model model;
     const Made near_box = testing::made_box(model, {0, 0, 0}, {1, 1, 1});
     const Made far_box = testing::made_box(model, {5, 0, 0.5}, {6, 1, 1.5});
-    std::vector<topo::Shell> shells = (*model.body(near_box.body.id))->shells;
+    std::vector<topo::Shell> shells((*model.body(near_box.body.id))->shells);
     for (const topo::Shell& s : (*model.body(far_box.body.id))->shells) shells.push_back(s);
     const topo::Body both{model.push_body({topo::record::BodyKind::Solid, shells, {}, {}}), Orientation::Forward};
 

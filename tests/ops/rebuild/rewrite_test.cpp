@@ -397,7 +397,7 @@ TEST(RewriteUnverified, AddsAReversedFaceToACavity) {
     topo::Model model;
     const testing::PieceInputs in = testing::cavity_cut(model);
     const topo::Body input = testing::build_pieces(model, ok(in.run(model))).built.body;
-    const std::vector<topo::Shell> shells_before = (*model.body(input.id))->shells;
+    const auto shells_before = (*model.body(input.id))->shells;  // a copy: the rewrite changes the model
     ASSERT_EQ(shells_before.size(), 2u);
     CornerCut cut = corner_cut(model, input, {1, 1, 1}, 0.5, 1);
     ASSERT_EQ(cut.rewrite.added.size(), 1u);
@@ -406,7 +406,7 @@ TEST(RewriteUnverified, AddsAReversedFaceToACavity) {
 
     EXPECT_EQ(fast_report(model, made.body), "");
     EXPECT_NEAR(testing::flux_volume(model, made.body), 63.0 + 0.125 / 6.0, 1e-9);
-    const std::vector<topo::Shell> shells_after = (*model.body(made.body.id))->shells;
+    const auto& shells_after = (*model.body(made.body.id))->shells;
     ASSERT_EQ(shells_after.size(), 2u);
     EXPECT_EQ((*model.shell(shells_after[0].id))->faces.size(), 6u);
     const auto& cavity = (*model.shell(shells_after[1].id))->faces;
@@ -425,7 +425,7 @@ TEST(RewriteUnverified, RebuildsAFaceOfACavity) {
     topo::Model model;
     const testing::PieceInputs in = testing::cavity_cut(model);
     const topo::Body input = testing::build_pieces(model, ok(in.run(model))).built.body;
-    const std::vector<topo::Shell> shells_before = (*model.body(input.id))->shells;
+    const auto shells_before = (*model.body(input.id))->shells;  // a copy: the rewrite changes the model
     ASSERT_EQ(shells_before.size(), 2u);
     const topo::Face inner = (*model.shell(shells_before[1].id))->faces[2];
     ASSERT_EQ(inner.orientation, Orientation::Reversed);
@@ -436,7 +436,7 @@ TEST(RewriteUnverified, RebuildsAFaceOfACavity) {
     EXPECT_EQ(fast_report(model, made.body), "");
     EXPECT_NEAR(testing::flux_volume(model, made.body), 63.0, 1e-9);
 
-    const std::vector<topo::Shell> shells_after = (*model.body(made.body.id))->shells;
+    const auto& shells_after = (*model.body(made.body.id))->shells;
     ASSERT_EQ(shells_after.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k)
         EXPECT_EQ(modified(made.provenance, topo::Shell{shells_before[k].id}),
