@@ -10,10 +10,12 @@ namespace norve::platform {
 
 // Equal-sized slots carved from a few growing blocks, for the nodes of one node-based container:
 // a map of n entries takes about log2(n) blocks from the heap instead of n nodes. A freed slot
-// is reused by the next node; the blocks go back only when the pool does.
+// is reused by the next node; the blocks go back only when the pool does. A pool made without a
+// size takes the size of the first slot asked of it through `serves`.
 class NodePool {
 public:
-    explicit NodePool(std::size_t slot_size) : slot_(rounded(std::max(slot_size, sizeof(Free)))) {}
+    NodePool() = default;
+    explicit NodePool(std::size_t slot_size) : slot_(slot_bytes(slot_size)) {}
     ~NodePool() {
         while (blocks_) {
             Block* next = blocks_->next;
@@ -26,6 +28,13 @@ public:
 
     // The bytes a slot holds: the size asked for, rounded up to the strictest fundamental alignment.
     std::size_t slot_size() const { return slot_; }
+    // Whether slots hold objects of `bytes`; a pool still without a size takes that one.
+    bool serves(std::size_t bytes) {
+        if (slot_ == 0) slot_ = slot_bytes(bytes);
+        return slot_ == slot_bytes(bytes);
+    }
+    // Whether slots hold objects of `bytes`, leaving a pool without a size as it is.
+    bool holds(std::size_t bytes) const { return slot_ != 0 && slot_ == slot_bytes(bytes); }
     static std::size_t rounded(std::size_t bytes) {
         constexpr std::size_t a = alignof(std::max_align_t);
         return (bytes + a - 1) / a * a;
@@ -53,6 +62,8 @@ private:
     };
     static constexpr std::size_t kFirstSlots = 4, kMostSlots = 256;
 
+    static std::size_t slot_bytes(std::size_t bytes) { return rounded(std::max(bytes, sizeof(Free))); }
+
     void grow() {
         const std::size_t count = count_ == 0 ? kFirstSlots : std::min(2 * count_, kMostSlots);
         const std::size_t header = rounded(sizeof(Block));
@@ -64,7 +75,7 @@ private:
         end_ = next_ + count * slot_;
     }
 
-    std::size_t slot_;
+    std::size_t slot_ = 0;  // 0 until the first slot's size is known
     std::size_t count_ = 0;  // slots in the newest block
     Block* blocks_ = nullptr;
     Free* free_ = nullptr;
@@ -74,8 +85,11 @@ private:
 
 // An allocator whose single objects come from a NodePool of their own size, shared by the
 // allocator's copies and rebinds; anything else (arrays, a type of another size) comes from
-// operator new. A container gets its pool with its first node, a copy of a container starts its
-// own, and a moved or swapped container takes its pool along (the nodes live there).
+// operator new. The pool is made with the allocator (its slot size set by the first single
+// object), so every copy, even one made before the first node, compares equal and frees what
+// the others allocated; a move leaves its source unchanged, as a copy does. A copy of a
+// container starts its own pool, and a moved or swapped container takes its pool along (the
+// nodes live there).
 template <class T>
 class PoolAllocator {
 public:
@@ -86,14 +100,21 @@ public:
     using propagate_on_container_swap = std::true_type;
     using is_always_equal = std::false_type;
 
-    PoolAllocator() noexcept = default;
+    PoolAllocator() : pool_(std::make_shared<NodePool>()) {}
+    PoolAllocator(const PoolAllocator&) noexcept = default;
+    PoolAllocator(PoolAllocator&& other) noexcept : pool_(other.pool_) {}
+    PoolAllocator& operator=(const PoolAllocator&) noexcept = default;
+    PoolAllocator& operator=(PoolAllocator&& other) noexcept {
+        pool_ = other.pool_;
+        return *this;
+    }
+    ~PoolAllocator() = default;
     template <class U>
     PoolAllocator(const PoolAllocator<U>& other) noexcept : pool_(other.pool_) {}  // NOLINT: rebinding converts
     PoolAllocator select_on_container_copy_construction() const { return {}; }
 
     T* allocate(std::size_t n) {
-        if (n == 1 && !pool_) pool_ = std::make_shared<NodePool>(sizeof(T));
-        if (!pooled(n)) return static_cast<T*>(::operator new(n * sizeof(T)));
+        if (n != 1 || !pool_->serves(sizeof(T))) return static_cast<T*>(::operator new(n * sizeof(T)));
         return static_cast<T*>(pool_->take());
     }
     void deallocate(T* p, std::size_t n) noexcept {
@@ -107,9 +128,10 @@ private:
     template <class U>
     friend class PoolAllocator;
 
-    bool pooled(std::size_t n) const { return n == 1 && pool_ && pool_->slot_size() == NodePool::rounded(sizeof(T)); }
+    // Only what `allocate` took from the pool: the first single object has set its slot size.
+    bool pooled(std::size_t n) const { return n == 1 && pool_->holds(sizeof(T)); }
 
-    std::shared_ptr<NodePool> pool_;
+    std::shared_ptr<NodePool> pool_;  // never null
 };
 
 }  // namespace norve::platform

@@ -51,7 +51,7 @@ TEST(NodePool, MapMatchesThePlainMapThroughEveryChange) {
         EXPECT_EQ(plain(copy), reference) << count;
         Pooled moved = std::move(copy);  // takes the pool along
         EXPECT_EQ(plain(moved), reference) << count;
-        copy.emplace(1, "again");  // a moved-from map starts a pool of its own
+        copy.emplace(1, "again");  // a moved-from map's allocator still names the pool
         EXPECT_EQ(copy.size(), 1u);
 
         Pooled assigned;
@@ -104,6 +104,28 @@ TEST(NodePool, AllocatorTakesArraysAndOtherSizesFromTheHeap) {
     words.deallocate(many, 100);  // back to the heap, as the triple: neither is a slot to reuse
     triples.deallocate(triple, 1);
     EXPECT_EQ(words.allocate(1), one);  // the freed slot comes back
+}
+
+// An allocator's copies, made before its first allocation or after, share its pool: each
+// compares equal to the original and frees what the original allocated, and a move leaves its
+// source as it was. So a map's allocator taken while the map is empty equals its later one.
+TEST(NodePool, ACopyMadeBeforeTheFirstNodeSharesThePool) {
+    PoolAllocator<std::uint64_t> original;
+    PoolAllocator<std::uint64_t> copy = original;
+    PoolAllocator<std::uint64_t> source = original;
+    const PoolAllocator<std::uint64_t> moved = std::move(source);
+    std::uint64_t* one = original.allocate(1);
+    EXPECT_TRUE(moved == original);
+    EXPECT_TRUE(source == original);  // NOLINT: a moved-from allocator is unchanged
+    ASSERT_TRUE(copy == original);
+    copy.deallocate(one, 1);
+    EXPECT_EQ(original.allocate(1), one);  // the slot freed through the copy comes back
+    original.deallocate(one, 1);
+
+    Pooled map;
+    auto taken = map.get_allocator();
+    map.emplace(1, "one");
+    EXPECT_TRUE(taken == map.get_allocator());
 }
 
 }  // namespace NORVE_TEST_NAMESPACE
