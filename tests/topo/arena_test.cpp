@@ -296,6 +296,35 @@ TEST(Arena, ACopyOfAPartChunkGrowsPastItsRoomAndLeavesTheOriginal) {
     }
 }
 
+// A copied chunk that already holds raised generations keeps them when an append makes it grow
+// past the room the copy was made with: the raised generation still names its value, the ids
+// of earlier generations stay refused, and the slot freed again is reused under the next one.
+TEST(Arena, ACopiedChunkWithRaisedGenerationsKeepsThemAsItGrows) {
+    for (const std::uint32_t held : {2u, 3u, 200u}) {
+        TextArena a;
+        for (std::uint32_t i = 0; i < held; ++i) a.push(text_of(i));
+        for (std::uint32_t g = 1; g <= 2; ++g) {
+            ASSERT_TRUE(a.free_slot(1)) << held;
+            ASSERT_EQ(a.push(text_of(100 + g)), (SlotRef{1, g})) << held;
+        }
+        const std::vector<std::string> before = listing(a);
+
+        TextArena b = a;
+        EXPECT_EQ(b.push(text_of(500)), (SlotRef{held, 0})) << held;  // copies the chunk, then grows it
+        EXPECT_EQ(b.slot(1)->generation, 2u) << held;
+        EXPECT_EQ(*b.get(1, 2), text_of(102)) << held;
+        EXPECT_EQ(b.get(1, 0), nullptr) << held;
+        EXPECT_EQ(b.get(1, 1), nullptr) << held;
+        EXPECT_EQ(*b.get(0, 0), text_of(0)) << held;
+        EXPECT_EQ(*b.get(held, 0), text_of(500)) << held;
+        ASSERT_TRUE(b.free_slot(1)) << held;
+        EXPECT_EQ(b.push(text_of(600)), (SlotRef{1, 3})) << held;
+        EXPECT_EQ(b.get(1, 2), nullptr) << held;
+        EXPECT_EQ(*b.get(1, 3), text_of(600)) << held;
+        EXPECT_EQ(listing(a), before) << held;
+    }
+}
+
 TEST(Arena, CopiesWrittenInTurnKeepTheirOwnValues) {
     TextArena a;
     for (std::uint32_t i = 0; i < 5; ++i) a.push(text_of(i));
