@@ -28,8 +28,8 @@ namespace norve::ops {
 std::expected<Made, OpError> primitive_box(topo::Model& model, platform::Vec3 min, platform::Vec3 max,
                                            math::Meter& meter);
 
-// A box part's place among the box parts, in their order (the part's kind, then its fields in
-// declaration order): a rank below another's means the part is less. Injective.
+// Where a `BoxPart` stands in the order of `BoxPart` values (its kind, then its fields in
+// declaration order): a lower rank means a lesser value, and no two values share a rank.
 std::uint32_t box_rank(const topo::BoxPart& part);
 
 // Nothing when the three coordinates are finite (x, then y, then z), else the degenerate
