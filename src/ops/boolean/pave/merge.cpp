@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "math/aabb.h"
+#include "math/aabb_pairs.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
 #include "platform/fault.h"
@@ -84,49 +85,6 @@ std::vector<const MergeCandidate*> pointers(const Build::Gathered& listed) {
     out.reserve(listed.size());
     for (const auto& [member, candidate] : listed) out.push_back(&candidate);
     return out;
-}
-
-// Calls `visit(i, j)` once for every two boxes at positions `at` that intersect. The boxes are
-// cut into slabs along an axis wherever none reaches across, then each slab along the other axes,
-// so that a grid of clusters comes down to its clusters (a sweep along one axis would pair every
-// box of a row with every other); a part no axis cuts is swept along its widest axis. A slab is
-// never cut again along the axis that made it, and past 32 cuts deep the part is swept.
-template <class Visit>
-void each_meeting(std::span<const math::Aabb> boxes, std::span<std::size_t> at, int made_by, int depth,
-                  const Visit& visit) {
-    if (at.size() < 2) return;
-    const auto by_low = [&](int axis) {
-        std::sort(at.begin(), at.end(), [&](std::size_t p, std::size_t q) { return boxes[p].min[axis] < boxes[q].min[axis]; });
-    };
-    if (at.size() > 8 && depth < 32)
-        for (int axis = 0; axis < 3; ++axis) {
-            if (axis == made_by) continue;
-            by_low(axis);
-            std::vector<std::size_t> starts{0};
-            double reach = boxes[at[0]].max[axis];
-            for (std::size_t k = 1; k < at.size(); ++k) {
-                if (boxes[at[k]].min[axis] > reach) starts.push_back(k);
-                reach = std::max(reach, boxes[at[k]].max[axis]);
-            }
-            if (starts.size() == 1) continue;
-            starts.push_back(at.size());
-            for (std::size_t s = 0; s + 1 < starts.size(); ++s)
-                each_meeting(boxes, at.subspan(starts[s], starts[s + 1] - starts[s]), axis, depth + 1, visit);
-            return;
-        }
-    int axis = 0;
-    double widest = -1.0;
-    for (int k = 0; k < 3; ++k) {
-        double lo = platform::kInf, hi = -platform::kInf;
-        for (const std::size_t p : at) lo = std::min(lo, boxes[p].min[k]), hi = std::max(hi, boxes[p].max[k]);
-        if (hi - lo > widest) widest = hi - lo, axis = k;
-    }
-    by_low(axis);
-    for (std::size_t k = 0; k < at.size(); ++k) {
-        const double reach = boxes[at[k]].max[axis];
-        for (std::size_t l = k + 1; l < at.size() && boxes[at[l]].min[axis] <= reach; ++l)
-            if (boxes[at[k]].intersects(boxes[at[l]])) visit(at[k], at[l]);
-    }
 }
 
 }  // namespace
@@ -205,7 +163,7 @@ std::vector<std::size_t> candidate_groups(std::span<const MergeCandidate* const>
     const auto test = [&](std::size_t i, std::size_t j) {
         if (groups.root(i) != groups.root(j) && within_radii(*candidates[i], *candidates[j])) groups.join(i, j);
     };
-    each_meeting(boxes, boxed, -1, 0, test);
+    math::each_meeting_pair(boxes, boxed, test);
     for (const std::size_t k : unboxed)
         for (std::size_t j = 0; j < n; ++j)
             if (swept[j] || j > k) test(k, j);
