@@ -178,7 +178,7 @@ void BM_EllipticElliptic(benchmark::State& s) {
 void BM_ConeCone(benchmark::State& s) {
     run_closed_form(s, Surface(Cone{Frame::world(), 1.0, 0.4}), Surface(Cone{Frame::world(), 2.0, 0.4}),
                     [](const Surface& a, const Surface& b, Meter& m, SurfaceExtrema& out) {
-                        const Surface coaxial = Cone{Frame::world(), std::get<Cone>(b).radius, 0.4};
+                        const Surface coaxial = Cone{Frame::world(), norve::geom::get<Cone>(b).radius, 0.4};
                         return extrema::cone_cone(a, coaxial, m, kTol, out).has_value();
                     });
 }
@@ -208,7 +208,7 @@ void BM_EntryEllipticElliptic(benchmark::State& s) {
 void BM_EntryConeCone(benchmark::State& s) {
     run_closed_form(s, Surface(Cone{Frame::world(), 1.0, 0.4}), Surface(Cone{Frame::world(), 2.0, 0.4}),
                     [](const Surface& a, const Surface& b, Meter& m, SurfaceExtrema& out) {
-                        return entry(a, Cone{Frame::world(), std::get<Cone>(b).radius, 0.4}, m, out);
+                        return entry(a, Cone{Frame::world(), norve::geom::get<Cone>(b).radius, 0.4}, m, out);
                     });
 }
 void BM_EntryCylinderPlane(benchmark::State& s) {

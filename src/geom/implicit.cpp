@@ -5,6 +5,7 @@
 #include <span>
 
 #include "geom/projection.h"
+#include "platform/boxed.h"
 #include "platform/fault.h"
 #include "platform/overload.h"
 
@@ -75,7 +76,7 @@ P along_with(SurfaceKind kind, const std::array<double, 3>& k, const P& X, const
 }  // namespace
 
 std::optional<Implicit> Implicit::of(const Surface& surface) {
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [](const Plane& s) -> std::optional<Implicit> {
                 return Implicit(SurfaceKind::Plane, {0.0, 0.0, 0.0}, s.frame);

@@ -5,6 +5,7 @@
 #include "geom/surface.h"
 #include "math/periodic.h"
 #include "math/roots.h"
+#include "platform/boxed.h"
 #include "platform/fault.h"
 #include "platform/overload.h"
 
@@ -92,7 +93,7 @@ std::expected<SurfaceProjection, GeomError> Surface::project(Vec3 p) const {
     // A NURBS surface has no closed-form foot: the patch search of the NURBS core finds it.
     if (const auto* nurbs = std::get_if<nurbs::NurbsSurface>(this)) return nurbs->project(p);
 
-    const math::Frame& frame = std::visit(
+    const math::Frame& frame = platform::visit_unboxed(
         [](const auto& s) -> const math::Frame& {
             if constexpr (requires { s.frame; }) return s.frame;
             else throw InternalFault("a NURBS surface has no frame");
@@ -109,7 +110,7 @@ std::expected<SurfaceProjection, GeomError> Surface::project(Vec3 p) const {
     auto foot = [&](double u, double v, double distance) -> Result {
         return SurfaceProjection{{u, v}, point(u, v), distance};
     };
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [&](const Plane&) -> Result { return foot(x, y, std::fabs(z)); },
             [&](const Cylinder& s) -> Result {

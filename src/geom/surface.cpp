@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "math/periodic.h"
+#include "platform/boxed.h"
 #include "platform/overload.h"
 
 namespace norve::geom {
@@ -28,7 +29,7 @@ double larger_magnitude(double a, double b) { return std::fmax(std::fabs(a), std
 }  // namespace
 
 SurfaceEval Surface::eval(double u, double v) const {
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [&](const Plane& s) {
                 const math::Frame& f = s.frame;
@@ -82,7 +83,7 @@ SurfaceEval Surface::eval(double u, double v) const {
 }
 
 std::optional<Vec3> Surface::normal(double u, double v) const {
-    const bool singular = std::visit(
+    const bool singular = platform::visit_unboxed(
         platform::Overload{
             [](const Plane&) { return false; },
             [](const Cylinder& s) { return s.radius == 0.0; },
@@ -118,7 +119,7 @@ std::optional<Vec3> Surface::normal(double u, double v) const {
 
 ParamBox Surface::domain() const {
     constexpr ParamRange whole{-INFINITY, INFINITY}, turn{0.0, math::kTwoPi};
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [&](const Plane&) { return ParamBox{whole, whole}; },
             [&](const Cylinder&) { return ParamBox{turn, whole}; },
@@ -163,7 +164,7 @@ std::optional<double> Surface::normal_curvature(Vec3 d, double u, double v,
 }
 
 std::vector<Singularity> Surface::singularities() const {
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [](const Cone& s) -> std::vector<Singularity> {
                 const math::Frame& f = s.frame;
@@ -187,7 +188,7 @@ std::vector<Singularity> Surface::singularities() const {
 }
 
 Surface Surface::transformed(const math::Isometry& motion) const {
-    return std::visit(
+    return platform::visit_unboxed(
         [&]<class S>(const S& s) -> Surface {
             if constexpr (std::is_same_v<S, nurbs::NurbsSurface>) {
                 return s.transformed(motion);
@@ -201,7 +202,7 @@ Surface Surface::transformed(const math::Isometry& motion) const {
 }
 
 std::pair<Surface, ParamMap> Surface::mirrored(const math::Reflection& mirror) const {
-    return std::visit(
+    return platform::visit_unboxed(
         [&]<class S>(const S& s) -> std::pair<Surface, ParamMap> {
             if constexpr (std::is_same_v<S, nurbs::NurbsSurface>) {
                 return {s.mirrored(mirror), ParamMap::Identity};
@@ -225,7 +226,7 @@ std::optional<Surface> Surface::offset(double d) const {
             return std::nullopt;
         return moved;
     };
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [&](const Plane& s) -> std::optional<Surface> {
                 const math::Frame& f = s.frame;

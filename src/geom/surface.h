@@ -20,6 +20,7 @@
 #include "math/precision.h"
 #include "math/reflection.h"
 #include "math/tolerance.h"
+#include "platform/boxed.h"
 #include "platform/vec.h"
 
 namespace norve::geom {
@@ -106,8 +107,13 @@ struct ChordSteps {
 };
 
 // The kernel's surface: an immutable value, one alternative per kind in the order of
-// `SurfaceKind` (which is also the variant index of its serial form). Copies are deep.
-class Surface : public std::variant<Plane, Cylinder, EllipticCylinder, Cone, Sphere, Torus,
+// `SurfaceKind` (which is also the variant index of its serial form). The analytic kinds other
+// than the plane are boxed and a NURBS surface shares its net, so a surface costs what a plane
+// does (a model holds mostly planes); `platform::visit_unboxed` hands a visitor the kinds, never
+// the boxes, and `geom::get_if`, `geom::get` and `geom::holds` are the std forms that see
+// through the box too.
+class Surface : public std::variant<Plane, platform::Boxed<Cylinder>, platform::Boxed<EllipticCylinder>,
+                                    platform::Boxed<Cone>, platform::Boxed<Sphere>, platform::Boxed<Torus>,
                                     nurbs::NurbsSurface> {
 public:
     using variant::variant;
@@ -158,6 +164,20 @@ public:
     std::expected<Feet<SurfaceProjection>, GeomError> feet(platform::Vec3 p, math::Meter& meter,
                                                            const math::Tolerance& tolerance) const;
 };
+
+// The alternative of a surface holding a T (boxed or not), or null (also for a null surface).
+template <class T>
+const T* get_if(const Surface* s) {
+    return s ? platform::get_if_unboxed<T>(static_cast<const Surface::variant*>(s)) : nullptr;
+}
+// The alternative holding a T; std::bad_variant_access when the surface holds another kind.
+template <class T>
+const T& get(const Surface& s) {
+    if (const T* v = get_if<T>(&s)) return *v;
+    throw std::bad_variant_access();
+}
+template <class T>
+bool holds(const Surface& s) { return get_if<T>(&s) != nullptr; }
 
 // The (u, v) of a unit vector given in a sphere's frame: u = 0 within 2^-46 of the axis, else its
 // wrapped longitude; v its latitude.

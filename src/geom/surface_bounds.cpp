@@ -5,6 +5,7 @@
 #include "geom/sinusoid.h"
 #include "geom/surface.h"
 #include "math/periodic.h"
+#include "platform/boxed.h"
 #include "platform/overload.h"
 
 namespace norve::geom {
@@ -100,7 +101,7 @@ std::optional<math::Aabb> Surface::bounds(const ParamBox& box) const {
     const double u0 = box.u.lo, u1 = box.u.hi, v0 = box.v.lo, v1 = box.v.hi;
     if (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1))
         return std::nullopt;
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [&](const Plane&) -> std::optional<math::Aabb> {
                 return point_box(point(u0, v0))
@@ -161,7 +162,7 @@ std::optional<math::Aabb> Surface::bounds(const ParamBox& box) const {
 
 ChordSteps Surface::chord_steps(const ParamBox& box, double chord) const {
     const double c = chord;
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [](const Plane&) { return ChordSteps{INFINITY, INFINITY}; },
             [&](const Cylinder& s) { return ChordSteps{step(8.0 * c, s.radius), INFINITY}; },

@@ -93,7 +93,7 @@ std::expected<std::vector<Vec2>, MeshError> cone_rings(topo::FaceId face, const 
                                                        std::span<const Polygon2> polygons, double chord,
                                                        const geom::ParamBox& box, std::uint64_t count) {
     std::vector<Vec2> out;
-    const geom::Cone* cone = std::get_if<geom::Cone>(&surface);
+    const geom::Cone* cone = geom::get_if<geom::Cone>(&surface);
     if (cone == nullptr || !std::isfinite(box.u.lo) || !std::isfinite(box.u.hi) || !std::isfinite(box.v.lo) ||
         !std::isfinite(box.v.hi))
         return out;

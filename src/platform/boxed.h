@@ -71,4 +71,11 @@ const T* get_if_unboxed(const std::variant<Ts...>* v) {
     }
 }
 
+// std::visit over one variant handing the visitor each alternative's value, never its box: a
+// visitor with a generic case (`const auto&`) would otherwise take a box for a kind it names.
+template <class F, class... Ts>
+decltype(auto) visit_unboxed(F&& visitor, const std::variant<Ts...>& v) {
+    return std::visit([&](const auto& alternative) -> decltype(auto) { return visitor(unbox(alternative)); }, v);
+}
+
 }  // namespace norve::platform

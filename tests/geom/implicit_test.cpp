@@ -1,4 +1,5 @@
 #include "geom/implicit.h"
+#include "platform/boxed.h"
 #include "platform/overload.h"
 #include "support/expect_near.h"
 
@@ -47,7 +48,7 @@ nurbs::NurbsSurface bilinear_patch() {
 // F written out from its defining table, in local coordinates, for checking the substitutions.
 double equation(const Surface& s, Vec3 q) {
     const double x = q.x, y = q.y, z = q.z;
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [&](const Plane&) { return z; },
             [&](const Cylinder& c) { return x * x + y * y - c.radius * c.radius; },

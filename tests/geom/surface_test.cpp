@@ -6,7 +6,10 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <variant>
 
+#include "geom/analytic_frame.h"
+#include "platform/boxed.h"
 #include "platform/ieee.h"
 #include "math/periodic.h"
 #include "support/numbers.h"
@@ -92,6 +95,40 @@ TEST(SurfaceEval, TorusAtTheOrigin) {
 TEST(SurfaceKind, IsTheVariantIndex) {
     for (std::size_t i = 0; i < std::size(kAnalytic); ++i)
         EXPECT_EQ(static_cast<std::size_t>(kAnalytic[i].surface.kind()), i) << kAnalytic[i].name;
+}
+
+// Every kind but the plane sits in a box, so a surface costs what a plane does; the forms that
+// reach a kind see through the box, and copies share the boxed value.
+static_assert(sizeof(Surface) <= sizeof(Plane) + 8);
+
+// Which kinds `holds` says a surface is, one bit per variant index.
+unsigned held_kinds(const Surface& s) {
+    return unsigned{holds<Plane>(s)} << 0 | unsigned{holds<Cylinder>(s)} << 1 |
+           unsigned{holds<EllipticCylinder>(s)} << 2 | unsigned{holds<Cone>(s)} << 3 |
+           unsigned{holds<Sphere>(s)} << 4 | unsigned{holds<Torus>(s)} << 5;
+}
+
+TEST(SurfaceKind, IsReachedThroughItsBox) {
+    for (std::size_t i = 0; i < std::size(kAnalytic); ++i) {
+        const Surface& s = kAnalytic[i].surface;
+        EXPECT_EQ(held_kinds(s), 1u << i) << kAnalytic[i].name;
+        // A visitor with a generic case still gets the kind's own frame, not nothing.
+        const math::Frame* f = analytic_frame(s);
+        ASSERT_NE(f, nullptr) << kAnalytic[i].name;
+        EXPECT_EQ(*f, kTilted) << kAnalytic[i].name;
+    }
+    const Surface& cone = kAnalytic[3].surface;
+    ASSERT_NE(get_if<Cone>(&cone), nullptr);
+    EXPECT_EQ(get<Cone>(cone), (Cone{kTilted, 1.5, 0.4}));
+    EXPECT_EQ(get_if<Sphere>(&cone), nullptr);
+    EXPECT_EQ(get_if<Cone>(static_cast<const Surface*>(nullptr)), nullptr);
+    EXPECT_THROW((void)get<Torus>(cone), std::bad_variant_access);
+
+    const Surface copy = cone;
+    using Box = platform::Boxed<Cone>;
+    EXPECT_TRUE(std::get<Box>(copy).shares_with(std::get<Box>(cone)));
+    EXPECT_EQ(copy, cone);
+    EXPECT_NE(copy, Surface(Cone{kTilted, 1.5, 0.5}));
 }
 
 TEST(SurfaceNormal, PointsAwayFromTheAxisOrAlongZ) {

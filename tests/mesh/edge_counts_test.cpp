@@ -102,7 +102,7 @@ TEST(ChordCap, MeshesAnEdgeAtTheCapAndNoFiner) {
     topo::FaceId wall;
     const std::vector<topo::Face> faces_of_body = *topo::faces(model, body);
     for (const topo::Face& f : faces_of_body)
-        if (std::holds_alternative<geom::Cylinder>(**model.surface((*model.face(f.id))->surface))) wall = f.id;
+        if (geom::holds<geom::Cylinder>(**model.surface((*model.face(f.id))->surface))) wall = f.id;
     math::Meter meter;
     const std::vector<topo::FaceId> faces{wall};
     const TriMesh mesh = ok(tessellate_faces(model, body, faces, MeshOptions{finest, false}, meter));

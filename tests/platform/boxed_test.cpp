@@ -1,5 +1,6 @@
 // tests/platform/boxed_test.cpp: a boxed value shares its value across copies, stays whole when
-// moved from, compares by value, and lets a variant holding it be as small as its other kinds.
+// moved from, compares by value, lets a variant holding it be as small as its other kinds, and is
+// seen through by visitors.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <variant>
 
 #include "platform/boxed.h"
+#include "platform/overload.h"
 
 namespace norve::platform {
 namespace NORVE_TEST_NAMESPACE {
@@ -78,6 +80,17 @@ TEST(Boxed, VariantsSeeThroughTheBox) {
     EXPECT_EQ(std::visit(Visitor{}, boxed), 5.0);
     EXPECT_EQ(std::visit(Visitor{}, small), 2.0);
     EXPECT_EQ(std::visit([](const auto& k) { return Visitor{}(unbox(k)); }, boxed), 5.0);
+
+    // visit_unboxed hands over the value: a generic case never takes a box for a kind named.
+    auto named = Overload{[](const Large& l) { return l.values[0]; }, [](const auto&) { return -1.0; }};
+    EXPECT_EQ(visit_unboxed(named, boxed), 5.0);
+    EXPECT_EQ(visit_unboxed(named, small), -1.0);
+    EXPECT_EQ(visit_unboxed([](const auto& k) { return sizeof(k); }, boxed), sizeof(Large));
+    // A reference the visitor returns comes back as that reference, into the shared value.
+    auto first = Overload{[](const Small& s) -> const double& { return s.a; },
+                          [](const Large& l) -> const double& { return l.values[0]; }};
+    EXPECT_EQ(&visit_unboxed(first, boxed), &std::get<Boxed<Large>>(boxed)->values[0]);
+    EXPECT_EQ(&visit_unboxed(first, small), &std::get<Small>(small).a);
 
     // Copying a variant shares the boxed value; equality still compares values.
     const Kinds copy = boxed;

@@ -23,7 +23,7 @@ using namespace testing;
 // A slot costs its value and a generation: no padding word.
 static_assert(Arena<geom::Curve>::slot_bytes() <= sizeof(geom::Line) + 8 + 5);
 static_assert(Arena<geom::Curve2>::slot_bytes() <= sizeof(geom::Line2) + 8 + 5);
-static_assert(Arena<geom::Surface>::slot_bytes() <= 128);
+static_assert(Arena<geom::Surface>::slot_bytes() <= sizeof(geom::Plane) + 8 + 5);
 static_assert(Arena<record::Vertex>::slot_bytes() <= sizeof(record::Vertex) + 5);
 
 double heap_in_use() {

@@ -9,6 +9,7 @@
 #include "check/checker.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
+#include "platform/boxed.h"
 #include "platform/overload.h"
 #include "geom/surface.h"
 
@@ -56,7 +57,7 @@ Finiteness of(const geom::Curve& curve) {
 }
 
 Finiteness of(const geom::Surface& surface) {
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [](const geom::Plane& s) { return Finiteness{all_finite(s.frame), true}; },
             [](const geom::Cylinder& s) { return Finiteness{all_finite(s.frame), all_finite({s.radius})}; },

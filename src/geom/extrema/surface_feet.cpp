@@ -141,12 +141,12 @@ std::expected<Feet<SurfaceProjection>, GeomError> Surface::feet(Vec3 p, math::Me
         const Vec2 uv{local.x, local.y};
         return Feet<SurfaceProjection>{{{uv, point(uv.x, uv.y), std::abs(local.z)}}, {}};
     }
-    if (std::holds_alternative<Cylinder>(*this)) return finished(*this, p, cylinder_feet(local, rho, tol), tol);
-    if (std::holds_alternative<Sphere>(*this)) return finished(*this, p, sphere_feet(local, tol), tol);
-    if (const auto* cone = std::get_if<Cone>(this)) return finished(*this, p, cone_feet(*cone, local, rho, tol), tol);
-    if (const auto* torus = std::get_if<Torus>(this))
+    if (geom::holds<Cylinder>(*this)) return finished(*this, p, cylinder_feet(local, rho, tol), tol);
+    if (geom::holds<Sphere>(*this)) return finished(*this, p, sphere_feet(local, tol), tol);
+    if (const auto* cone = geom::get_if<Cone>(this)) return finished(*this, p, cone_feet(*cone, local, rho, tol), tol);
+    if (const auto* torus = geom::get_if<Torus>(this))
         return finished(*this, p, torus_feet(local, rho, torus->major_radius, tol), tol);
-    const auto& cylinder = std::get<EllipticCylinder>(*this);
+    const auto& cylinder = geom::get<EllipticCylinder>(*this);
     return finished(*this, p, NORVE_TRY(elliptic_cylinder_feet(cylinder, local, meter, tolerance)), tol);
 }
 

@@ -4,6 +4,7 @@
 #include "geom/intersect/line_surface.h"
 #include "geom/intersect/nurbs_line/line_nurbs.h"
 #include "geom/intersect/spline_surface.h"
+#include "platform/boxed.h"
 #include "platform/overload.h"
 
 namespace norve::geom::intersect {
@@ -20,7 +21,7 @@ Intersection line_against(const Curve& curve, const Line& line, const Surface& s
                           double linear, double angular) {
     const auto o = line.origin;
     const auto d = line.direction;
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [&](const Plane& s) { return line_plane(curve, surface, o, d, s.frame, linear, angular); },
             [&](const Cylinder& s) {
@@ -43,7 +44,7 @@ Intersection line_against(const Curve& curve, const Line& line, const Surface& s
 }
 
 Intersection conic_against(const Curve& curve, Conic c, const Surface& surface, double linear, double angular) {
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [&](const Plane& s) { return conic_plane(curve, surface, c.frame, c.a, c.b, s.frame, linear); },
             [&](const Cylinder& s) {

@@ -12,7 +12,7 @@ std::expected<CurveSurfaceHit, GeomError> hit(const Curve& curve, const Surface&
     const platform::Vec3 point = curve.point(t);
     auto foot = surface.project(point);
     if (foot) return CurveSurfaceHit{t, foot->uv, point, kind};
-    const auto* cone = std::get_if<Cone>(&surface);
+    const auto* cone = geom::get_if<Cone>(&surface);
     if (cone != nullptr && foot.error().is<GeomError::Ambiguous>())
         return CurveSurfaceHit{t, {0.0, -cone->radius / std::sin(cone->half_angle)}, point, kind};
     return std::unexpected(std::move(foot.error()));

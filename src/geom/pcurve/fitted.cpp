@@ -12,6 +12,7 @@
 #include "geom/nurbs/fit.h"
 #include "math/periodic.h"
 #include "math/precision.h"
+#include "platform/boxed.h"
 #include "platform/number_text.h"
 #include "platform/try.h"
 
@@ -57,7 +58,7 @@ public:
     PcurveFit(const Curve& curve, const Surface& surface, double t0, double t1, double tol)
         : curve_(curve), surface_(surface), t0_(t0), t1_(t1), tol_(tol), q_(tol / 4.0),
           period_(surface.period()), nurbs_(std::get_if<nurbs::NurbsSurface>(&surface)) {
-        std::visit(
+        platform::visit_unboxed(
             [&](const auto& s) {
                 if constexpr (requires { s.frame; }) scale_ = s.frame.origin().norm();
             },
@@ -188,7 +189,7 @@ std::expected<Vec2, GeomError> PcurveFit::sample(double t) const {
     }
     const SurfaceProjection foot = NORVE_TRY(surface_.project(p));
     Vec2 uv = foot.uv;
-    if (const auto* cylinder = std::get_if<Cylinder>(&surface_)) {
+    if (const auto* cylinder = geom::get_if<Cylinder>(&surface_)) {
         const Vec3 q = cylinder->frame.to_local(p);
         uv.x = std::atan2(q.y, q.x);
     }

@@ -13,6 +13,7 @@
 #include "geom/pcurve/fitted.h"
 #include "geom/projection.h"
 #include "math/periodic.h"
+#include "platform/boxed.h"
 #include "platform/number_text.h"
 #include "platform/overload.h"
 #include "platform/try.h"
@@ -35,7 +36,7 @@ Vec2 first_two(Vec3 v) { return {v.x, v.y}; }
 
 // How far the curve point P lies from the surface, by the kind's own measure.
 std::expected<double, GeomError> off_surface(const Surface& surface, Vec3 p) {
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [&](const Plane& s) -> std::expected<double, GeomError> { return std::fabs(s.frame.to_local(p).z); },
             [&](const Cylinder& s) -> std::expected<double, GeomError> {
@@ -109,7 +110,7 @@ PcurveResult pcurve_on(const Curve& curve, double t0, double t1, const Surface& 
             curve.geom_kind(), "a pcurve needs a bounded range of positive length, not [" +
                                    platform::plain(t0) + ", " + platform::plain(t1) + "]"});
     NORVE_TRY(check_on_surface(curve, t0, t1, surface, tolerance.linear));
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [&](const Plane& s) -> PcurveResult {
                 const Vec3 n = s.frame.z();

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "math/periodic.h"
+#include "platform/boxed.h"
 #include "platform/fault.h"
 #include "platform/overload.h"
 
@@ -42,7 +43,7 @@ Trig1 component(Vec3 v0, Vec3 v1, Vec3 v2, int i) { return {v0[i], v1[i], v2[i]}
 }  // namespace
 
 std::optional<CanonicalQuadric> CanonicalQuadric::of(const Surface& surface) {
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [](const Cylinder& s) -> std::optional<CanonicalQuadric> {
                 return CanonicalQuadric{{1.0, 1.0, 0.0}, {}, -(s.radius * s.radius)};
@@ -75,7 +76,7 @@ double CanonicalQuadric::value(Vec3 p) const {
 double CanonicalQuadric::magnitude(Vec3 p) const { return absolute().value(trace::absolute(p)); }
 
 std::optional<Rulings> Rulings::of(const Surface& surface) {
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [](const Cylinder& s) -> std::optional<Rulings> {
                 const math::Frame& f = s.frame;

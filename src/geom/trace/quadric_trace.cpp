@@ -33,9 +33,9 @@ bool ruled(const Surface& s) {
 // minor radius or half-angle), kind, and the frame's origin, z axis and x axis.
 std::array<double, 12> base_key(const Surface& s) {
     double size = 0.0;
-    if (const auto* c = std::get_if<Cylinder>(&s)) size = c->radius;
-    if (const auto* e = std::get_if<EllipticCylinder>(&s)) size = e->minor_radius;
-    if (const auto* c = std::get_if<Cone>(&s)) size = c->half_angle;
+    if (const auto* c = geom::get_if<Cylinder>(&s)) size = c->radius;
+    if (const auto* e = geom::get_if<EllipticCylinder>(&s)) size = e->minor_radius;
+    if (const auto* c = geom::get_if<Cone>(&s)) size = c->half_angle;
     const math::Frame f = Implicit::of(s)->frame();
     const Vec3 o = f.origin(), z = f.z(), x = f.x();
     return {s.kind() == SurfaceKind::Cone ? 1.0 : 0.0,

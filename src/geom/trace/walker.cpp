@@ -122,7 +122,7 @@ double Walker::apart(double u, double v) const {
 
 double Walker::quotient(unsigned order, double u0, double u, double v) const {
     const auto form = Implicit::of(other);
-    const Torus* walked = std::get_if<Torus>(&torus);
+    const Torus* walked = geom::get_if<Torus>(&torus);
     if (!form || !walked) return kNaN;
     const math::Frame& frame = form->frame();
     const double rho = walked->major_radius + walked->minor_radius * std::cos(v);
@@ -233,7 +233,7 @@ TorusLocal TorusWalk::located(std::size_t arc, std::optional<Turning> hint, doub
     TorusLocal model;
     model.point = e.point;
     const auto form = Implicit::of(walker->other);
-    const Torus* walked = std::get_if<Torus>(&torus);
+    const Torus* walked = geom::get_if<Torus>(&torus);
     const Vec3 normal = across.cross(bend);
     if (!form || !walked || normal == Vec3{}) return model;
 

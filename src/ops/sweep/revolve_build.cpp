@@ -11,6 +11,7 @@
 #include "math/interval.h"
 #include "ops/sweep/revolution.h"
 #include "ops/sweep/sweep_faces.h"
+#include "platform/boxed.h"
 #include "topo/build/assembly.h"
 
 namespace norve::ops::sweep {
@@ -26,8 +27,8 @@ namespace {
 using Index = std::optional<std::uint64_t>;
 
 bool is_pole(const std::optional<SideSurface>& side) {
-    return side && (std::holds_alternative<geom::Cone>(side->surface) ||
-                    std::holds_alternative<geom::Sphere>(side->surface));
+    return side && (geom::holds<geom::Cone>(side->surface) ||
+                    geom::holds<geom::Sphere>(side->surface));
 }
 
 std::expected<math::Interval, OpError> angle_range(double lo, double hi) {
@@ -38,7 +39,7 @@ std::expected<math::Interval, OpError> angle_range(double lo, double hi) {
 
 // The z axis of an analytic surface's frame.
 Vec3 axis_of(const geom::Surface& surface) {
-    return std::visit(
+    return platform::visit_unboxed(
         [](const auto& s) -> Vec3 {
             if constexpr (requires { s.frame; }) return s.frame.z();
             else return {};

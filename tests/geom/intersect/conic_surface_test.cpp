@@ -39,11 +39,11 @@ Result meet(const Conic& c, const Surface& s, double angular = kAngular) {
         case SurfaceKind::Plane:
             return conic_plane(c.curve, s, c.frame, c.a, c.b, std::get<Plane>(s).frame, kLinear);
         case SurfaceKind::Cylinder: {
-            const auto& cyl = std::get<Cylinder>(s);
+            const auto& cyl = geom::get<Cylinder>(s);
             return conic_cylinder(c.curve, s, c.frame, c.a, c.b, cyl.frame, cyl.radius, kLinear);
         }
         case SurfaceKind::EllipticCylinder: {
-            const auto& e = std::get<EllipticCylinder>(s);
+            const auto& e = geom::get<EllipticCylinder>(s);
             return conic_elliptic_cylinder(c.curve, s, c.frame, c.a, c.b, e.frame, e.major_radius, e.minor_radius,
                                            kLinear, angular);
         }

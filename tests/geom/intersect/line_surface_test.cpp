@@ -36,24 +36,24 @@ intersect::Intersection meet(const Curve& curve, const Surface& surface) {
         case SurfaceKind::Plane:
             return line_plane(curve, surface, o, d, std::get<Plane>(surface).frame, kLinear, kAngular);
         case SurfaceKind::Cylinder: {
-            const auto& s = std::get<Cylinder>(surface);
+            const auto& s = geom::get<Cylinder>(surface);
             return line_cylinder(curve, surface, o, d, s.frame, s.radius, kLinear, kAngular);
         }
         case SurfaceKind::EllipticCylinder: {
-            const auto& s = std::get<EllipticCylinder>(surface);
+            const auto& s = geom::get<EllipticCylinder>(surface);
             return line_elliptic_cylinder(curve, surface, o, d, s.frame, s.major_radius, s.minor_radius, kLinear,
                                           kAngular);
         }
         case SurfaceKind::Cone: {
-            const auto& s = std::get<Cone>(surface);
+            const auto& s = geom::get<Cone>(surface);
             return line_cone(curve, surface, o, d, s.frame, s.radius, s.half_angle, kLinear, kAngular);
         }
         case SurfaceKind::Sphere: {
-            const auto& s = std::get<Sphere>(surface);
+            const auto& s = geom::get<Sphere>(surface);
             return line_sphere(curve, surface, o, d, s.frame, s.radius, kLinear);
         }
         case SurfaceKind::Torus: {
-            const auto& s = std::get<Torus>(surface);
+            const auto& s = geom::get<Torus>(surface);
             return line_torus(curve, surface, o, d, s.frame, s.major_radius, s.minor_radius, kLinear);
         }
         case SurfaceKind::Nurbs: break;

@@ -63,7 +63,7 @@ TEST(FaceInfo, ListsACylinderSeamOncePerCoedge) {
     const Made cylinder = ok(primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1.0, 2.0, meter));
     const auto infos = *FaceInfo::of_body(model, cylinder.body);
     const auto wall = std::find_if(infos.begin(), infos.end(), [](const FaceInfo& f) {
-        return std::holds_alternative<geom::Cylinder>(*f.surface);
+        return geom::holds<geom::Cylinder>(*f.surface);
     });
     ASSERT_NE(wall, infos.end());
     ASSERT_EQ(wall->boundary.size(), 4u);

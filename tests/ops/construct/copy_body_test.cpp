@@ -155,7 +155,7 @@ TEST(CopyBody, CylinderCopiesShareOrReflectPcurves) {
             ASSERT_EQ(pieces.size(), 1u);
             const topo::FaceId made = *pieces[0].id.get_if<topo::FaceId>();
             const auto before = pcurves_of(model, face), after = pcurves_of(model, made);
-            const bool wall = std::holds_alternative<geom::Cylinder>(**model.surface((*model.face(face))->surface));
+            const bool wall = geom::holds<geom::Cylinder>(**model.surface((*model.face(face))->surface));
             if (mirrored && wall) {
                 // New pcurves, each the reflection in u of one of the input's.
                 EXPECT_EQ(after.size(), before.size());

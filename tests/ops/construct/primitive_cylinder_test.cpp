@@ -90,7 +90,7 @@ TEST(PrimitiveCylinder, AddsGeometryInItsOrder) {
     cylinder(model, axis({0, 0, 0}, {0, 0, 1}), 2, 5);
     EXPECT_EQ(kTurn, 2 * M_PI);
     // Wall, bottom plane, top plane.
-    const auto& wall = std::get<geom::Cylinder>(**model.surface(topo::SurfaceId{0, 0}));
+    const auto& wall = geom::get<geom::Cylinder>(**model.surface(topo::SurfaceId{0, 0}));
     EXPECT_EQ(wall.radius, 2.0);
     EXPECT_EQ(wall.frame, math::Frame::world());
     EXPECT_EQ(std::get<geom::Plane>(**model.surface(topo::SurfaceId{1, 0})).frame, math::Frame::world());
@@ -202,7 +202,7 @@ TEST(PrimitiveCylinder, NamesEveryEntityByItsRoleOnce) {
     EXPECT_EQ(geom::get<geom::Circle>(curve_of(CylinderPart::BottomRim)).frame.origin().z, 0.0);
     EXPECT_EQ(geom::get<geom::Circle>(curve_of(CylinderPart::TopRim)).frame.origin().z, 5.0);
     const auto* wall = *model.face(only<topo::FaceId>(made, CylinderPart::Wall));
-    EXPECT_TRUE(std::holds_alternative<geom::Cylinder>(**model.surface(wall->surface)));
+    EXPECT_TRUE(geom::holds<geom::Cylinder>(**model.surface(wall->surface)));
     const auto* top = *model.face(only<topo::FaceId>(made, CylinderPart::TopCap));
     EXPECT_EQ(std::get<geom::Plane>(**model.surface(top->surface)).frame.origin().z, 5.0);
 }

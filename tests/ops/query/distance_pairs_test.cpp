@@ -208,7 +208,7 @@ std::vector<topo::Face> cone_faces(const topo::Model& model, topo::Body body) {
     std::vector<topo::Face> out;
     const std::vector<topo::Face> faces = topo::faces(model, body).value();
     for (const topo::Face& f : faces)
-        if (std::holds_alternative<geom::Cone>(**model.surface((*model.face(f.id))->surface))) out.push_back(f);
+        if (geom::holds<geom::Cone>(**model.surface((*model.face(f.id))->surface))) out.push_back(f);
     return out;
 }
 

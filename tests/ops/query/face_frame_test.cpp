@@ -169,7 +169,7 @@ TEST(FrameAt, AtAConesApexHasNoNormal) {
     bool tried = false;
     for (const auto& [id, orientation] : uses) {
         const geom::Surface& surface = **model.surface((*model.face(id))->surface);
-        const auto* cone_surface = std::get_if<geom::Cone>(&surface);
+        const auto* cone_surface = geom::get_if<geom::Cone>(&surface);
         if (!cone_surface) continue;
         // ρ = r + v·sin h vanishes at the apex, whatever u.
         const Vec2 apex{1.0, -cone_surface->radius / std::sin(cone_surface->half_angle)};

@@ -235,7 +235,7 @@ TEST(Extrude, AnArcSweepsACylinderOnTheProfileFrame) {
     topo::Model model;
     const math::Frame plane = tilted();
     const Made made = extruded(model, sketch::profile(sketch::circle({1, 2}, 3), {}, plane), -plane.z(), 4);
-    const auto& wall = std::get<geom::Cylinder>(**model.surface(face_of(model, made, SweepPart::side(0, 0)).surface));
+    const auto& wall = geom::get<geom::Cylinder>(**model.surface(face_of(model, made, SweepPart::side(0, 0)).surface));
     EXPECT_EQ(wall.radius, 3.0);
     EXPECT_NEAR((wall.frame.x() - plane.x()).norm(), 0.0, 1e-15);
     EXPECT_NEAR((wall.frame.z() + plane.z()).norm(), 0.0, 1e-15);

@@ -195,7 +195,7 @@ TEST(Revolve, FullTurnOfASquareSweepsPlanesAndCylinders) {
         const auto& face = **model.face(*faces[0].id.get_if<topo::FaceId>());
         const auto& surface = **model.surface(face.surface);
         loops.push_back(face.loops.size());
-        if (const auto* c = std::get_if<geom::Cylinder>(&surface)) radii.push_back(c->radius);
+        if (const auto* c = geom::get_if<geom::Cylinder>(&surface)) radii.push_back(c->radius);
         kinds.push_back(std::holds_alternative<geom::Plane>(surface) ? "plane" : "cylinder");
     }
     // Segment 0 runs along v = 0 across the axis, 1 along u = 2, 2 across at v = 1, 3 along u = 1.
@@ -263,7 +263,7 @@ TEST(Revolve, ANarrowingConeRunsItsPoleAgainstU) {
         const auto faces = generated(made, SweepPart::side(0, 1));
         ASSERT_EQ(faces.size(), 1u);
         const auto& face = **model.face(*faces[0].id.get_if<topo::FaceId>());
-        const auto& cone = std::get<geom::Cone>(**model.surface(face.surface));
+        const auto& cone = geom::get<geom::Cone>(**model.surface(face.surface));
         EXPECT_EQ(cone.radius, 1.0);
         // Up the axis the hypotenuse nears it, so its cone opens against the axis direction.
         const bool narrowing = direction.y > 0;

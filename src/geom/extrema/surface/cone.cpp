@@ -262,7 +262,7 @@ double newton1(const Curve& curve, double lo, double hi, const SideFunction& g, 
 
 std::expected<CurveSurfaceExtrema, GeomError> cone(const Curve& curve, const Surface& surface, math::Meter& meter,
                                                    const math::Tolerance& tolerance) {
-    const Cone& shape = std::get<Cone>(surface);
+    const Cone& shape = geom::get<Cone>(surface);
     const double z_apex = -std::cos(shape.half_angle) * shape.radius / std::sin(shape.half_angle);
     ConeSearch search{curve, surface, shape.frame, shape.half_angle, z_apex, tolerance.linear, {}};
     if (const auto* line = std::get_if<Line>(&curve)) {

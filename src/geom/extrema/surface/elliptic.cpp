@@ -48,7 +48,7 @@ std::expected<Projected, GeomError> projected_conic(nurbs::NurbsCurve form, cons
 
 std::expected<CurveSurfaceExtrema, GeomError> elliptic(const Curve& curve, const Surface& surface, math::Meter& meter,
                                                        const math::Tolerance& tolerance) {
-    const EllipticCylinder& cylinder = std::get<EllipticCylinder>(surface);
+    const EllipticCylinder& cylinder = geom::get<EllipticCylinder>(surface);
     const math::Frame& frame = cylinder.frame;
     const Curve section = Ellipse{frame, cylinder.major_radius, cylinder.minor_radius};
     const auto height = [&](Vec3 p) { return (p - frame.origin()).dot(frame.z()); };

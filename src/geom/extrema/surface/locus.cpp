@@ -51,7 +51,7 @@ CurveSurfaceExtrema lifted(const Curve& curve, const Surface& surface, const Ext
 
 std::expected<CurveSurfaceExtrema, GeomError> against_cylinder(const Curve& curve, const Surface& surface,
                                                                math::Meter& meter, const math::Tolerance& tolerance) {
-    const Cylinder& cylinder = std::get<Cylinder>(surface);
+    const Cylinder& cylinder = geom::get<Cylinder>(surface);
     const math::Frame& frame = cylinder.frame;
     const Extrema axis = NORVE_TRY(extrema_curve_curve(curve, Line{frame.origin(), frame.z()}, meter, tolerance));
     const double tol = tolerance.linear;
@@ -70,7 +70,7 @@ std::expected<CurveSurfaceExtrema, GeomError> against_cylinder(const Curve& curv
 
 std::expected<CurveSurfaceExtrema, GeomError> against_sphere(const Curve& curve, const Surface& surface,
                                                              math::Meter& meter, const math::Tolerance& tolerance) {
-    const math::Frame& frame = std::get<Sphere>(surface).frame;
+    const math::Frame& frame = geom::get<Sphere>(surface).frame;
     const Feet<CurveProjection> feet = NORVE_TRY(curve.feet(frame.origin(), meter, tolerance));
     CurveSurfaceExtrema found;
     const auto lift_list = [&](const std::vector<CurveProjection>& list, std::vector<CurveSurfacePair>& out) {
@@ -88,7 +88,7 @@ std::expected<CurveSurfaceExtrema, GeomError> against_sphere(const Curve& curve,
 
 std::expected<CurveSurfaceExtrema, GeomError> against_torus(const Curve& curve, const Surface& surface,
                                                             math::Meter& meter, const math::Tolerance& tolerance) {
-    const Torus& torus = std::get<Torus>(surface);
+    const Torus& torus = geom::get<Torus>(surface);
     const math::Frame& frame = torus.frame;
     const Extrema spine = NORVE_TRY(extrema_curve_curve(curve, Circle{frame, torus.major_radius}, meter, tolerance));
     const double tol = tolerance.linear;

@@ -48,7 +48,7 @@ math::Frame moved(const math::Frame& frame, Vec3 origin) {
 
 std::expected<void, GeomError> centre_feet(const Surface& a, const Surface& b, math::Meter& meter,
                                            const math::Tolerance& tolerance, SurfaceExtrema& out) {
-    const math::Frame& frame = std::get<Sphere>(a).frame;
+    const math::Frame& frame = geom::get<Sphere>(a).frame;
     const Vec3 centre = frame.origin();
     const Feet<SurfaceProjection> feet = NORVE_TRY(b.feet(centre, meter, tolerance));
     SurfaceExtrema found;
@@ -83,16 +83,16 @@ void plane_plane(const Surface& a, const Surface& b, const math::Tolerance& tole
 void plane_quadric(const Surface& a, const Surface& b, const math::Tolerance& tolerance, SurfaceExtrema& out) {
     const Vec3 n = [&] {
         const math::Frame& fa = std::get<Plane>(a).frame;
-        if (const auto* e = std::get_if<EllipticCylinder>(&b)) return e->frame.vec_to_local(fa.z());
-        if (const auto* c = std::get_if<Cone>(&b)) return c->frame.vec_to_local(fa.z());
+        if (const auto* e = geom::get_if<EllipticCylinder>(&b)) return e->frame.vec_to_local(fa.z());
+        if (const auto* c = geom::get_if<Cone>(&b)) return c->frame.vec_to_local(fa.z());
         return Vec3{};
     }();
-    if (const auto* e = std::get_if<EllipticCylinder>(&b)) {
+    if (const auto* e = geom::get_if<EllipticCylinder>(&b)) {
         if (std::abs(n.z) > std::sin(tolerance.angular)) return;
         const double t = std::atan2(e->minor_radius * n.y, e->major_radius * n.x);
         out.continua.push_back(with_plane_foot(a, b, {math::wrap_angle(t), 0.0}));
         out.continua.push_back(with_plane_foot(a, b, {math::wrap_angle(t + std::numbers::pi), 0.0}));
-    } else if (const auto* c = std::get_if<Cone>(&b)) {
+    } else if (const auto* c = geom::get_if<Cone>(&b)) {
         if (std::abs(std::asin(std::abs(n.z)) - c->half_angle) > tolerance.angular) return;
         const double u = n.z < 0 ? std::atan2(n.y, n.x) : std::atan2(-n.y, -n.x);
         out.continua.push_back(with_plane_foot(a, b, {math::wrap_angle(u), 0.0}));
@@ -112,8 +112,8 @@ std::expected<void, GeomError> plane_nurbs(const Surface& a, const Surface& b, m
 
 std::expected<void, GeomError> elliptic_elliptic(const Surface& a, const Surface& b, math::Meter& meter,
                                                  const math::Tolerance& tolerance, SurfaceExtrema& out) {
-    const auto* ea = std::get_if<EllipticCylinder>(&a);
-    const auto* eb = std::get_if<EllipticCylinder>(&b);
+    const auto* ea = geom::get_if<EllipticCylinder>(&a);
+    const auto* eb = geom::get_if<EllipticCylinder>(&b);
     if (!ea || !eb || !parallel(ea->frame.z(), eb->frame.z(), tolerance.angular))
         return std::unexpected(unsupported(a, b));
     const Vec3 oa = ea->frame.origin(), ob = eb->frame.origin(), za = ea->frame.z(), zb = eb->frame.z();
@@ -130,8 +130,8 @@ std::expected<void, GeomError> elliptic_elliptic(const Surface& a, const Surface
 
 std::expected<void, GeomError> cone_cone(const Surface& a, const Surface& b, math::Meter& meter,
                                          const math::Tolerance& tolerance, SurfaceExtrema& out) {
-    const auto* ca = std::get_if<Cone>(&a);
-    const auto* cb = std::get_if<Cone>(&b);
+    const auto* ca = geom::get_if<Cone>(&a);
+    const auto* cb = geom::get_if<Cone>(&b);
     if (!ca || !cb) return std::unexpected(unsupported(a, b));
     const auto apex = [](const Cone& c) {
         return c.frame.origin() - c.frame.z() * (c.radius / std::tan(c.half_angle));

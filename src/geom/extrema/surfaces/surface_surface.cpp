@@ -40,7 +40,7 @@ void lift_all(const CurveSurfaceExtrema& found, SurfaceExtrema& out, Lift lift) 
 // A cylinder by its axis (the line parameter is the cylinder's v), lifted radially.
 std::expected<void, GeomError> axis_line(const Surface& a, const Surface& b, math::Meter& meter,
                                          const math::Tolerance& tolerance, SurfaceExtrema& out) {
-    const math::Frame& frame = std::get<Cylinder>(a).frame;
+    const math::Frame& frame = geom::get<Cylinder>(a).frame;
     const CurveSurfaceExtrema found =
         NORVE_TRY(locus_extrema(Line{frame.origin(), frame.z()}, a, b, meter, tolerance));
     lift_all(found, out, [&](const CurveSurfacePair& pair, std::vector<SurfacePair>& into) {
@@ -59,7 +59,7 @@ std::expected<void, GeomError> axis_line(const Surface& a, const Surface& b, mat
 // plane.
 std::expected<void, GeomError> spine_circle(const Surface& a, const Surface& b, math::Meter& meter,
                                             const math::Tolerance& tolerance, SurfaceExtrema& out) {
-    const Torus& torus = std::get<Torus>(a);
+    const Torus& torus = geom::get<Torus>(a);
     const math::Frame& frame = torus.frame;
     const CurveSurfaceExtrema found =
         NORVE_TRY(locus_extrema(Circle{frame, torus.major_radius}, a, b, meter, tolerance));

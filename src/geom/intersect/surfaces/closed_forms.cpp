@@ -205,8 +205,8 @@ std::expected<SurfaceIntersection, GeomError> plane_elliptic_cylinder(const Plan
 std::expected<SurfaceIntersection, GeomError> cylinder_cylinder(const Surface& a, const Surface& b,
                                                                 const math::Aabb& bounds, math::Meter& meter,
                                                                 const math::Tolerance& tolerance) {
-    const Cylinder& ca = std::get<Cylinder>(a);
-    const Cylinder& cb = std::get<Cylinder>(b);
+    const Cylinder& ca = geom::get<Cylinder>(a);
+    const Cylinder& cb = geom::get<Cylinder>(b);
     const Vec3 w1 = ca.frame.z(), w2 = cb.frame.z();
     const Vec3 c = w1.cross(w2);
     if (std::atan2(c.norm(), std::abs(w1.dot(w2))) <= tolerance.angular)

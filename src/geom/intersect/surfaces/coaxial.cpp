@@ -95,7 +95,7 @@ std::expected<CoaxialRoute, GeomError> shared_axis(const Surface& a, const Surfa
         return line_angle(fa.z(), fb.z()) <= angular ? fa : fb;
     }
     if (ka == SurfaceKind::Sphere && kb == SurfaceKind::Sphere)
-        return two_spheres(std::get<Sphere>(a), std::get<Sphere>(b), linear, angular);
+        return two_spheres(geom::get<Sphere>(a), geom::get<Sphere>(b), linear, angular);
     return OffAxis{};
 }
 
@@ -108,14 +108,14 @@ std::expected<SurfaceIntersection, GeomError> through_axis(const Surface& a, con
     const Vec3 m = w.cross(normal);
     if (!(m.norm_squared() > 0.0)) return std::unexpected(unsupported(a, b));
     const Vec3 mh = m / m.norm();
-    if (const auto* cone = std::get_if<Cone>(&axis)) {
+    if (const auto* cone = geom::get_if<Cone>(&axis)) {
         const double sa = std::sin(cone->half_angle), ca = std::cos(cone->half_angle);
         const Vec3 apex = o - cone->radius * (ca / sa) * w;
         const Vec3 first = ca * w + sa * mh, second = ca * w - sa * mh;
         return SurfaceIntersection::curves_of(
             MeetKind::Crossing, {Line{apex, first / first.norm()}, Line{apex, second / second.norm()}});
     }
-    if (const auto* torus = std::get_if<Torus>(&axis)) {
+    if (const auto* torus = geom::get_if<Torus>(&axis)) {
         const double big = torus->major_radius, small = torus->minor_radius;
         const auto first = math::Frame::make(o + big * mh, mh.cross(w), mh);
         const auto second = math::Frame::make(o - big * mh, w.cross(mh), -mh);
@@ -145,7 +145,7 @@ std::expected<SurfaceIntersection, GeomError> off_axis(const Surface& a, const S
         case OffAxisRoute::PlaneCone: {
             const bool plane_first = a.kind() == SurfaceKind::Plane;
             const Plane& plane = std::get<Plane>(plane_first ? a : b);
-            const Cone& cone = std::get<Cone>(plane_first ? b : a);
+            const Cone& cone = geom::get<Cone>(plane_first ? b : a);
             return plane_cone(plane.frame, cone.frame, bounds, cone.radius, cone.half_angle, tolerance.linear,
                               tolerance.angular);
         }

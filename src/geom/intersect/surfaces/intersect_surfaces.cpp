@@ -23,16 +23,16 @@ constexpr Route kRoutes[7][7] = {
 
 // The cross-section of a cylinder (its radius twice) or an elliptic cylinder.
 CrossSection cross_section(const Surface& s) {
-    if (const auto* c = std::get_if<Cylinder>(&s)) return {c->frame, c->radius, c->radius};
-    const auto& e = std::get<EllipticCylinder>(s);
+    if (const auto* c = geom::get_if<Cylinder>(&s)) return {c->frame, c->radius, c->radius};
+    const auto& e = geom::get<EllipticCylinder>(s);
     return {e.frame, e.major_radius, e.minor_radius};
 }
 
 // The operand of kind K, whichever side it is on: the plane pairs take their roles by kind.
 template <class K>
 const K& of_kind(const Surface& a, const Surface& b) {
-    if (const auto* x = std::get_if<K>(&a)) return *x;
-    return std::get<K>(b);
+    if (const auto* x = geom::get_if<K>(&a)) return *x;
+    return geom::get<K>(b);
 }
 
 }  // namespace

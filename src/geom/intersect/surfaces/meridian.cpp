@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "geom/curve.h"
+#include "platform/boxed.h"
 #include "platform/ieee.h"
 #include "platform/overload.h"
 #include "platform/try.h"
@@ -99,7 +100,7 @@ struct Ring {
 
 std::vector<Section> sections(const Surface& surface, const math::Frame& axis) {
     const auto height = [&](Vec3 p) { return (p - axis.origin()).dot(axis.z()); };
-    return std::visit(
+    return platform::visit_unboxed(
         platform::Overload{
             [&](const Plane& p) -> std::vector<Section> {
                 return {Section::Line{height(p.frame.origin()), {0.0, 1.0}}};

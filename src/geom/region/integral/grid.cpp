@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/boxed.h"
 #include "platform/overload.h"
 #include "math/periodic.h"
 
@@ -38,7 +39,7 @@ Grid nurbs_grid(const nurbs::NurbsSurface& s) {
 }  // namespace
 
 Grid surface_grid(const Surface& surface) {
-    return std::visit(platform::Overload{
+    return platform::visit_unboxed(platform::Overload{
                           [](const Plane&) { return Grid{}; },
                           [](const Cylinder&) { return revolved(turns(4, 2)); },
                           [](const EllipticCylinder&) { return revolved(turns(16, 8)); },

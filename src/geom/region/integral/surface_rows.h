@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geom/surface.h"
+#include "platform/boxed.h"
 #include "platform/ieee.h"
 #include "platform/overload.h"
 #include "platform/vec.h"
@@ -260,7 +261,7 @@ private:
 // input that is not finite) where the kind gives no bound.
 template <class F>
 decltype(auto) with_rows(const Surface& surface, F&& f) {
-    return std::visit(platform::Overload{
+    return platform::visit_unboxed(platform::Overload{
                           [&](const Plane& s) { return f(rows::PlaneRows(s)); },
                           [&](const Cylinder& s) { return f(rows::CylinderRows(s)); },
                           [&](const EllipticCylinder& s) { return f(rows::EllipticCylinderRows(s)); },

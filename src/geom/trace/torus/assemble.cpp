@@ -388,7 +388,7 @@ std::expected<SectionTrace, WalkFailure> Tracer::assemble(Tracer tracer, math::M
     NORVE_TRY(assembly.from_singular_cells());
     NORVE_TRY(assembly.across_the_seam());
     std::vector<SectionCircle> circles;
-    if (std::holds_alternative<Torus>(tracer.walker.torus)) circles = NORVE_TRY(tracer.section_circles());
+    if (geom::holds<Torus>(tracer.walker.torus)) circles = NORVE_TRY(tracer.section_circles());
     for (Marched& m : assembly.arcs) m.arc.folds = {tracer.fold(m, 0), tracer.fold(m, 1)};
     const auto chains = NORVE_TRY(assembly.chains());
 

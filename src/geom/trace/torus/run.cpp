@@ -213,7 +213,7 @@ std::expected<std::vector<Vec2>, SectionFault> filtered(const Zeros& turning, co
 
 // No cell may reach the divided tube circle.
 std::expected<void, SectionFault> check_near_tube(const Tracer& tracer) {
-    const Torus* walked = std::get_if<Torus>(&tracer.walker.torus);
+    const Torus* walked = geom::get_if<Torus>(&tracer.walker.torus);
     if (!tracer.walker.tube || !walked) return {};
     const double u0 = tracer.walker.tube->u0;
     const double delta = tracer.tolerance.linear / (walked->major_radius + walked->minor_radius);

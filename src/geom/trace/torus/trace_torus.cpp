@@ -32,8 +32,8 @@ bool first_is_walked(const Torus& a, const Torus& b) {
 std::expected<SectionTrace, GeomError> trace_torus(const Surface& a, const Surface& b, math::Meter& meter,
                                                    const math::Tolerance& tolerance) {
     NORVE_TRY(check_tolerance(tolerance));
-    const Torus* ta = std::get_if<Torus>(&a);
-    const Torus* tb = std::get_if<Torus>(&b);
+    const Torus* ta = geom::get_if<Torus>(&a);
+    const Torus* tb = geom::get_if<Torus>(&b);
     if (!ta && !tb) return std::unexpected(GeomError::Unsupported{a.geom_kind(), b.geom_kind()});
     const bool first = ta && (!tb || first_is_walked(*ta, *tb));
     const Surface& walked = first ? a : b;

@@ -40,7 +40,7 @@ double Singular::elliptic_distance(Vec2 at) const {
 bool Singular::bump_reaches(Vec2 at, double k) const { return bump_radius > 0.0 && !(elliptic_distance(at) > k); }
 
 std::optional<Tracer> Tracer::make(const Surface& torus, const Surface& other, const math::Tolerance& tolerance) {
-    const Torus* walked = std::get_if<Torus>(&torus);
+    const Torus* walked = geom::get_if<Torus>(&torus);
     const auto form = Implicit::of(other);
     if (!walked || !form) return std::nullopt;
     const math::Frame& local = form->frame();

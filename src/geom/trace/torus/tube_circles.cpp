@@ -336,7 +336,7 @@ std::expected<std::optional<SectionTrace>, SectionFault> Tracer::divide_tube_cir
 }
 
 std::expected<std::vector<SectionCircle>, SectionFault> Tracer::section_circles() const {
-    const Torus* walked = std::get_if<Torus>(&walker.torus);
+    const Torus* walked = geom::get_if<Torus>(&walker.torus);
     if (!walked) return std::unexpected(SectionFault::TubeCirclesOnOther);
     const math::Frame& f = walked->frame;
     std::vector<SectionCircle> out;

@@ -12,6 +12,7 @@
 #include "geom/surface.h"
 #include "io/step/value.h"
 #include "io/step/write/writer.h"
+#include "platform/boxed.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
 
@@ -176,7 +177,7 @@ std::expected<std::size_t, StepError> Writer::surface(topo::SurfaceId id) {
             }
         }
     };
-    set(s, NORVE_TRY(std::visit(text, static_cast<const geom::Surface::variant&>(surface))));
+    set(s, NORVE_TRY(platform::visit_unboxed(text, static_cast<const geom::Surface::variant&>(surface))));
     surfaces_.emplace(id, s);
     return s;
 }

@@ -21,7 +21,7 @@ namespace {
 // Whether the section curve runs through the apex of `surface` (when it is a cone) along a
 // generator rather than across it: its tangent at the foot within 60 degrees of the axis.
 bool along_generator(const geom::Surface& surface, const geom::Curve& curve, double t) {
-    const auto* cone = std::get_if<geom::Cone>(&surface);
+    const auto* cone = geom::get_if<geom::Cone>(&surface);
     if (!cone) return true;
     const platform::Vec3 d = curve.eval(t).d1;
     const double dd = d.dot(d);

@@ -86,8 +86,8 @@ Result expected_route(const Surface& a, const Surface& b, math::Meter& meter) {
     using K = SurfaceKind;
     const K ka = a.kind(), kb = b.kind();
     const auto cross_section = [](const Surface& s) {
-        if (const auto* c = std::get_if<Cylinder>(&s)) return CrossSection{c->frame, c->radius, c->radius};
-        const auto& e = std::get<EllipticCylinder>(s);
+        if (const auto* c = geom::get_if<Cylinder>(&s)) return CrossSection{c->frame, c->radius, c->radius};
+        const auto& e = geom::get<EllipticCylinder>(s);
         return CrossSection{e.frame, e.major_radius, e.minor_radius};
     };
     const bool flat = ka == K::Plane || kb == K::Plane;
@@ -98,12 +98,12 @@ Result expected_route(const Surface& a, const Surface& b, math::Meter& meter) {
     if (flat && (ka == K::Cylinder || kb == K::Cylinder)) {
         const Surface& p = ka == K::Plane ? a : b;
         const Surface& c = ka == K::Plane ? b : a;
-        return plane_cylinder(std::get<Plane>(p), std::get<Cylinder>(c), kTol);
+        return plane_cylinder(std::get<Plane>(p), geom::get<Cylinder>(c), kTol);
     }
     if (flat && (ka == K::EllipticCylinder || kb == K::EllipticCylinder)) {
         const Surface& p = ka == K::Plane ? a : b;
         const Surface& e = ka == K::Plane ? b : a;
-        return plane_elliptic_cylinder(std::get<Plane>(p), std::get<EllipticCylinder>(e), kTol);
+        return plane_elliptic_cylinder(std::get<Plane>(p), geom::get<EllipticCylinder>(e), kTol);
     }
     if (ka == K::Cylinder && kb == K::Cylinder) return cylinder_cylinder(a, b, kBox, meter, kTol);
     if (cylinders) return elliptic_pair(a, b, cross_section(a), cross_section(b), kBox, meter, kTol);

@@ -111,7 +111,7 @@ TEST(TraceTorus, TheTorusOfSmallerKeyIsWalkedTheFirstOnATie) {
         Torus a, b;
         bool a_walked;
     };
-    const Torus t = std::get<Torus>(kTorus);
+    const Torus t = geom::get<Torus>(kTorus);
     const Torus negative_zero{frame({-0.0, 0, 0}, {0, 0, 1}, {1, 0, 0}), 3.0, 1.0};
     const Case cases[] = {
         {"identical", t, t, true},

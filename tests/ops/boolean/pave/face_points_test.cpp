@@ -90,7 +90,7 @@ TEST(BuildOnFace, FindsASeamsInteriorButNotItsEndsOrOtherEdges) {
     const topo::Body operands[] = {cylinder};
     const Build b = paved(model, operands);
     const auto wall = std::find_if(b.faces[0].begin(), b.faces[0].end(), [](const FaceInfo& f) {
-        return std::holds_alternative<geom::Cylinder>(*f.surface);
+        return geom::holds<geom::Cylinder>(*f.surface);
     });
     ASSERT_NE(wall, b.faces[0].end());
     // The seam runs along u = 0, at x = 1, y = 0.

@@ -44,7 +44,7 @@ struct Wall {
         bodies.push_back(ops::testing::paving_box(model, {-2, -2, 1}, {2, 2, 2}));
         b = paired(model, bodies);
         for (const FaceInfo& f : b.faces[0])
-            if (std::holds_alternative<geom::Cylinder>(*f.surface)) wall = &f;
+            if (geom::holds<geom::Cylinder>(*f.surface)) wall = &f;
         top = flat_face_at(b, 1, 2, 2.0).face;
     }
     // The wall's parallel at height z, parametrised by the wall's u.
@@ -141,7 +141,7 @@ TEST(PavePcurves, AVertexOnABoundaryEdgeTakesItsPcurvesPointNearestTheReference)
         ops::testing::paving_box(model, {0.5, -3, 0.5}, {3, 3, 1.5})};
     Build b = paved_edges(model, bodies);
     const auto wall = std::find_if(b.faces[0].begin(), b.faces[0].end(),
-                                   [](const FaceInfo& f) { return std::holds_alternative<geom::Cylinder>(*f.surface); });
+                                   [](const FaceInfo& f) { return geom::holds<geom::Cylinder>(*f.surface); });
     ASSERT_NE(wall, b.faces[0].end());
     std::optional<std::size_t> seam;
     for (std::size_t v = 0; v < b.vertices.size(); ++v)

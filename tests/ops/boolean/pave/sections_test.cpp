@@ -398,7 +398,7 @@ struct Through {
 
 const FaceInfo& wall_of(const Build& b) {
     const auto it = std::find_if(b.faces[0].begin(), b.faces[0].end(),
-                                 [](const FaceInfo& f) { return std::holds_alternative<geom::Cylinder>(*f.surface); });
+                                 [](const FaceInfo& f) { return geom::holds<geom::Cylinder>(*f.surface); });
     if (it == b.faces[0].end()) throw std::runtime_error("no wall");
     return *it;
 }

@@ -10,6 +10,7 @@
 #include "io/step/read/topology/seams.h"
 #include "math/periodic.h"
 #include "math/tolerance.h"
+#include "platform/boxed.h"
 #include "platform/ieee.h"
 
 namespace norve::io::step::reader::topology {
@@ -64,7 +65,7 @@ std::vector<SeamCurve> arcs(Vec3 centre, Vec3 normal, Vec3 from, Vec3 to) {
 std::expected<std::vector<SeamCurve>, std::string> candidates(const geom::Surface& surface, const Foot& a,
                                                               const Foot& b, std::size_t k) {
     using Out = std::expected<std::vector<SeamCurve>, std::string>;
-    return std::visit(
+    return platform::visit_unboxed(
         [&](const auto& s) -> Out {
             using S = std::decay_t<decltype(s)>;
             if constexpr (std::is_same_v<S, geom::Cylinder> || std::is_same_v<S, geom::EllipticCylinder> ||

@@ -41,7 +41,7 @@ std::expected<SeamCurve, std::string> apex_curve(const geom::Surface& surface, V
             return SeamCurve{std::move(*line), {0.0, length}};
         }
         case geom::SurfaceKind::Sphere: {
-            const Vec3 centre = std::get<geom::Sphere>(surface).frame.origin();
+            const Vec3 centre = geom::get<geom::Sphere>(surface).frame.origin();
             auto arc = arc_about(centre, (v - centre).cross(apex - centre), v, apex);
             if (!arc) return none("a VERTEX_LOOP whose face's bound reaches its pole");
             return std::move(*arc);

@@ -25,7 +25,7 @@ const geom::Surface& surface_of(const ReadSurface& s) {
 
 template <class T>
 T kind_of(const ReadSurface& s) {
-    if (const auto* t = std::get_if<T>(&surface_of(s))) return *t;
+    if (const auto* t = geom::get_if<T>(&surface_of(s))) return *t;
     throw std::runtime_error("the surface read is of another kind");
 }
 
