@@ -39,6 +39,29 @@ Vec3 unit_direction(Vec3 a, Vec3 b, double length) {
     return {d.x / length, d.y / length, d.z / length};
 }
 
+// Adds the straight curve from `a` to `b` and sets `direction` to its unit direction, which the
+// edge's pcurves share.
+std::expected<topo::record::EdgeGeometry, OpError> straight(topo::Model& model, Vec3 a, Vec3 b, Vec3& direction) {
+    const double length = distance(a, b);
+    // Coordinate differences past about 1e154 overflow the squared length: such an edge would
+    // get a zero direction and an infinite range.
+    if (!std::isfinite(length)) return std::unexpected(OpError::not_finite("edge length"));
+    direction = unit_direction(a, b, length);
+    const geom::Line curve{a, direction};
+    auto range = math::Interval::make(0.0, length);
+    if (!range) return std::unexpected(OpError::not_found("a box edge's range"));
+    return topo::record::EdgeGeometry::Curve{model.add_curve(geom::Curve(curve)), *range};
+}
+
+// Adds the pcurve, in the plane of `frame`, of the line through `a` along the unit `direction`.
+topo::Curve2Id line_along_in_plane(topo::Model& model, const math::Frame& frame, Vec3 a, Vec3 direction) {
+    const Vec3 start = frame.to_local(a);
+    const Vec3 along = frame.vec_to_local(direction);
+    const Vec2 d{along.x, along.y};
+    const double length = d.norm();
+    return model.add_curve2(geom::Curve2(geom::Line2{{start.x, start.y}, {d.x / length, d.y / length}}));
+}
+
 const std::pair<topo::FaceRef, std::size_t>* frame_of(const FaceFrames& faces, topo::FaceRef face) {
     for (const auto& entry : faces)
         if (entry.first == face) return &entry;
@@ -94,22 +117,12 @@ std::uint32_t box_rank(const BoxPart& part) {
 }
 
 std::expected<topo::record::EdgeGeometry, OpError> line(topo::Model& model, Vec3 a, Vec3 b) {
-    const double length = distance(a, b);
-    // Coordinate differences past about 1e154 overflow the squared length: such an edge would
-    // get a zero direction and an infinite range.
-    if (!std::isfinite(length)) return std::unexpected(OpError::not_finite("edge length"));
-    const geom::Line curve{a, unit_direction(a, b, length)};
-    auto range = math::Interval::make(0.0, length);
-    if (!range) return std::unexpected(OpError::not_found("a box edge's range"));
-    return topo::record::EdgeGeometry::Curve{model.add_curve(geom::Curve(curve)), *range};
+    Vec3 direction;
+    return straight(model, a, b, direction);
 }
 
 std::expected<topo::Curve2Id, OpError> line_in_plane(topo::Model& model, const math::Frame& frame, Vec3 a, Vec3 b) {
-    const Vec3 start = frame.to_local(a);
-    const Vec3 along = frame.vec_to_local(unit_direction(a, b, distance(a, b)));
-    const Vec2 d{along.x, along.y};
-    const double length = d.norm();
-    return model.add_curve2(geom::Curve2(geom::Line2{{start.x, start.y}, {d.x / length, d.y / length}}));
+    return line_along_in_plane(model, frame, a, unit_direction(a, b, distance(a, b)));
 }
 
 std::expected<std::pair<topo::Builder, FaceFrames>, OpError> euler_box(topo::Model& model, double tolerance,
@@ -197,7 +210,25 @@ std::expected<void, OpError> plane_pcurves(topo::Model& model, topo::Builder& bu
     return {};
 }
 
-std::expected<Made, OpError> primitive_box(topo::Model& model, Vec3 min, Vec3 max, math::Meter& meter) {
+namespace {
+
+using topo::Coord;
+using topo::Orientation;
+
+// A box's corners, c0..c3 at the low z (`lower`) and c4..c7 above them, and its six face frames,
+// bottom, top, then the sides from the one at the low y, anticlockwise seen from above.
+struct BoxPlan {
+    std::array<Vec3, 4> lower, upper;
+    std::array<math::Frame, 6> frames;
+};
+
+constexpr BoxPart::Face kFaceRoles[6] = {
+    {Coord::Z, Side::Min}, {Coord::Z, Side::Max}, {Coord::Y, Side::Min},
+    {Coord::X, Side::Max}, {Coord::Y, Side::Max}, {Coord::X, Side::Min},
+};
+
+// The checks, the tick and the frames, in that order; nothing in the model changes.
+std::expected<BoxPlan, OpError> box_plan(const topo::Model& model, Vec3 min, Vec3 max, math::Meter& meter) {
     NORVE_TRY(finite("min", min));
     NORVE_TRY(finite("max", max));
     static constexpr std::string_view names[] = {"x extent", "y extent", "z extent"};
@@ -217,20 +248,21 @@ std::expected<Made, OpError> primitive_box(topo::Model& model, Vec3 min, Vec3 ma
     const auto [x1, y1, z1] = max;
     const std::array<Vec3, 4> lower{Vec3{x0, y0, z0}, Vec3{x1, y0, z0}, Vec3{x1, y1, z0}, Vec3{x0, y1, z0}};
     const std::array<Vec3, 4> upper{Vec3{x0, y0, z1}, Vec3{x1, y0, z1}, Vec3{x1, y1, z1}, Vec3{x0, y1, z1}};
-    const std::array<math::Frame, 6> frames{
-        NORVE_TRY(math::Frame::make(lower[0], {0, 0, -1}, {1, 0, 0})),
-        NORVE_TRY(math::Frame::make(upper[0], {0, 0, 1}, {1, 0, 0})),
-        NORVE_TRY(math::Frame::make(lower[0], {0, -1, 0}, lower[1] - lower[0])),
-        NORVE_TRY(math::Frame::make(lower[1], {1, 0, 0}, lower[2] - lower[1])),
-        NORVE_TRY(math::Frame::make(lower[2], {0, 1, 0}, lower[3] - lower[2])),
-        NORVE_TRY(math::Frame::make(lower[3], {-1, 0, 0}, lower[0] - lower[3])),
-    };
-    using topo::Coord;
-    static constexpr BoxPart::Face face_roles[6] = {
-        {Coord::Z, Side::Min}, {Coord::Z, Side::Max}, {Coord::Y, Side::Min},
-        {Coord::X, Side::Max}, {Coord::Y, Side::Max}, {Coord::X, Side::Min},
-    };
+    return BoxPlan{lower, upper,
+                   {
+                       NORVE_TRY(math::Frame::make(lower[0], {0, 0, -1}, {1, 0, 0})),
+                       NORVE_TRY(math::Frame::make(upper[0], {0, 0, 1}, {1, 0, 0})),
+                       NORVE_TRY(math::Frame::make(lower[0], {0, -1, 0}, lower[1] - lower[0])),
+                       NORVE_TRY(math::Frame::make(lower[1], {1, 0, 0}, lower[2] - lower[1])),
+                       NORVE_TRY(math::Frame::make(lower[2], {0, 1, 0}, lower[3] - lower[2])),
+                       NORVE_TRY(math::Frame::make(lower[3], {-1, 0, 0}, lower[0] - lower[3])),
+                   }};
+}
 
+// The box through the Euler operators and the builder, each entity's role read from its points.
+std::expected<Made, OpError> staged_box(topo::Model& model, const BoxPlan& plan) {
+    const auto& [lower, upper, frames] = plan;
+    const auto [x0, y0, z0] = lower[0];
     return model.transaction([&]() -> std::expected<Made, OpError> {
         auto [builder, faces] =
             NORVE_TRY(euler_box(model, model.precision().default_tolerance, lower, upper, frames, false));
@@ -268,10 +300,141 @@ std::expected<Made, OpError> primitive_box(topo::Model& model, Vec3 min, Vec3 ma
             const auto* entry = frame_of(faces, ref);
             if (!entry) return std::unexpected(OpError::not_found("a box face's role index"));
             if (entry->second >= 6) throw InternalFault("a box face's frame index is 6 or more");
-            return Role::box(face_roles[entry->second]);
+            return Role::box(kFaceRoles[entry->second]);
         };
         return Made{built.body, NORVE_TRY(box_record(built, vertex_rule, edge_rule, face_rule))};
     });
+}
+
+// The box as `staged_box` leaves it, written straight into the model: the edges by their corners
+// in the order the Euler operators make them, and each face's loop as the builder leaves it
+// (begun at its least edge), face k on plane k. Corner k lies at the high x when k % 4 is 1 or
+// 2, at the high y when k % 4 is 2 or 3, at the high z when k is 4 or more.
+constexpr std::uint8_t kBoxEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}, {1, 5},
+                                           {2, 6}, {3, 7}, {5, 4}, {6, 5}, {7, 6}, {4, 7}};
+struct BoxUse {
+    std::uint8_t edge;
+    Orientation orientation;
+};
+constexpr Orientation kFwd = Orientation::Forward, kRev = Orientation::Reversed;
+constexpr BoxUse kBoxLoops[6][4] = {
+    {{0, kRev}, {3, kRev}, {2, kRev}, {1, kRev}},  {{8, kRev}, {9, kRev}, {10, kRev}, {11, kRev}},
+    {{0, kFwd}, {5, kFwd}, {8, kFwd}, {4, kRev}},  {{1, kFwd}, {6, kFwd}, {9, kFwd}, {5, kRev}},
+    {{2, kFwd}, {7, kFwd}, {10, kFwd}, {6, kRev}}, {{3, kFwd}, {4, kFwd}, {11, kFwd}, {7, kRev}},
+};
+
+// A role of the box and the entity it names: its kind and its index among the box's entities
+// of that kind.
+struct BoxName {
+    enum class Kind : std::uint8_t { Vertex, Edge, Face, Shell, Body };
+    Role role = Role::box(BoxPart::Body{});
+    Kind kind = Kind::Body;
+    std::uint8_t index = 0;
+};
+
+// The 28 names in the order of their roles, the order the record's map holds them in.
+const std::array<BoxName, 28>& box_names() {
+    static const std::array<BoxName, 28> names = [] {
+        auto high = [](std::uint32_t corner, std::size_t axis) {
+            const std::uint32_t around = corner % 4;
+            const bool at_high = axis == 0 ? (around == 1 || around == 2) : axis == 1 ? around >= 2 : corner >= 4;
+            return at_high ? Side::Max : Side::Min;
+        };
+        std::array<BoxName, 28> out;
+        std::size_t n = 0;
+        for (std::uint8_t k = 0; k < 8; ++k)
+            out[n++] = {Role::box(BoxPart::Vertex{{high(k, 0), high(k, 1), high(k, 2)}}), BoxName::Kind::Vertex, k};
+        for (std::uint8_t k = 0; k < 12; ++k) {
+            const std::uint32_t a = kBoxEdges[k][0], b = kBoxEdges[k][1];
+            std::size_t along = 0;
+            while (along < 2 && high(a, along) == high(b, along)) ++along;
+            const std::size_t s = along == 0 ? 1 : 0, t = along == 2 ? 1 : 2;
+            const BoxPart::Edge edge{static_cast<Coord>(along), {high(a, s), high(a, t)}};
+            out[n++] = {Role::box(edge), BoxName::Kind::Edge, k};
+        }
+        for (std::uint8_t k = 0; k < 6; ++k) out[n++] = {Role::box(kFaceRoles[k]), BoxName::Kind::Face, k};
+        out[n++] = {Role::box(BoxPart::Shell{}), BoxName::Kind::Shell, 0};
+        out[n++] = {Role::box(BoxPart::Body{}), BoxName::Kind::Body, 0};
+        std::stable_sort(out.begin(), out.end(), [](const BoxName& x, const BoxName& y) {
+            return box_rank(*x.role.box_part()) < box_rank(*y.role.box_part());
+        });
+        return out;
+    }();
+    return names;
+}
+
+// The record `staged_box` makes, its map filled in order at its end.
+topo::Provenance direct_record(const std::array<topo::VertexId, 8>& vertices, const std::array<topo::EdgeId, 12>& edges,
+                               const std::array<topo::FaceId, 6>& faces, topo::ShellId shell, topo::Body body) {
+    topo::Provenance::Map generated;
+    for (const BoxName& name : box_names()) {
+        topo::Shape shape;
+        switch (name.kind) {
+            case BoxName::Kind::Vertex: shape = topo::Vertex{vertices[name.index]}; break;
+            case BoxName::Kind::Edge: shape = topo::Edge{edges[name.index]}; break;
+            case BoxName::Kind::Face: shape = topo::Face{faces[name.index]}; break;
+            case BoxName::Kind::Shell: shape = topo::Shell{shell}; break;
+            case BoxName::Kind::Body: shape = body; break;
+        }
+        generated.emplace_hint(generated.end(), name.role, topo::Provenance::Shapes{shape});
+    }
+    return topo::Provenance::from_parts(std::move(generated), {}, {});
+}
+
+// The box `staged_box` makes, written straight into the model: every geometry value and record
+// in the same order, so each takes the same slot, and each incidence list is filled in the same
+// order, with no staging and no checks of what is right by construction.
+std::expected<Made, OpError> direct_box(topo::Model& model, const BoxPlan& plan) {
+    const std::array<Vec3, 8> corners{plan.lower[0], plan.lower[1], plan.lower[2], plan.lower[3],
+                                      plan.upper[0], plan.upper[1], plan.upper[2], plan.upper[3]};
+    const double tolerance = model.precision().default_tolerance;
+    return model.transaction([&]() -> std::expected<Made, OpError> {
+        std::array<topo::SurfaceId, 6> surfaces;
+        for (std::size_t i = 0; i < 6; ++i) surfaces[i] = model.add_surface(geom::Surface(geom::Plane{plan.frames[i]}));
+        std::array<std::optional<topo::record::EdgeGeometry>, 12> geometry;
+        std::array<Vec3, 12> directions;
+        for (std::size_t i = 0; i < 12; ++i)
+            geometry[i] = NORVE_TRY(straight(model, corners[kBoxEdges[i][0]], corners[kBoxEdges[i][1]], directions[i]));
+        std::array<topo::Curve2Id, 24> pcurves;
+        for (std::size_t f = 0; f < 6; ++f)
+            for (std::size_t j = 0; j < 4; ++j) {
+                const std::uint8_t e = kBoxLoops[f][j].edge;
+                pcurves[4 * f + j] = line_along_in_plane(model, plan.frames[f], corners[kBoxEdges[e][0]], directions[e]);
+            }
+
+        std::array<topo::VertexId, 8> vertices;
+        for (std::size_t i = 0; i < 8; ++i) vertices[i] = model.push_vertex(topo::record::Vertex{corners[i], tolerance});
+        std::array<topo::EdgeId, 12> edges;
+        for (std::size_t i = 0; i < 12; ++i)
+            edges[i] = model.push_edge(
+                topo::record::Edge{*geometry[i], vertices[kBoxEdges[i][0]], vertices[kBoxEdges[i][1]], tolerance});
+        std::array<topo::FaceId, 6> faces;
+        topo::record::Shell shell;
+        for (std::size_t f = 0; f < 6; ++f) {
+            topo::record::Loop loop;
+            for (std::size_t j = 0; j < 4; ++j)
+                loop.coedges.push_back({edges[kBoxLoops[f][j].edge], kBoxLoops[f][j].orientation, pcurves[4 * f + j]});
+            topo::record::Face face{surfaces[f], {}, tolerance};
+            face.loops.push_back(std::move(loop));
+            faces[f] = model.push_face(std::move(face));
+            shell.faces.push_back(topo::Face{faces[f], Orientation::Forward});
+        }
+        const topo::ShellId shell_id = model.push_shell(std::move(shell));
+        topo::record::Body record{topo::record::BodyKind::Solid, {}, {}, {}};
+        record.shells.push_back(topo::Shell{shell_id, Orientation::Forward});
+        const topo::Body body{model.push_body(std::move(record)), Orientation::Forward};
+        return Made{body, direct_record(vertices, edges, faces, shell_id, body)};
+    });
+}
+
+}  // namespace
+
+std::expected<Made, OpError> primitive_box(topo::Model& model, Vec3 min, Vec3 max, math::Meter& meter) {
+    return direct_box(model, NORVE_TRY(box_plan(model, min, max, meter)));
+}
+
+std::expected<Made, OpError> primitive_box_by_euler(topo::Model& model, Vec3 min, Vec3 max, math::Meter& meter) {
+    return staged_box(model, NORVE_TRY(box_plan(model, min, max, meter)));
 }
 
 }  // namespace norve::ops

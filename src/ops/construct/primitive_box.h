@@ -28,6 +28,12 @@ namespace norve::ops {
 std::expected<Made, OpError> primitive_box(topo::Model& model, platform::Vec3 min, platform::Vec3 max,
                                            math::Meter& meter);
 
+// The same box through the general path: `euler_box`, `plane_pcurves`, the builder's checked
+// `finish`, and each entity's role read from its points. `primitive_box` writes the records
+// directly and must leave the model and the record exactly as this does.
+std::expected<Made, OpError> primitive_box_by_euler(topo::Model& model, platform::Vec3 min, platform::Vec3 max,
+                                                    math::Meter& meter);
+
 // Where a `BoxPart` stands in the order of `BoxPart` values (its kind, then its fields in
 // declaration order): a lower rank means a lesser value, and no two values share a rank.
 std::uint32_t box_rank(const topo::BoxPart& part);

@@ -10,7 +10,10 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
+#include "platform/serial/serial.h"
 #include "support/box_fixture.h"
+#include "topo/serial/model_serial.h"
+#include "topo/serial/provenance_serial.h"
 #include "topo/walk.h"
 
 namespace norve::ops {
@@ -129,6 +132,72 @@ TEST(PrimitiveBox, RecordIsTheOneAddedEntityByEntity) {
         EXPECT_EQ(made.provenance, want) << made.provenance.text() << "\nagainst\n" << want.text();
         EXPECT_EQ(made.provenance.text(), want.text());
     }
+}
+
+// The direct build against the general one (`primitive_box_by_euler`) from equal models: every
+// slot of every arena, generations and free slots included, bit for bit through the binary form,
+// every incidence list in its order, the body and the record. Models where earlier boxes were
+// freed make the boxes reuse slots at raised generations.
+TEST(PrimitiveBox, DirectBuildLeavesWhatTheEulerPathLeaves) {
+    struct Case {
+        const char* name;
+        Vec3 min, max;
+    };
+    const Case cases[] = {
+        {"unit", {0, 0, 0}, {1, 1, 1}},
+        {"long and thin", {0, 0, 0}, {1e4, 3e-7, 2e-7}},
+        {"negative", {-7.25, -3, -1e3}, {-0.5, -2.9, -999}},
+        {"huge coordinates", {1e15, -2e15, 4.5e14}, {1e15 + 2, -2e15 + 0.25, 4.5e14 + 1}},
+        {"huge extents", {-1e150, -3e149, 0}, {1e150, 1e149, 1e148}},
+        {"tiny coordinates", {1e-300, -2e-310, 0}, {3e-7, 1.7e-7, 1e-6}},
+        {"inexact sides", {0.1, 0.2, 0.3}, {0.7, 1.1, 1.3}},
+    };
+    auto freed = [](int boxes, std::initializer_list<int> gone) {
+        topo::Model model;
+        std::vector<topo::Body> made;
+        for (int i = 0; i < boxes; ++i) made.push_back(box(model, {3.0 * i, 0, 0}, {3.0 * i + 1, 2, 1}).body);
+        for (int i : gone) EXPECT_TRUE(model.discard_unshared(made[i]));
+        return model;
+    };
+    struct History {
+        const char* name;
+        topo::Model model;
+    };
+    std::vector<History> histories;
+    histories.push_back({"fresh", topo::Model()});
+    histories.push_back({"two of four freed", freed(4, {1, 2})});
+    histories.push_back({"every box freed", freed(3, {2, 0, 1})});
+    {
+        // Slots freed twice: their generations two up.
+        topo::Model twice = freed(3, {1});
+        const topo::Body again = box(twice, {10, 10, 10}, {11, 11, 11}).body;
+        EXPECT_TRUE(twice.discard_unshared(again));
+        histories.push_back({"freed twice", std::move(twice)});
+    }
+    math::Precision fine = math::Precision::DEFAULT;
+    fine.default_tolerance = fine.min_tolerance = 1e-150;
+    histories.push_back({"tolerance 1e-150", *topo::Model::make(fine)});
+
+    for (const History& history : histories)
+        for (const Case& c : cases) {
+            const std::string name = std::string(history.name) + ", " + c.name;
+            topo::Model direct = history.model.clone(), staged = history.model.clone();
+            math::Meter m1, m2;
+            const auto a = primitive_box(direct, c.min, c.max, m1);
+            const auto b = primitive_box_by_euler(staged, c.min, c.max, m2);
+            ASSERT_TRUE(a && b) << name;
+            EXPECT_EQ(a->body, b->body) << name;
+            EXPECT_EQ(a->provenance, b->provenance) << name;
+            EXPECT_EQ(platform::to_binary(a->provenance), platform::to_binary(b->provenance)) << name;
+            EXPECT_EQ(platform::to_binary(direct), platform::to_binary(staged)) << name;
+            EXPECT_EQ(direct.lengths(), staged.lengths()) << name;
+            EXPECT_TRUE(direct.indices() == staged.indices()) << name;
+            EXPECT_EQ(m1.count(), m2.count()) << name;
+        }
+    // The table reaches slot reuse: a box after frees takes a freed slot at a raised generation.
+    topo::Model model = freed(3, {1});
+    const Made made = box(model, {0, 0, 0}, {1, 1, 1});
+    EXPECT_GT(made.body.id.generation, 0u);
 }
 
 TEST(PrimitiveBox, RanksOrderTheBoxPartsAsTheirComparison) {
