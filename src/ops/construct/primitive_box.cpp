@@ -215,12 +215,12 @@ namespace {
 using topo::Coord;
 using topo::Orientation;
 
-// A box's corners, c0..c3 at the low z (`lower`) and c4..c7 above them, and its six face frames,
-// bottom, top, then the sides from the one at the low y, anticlockwise seen from above.
+// A box's corners, c0..c3 at the low z (`lower`) and c4..c7 above them.
 struct BoxPlan {
     std::array<Vec3, 4> lower, upper;
-    std::array<math::Frame, 6> frames;
 };
+
+using BoxFrames = std::array<math::Frame, 6>;
 
 constexpr BoxPart::Face kFaceRoles[6] = {
     {Coord::Z, Side::Min}, {Coord::Z, Side::Max}, {Coord::Y, Side::Min},
@@ -246,22 +246,46 @@ std::expected<BoxPlan, OpError> box_plan(const topo::Model& model, Vec3 min, Vec
 
     const auto [x0, y0, z0] = min;
     const auto [x1, y1, z1] = max;
-    const std::array<Vec3, 4> lower{Vec3{x0, y0, z0}, Vec3{x1, y0, z0}, Vec3{x1, y1, z0}, Vec3{x0, y1, z0}};
-    const std::array<Vec3, 4> upper{Vec3{x0, y0, z1}, Vec3{x1, y0, z1}, Vec3{x1, y1, z1}, Vec3{x0, y1, z1}};
-    return BoxPlan{lower, upper,
-                   {
-                       NORVE_TRY(math::Frame::make(lower[0], {0, 0, -1}, {1, 0, 0})),
-                       NORVE_TRY(math::Frame::make(upper[0], {0, 0, 1}, {1, 0, 0})),
-                       NORVE_TRY(math::Frame::make(lower[0], {0, -1, 0}, lower[1] - lower[0])),
-                       NORVE_TRY(math::Frame::make(lower[1], {1, 0, 0}, lower[2] - lower[1])),
-                       NORVE_TRY(math::Frame::make(lower[2], {0, 1, 0}, lower[3] - lower[2])),
-                       NORVE_TRY(math::Frame::make(lower[3], {-1, 0, 0}, lower[0] - lower[3])),
-                   }};
+    return BoxPlan{{Vec3{x0, y0, z0}, Vec3{x1, y0, z0}, Vec3{x1, y1, z0}, Vec3{x0, y1, z0}},
+                   {Vec3{x0, y0, z1}, Vec3{x1, y0, z1}, Vec3{x1, y1, z1}, Vec3{x0, y1, z1}}};
+}
+
+// The six face frames, bottom, top, then the sides from the one at the low y, anticlockwise
+// seen from above.
+std::expected<BoxFrames, OpError> made_frames(const BoxPlan& plan) {
+    const auto& [lower, upper] = plan;
+    return BoxFrames{
+        NORVE_TRY(math::Frame::make(lower[0], {0, 0, -1}, {1, 0, 0})),
+        NORVE_TRY(math::Frame::make(upper[0], {0, 0, 1}, {1, 0, 0})),
+        NORVE_TRY(math::Frame::make(lower[0], {0, -1, 0}, lower[1] - lower[0])),
+        NORVE_TRY(math::Frame::make(lower[1], {1, 0, 0}, lower[2] - lower[1])),
+        NORVE_TRY(math::Frame::make(lower[2], {0, 1, 0}, lower[3] - lower[2])),
+        NORVE_TRY(math::Frame::make(lower[3], {-1, 0, 0}, lower[0] - lower[3])),
+    };
+}
+
+// The frames `made_frames` gives, from the axes it gives every box put at this box's origins:
+// each x hint is a positive multiple of a unit axis (differences of equal coordinates are +0),
+// which `Frame::make` scales by a power of two and divides by its own length, so the axes, the
+// zeros' signs included, depend on no corner.
+std::expected<BoxFrames, OpError> placed_frames(const BoxPlan& plan) {
+    static const BoxFrames unit = [] {
+        const auto made = made_frames({{Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, 0}, Vec3{0, 1, 0}},
+                                       {Vec3{0, 0, 1}, Vec3{1, 0, 1}, Vec3{1, 1, 1}, Vec3{0, 1, 1}}});
+        if (!made) throw InternalFault("the unit box has its frames");
+        return *made;
+    }();
+    const auto& [lower, upper] = plan;
+    const std::array<Vec3, 6> origins{lower[0], upper[0], lower[0], lower[1], lower[2], lower[3]};
+    auto placed = [&](std::size_t i) { return math::Frame::from_orthonormal(origins[i], unit[i].x(), unit[i].y(), unit[i].z()); };
+    return BoxFrames{NORVE_TRY(placed(0)), NORVE_TRY(placed(1)), NORVE_TRY(placed(2)),
+                     NORVE_TRY(placed(3)), NORVE_TRY(placed(4)), NORVE_TRY(placed(5))};
 }
 
 // The box through the Euler operators and the builder, each entity's role read from its points.
 std::expected<Made, OpError> staged_box(topo::Model& model, const BoxPlan& plan) {
-    const auto& [lower, upper, frames] = plan;
+    const auto& [lower, upper] = plan;
+    const BoxFrames frames = NORVE_TRY(made_frames(plan));
     const auto [x0, y0, z0] = lower[0];
     return model.transaction([&]() -> std::expected<Made, OpError> {
         auto [builder, faces] =
@@ -363,12 +387,25 @@ const std::array<BoxName, 28>& box_names() {
     return names;
 }
 
-// The record `staged_box` makes, its map filled in order at its end.
+// The record's map with every role of `box_names` and a blank shape for each: a copy takes the
+// tree's shape as it is, with no comparison and no rebalancing.
+const topo::Provenance::Map& blank_box_map() {
+    static const topo::Provenance::Map blank = [] {
+        topo::Provenance::Map map;
+        for (const BoxName& name : box_names())
+            map.emplace_hint(map.end(), name.role, topo::Provenance::Shapes{topo::Shape{}});
+        return map;
+    }();
+    return blank;
+}
+
+// The record `staged_box` makes: the blank map copied, each shape then written in map order.
 topo::Provenance direct_record(const std::array<topo::VertexId, 8>& vertices, const std::array<topo::EdgeId, 12>& edges,
                                const std::array<topo::FaceId, 6>& faces, topo::ShellId shell, topo::Body body) {
-    topo::Provenance::Map generated;
+    topo::Provenance::Map generated(blank_box_map());
+    auto entry = generated.begin();
     for (const BoxName& name : box_names()) {
-        topo::Shape shape;
+        topo::Shape& shape = (entry++)->second.front();
         switch (name.kind) {
             case BoxName::Kind::Vertex: shape = topo::Vertex{vertices[name.index]}; break;
             case BoxName::Kind::Edge: shape = topo::Edge{edges[name.index]}; break;
@@ -376,7 +413,6 @@ topo::Provenance direct_record(const std::array<topo::VertexId, 8>& vertices, co
             case BoxName::Kind::Shell: shape = topo::Shell{shell}; break;
             case BoxName::Kind::Body: shape = body; break;
         }
-        generated.emplace_hint(generated.end(), name.role, topo::Provenance::Shapes{shape});
     }
     return topo::Provenance::from_parts(std::move(generated), {}, {});
 }
@@ -385,12 +421,13 @@ topo::Provenance direct_record(const std::array<topo::VertexId, 8>& vertices, co
 // in the same order, so each takes the same slot, and each incidence list is filled in the same
 // order, with no staging and no checks of what is right by construction.
 std::expected<Made, OpError> direct_box(topo::Model& model, const BoxPlan& plan) {
+    const BoxFrames frames = NORVE_TRY(placed_frames(plan));
     const std::array<Vec3, 8> corners{plan.lower[0], plan.lower[1], plan.lower[2], plan.lower[3],
                                       plan.upper[0], plan.upper[1], plan.upper[2], plan.upper[3]};
     const double tolerance = model.precision().default_tolerance;
     return model.transaction([&]() -> std::expected<Made, OpError> {
         std::array<topo::SurfaceId, 6> surfaces;
-        for (std::size_t i = 0; i < 6; ++i) surfaces[i] = model.add_surface(geom::Surface(geom::Plane{plan.frames[i]}));
+        for (std::size_t i = 0; i < 6; ++i) surfaces[i] = model.add_surface(geom::Surface(geom::Plane{frames[i]}));
         std::array<std::optional<topo::record::EdgeGeometry>, 12> geometry;
         std::array<Vec3, 12> directions;
         for (std::size_t i = 0; i < 12; ++i)
@@ -399,7 +436,7 @@ std::expected<Made, OpError> direct_box(topo::Model& model, const BoxPlan& plan)
         for (std::size_t f = 0; f < 6; ++f)
             for (std::size_t j = 0; j < 4; ++j) {
                 const std::uint8_t e = kBoxLoops[f][j].edge;
-                pcurves[4 * f + j] = line_along_in_plane(model, plan.frames[f], corners[kBoxEdges[e][0]], directions[e]);
+                pcurves[4 * f + j] = line_along_in_plane(model, frames[f], corners[kBoxEdges[e][0]], directions[e]);
             }
 
         std::array<topo::VertexId, 8> vertices;

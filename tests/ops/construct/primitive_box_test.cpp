@@ -151,6 +151,8 @@ TEST(PrimitiveBox, DirectBuildLeavesWhatTheEulerPathLeaves) {
         {"huge extents", {-1e150, -3e149, 0}, {1e150, 1e149, 1e148}},
         {"tiny coordinates", {1e-300, -2e-310, 0}, {3e-7, 1.7e-7, 1e-6}},
         {"inexact sides", {0.1, 0.2, 0.3}, {0.7, 1.1, 1.3}},
+        {"negative zeros below", {-0.0, -0.0, -0.0}, {1, 2, 3}},
+        {"negative zeros above", {-1, -2, -3}, {-0.0, -0.0, -0.0}},
     };
     auto freed = [](int boxes, std::initializer_list<int> gone) {
         topo::Model model;
