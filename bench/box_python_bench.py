@@ -15,7 +15,10 @@ Figures (processor microseconds per box, results dropped, best of 5 rounds of 20
 run in turn against the previous module at load 16): 15.2 before the record, the builder and the
 binding were cut, 12.4 after (10.3-11.3 before on a quiet machine). Instructions per box (callgrind
 on this loop, 3,000 boxes less 1,000): 119,200 before, 99,900 after; malloc calls per box 92.6
-before, 38.6 after."""
+before, 38.6 after. Written straight into the model instead of through the Euler operators and the
+builder, its record's map copied whole and its frames placed (two pairs in turn at load 16):
+12.5-12.6 before, 6.4 after; instructions 100,400 before, 63,100 with the records written straight
+in, 53,900 with the map and the frames."""
 import ctypes
 import gc
 import sys

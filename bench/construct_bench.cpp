@@ -19,11 +19,22 @@
 // CPU per box did not rise at any step (side by side, under load: 13.8-14.3 us before, 12.5-12.7
 // us after, part of that from the builder's own cuts of the same days); Python's processor time
 // a box 14.7-15.0 us before, 13.7 after.
+//
+// The time a box takes now that it is written straight into the model (processor time per box,
+// two pairs run in turn at load 15-16; instructions per box under callgrind, 3,000 boxes less
+// 1,000, for this loop and for the call from Python):
+//   through the Euler operators and the builder (ByEuler)   10.6 us, Python 12.5-12.6 us;
+//                                                           86,900 instructions, Python 100,400
+//   the records written straight in                         Python 63,100 instructions
+//   the record's map copied whole, the frames placed        6.2 us, Python 6.4 us;
+//                                                           39,400 instructions, Python 53,900
+// The memory a box holds is the same either way.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <chrono>
 #include <ctime>
+#include <expected>
 #include <stdexcept>
 
 #include "ops/construct/mirror.h"
@@ -49,7 +60,9 @@ double heap_in_use() {
     return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-void BM_HundredThousandBoxesInOneModel(benchmark::State& state) {
+using MakeBox = std::expected<ops::Made, ops::OpError> (*)(topo::Model&, platform::Vec3, platform::Vec3, math::Meter&);
+
+void boxes_in_one_model(benchmark::State& state, MakeBox make_box) {
     double held = 0.0, seconds = 0.0, cpu = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -59,7 +72,7 @@ void BM_HundredThousandBoxesInOneModel(benchmark::State& state) {
         for (int i = 0; i < kBoxes; ++i) {
             math::Meter meter;
             const double x = 2.0 * (i % 1000), y = 2.0 * (i / 1000);
-            auto made = ops::primitive_box(model, {x, y, 0}, {x + 1, y + 1, 1}, meter);
+            auto made = make_box(model, {x, y, 0}, {x + 1, y + 1, 1}, meter);
             if (!made) throw std::runtime_error(made.error().message());
             benchmark::DoNotOptimize(made->body);
         }
@@ -73,6 +86,10 @@ void BM_HundredThousandBoxesInOneModel(benchmark::State& state) {
     state.counters["cpu_us_per_box"] = cpu * 1e6 / (double(kBoxes) * state.iterations());
     state.counters["bytes_per_box"] = held / kBoxes;
 }
+
+void BM_HundredThousandBoxesInOneModel(benchmark::State& state) { boxes_in_one_model(state, ops::primitive_box); }
+// The same boxes through the Euler operators and the builder, as they were made before.
+void BM_HundredThousandBoxesByEuler(benchmark::State& state) { boxes_in_one_model(state, ops::primitive_box_by_euler); }
 
 void BM_TenThousandMirroredCopies(benchmark::State& state) {
     const math::Reflection plane = *math::Reflection::make({-1, 0, 0}, {1, 0, 0});
@@ -94,6 +111,7 @@ void BM_TenThousandMirroredCopies(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HundredThousandBoxesInOneModel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HundredThousandBoxesByEuler)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TenThousandMirroredCopies)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
