@@ -25,29 +25,10 @@
 #include "topo/error.h"
 #include "topo/geometry_store.h"
 #include "topo/idmap.h"
+#include "topo/indices.h"
 #include "topo/walk.h"
 
 namespace norve::topo {
-
-// One use of an edge by a face: the face, the loop's position in it, the coedge's in the loop.
-struct CoedgeRef {
-    FaceId face;
-    std::uint32_t loop_index = 0;
-    std::uint32_t coedge_index = 0;
-
-    friend bool operator==(const CoedgeRef&, const CoedgeRef&) = default;
-};
-
-// The derived incidence lists, indexed by slot index. Each list is at least as long as its
-// arena; positions of empty slots and beyond the arena hold empty lists. An edge of a solid has
-// two uses, a vertex of a box three edges, a face one shell: those fit inside the lists.
-struct Indices {
-    platform::ChunkedVector<platform::SmallList<CoedgeRef, 2>> edge_uses;
-    platform::ChunkedVector<platform::SmallList<EdgeId, 3>> vertex_edges;
-    platform::ChunkedVector<platform::SmallList<ShellId, 1>> face_shells;
-
-    friend bool operator==(const Indices&, const Indices&) = default;
-};
 
 // A model's rollback mark: one arena mark per arena, indexed by `IdKind` (arena order).
 struct Lengths {
@@ -127,15 +108,18 @@ public:
     bool contains(Id<K> id) const { return arena<K>().get(id.index, id.generation) != nullptr; }
 
     // Incidence queries: the coedges using an edge, the edges at a vertex, the shells holding a
-    // face; `NotFound` when the id does not resolve.
-    std::expected<std::span<const CoedgeRef>, NotFound> edge_uses(EdgeId id) const {
-        return listed(id, indices_->edge_uses);
+    // face; `NotFound` when the id does not resolve. A view stays valid until the next write.
+    using EdgeUses = ListedIds<CoedgeRef, StoredCoedgeRef, record::Face>;
+    using VertexEdges = ListedIds<EdgeId, std::uint32_t, record::Edge>;
+    using FaceShells = ListedIds<ShellId, std::uint32_t, record::Shell>;
+    std::expected<EdgeUses, NotFound> edge_uses(EdgeId id) const {
+        return listed<EdgeUses>(id, indices_->edge_uses, arena<IdKind::Face>());
     }
-    std::expected<std::span<const EdgeId>, NotFound> vertex_edges(VertexId id) const {
-        return listed(id, indices_->vertex_edges);
+    std::expected<VertexEdges, NotFound> vertex_edges(VertexId id) const {
+        return listed<VertexEdges>(id, indices_->vertex_edges, arena<IdKind::Edge>());
     }
-    std::expected<std::span<const ShellId>, NotFound> face_shells(FaceId id) const {
-        return listed(id, indices_->face_shells);
+    std::expected<FaceShells, NotFound> face_shells(FaceId id) const {
+        return listed<FaceShells>(id, indices_->face_shells, arena<IdKind::Shell>());
     }
     const Indices& indices() const { return *indices_; }
 
@@ -165,7 +149,7 @@ public:
         Indices& ix = writable_indices();
         for (std::size_t k = 0; k < kept; ++k) {
             auto& list = at(ix.vertex_edges, ends[k].index);
-            if (list.empty() || list.back() != id) list.push_back(id);
+            if (list.empty() || list.back() != id.index) list.push_back(id.index);
         }
         ix.edge_uses.emplace_back();
         return id;
@@ -180,7 +164,7 @@ public:
         for (std::size_t i = 0; i < stored.loops.size(); ++i)
             for (std::size_t j = 0; j < stored.loops[i].coedges.size(); ++j)
                 if (const EdgeId e = stored.loops[i].coedges[j].edge; contains(e))
-                    at(ix.edge_uses, e.index).push_back({id, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)});
+                    at(ix.edge_uses, e.index).push_back({id.index, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)});
         ix.face_shells.emplace_back();
         return id;
     }
@@ -190,7 +174,7 @@ public:
         const record::Shell& stored = *arena<IdKind::Shell>().value_at(id.index);
         Indices& ix = writable_indices();
         for (const Face& use : stored.faces)
-            if (contains(use.id)) at(ix.face_shells, use.id.index).push_back(id);
+            if (contains(use.id)) at(ix.face_shells, use.id.index).push_back(id.index);
         return id;
     }
 
@@ -201,13 +185,24 @@ public:
         return writable_arena<K>().push_slot(generation, std::move(value));
     }
 
-    // Empties one live slot, whatever its generation, and says whether it did. The indices go
-    // stale until `rebuild_indices`. Rollback cannot bring a freed slot back, so freeing inside
-    // an open transaction is a broken invariant.
+    // Empties one live slot, whatever its generation, and says whether it did. The indices drop
+    // the freed record's entries and its own list, so no list names an empty slot (nor, once the
+    // slot is reused, its next record). Rollback cannot bring a freed slot back, so freeing
+    // inside an open transaction is a broken invariant.
     template <IdKind K>
     bool free_slot(std::uint32_t index) {
         refuse_free_in_transaction();
-        return writable_arena<K>().free_slot(index);
+        if constexpr (K == IdKind::Vertex || K == IdKind::Edge || K == IdKind::Face || K == IdKind::Shell) {
+            const Value<K>* v = arena<K>().value_at(index);
+            if (v == nullptr) return false;
+            const std::vector<std::uint32_t> lists = lists_naming(*v);  // read before the record goes
+            Indices& ix = writable_indices();
+            writable_arena<K>().free_slot(index);
+            unlist<K>(ix, lists, index);
+            return true;
+        } else {
+            return writable_arena<K>().free_slot(index);
+        }
     }
 
     // Recomputes the indices from every live record, in a new block.
@@ -278,12 +273,11 @@ private:
         return v;
     }
 
-    template <IdKind K, class L, std::uint32_t N>
-    std::expected<std::span<const L>, NotFound> listed(Id<K> id,
-                                                       const platform::ChunkedVector<platform::SmallList<L, N>>& lists) const {
+    template <class View, IdKind K, class Lists, class Named>
+    std::expected<View, NotFound> listed(Id<K> id, const Lists& lists, const Arena<Named>& named) const {
         if (!contains(id)) return std::unexpected(NotFound{id});
-        if (id.index >= lists.size()) return std::span<const L>();
-        return std::span<const L>(lists[id.index]);
+        if (id.index >= lists.size()) return View({}, named);
+        return View(lists[id.index], named);
     }
 
     template <IdKind K>
@@ -307,6 +301,50 @@ private:
     static L& at(platform::ChunkedVector<L>& lists, std::uint32_t index) {
         if (index >= lists.size()) throw InternalFault("an incidence list is shorter than its arena");
         return lists[index];
+    }
+
+    // The slots whose lists hold a record's entry: an edge's ends, the edges of a face's
+    // coedges, a shell's faces (a vertex is listed nowhere).
+    static std::vector<std::uint32_t> lists_naming(const record::Vertex&) { return {}; }
+    static std::vector<std::uint32_t> lists_naming(const record::Edge& e) { return {e.start.index, e.end.index}; }
+    static std::vector<std::uint32_t> lists_naming(const record::Face& f) {
+        std::vector<std::uint32_t> out;
+        for (const record::Loop& loop : f.loops)
+            for (const record::Coedge& c : loop.coedges) out.push_back(c.edge.index);
+        return out;
+    }
+    static std::vector<std::uint32_t> lists_naming(const record::Shell& s) {
+        std::vector<std::uint32_t> out;
+        out.reserve(s.faces.size());
+        for (const Face& use : s.faces) out.push_back(use.id.index);
+        return out;
+    }
+
+    // Drops the entries naming the freed record of kind K at `index` from `lists`, and empties
+    // its own list. Nothing here throws.
+    template <IdKind K>
+    static void unlist(Indices& ix, std::span<const std::uint32_t> lists, std::uint32_t index) noexcept {
+        auto drop = [&](auto& all, std::uint32_t at, auto names) {
+            if (at >= all.size()) return;
+            auto& list = all[at];
+            list.erase(std::remove_if(list.begin(), list.end(), names), list.end());
+        };
+        auto empty = [&](auto& all) {
+            if (index < all.size()) all[index].clear();
+        };
+        const auto is_index = [&](std::uint32_t entry) { return entry == index; };
+        if constexpr (K == IdKind::Vertex) {
+            empty(ix.vertex_edges);
+        } else if constexpr (K == IdKind::Edge) {
+            for (std::uint32_t v : lists) drop(ix.vertex_edges, v, is_index);
+            empty(ix.edge_uses);
+        } else if constexpr (K == IdKind::Face) {
+            for (std::uint32_t e : lists)
+                drop(ix.edge_uses, e, [&](const StoredCoedgeRef& use) { return use.face == index; });
+            empty(ix.face_shells);
+        } else {
+            for (std::uint32_t f : lists) drop(ix.face_shells, f, is_index);
+        }
     }
 
     void refuse_free_in_transaction() const {
@@ -347,27 +385,26 @@ void BasicModel<G>::rebuild_indices() {
     ix->vertex_edges.resize(arena<IdKind::Vertex>().len());
     ix->edge_uses.resize(arena<IdKind::Edge>().len());
     ix->face_shells.resize(arena<IdKind::Face>().len());
-    arena<IdKind::Edge>().slots([&](std::uint32_t i, std::uint32_t g, const record::Edge* e) {
+    arena<IdKind::Edge>().slots([&](std::uint32_t i, std::uint32_t, const record::Edge* e) {
         if (e == nullptr) return;
-        const EdgeId id{i, g};
         for (VertexId v : {e->start, e->end}) {
             if (!contains(v)) continue;
             auto& list = at(ix->vertex_edges, v.index);
-            if (list.empty() || list.back() != id) list.push_back(id);
+            if (list.empty() || list.back() != i) list.push_back(i);
         }
     });
-    arena<IdKind::Face>().slots([&](std::uint32_t i, std::uint32_t g, const record::Face* f) {
+    arena<IdKind::Face>().slots([&](std::uint32_t i, std::uint32_t, const record::Face* f) {
         if (f == nullptr) return;
         for (std::size_t l = 0; l < f->loops.size(); ++l)
             for (std::size_t c = 0; c < f->loops[l].coedges.size(); ++c)
                 if (const EdgeId e = f->loops[l].coedges[c].edge; contains(e))
                     at(ix->edge_uses, e.index)
-                        .push_back({FaceId{i, g}, static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(c)});
+                        .push_back({i, static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(c)});
     });
-    arena<IdKind::Shell>().slots([&](std::uint32_t i, std::uint32_t g, const record::Shell* s) {
+    arena<IdKind::Shell>().slots([&](std::uint32_t i, std::uint32_t, const record::Shell* s) {
         if (s == nullptr) return;
         for (const Face& use : s->faces)
-            if (contains(use.id)) at(ix->face_shells, use.id.index).push_back(ShellId{i, g});
+            if (contains(use.id)) at(ix->face_shells, use.id.index).push_back(i);
     });
     indices_ = std::move(ix);
 }
@@ -389,7 +426,7 @@ void BasicModel<G>::rollback(Lengths mark) {
         for (VertexId v : {e->start, e->end}) {
             if (v.index >= ix.vertex_edges.size()) continue;
             auto& list = ix.vertex_edges[v.index];
-            while (!list.empty() && edges.contains(list.back().index)) list.pop_back();
+            while (!list.empty() && edges.contains(list.back())) list.pop_back();
         }
     });
     faces.each([&](std::uint32_t i) {
@@ -399,7 +436,7 @@ void BasicModel<G>::rollback(Lengths mark) {
             for (const record::Coedge& c : loop.coedges) {
                 if (c.edge.index >= ix.edge_uses.size()) continue;
                 auto& list = ix.edge_uses[c.edge.index];
-                while (!list.empty() && faces.contains(list.back().face.index)) list.pop_back();
+                while (!list.empty() && faces.contains(list.back().face)) list.pop_back();
             }
     });
     shells.each([&](std::uint32_t i) {
@@ -408,7 +445,7 @@ void BasicModel<G>::rollback(Lengths mark) {
         for (const Face& use : s->faces) {
             if (use.id.index >= ix.face_shells.size()) continue;
             auto& list = ix.face_shells[use.id.index];
-            while (!list.empty() && shells.contains(list.back().index)) list.pop_back();
+            while (!list.empty() && shells.contains(list.back())) list.pop_back();
         }
     });
     auto cut = [](auto& lists, std::uint64_t n) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <tuple>
+#include <type_traits>
+#include <vector>
 
 #include "support/model_fixture.h"
 
@@ -136,9 +141,13 @@ TEST(Model, RebuiltIndicesMatchPushedOnesAndArenaSizes) {
     EXPECT_EQ(ix.edge_uses.size(), 8u);
     EXPECT_EQ(ix.face_shells.size(), 2u);
     EXPECT_TRUE(ix.edge_uses[1].empty());
-    EXPECT_EQ(ix.vertex_edges[1], (std::vector<EdgeId>{s.e[0]}));
-    EXPECT_EQ(ix.vertex_edges[2], (std::vector<EdgeId>{s.e[2]}));
-    EXPECT_EQ(ix.edge_uses[2], (std::vector<CoedgeRef>{{s.face, 0, 2}}));
+    EXPECT_EQ(ix.vertex_edges[1], (std::vector<std::uint32_t>{s.e[0].index}));
+    EXPECT_EQ(ix.vertex_edges[2], (std::vector<std::uint32_t>{s.e[2].index}));
+    EXPECT_EQ(ix.edge_uses[2], (std::vector<StoredCoedgeRef>{{s.face.index, 0, 2}}));
+    const auto at_1 = *m.vertex_edges(s.v[1]);
+    EXPECT_EQ(std::vector<EdgeId>(at_1.begin(), at_1.end()), (std::vector<EdgeId>{s.e[0]}));
+    const auto uses = *m.edge_uses(s.e[2]);
+    EXPECT_EQ(std::vector<CoedgeRef>(uses.begin(), uses.end()), (std::vector<CoedgeRef>{{s.face, 0, 2}}));
     // A pushed model and a rebuilt copy agree.
     TestModel fresh;
     push_square(fresh);
@@ -160,6 +169,83 @@ TEST(Model, ReusedSlotsGrowTheListsAnyway) {
 }
 
 // The edits a failing transaction may make before its error; each must leave no trace.
+// The lists of `m` hold what a rebuild of them holds: the same entries, position by position up to
+// the arena's length (in slot order for a rebuild, push order for `m`), and none past it (pushes
+// into reused slots still grow the lists).
+void expect_indices_as_rebuilt(const TestModel& m, const char* name) {
+    TestModel rebuilt = m.clone();
+    rebuilt.rebuild_indices();
+    const Indices& ix = m.indices();
+    const Indices& rx = rebuilt.indices();
+    auto key = [](const auto& entry) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, StoredCoedgeRef>)
+            return std::tuple{entry.face, entry.loop_index, entry.coedge_index};
+        else
+            return std::tuple{entry, 0u, 0u};
+    };
+    auto sorted = [&](const auto& list) {
+        std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> out;
+        for (const auto& entry : list) out.push_back(key(entry));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto agree = [&](const auto& pushed, const auto& fresh, const char* list) {
+        ASSERT_GE(pushed.size(), fresh.size()) << name << ", " << list;
+        for (std::size_t i = 0; i < pushed.size(); ++i) {
+            if (i < fresh.size()) EXPECT_EQ(sorted(pushed[i]), sorted(fresh[i])) << name << ", " << list << " " << i;
+            else EXPECT_TRUE(pushed[i].empty()) << name << ", " << list << " " << i;
+        }
+    };
+    agree(ix.vertex_edges, rx.vertex_edges, "vertex edges");
+    agree(ix.edge_uses, rx.edge_uses, "edge uses");
+    agree(ix.face_shells, rx.face_shells, "face shells");
+}
+
+// Freeing a record drops its entries from the lists and empties its own list: no list names the
+// empty slot, nor the next record pushed into it, which is listed only where it belongs.
+TEST(Model, FreeingARecordDropsItsEntries) {
+    struct Case {
+        const char* name;
+        std::function<void(TestModel&, const Square&)> free, reuse;
+    };
+    const std::vector<Case> cases = {
+        {"vertex", [](TestModel& m, const Square& s) { ASSERT_TRUE(m.free_slot<IdKind::Vertex>(s.v[1].index)); },
+         [](TestModel& m, const Square& s) { m.push_edge(line_edge(s.c[0], m.push_vertex(vertex_at(9)), s.v[3])); }},
+        {"edge", [](TestModel& m, const Square& s) { ASSERT_TRUE(m.free_slot<IdKind::Edge>(s.e[0].index)); },
+         [](TestModel& m, const Square& s) { m.push_edge(line_edge(s.c[0], s.v[2], s.v[3])); }},
+        {"face", [](TestModel& m, const Square& s) { ASSERT_TRUE(m.free_slot<IdKind::Face>(s.face.index)); },
+         [](TestModel& m, const Square& s) {
+             record::Loop loop{{coedge(s.e[2], Forward, s.p[2])}};
+             m.push_shell({{Face{m.push_face({s.surface, {loop}, 1e-7}), Forward}}});
+         }},
+        {"shell", [](TestModel& m, const Square& s) { ASSERT_TRUE(m.free_slot<IdKind::Shell>(s.shell.index)); },
+         [](TestModel& m, const Square&) { m.push_shell({{}}); }},
+    };
+    for (const Case& c : cases) {
+        TestModel m;
+        const Square s = push_square(m);
+        push_square(m);
+        c.free(m, s);
+        expect_indices_as_rebuilt(m, c.name);
+        c.reuse(m, s);
+        expect_indices_as_rebuilt(m, c.name);
+    }
+    // Read through the queries: the edge in the freed edge's slot is at its own ends only.
+    TestModel m;
+    const Square s = push_square(m);
+    ASSERT_TRUE(m.free_slot<IdKind::Edge>(s.e[0].index));
+    const EdgeId again = m.push_edge(line_edge(s.c[0], s.v[2], s.v[3]));
+    ASSERT_EQ(again, (EdgeId{s.e[0].index, 1}));
+    auto edges_at = [&](VertexId v) {
+        const auto at = *m.vertex_edges(v);
+        return std::vector<EdgeId>(at.begin(), at.end());
+    };
+    EXPECT_EQ(edges_at(s.v[0]), (std::vector<EdgeId>{s.e[3]}));
+    EXPECT_EQ(edges_at(s.v[1]), (std::vector<EdgeId>{s.e[1]}));
+    EXPECT_EQ(edges_at(s.v[3]), (std::vector<EdgeId>{s.e[2], s.e[3], again}));
+    EXPECT_TRUE(m.edge_uses(again)->empty());
+}
+
 TEST(Model, FailedTransactionsRollBackExactly) {
     struct Edit { const char* name; void (*run)(TestModel&, const Square&); };
     const Edit edits[] = {
@@ -393,7 +479,7 @@ TEST(Model, RandomEditsRollBackAndKeepIndicesExact) {
         const Indices& rx = rebuilt.indices();
         ASSERT_EQ(rx.vertex_edges.size(), m.arena<IdKind::Vertex>().len());
         for (std::size_t i = 0; i < rx.vertex_edges.size(); ++i) {
-            auto sorted = [](const auto& list) { std::vector<EdgeId> v(list.begin(), list.end()); std::sort(v.begin(), v.end()); return v; };
+            auto sorted = [](const auto& list) { std::vector<std::uint32_t> v(list.begin(), list.end()); std::sort(v.begin(), v.end()); return v; };
             ASSERT_EQ(sorted(ix.vertex_edges[i]), sorted(rx.vertex_edges[i])) << "vertex " << i;
         }
         for (std::size_t i = 0; i < rx.edge_uses.size(); ++i) ASSERT_EQ(ix.edge_uses[i].size(), rx.edge_uses[i].size());
