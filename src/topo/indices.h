@@ -8,6 +8,7 @@
 
 #include "platform/chunked_vector.h"
 #include "platform/fault.h"
+#include "platform/index_list.h"
 #include "platform/small_list.h"
 #include "topo/arena.h"
 #include "topo/entity.h"
@@ -41,7 +42,7 @@ struct StoredCoedgeRef {
 struct Indices {
     platform::ChunkedVector<platform::SmallList<StoredCoedgeRef, 2>> edge_uses;
     platform::ChunkedVector<platform::SmallList<std::uint32_t, 3>> vertex_edges;
-    platform::ChunkedVector<platform::SmallList<std::uint32_t, 1>> face_shells;
+    platform::ChunkedVector<platform::IndexList> face_shells;
 
     friend bool operator==(const Indices&, const Indices&) = default;
 };

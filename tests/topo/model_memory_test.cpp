@@ -1,4 +1,4 @@
-// tests/topo/model_memory_test.cpp: what a small model's incidence lists hold on the heap, what
+// tests/topo/model_memory_test.cpp: what a small model's incidence lists cost and hold on the heap, what
 // the first write after a clone copies, the size of the stored geometry slots, and a clone
 // dropped on another thread before the original writes in place.
 #include <gtest/gtest.h>
@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "platform/index_list.h"
+#include "platform/small_list.h"
 #include "support/model_fixture.h"
 #include "topo/geometry_store.h"
 
@@ -25,6 +28,12 @@ static_assert(Arena<geom::Curve>::slot_bytes() <= sizeof(geom::Line) + 8 + 5);
 static_assert(Arena<geom::Curve2>::slot_bytes() <= sizeof(geom::Line2) + 8 + 5);
 static_assert(Arena<geom::Surface>::slot_bytes() <= sizeof(geom::Plane) + 8 + 5);
 static_assert(Arena<record::Vertex>::slot_bytes() <= sizeof(record::Vertex) + 5);
+
+// The incidence lists hold slot indices, so a box's usual counts sit in place in few bytes: an
+// edge's two uses in 28, a vertex's three edges in 16, a face's one shell in one word.
+static_assert(sizeof(platform::SmallList<StoredCoedgeRef, 2>) == 28);
+static_assert(sizeof(platform::SmallList<std::uint32_t, 3>) == 16);
+static_assert(sizeof(platform::IndexList) == 8);
 
 double heap_in_use() {
     const struct mallinfo2 info = mallinfo2();
