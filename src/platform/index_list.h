@@ -38,7 +38,8 @@ public:
         other.word_[0] = other.word_[1] = 0;
     }
     IndexList& operator=(const IndexList& other) {
-        if (this != &other) *this = IndexList(other);
+        if (!on_heap() && !other.on_heap()) std::memcpy(word_, other.word_, sizeof word_);
+        else if (this != &other) *this = IndexList(other);
         return *this;
     }
     IndexList& operator=(IndexList&& other) noexcept {
@@ -71,19 +72,11 @@ public:
             word_[kHigh] = index;
             return;
         }
-        const std::size_t n = size();
-        if (on_heap() && n < block()->capacity) {
-            values(block())[n] = index;
-            ++block()->size;
+        if (on_heap() && block()->size < block()->capacity) {
+            values(block())[block()->size++] = index;
             return;
         }
-        if (n >= kMaxSize) throw InternalFault("an index list holds fewer than 2^31 indices");
-        Block* grown = allocate(std::max<std::size_t>(4, 2 * n));
-        std::copy(begin(), end(), values(grown));
-        values(grown)[n] = index;
-        grown->size = static_cast<std::uint32_t>(n + 1);
-        clear();
-        set_block(grown);
+        grow_with(index);
     }
     void pop_back() {
         if (on_heap()) --block()->size;
@@ -109,6 +102,18 @@ public:
     }
 
 private:
+    // Moves the indices to a larger block, then appends `index`.
+    void grow_with(std::uint32_t index) {
+        const std::size_t n = size();
+        if (n >= kMaxSize) throw InternalFault("an index list holds fewer than 2^31 indices");
+        Block* grown = allocate(std::max<std::size_t>(4, 2 * n));
+        std::copy(begin(), end(), values(grown));
+        values(grown)[n] = index;
+        grown->size = static_cast<std::uint32_t>(n + 1);
+        clear();
+        set_block(grown);
+    }
+
     struct Block {
         std::uint32_t size;
         std::uint32_t capacity;
