@@ -277,7 +277,9 @@ std::expected<BoxFrames, OpError> placed_frames(const BoxPlan& plan) {
     }();
     const auto& [lower, upper] = plan;
     const std::array<Vec3, 6> origins{lower[0], upper[0], lower[0], lower[1], lower[2], lower[3]};
-    auto placed = [&](std::size_t i) { return math::Frame::from_orthonormal(origins[i], unit[i].x(), unit[i].y(), unit[i].z()); };
+    auto placed = [&](std::size_t i) {
+        return math::Frame::from_orthonormal(origins[i], unit[i].x(), unit[i].y(), unit[i].z());
+    };
     return BoxFrames{NORVE_TRY(placed(0)), NORVE_TRY(placed(1)), NORVE_TRY(placed(2)),
                      NORVE_TRY(placed(3)), NORVE_TRY(placed(4)), NORVE_TRY(placed(5))};
 }
@@ -440,7 +442,8 @@ std::expected<Made, OpError> direct_box(topo::Model& model, const BoxPlan& plan)
             }
 
         std::array<topo::VertexId, 8> vertices;
-        for (std::size_t i = 0; i < 8; ++i) vertices[i] = model.push_vertex(topo::record::Vertex{corners[i], tolerance});
+        for (std::size_t i = 0; i < 8; ++i)
+            vertices[i] = model.push_vertex(topo::record::Vertex{corners[i], tolerance});
         std::array<topo::EdgeId, 12> edges;
         for (std::size_t i = 0; i < 12; ++i)
             edges[i] = model.push_edge(
