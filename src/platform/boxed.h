@@ -73,9 +73,13 @@ const T* get_if_unboxed(const std::variant<Ts...>* v) {
 
 // std::visit over one variant handing the visitor each alternative's value, never its box: a
 // visitor with a generic case (`const auto&`) would otherwise take a box for a kind it names.
-template <class F, class... Ts>
-decltype(auto) visit_unboxed(F&& visitor, const std::variant<Ts...>& v) {
-    return std::visit([&](const auto& alternative) -> decltype(auto) { return visitor(unbox(alternative)); }, v);
+// The result type is named, not deduced, so that std::visit's dispatch table does not instantiate
+// the visitor's body while the table is being built (clang then leaves the virtual members of a
+// box's shared block undefined).
+template <class F, class T0, class... Ts>
+decltype(auto) visit_unboxed(F&& visitor, const std::variant<T0, Ts...>& v) {
+    using R = std::invoke_result_t<F&, const unboxed_t<T0>&>;
+    return std::visit([&](const auto& alternative) -> R { return visitor(unbox(alternative)); }, v);
 }
 
 }  // namespace norve::platform
