@@ -77,7 +77,7 @@ public:
     std::expected<double, MeshError> ratio_of(const topo::record::Coedge& coedge) {
         const topo::record::Edge* edge = NORVE_TRY(model_.edge(coedge.edge));
         const double t0 = edge->geometry.range().lo(), t1 = edge->geometry.range().hi();
-        const geom::Curve2* pcurve = NORVE_TRY(model_.curve2(coedge.pcurve));
+        const auto pcurve = NORVE_TRY(model_.curve2(coedge.pcurve));
         const Vec2 speed = pcurve->speed_bounds(t0, t1);
         std::optional<geom::ChordSteps> along;
         if (!edge->geometry.is_degenerate()) along = coedge_steps(*pcurve, surface_, t0, t1, chord_);

@@ -47,7 +47,7 @@ std::expected<Ring, MeshError> ring_of(const topo::Model& model, const topo::rec
     for (const topo::record::Coedge& coedge : loop.coedges) {
         const auto found = samples.find(coedge.edge);
         if (found == samples.end()) return std::unexpected(topo::NotFound{coedge.edge});
-        const geom::Curve2* pcurve = NORVE_TRY(model.curve2(coedge.pcurve));
+        const auto pcurve = NORVE_TRY(model.curve2(coedge.pcurve));
         const EdgeSamples& s = found->second;
         const std::size_t n = s.params.size() - 1;
         if (coedge.orientation == topo::Orientation::Forward) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/fault.h"
+#include "topo/slot_blocks.h"
 
 namespace norve::topo {
 
@@ -46,13 +47,23 @@ class Arena {
 public:
     static constexpr std::uint32_t kChunkSlots = 256;
     static constexpr std::uint32_t kLastGeneration = std::numeric_limits<std::uint32_t>::max();
+    // Whether slots keep a variant's kind apart from its payload (topo/slot_blocks.h).
+    static constexpr bool kPacked = kPackedSlots<T>;
+    // A value read from a slot: a pointer into the arena, valid until the arena is next
+    // written, in the plain form; a copy (`std::optional<T>`) in the packed form, where no T
+    // object lives in the arena. Both test as false for an empty slot.
+    using Slots = SlotsOf<T>;
+    using Ref = typename Slots::Ref;
 
     // One slot seen from outside: its generation and its value, or null for an empty slot.
     struct SlotView {
         std::uint32_t generation = 0;
-        const T* stored = nullptr;
+        Ref stored{};
 
-        const T* value() const { return stored; }
+        const T* value() const {
+            if constexpr (kPacked) return stored ? &*stored : nullptr;
+            else return stored;
+        }
     };
 
     // Stores the value in the smallest free slot (keeping that slot's generation) or appends one.
@@ -81,7 +92,7 @@ public:
     // and retired instead. False, changing nothing, when the index is past the end or the slot
     // is already empty.
     bool free_slot(std::uint32_t index) {
-        if (value_at(index) == nullptr) return false;
+        if (!live_at(index)) return false;
         Chunk& chunk = writable_chunk(index);
         const std::uint32_t p = index & kPlaceMask;
         const std::uint32_t generation = chunk.generation(p);
@@ -94,16 +105,26 @@ public:
     }
 
     // The value when the slot at `index` holds one under `generation`.
-    const T* get(std::uint32_t index, std::uint32_t generation) const {
+    Ref get(std::uint32_t index, std::uint32_t generation) const {
         const Chunk* c = chunk_of(index);
-        if (c == nullptr || c->generation(index & kPlaceMask) != generation) return nullptr;
+        if (c == nullptr || c->generation(index & kPlaceMask) != generation) return Ref{};
         return c->value(index & kPlaceMask);
+    }
+    // Whether the slot at `index` holds a value under `generation` (reads no value).
+    bool holds(std::uint32_t index, std::uint32_t generation) const {
+        const Chunk* c = chunk_of(index);
+        return c != nullptr && c->generation(index & kPlaceMask) == generation && c->is_live(index & kPlaceMask);
     }
 
     // The value at `index`, whatever its generation.
-    const T* value_at(std::uint32_t index) const {
+    Ref value_at(std::uint32_t index) const {
         const Chunk* c = chunk_of(index);
-        return c == nullptr ? nullptr : c->value(index & kPlaceMask);
+        return c == nullptr ? Ref{} : c->value(index & kPlaceMask);
+    }
+    // Whether the slot at `index` holds a value, whatever its generation.
+    bool live_at(std::uint32_t index) const {
+        const Chunk* c = chunk_of(index);
+        return c != nullptr && c->is_live(index & kPlaceMask);
     }
 
     // The slot at `index` (live or empty), or none past the end.
@@ -113,8 +134,8 @@ public:
         return SlotView{c->generation(index & kPlaceMask), c->value(index & kPlaceMask)};
     }
 
-    // What one slot of a full chunk costs while no slot of it has been freed: the value and its
-    // share of the chunk's header and live bits (rounded up). A chunk with a raised generation
+    // What one slot of a full chunk costs while no slot of it has been freed: the value (or the
+    // payload and kind byte) and its share of the chunk's header and live bits (rounded up). A chunk with a raised generation
     // adds four bytes a slot.
     static constexpr std::size_t slot_bytes() {
         return (sizeof(Chunk) + Chunk::block_bytes(kChunkSlots) + kChunkSlots - 1) / kChunkSlots;
@@ -124,13 +145,14 @@ public:
     const std::set<std::uint32_t>& free() const { return free_; }
     ArenaMark mark() const { return {len_, free_}; }
 
-    // Every slot in index order: f(index, generation, const T* value or null).
+    // Every slot in index order: f(index, generation, const T* value or null). In the packed
+    // form the value is a copy that lives until f returns.
     template <class F>
     void slots(F&& f) const {
         std::uint64_t i = 0;
         for (const auto& chunk : chunks_)
             for (std::uint32_t p = 0; p < chunk->count; ++p) {
-                f(static_cast<std::uint32_t>(i), chunk->generation(p), chunk->value(p));
+                chunk->values.with(p, [&](const T* v) { f(static_cast<std::uint32_t>(i), chunk->generation(p), v); });
                 ++i;
             }
     }
@@ -181,18 +203,17 @@ public:
 private:
     static constexpr std::uint32_t kPlaceMask = kChunkSlots - 1;
 
-    // Up to 256 slots: their values in one block (constructed only where live), the live bits
-    // beside, and the generations in a second block of 256 made only when one of them is raised
-    // above 0 (a slot freed, or loaded with a raised generation). So a slot of a model that frees
-    // nothing costs its value and a bit, not a value padded by a further word, nor a generation
-    // of 0. A new chunk has room for 256 values; a copy has room for exactly what it holds (the
-    // first write after a clone of a small model copies little) and doubles its room when it
-    // runs out.
+    // Up to 256 slots: their values in one block (constructed only where live, in the slot form
+    // of `SlotsOf<T>`), and the generations in a second block of 256 made only when one of them
+    // is raised above 0 (a slot freed, or loaded with a raised generation). So a slot of a model
+    // that frees nothing costs its value and a bit (or a kind byte), not a value padded by a
+    // further word, nor a generation of 0. A new chunk has room for 256 values; a copy has room
+    // for exactly what it holds (the first write after a clone of a small model copies little)
+    // and doubles its room when it runs out.
     struct Chunk {
         std::uint32_t count = 0;     // slots in use, 0 .. count - 1
         std::uint32_t capacity = 0;  // slots the block has room for
-        std::array<std::uint64_t, kChunkSlots / 64> live{};
-        std::byte* block = nullptr;
+        Slots values;
         std::unique_ptr<std::uint32_t[]> raised;  // the generations, or null while all are 0
 
         explicit Chunk(std::uint32_t room) { allocate(room); }
@@ -203,22 +224,17 @@ private:
             }
             allocate(other.count);
             try {
-                for (std::uint32_t p = 0; p < count; ++p) {
-                    const T* v = other.value(p);
-                    if (v == nullptr) continue;
-                    std::construct_at(place(p), *v);
-                    mark_live(p);
-                }
+                for (std::uint32_t p = 0; p < count; ++p)
+                    if (other.values.is_live(p)) values.put_copy(p, other.values);
             } catch (...) {
-                release();
+                values.release(count);
                 throw;
             }
         }
         Chunk& operator=(const Chunk&) = delete;
-        ~Chunk() { release(); }
+        ~Chunk() { values.release(count); }
 
-        static constexpr std::size_t block_bytes(std::uint32_t room) { return std::size_t{room} * sizeof(T); }
-        static constexpr std::align_val_t kAlign{alignof(T)};
+        static constexpr std::size_t block_bytes(std::uint32_t room) { return Slots::bytes(room); }
 
         std::uint32_t generation(std::uint32_t p) const { return raised ? raised[p] : 0; }
         // Makes the generations' block if there is none yet (it may throw; nothing else changes).
@@ -230,26 +246,20 @@ private:
             if (raised) raised[p] = g;
             else if (g != 0) throw InternalFault("a chunk raises a generation without its block");
         }
-        T* place(std::uint32_t p) { return reinterpret_cast<T*>(block) + p; }
-        const T* place(std::uint32_t p) const { return reinterpret_cast<const T*>(block) + p; }
 
-        bool is_live(std::uint32_t p) const { return (live[p >> 6] >> (p & 63)) & 1u; }
-        const T* value(std::uint32_t p) const { return p < count && is_live(p) ? std::launder(place(p)) : nullptr; }
-        void mark_live(std::uint32_t p) { live[p >> 6] |= std::uint64_t{1} << (p & 63); }
+        bool is_live(std::uint32_t p) const { return p < count && values.is_live(p); }
+        Ref value(std::uint32_t p) const { return p < count ? values.value(p) : Ref{}; }
 
+        // Puts a value into slot p (below the room), emptying it first; a constructor that
+        // throws leaves the slot empty.
         void emplace(std::uint32_t p, T&& v) {
-            reset(p);
-            std::construct_at(place(p), std::move(v));
-            mark_live(p);
+            values.reset(p);
+            values.put(p, std::move(v));
         }
-        void reset(std::uint32_t p) {
-            if (!is_live(p)) return;
-            std::destroy_at(std::launder(place(p)));
-            live[p >> 6] &= ~(std::uint64_t{1} << (p & 63));
-        }
+        void reset(std::uint32_t p) { values.reset(p); }
         // Empties the slots at and above n and stops using them.
         void truncate(std::uint32_t n) {
-            for (std::uint32_t p = n; p < count; ++p) reset(p);
+            for (std::uint32_t p = n; p < count; ++p) values.reset(p);
             count = std::min(count, n);
         }
         // Room for one more slot: a full block moves its values into one twice as large.
@@ -258,25 +268,16 @@ private:
             if (capacity >= kChunkSlots) throw InternalFault("a chunk holds at most 256 slots");
             Chunk grown(std::clamp<std::uint32_t>(2 * capacity, 1, kChunkSlots));
             grown.count = count;  // so that a move that throws leaves only live values to destroy
-            for (std::uint32_t p = 0; p < count; ++p) {
-                if (!is_live(p)) continue;
-                std::construct_at(grown.place(p), std::move_if_noexcept(*std::launder(place(p))));
-                grown.mark_live(p);
-            }
-            std::swap(block, grown.block);
+            for (std::uint32_t p = 0; p < count; ++p)
+                if (values.is_live(p)) grown.values.put_moved(p, values);
+            values.swap(grown.values);
             std::swap(capacity, grown.capacity);
-            std::swap(live, grown.live);
         }
 
     private:
         void allocate(std::uint32_t room) {
-            block = static_cast<std::byte*>(::operator new(block_bytes(room), kAlign));
+            values.allocate(room);
             capacity = room;
-        }
-        void release() {
-            truncate(0);
-            ::operator delete(block, kAlign);
-            block = nullptr;
         }
     };
 
@@ -302,10 +303,7 @@ private:
             Chunk& chunk = *chunks_.back();
             chunk.make_room();
             if (generation != 0) chunk.keep_generations();
-            if (value) {
-                std::construct_at(chunk.place(p), std::move(*value));
-                chunk.mark_live(p);
-            }
+            if (value) chunk.emplace(p, std::move(*value));
         } catch (...) {
             // A chunk pushed for this slot alone goes again, so later indices keep their chunks.
             if (fresh) chunks_.pop_back();

@@ -3,6 +3,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
+#include "topo/slot_blocks.h"
 
 // The one place where the model meets the geometry values it stores. A model is
 // `BasicModel<G>` (topo/model.h) for a geometry set G naming the three stored value types; the
@@ -18,5 +19,10 @@ struct GeometryTypes {
 };
 
 using StoredGeometry = GeometryTypes<geom::Curve, geom::Surface, geom::Curve2>;
+
+// A pcurve's arena keeps its kind byte apart from its 32-byte payload, so a slot costs 33
+// bytes, not a 40-byte variant: a model holds one pcurve per coedge.
+template <>
+inline constexpr bool kPackedSlots<geom::Curve2> = true;
 
 }  // namespace norve::topo

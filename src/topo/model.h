@@ -24,6 +24,7 @@
 #include "topo/entity.h"
 #include "topo/error.h"
 #include "topo/geometry_store.h"
+#include "topo/held.h"
 #include "topo/idmap.h"
 #include "topo/indices.h"
 #include "topo/walk.h"
@@ -93,8 +94,9 @@ public:
 
     const math::Precision& precision() const { return precision_; }
 
-    // Checked accessors: the stored record or value, or `NotFound` with the id as given. The
-    // pointer stays valid until the model is next written.
+    // Checked accessors: the stored record, or `NotFound` with the id as given; the pointer
+    // stays valid until the model is next written. A geometry value comes as a copy (`Held`,
+    // topo/held.h): its arena may keep no value object to point at.
     std::expected<const record::Vertex*, NotFound> vertex(VertexId id) const { return find(id); }
     std::expected<const record::Edge*, NotFound> edge(EdgeId id) const { return find(id); }
     std::expected<const record::Face*, NotFound> face(FaceId id) const { return find(id); }
@@ -102,10 +104,18 @@ public:
     std::expected<const record::Body*, NotFound> body(BodyId id) const { return find(id); }
     std::expected<const Curve*, NotFound> curve(CurveId id) const { return find(id); }
     std::expected<const Surface*, NotFound> surface(SurfaceId id) const { return find(id); }
-    std::expected<const Curve2*, NotFound> curve2(Curve2Id id) const { return find(id); }
+    std::expected<Held<Curve2>, NotFound> curve2(Curve2Id id) const { return read(id); }
+
+    // Any stored value by its id, as a copy (the geometry accessors' form).
+    template <IdKind K>
+    std::expected<Held<Value<K>>, NotFound> read(Id<K> id) const {
+        auto v = arena<K>().get(id.index, id.generation);
+        if (!v) return std::unexpected(NotFound{id});
+        return Held<Value<K>>(std::move(*v));
+    }
 
     template <IdKind K>
-    bool contains(Id<K> id) const { return arena<K>().get(id.index, id.generation) != nullptr; }
+    bool contains(Id<K> id) const { return arena<K>().holds(id.index, id.generation); }
 
     // Incidence queries: the coedges using an edge, the edges at a vertex, the shells holding a
     // face; `NotFound` when the id does not resolve. A view stays valid until the next write.

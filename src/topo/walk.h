@@ -9,6 +9,7 @@
 #include "topo/entity.h"
 #include "topo/error.h"
 #include "topo/handle.h"
+#include "topo/held.h"
 
 namespace norve::topo {
 
@@ -44,12 +45,11 @@ struct Closure {
     friend bool operator==(const Closure&, const Closure&) = default;
 };
 
-// One coedge of a loop as the face-domain code needs it: its parameter-space curve (a
-// reference into the model, valid until the model is next written), its edge's range as
-// stored, and the coedge's orientation.
+// One coedge of a loop as the face-domain code needs it: its parameter-space curve (a copy,
+// read through `->` or `*`), its edge's range as stored, and the coedge's orientation.
 template <class Curve2>
 struct LoopPiece {
-    const Curve2* curve;
+    Held<Curve2> curve;
     double start;
     double end;
     Orientation orientation;
@@ -214,7 +214,7 @@ std::expected<Closure, NotFound> closure(const Model& model, Body body) {
         if (model.surface((*face)->surface)) surfaces.insert((*face)->surface);
         for (const record::Loop& loop : (*face)->loops)
             for (const record::Coedge& c : loop.coedges)
-                if (model.curve2(c.pcurve)) curve2s.insert(c.pcurve);
+                if (model.contains(c.pcurve)) curve2s.insert(c.pcurve);
     }
     for (const Edge& e : w->edges) {
         out.edges.push_back(e.id);
@@ -246,7 +246,7 @@ auto loop_pieces(const Model& model, const record::Loop& loop)
         auto curve = model.curve2(c.pcurve);
         if (!curve) return std::unexpected(curve.error());
         const math::Interval& range = (*edge)->geometry.range();
-        out.push_back({*curve, range.lo(), range.hi(), c.orientation});
+        out.push_back({*std::move(curve), range.lo(), range.hi(), c.orientation});
     }
     return out;
 }

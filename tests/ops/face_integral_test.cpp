@@ -41,7 +41,8 @@ Measures measure(const topo::Model& model, topo::Body body) {
     for (const topo::Face& use : uses) {
         const auto* face = model.face(use.id).value();
         const geom::Surface& surface = *model.surface(face->surface).value();
-        const auto loops = testing::face_loops(model, *face);
+        check::KeptPcurves pcurves;
+        const auto loops = testing::face_loops(model, *face, pcurves);
         m.areas.push_back(geom::region::face_area(surface, loops).value());
         const double flux = geom::region::face_volume(surface, loops, centre).value();
         m.volume += use.orientation == topo::Orientation::Forward ? flux : -flux;

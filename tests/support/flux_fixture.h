@@ -10,13 +10,14 @@
 
 namespace norve::ops::testing {
 
-// A face's loops as region boundary pieces (pointers into the model: valid until it is written).
-// A loop that cannot be integrated over throws, which fails the test that measures it.
-inline std::vector<std::vector<geom::region::Piece>> face_loops(const topo::Model& model,
-                                                                const topo::record::Face& face) {
+// A face's loops as region boundary pieces, borrowing the pcurves `pcurves` keeps. A loop that
+// cannot be integrated over throws, which fails the test that measures it.
+inline std::vector<std::vector<geom::region::Piece>> face_loops(const topo::Model& model, const topo::record::Face& face,
+                                                                check::KeptPcurves& pcurves) {
     std::vector<std::vector<geom::region::Piece>> loops;
     loops.reserve(face.loops.size());
-    for (const topo::record::Loop& loop : face.loops) loops.push_back(check::bounded_pieces(model, loop).value().value());
+    for (const topo::record::Loop& loop : face.loops)
+        loops.push_back(check::bounded_pieces(model, loop, pcurves).value().value());
     return loops;
 }
 
@@ -29,7 +30,8 @@ double face_integral(const topo::Model& model, topo::Body body, F integrand) {
     for (const topo::Face& use : uses) {
         const topo::record::Face& face = *model.face(use.id).value();
         const geom::Surface& surface = *model.surface(face.surface).value();
-        const double sum = geom::region::face_integral(surface, face_loops(model, face), [&](double u, double v) {
+        check::KeptPcurves pcurves;
+        const double sum = geom::region::face_integral(surface, face_loops(model, face, pcurves), [&](double u, double v) {
             const geom::SurfaceEval e = surface.eval(u, v);
             return integrand(e.point, e.du.cross(e.dv));
         });

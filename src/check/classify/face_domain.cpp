@@ -12,6 +12,7 @@
 #include "math/precision.h"
 #include "platform/ieee.h"
 #include "platform/min_max.h"
+#include "platform/try.h"
 #include "topo/walk.h"
 
 namespace norve::check {
@@ -53,14 +54,19 @@ Shifts shifts_of(const geom::Surface& surface) {
     return s;
 }
 
-// The pieces of a loop when every range is finite and strictly increasing.
-std::optional<std::vector<Piece>> usable(const std::vector<topo::LoopPiece<geom::Curve2>>& pieces) {
+// The pieces of a loop when every range is finite and strictly increasing, the curve of piece i
+// the kept pcurve of coedge i.
+std::expected<std::optional<std::vector<Piece>>, topo::NotFound> usable(
+    const topo::Model& model, const topo::record::Loop& loop, const std::vector<topo::LoopPiece<geom::Curve2>>& pieces,
+    KeptPcurves& pcurves) {
     if (pieces.empty()) return std::nullopt;
+    for (const auto& p : pieces)
+        if (!(std::isfinite(p.start) && std::isfinite(p.end) && p.start < p.end)) return std::nullopt;
     std::vector<Piece> out;
     out.reserve(pieces.size());
-    for (const auto& p : pieces) {
-        if (!(std::isfinite(p.start) && std::isfinite(p.end) && p.start < p.end)) return std::nullopt;
-        out.push_back({p.curve, p.start, p.end, p.orientation == topo::Orientation::Reversed});
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const geom::Curve2* curve = NORVE_TRY(pcurves.get(model, loop.coedges[i].pcurve));
+        out.push_back({curve, pieces[i].start, pieces[i].end, pieces[i].orientation == topo::Orientation::Reversed});
     }
     return out;
 }
@@ -102,10 +108,11 @@ double chord(const topo::Model& model, const topo::record::Face& face, const geo
 }
 
 std::expected<std::optional<std::vector<Piece>>, topo::NotFound> bounded_pieces(const topo::Model& model,
-                                                                                const topo::record::Loop& loop) {
+                                                                                const topo::record::Loop& loop,
+                                                                                KeptPcurves& pcurves) {
     auto pieces = topo::loop_pieces(model, loop);
     if (!pieces) return std::unexpected(pieces.error());
-    return usable(*pieces);
+    return usable(model, loop, *pieces, pcurves);
 }
 
 std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const topo::Model& model,
@@ -153,8 +160,9 @@ std::expected<std::vector<Polygon2>, topo::NotFound> loop_polygons(const topo::M
     const double c = chord(model, face, surface, tolerance);
     std::vector<Polygon2> polygons;
     polygons.reserve(face.loops.size());
+    KeptPcurves pcurves;
     for (const topo::record::Loop& loop : face.loops) {
-        auto pieces = bounded_pieces(model, loop);
+        auto pieces = bounded_pieces(model, loop, pcurves);
         if (!pieces) return std::unexpected(pieces.error());
         if (*pieces) polygons.push_back(geom::region::discretise(**pieces, c));
     }

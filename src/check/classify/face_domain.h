@@ -23,6 +23,7 @@
 #include "platform/vec.h"
 #include "topo/error.h"
 #include "topo/handle.h"
+#include "topo/kept.h"
 #include "topo/model.h"
 
 // Classification: a face's parameter domain and where a point lies in it, and the errors of
@@ -57,11 +58,14 @@ ParamWidths bands(const geom::Surface& surface, platform::Vec2 uv, double length
 // parameter 0 of the first coedge pcurve that resolves, or at (0, 0) when none does.
 double chord(const topo::Model& model, const topo::record::Face& face, const geom::Surface& surface, double length);
 
+// The pcurves that region pieces borrow, one address per id.
+using KeptPcurves = topo::Kept<geom::Curve2, topo::Curve2Id>;
+
 // A loop's pieces (pcurve, its edge's range, reversed when the coedge is), or none when the loop
 // has none or a range is empty or not finite: only such loops can be integrated over. The
-// pieces borrow the model's pcurves, valid until the model is next written.
+// pieces borrow their pcurves from `pcurves`, which must outlive them.
 std::expected<std::optional<std::vector<geom::region::Piece>>, topo::NotFound> bounded_pieces(
-    const topo::Model& model, const topo::record::Loop& loop);
+    const topo::Model& model, const topo::record::Loop& loop, KeptPcurves& pcurves);
 
 // A curve's own period: 2π for circles and ellipses, a periodic NURBS curve's period, else 0.
 double curve_period(const geom::Curve& curve);

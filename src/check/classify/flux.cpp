@@ -21,10 +21,10 @@ std::expected<FluxDomain, FluxError> flux_domain(const topo::Model& model, topo:
     if (!record) return std::unexpected(record.error());
     auto surface = model.surface((*record)->surface);
     if (!surface) return std::unexpected(surface.error());
-    FluxDomain out{*surface, {}};
+    FluxDomain out{*surface, {}, {}};
     out.loops.reserve((*record)->loops.size());
     for (const topo::record::Loop& loop : (*record)->loops) {
-        auto pieces = bounded_pieces(model, loop);
+        auto pieces = bounded_pieces(model, loop, out.pcurves);
         if (!pieces) return std::unexpected(pieces.error());
         if (!*pieces) return std::unexpected(FluxError::NotIntegrable{face});
         out.loops.push_back(std::move(**pieces));

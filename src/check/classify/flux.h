@@ -11,6 +11,7 @@
 #include "platform/vec.h"
 #include "topo/error.h"
 #include "topo/id.h"
+#include "topo/kept.h"
 #include "topo/model.h"
 
 namespace norve::check {
@@ -39,10 +40,12 @@ private:
 };
 
 // A face's surface and its loops as bounded region pieces, ready to integrate over. The pieces
-// borrow the model's pcurves and the surface is the model's: valid until the model is written.
+// borrow the pcurves the domain keeps; the surface is the model's: valid until the model is
+// written.
 struct FluxDomain {
     const geom::Surface* surface = nullptr;
     std::vector<std::vector<geom::region::Piece>> loops;
+    topo::Kept<geom::Curve2, topo::Curve2Id> pcurves;
 };
 
 // The face's surface and bounded loops: the face's or surface's `NotFound`, then loop by loop

@@ -119,11 +119,12 @@ void Checker::l4_nesting(topo::FaceId id, const record::Face& face) {
     const double c = chord(*model, face, surface, ptol);
     std::vector<NestingFault> faults;
     std::vector<Kept> kept;
+    KeptPcurves pcurves;  // what the loops' pieces borrow
     const auto report = [&] {
         for (NestingFault& f : faults) violations.push_back(Violation::LoopNesting{id, std::move(f)});
     };
     for (std::size_t k = 0; k < face.loops.size(); ++k) {
-        auto pieces = bounded_pieces(*model, face.loops[k]);
+        auto pieces = bounded_pieces(*model, face.loops[k], pcurves);
         if (!pieces || !*pieces) continue;
         Polygon2 polygon = geom::region::discretise(**pieces, c);
         // A loop with pieces always has a point; should one not, the faults found so far stand.

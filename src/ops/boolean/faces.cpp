@@ -36,13 +36,13 @@ std::expected<void, NotFound> read_coedges(const topo::Model& model, const topo:
     for (const topo::record::Loop& loop : face.loops) {
         for (const topo::record::Coedge& coedge : loop.coedges) {
             const topo::record::Edge* edge = NORVE_TRY(model.edge(coedge.edge));
-            const geom::Curve2* pcurve = NORVE_TRY(model.curve2(coedge.pcurve));
+            geom::Curve2 pcurve = *NORVE_TRY(model.curve2(coedge.pcurve));
             if (!edge->geometry.is_degenerate()) {
-                info.boundary.push_back({coedge.edge, pcurve});
+                info.boundary.push_back({coedge.edge, std::move(pcurve)});
                 continue;
             }
             const EdgeEnd apex = NORVE_TRY(end_of(model, edge->start));
-            info.singular.push_back({pcurve, coedge.edge, apex.vertex, apex.point, apex.tolerance, range_of(*edge)});
+            info.singular.push_back({std::move(pcurve), coedge.edge, apex.vertex, apex.point, apex.tolerance, range_of(*edge)});
         }
     }
     return {};

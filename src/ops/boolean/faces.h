@@ -18,13 +18,14 @@
 
 // The operands of a boolean as paving reads them: each face and each edge read once from the
 // model into a record that the pair and hit loops consult without going back to the model. The
-// geometry is referenced, not copied, so a record lives no longer than the model stays unwritten.
+// pcurves are copies; the curves and surfaces are referenced, so a record lives no longer than
+// the model stays unwritten.
 namespace norve::ops::boolean {
 
 // A degenerate edge of a face, where its surface collapses to one point (a cone's apex, a
 // sphere's pole).
 struct Singular {
-    const geom::Curve2* pcurve = nullptr;  // the coedge's parameter-space curve
+    geom::Curve2 pcurve;  // the coedge's parameter-space curve
     topo::EdgeId edge;
     topo::VertexId vertex;  // the edge's start vertex: the apex or pole
     platform::Vec3 point;
@@ -36,7 +37,7 @@ struct Singular {
 // seam, used twice by its face, is listed twice.
 struct BoundaryUse {
     topo::EdgeId edge;
-    const geom::Curve2* pcurve = nullptr;
+    geom::Curve2 pcurve;
 };
 
 struct FaceInfo {

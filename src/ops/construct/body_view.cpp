@@ -63,7 +63,7 @@ const std::vector<UseAt>* two_uses(const std::map<topo::EdgeId, std::vector<UseA
 }
 
 std::expected<Vec2, OpError> on_pcurve(const topo::Model& model, const UseAt& use, double t) {
-    const geom::Curve2* pcurve = NORVE_TRY(model.curve2(use.pcurve));
+    const auto pcurve = NORVE_TRY(model.curve2(use.pcurve));
     return pcurve->point(t);
 }
 

@@ -387,20 +387,24 @@ TEST(BoundedPieces, OnlyLoopsOfFiniteIncreasingRanges) {
         {"no coedges", Loop{}, false},
     };
     for (const Case& c : cases) {
-        const auto pieces = bounded_pieces(f.model, c.loop).value();
+        KeptPcurves kept;
+        const auto pieces = bounded_pieces(f.model, c.loop, kept).value();
         ASSERT_EQ(pieces.has_value(), c.some) << c.name;
         if (!pieces) continue;
         ASSERT_EQ(pieces->size(), c.loop.coedges.size()) << c.name;
         for (std::size_t i = 0; i < pieces->size(); ++i) {
             const geom::region::Piece& p = (*pieces)[i];
-            EXPECT_EQ(p.curve, *f.model.curve2(c.loop.coedges[i].pcurve)) << c.name;
+            // The piece borrows the keeper's copy of the coedge's pcurve.
+            EXPECT_EQ(p.curve, kept.find(c.loop.coedges[i].pcurve)) << c.name;
+            EXPECT_EQ(*p.curve, **f.model.curve2(c.loop.coedges[i].pcurve)) << c.name;
             EXPECT_EQ(p.reversed, c.loop.coedges[i].orientation == topo::Orientation::Reversed) << c.name;
             EXPECT_EQ(p.t0, (*f.model.edge(c.loop.coedges[i].edge))->geometry.range().lo()) << c.name;
         }
     }
     Loop dead = square;
     dead.coedges[1].pcurve = topo::Curve2Id{77, 0};
-    EXPECT_EQ(bounded_pieces(f.model, dead).error(), (topo::NotFound{topo::Curve2Id{77, 0}}));
+    KeptPcurves kept;
+    EXPECT_EQ(bounded_pieces(f.model, dead, kept).error(), (topo::NotFound{topo::Curve2Id{77, 0}}));
 }
 
 TEST(BoundaryEntity, VerticesBeforeEdgesLowestIdFirst) {

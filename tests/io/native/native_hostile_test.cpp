@@ -82,9 +82,10 @@ void operate(const Model& source) {
             if (!face) continue;
             const auto surface = m.surface((*face)->surface);
             std::vector<std::vector<geom::region::Piece>> loops;
+            check::KeptPcurves pcurves;  // what the pieces borrow
             bool usable = true;
             for (const record::Loop& loop : (*face)->loops) {
-                const auto pieces = check::bounded_pieces(m, loop);
+                const auto pieces = check::bounded_pieces(m, loop, pcurves);
                 if (!pieces || !*pieces) {
                     usable = false;
                     break;

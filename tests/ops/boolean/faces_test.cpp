@@ -52,7 +52,7 @@ TEST(FaceInfo, ReadsEveryFaceOfABoxInWalkOrder) {
         ASSERT_EQ(info.boundary.size(), 4u);
         for (std::size_t k = 0; k < 4; ++k) {
             EXPECT_EQ(info.boundary[k].edge, face.loops[0].coedges[k].edge);
-            EXPECT_EQ(info.boundary[k].pcurve, *model.curve2(face.loops[0].coedges[k].pcurve));
+            EXPECT_EQ(info.boundary[k].pcurve, **model.curve2(face.loops[0].coedges[k].pcurve));
         }
     }
 }

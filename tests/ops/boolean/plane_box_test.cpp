@@ -118,7 +118,7 @@ TEST(PlaneBox, EveryPcurveIsAUnitSpeedLineAlongItsEdgeFromTheStart) {
                     ASSERT_NE(edge->geometry.curve(), nullptr);
                     const topo::record::EdgeGeometry::Curve g{*edge->geometry.curve(), edge->geometry.range()};
                     const geom::Curve& curve = **model.curve(g.curve);
-                    const auto& line = std::get<geom::Line2>(**model.curve2(coedge.pcurve));
+                    const auto line = std::get<geom::Line2>(**model.curve2(coedge.pcurve));
                     EXPECT_NEAR(line.direction.norm(), 1.0, 1e-15) << p.name;
                     const Vec3 start = (*model.vertex(edge->start))->point;
                     const Vec3 end = (*model.vertex(edge->end))->point;

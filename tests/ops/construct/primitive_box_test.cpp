@@ -276,7 +276,7 @@ TEST(LineInPlane, TakesTheEdgesUnitDirectionIntoTheFrame) {
         const double planar = platform::Vec2{local.x, local.y}.norm();
         const Vec3 start = frame.to_local(a);
         const topo::Curve2Id id = *line_in_plane(model, frame, a, b);
-        const auto& line = std::get<geom::Line2>(**model.curve2(id));
+        const auto line = std::get<geom::Line2>(**model.curve2(id));
         EXPECT_EQ(line.origin.x, start.x);
         EXPECT_EQ(line.origin.y, start.y);
         EXPECT_EQ(line.direction.x, local.x / planar) << step[0] << ", " << step[1];

@@ -116,12 +116,13 @@ TEST(PrimitiveCylinder, AddsGeometryInItsOrder) {
         {0, {0, 0}, {1, 0}}, {2, {kTurn, 0}, {0, 1}}, {3, {0, 0}, {0, 1}}, {4, {0, 5}, {1, 0}},
     };
     for (const Line2Case& c : lines) {
-        const auto& l = std::get<geom::Line2>(**model.curve2(topo::Curve2Id{c.index, 0}));
+        const auto l = std::get<geom::Line2>(**model.curve2(topo::Curve2Id{c.index, 0}));
         EXPECT_EQ(l.origin, c.origin) << "p" << c.index;
         EXPECT_EQ(l.direction, c.direction) << "p" << c.index;
     }
     for (std::uint32_t index : {1u, 5u}) {
-        const auto* circle = (*model.curve2(topo::Curve2Id{index, 0}))->get_if<geom::Circle2>();
+        const geom::Curve2 pcurve = **model.curve2(topo::Curve2Id{index, 0});
+        const auto* circle = pcurve.get_if<geom::Circle2>();
         ASSERT_NE(circle, nullptr) << "p" << index;
         EXPECT_EQ(circle->radius, 2.0);
         EXPECT_EQ(circle->frame, math::Frame2::identity());

@@ -270,7 +270,7 @@ TEST(Revolve, ANarrowingConeRunsItsPoleAgainstU) {
         EXPECT_EQ(cone.frame.z(), narrowing ? -direction : direction);
         for (const auto& coedge : face.loops[0].coedges) {
             if (!(*model.edge(coedge.edge))->geometry.is_degenerate()) continue;
-            const auto& line = std::get<geom::Line2>(**model.curve2(coedge.pcurve));
+            const auto line = std::get<geom::Line2>(**model.curve2(coedge.pcurve));
             EXPECT_EQ(line.direction, (Vec2{narrowing ? -1.0 : 1.0, 0.0}));
         }
     }

@@ -15,6 +15,7 @@
 #include "platform/boxed.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
+#include "topo/kept.h"
 
 namespace norve::io::step {
 
@@ -259,10 +260,11 @@ std::expected<std::size_t, StepError> Writer::pcurve(topo::Curve2Id id, topo::Su
 std::expected<double, StepError> Writer::loop_area(const topo::record::Loop& loop) const {
     std::vector<geom::region::Piece> pieces;
     pieces.reserve(loop.coedges.size());
+    topo::Kept<geom::Curve2, topo::Curve2Id> curves;  // what the pieces borrow
     for (const topo::record::Coedge& c : loop.coedges) {
         const topo::record::Edge& edge = *NORVE_TRY(model_->edge(c.edge));
         if (edge.geometry.is_degenerate()) continue;
-        const geom::Curve2* curve = NORVE_TRY(model_->curve2(c.pcurve));
+        const geom::Curve2* curve = NORVE_TRY(curves.get(*model_, c.pcurve));
         const math::Interval& range = edge.geometry.range();
         pieces.push_back({curve, range.lo(), range.hi(), c.orientation == topo::Orientation::Reversed});
     }

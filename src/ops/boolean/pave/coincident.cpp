@@ -100,7 +100,7 @@ std::expected<CommonBlock, OpError> common_block(Build& b, std::size_t pair, con
             for (const topo::record::Loop& loop : record->loops)
                 for (const topo::record::Coedge& coedge : loop.coedges) {
                     if (coedge.edge != merged_edge.edge) continue;
-                    const geom::Curve2* own = NORVE_TRY(b.model->curve2(coedge.pcurve));
+                    const auto own = NORVE_TRY(b.model->curve2(coedge.pcurve));
                     const topo::FaceId other = holding ? holding->face : face.face;
                     Fitted laid = NORVE_TRY(b.pcurve_of(face, other, *standing->curve, kept.t0, kept.t1,
                                                         w + face.tolerance, {}, own->point(t)));

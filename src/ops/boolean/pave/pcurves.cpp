@@ -117,10 +117,10 @@ std::optional<platform::Vec2> Build::vertex_uv(std::size_t operand, const FaceIn
     for (const BoundaryUse& use : face.boundary) {
         if (const auto listed = paves.find(use.edge); listed != paves.end())
             for (const Pave& p : listed->second)
-                if (p.vertex == vertex) candidates.push_back(use.pcurve->point(p.t));
+                if (p.vertex == vertex) candidates.push_back(use.pcurve.point(p.t));
         if (const EdgeInfo* edge = edge_record(operand, use.edge)) {
-            if (holds(v.vertices, edge->start.vertex)) candidates.push_back(use.pcurve->point(edge->range.lo));
-            if (holds(v.vertices, edge->end.vertex)) candidates.push_back(use.pcurve->point(edge->range.hi));
+            if (holds(v.vertices, edge->start.vertex)) candidates.push_back(use.pcurve.point(edge->range.lo));
+            if (holds(v.vertices, edge->end.vertex)) candidates.push_back(use.pcurve.point(edge->range.hi));
         }
     }
     if (candidates.empty()) {

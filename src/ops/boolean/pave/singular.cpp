@@ -155,9 +155,9 @@ std::expected<void, OpError> Build::pave_singular_edges() {
                 const VertexBuild& v = vertices.at(e.vertices[end]);
                 for (const Singular& s : face.singular) {
                     if (!holds(v.vertices, s.vertex)) continue;
-                    const auto foot = s.pcurve->project(pcurve.point(e.range[end]));
+                    const auto foot = s.pcurve.project(pcurve.point(e.range[end]));
                     if (!foot) return std::unexpected(geometry_error(foot.error(), forward(face.face), forward(s.edge)));
-                    const platform::Vec2 d = s.pcurve->eval(foot->t).d1;
+                    const platform::Vec2 d = s.pcurve.eval(foot->t).d1;
                     const double dd = d.norm_squared();
                     const double h = dd > 0.0 ? precision.angular_tolerance / std::sqrt(dd) : 0.0;
                     if (s.range.lo + h < foot->t && foot->t < s.range.hi - h)

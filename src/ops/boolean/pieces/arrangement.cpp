@@ -110,7 +110,7 @@ std::size_t Arrangement::image_near(VRef vertex, platform::Vec2 point) {
 std::expected<std::size_t, OpError> Arrangement::half(std::size_t from, std::size_t to, topo::Curve2Id pcurve,
                                                       double t0, double t1, bool reversed, ERef eref,
                                                       topo::Shape origin) {
-    const geom::Curve2& curve = *NORVE_TRY(model.curve2(pcurve));
+    const geom::Curve2& curve = *NORVE_TRY(pcurves.get(model, pcurve));
     const geom::Curve2Eval near = curve.eval(reversed ? t1 : t0);
     const geom::Curve2Eval far = curve.eval(reversed ? t0 : t1);
     // Each end is seen leaving its own node: along the half at `from`, back along it at `to`.
@@ -159,7 +159,7 @@ std::expected<void, OpError> Arrangement::add_boundary(const topo::record::Face&
         // Boundary nodes are always new, even where a vertex already has one.
         const std::size_t first = nodes.size();
         for (const Element& e : elements) {
-            const geom::Curve2& curve = *NORVE_TRY(model.curve2(e.pcurve));
+            const geom::Curve2& curve = *NORVE_TRY(pcurves.get(model, e.pcurve));
             nodes.push_back({curve.point(e.reversed ? e.t1 : e.t0)});
             vertex_nodes[e.start].push_back(nodes.size() - 1);
         }
@@ -174,7 +174,7 @@ std::expected<void, OpError> Arrangement::add_boundary(const topo::record::Face&
 
 std::expected<void, OpError> Arrangement::add_sections(std::span<const EdgeOnFace> on_face) {
     for (const EdgeOnFace& edge : on_face) {
-        const geom::Curve2& curve = *NORVE_TRY(model.curve2(edge.pcurve));
+        const geom::Curve2& curve = *NORVE_TRY(pcurves.get(model, edge.pcurve));
         const std::size_t start = image_near(edge.start, curve.point(edge.t0));
         const std::size_t end = image_near(edge.end, curve.point(edge.t1));
         const topo::Shape origin(topo::EntityId(edge.other), topo::Orientation::Forward);

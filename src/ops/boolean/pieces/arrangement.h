@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "check/classify/face_domain.h"
 #include "geom/region/piece.h"
 #include "geom/region/polygon2.h"
 #include "geom/surface.h"
@@ -64,7 +65,7 @@ struct Entry {
 };
 
 // The closed cycles of an arrangement: each a list of half indices in walk order, with the
-// boundary pieces of the cycle (one per half, borrowing the model's pcurves).
+// boundary pieces of the cycle (one per half, borrowing the arrangement's pcurves).
 struct Walks {
     std::vector<std::vector<std::size_t>> cycles;
     std::vector<std::vector<geom::region::Piece>> pieces;
@@ -106,6 +107,9 @@ struct Arrangement {
     double clearance = 0.0;  // the face's parameter-space clearance
     double angular = 0.0;    // the model's angular tolerance
     std::map<VRef, std::vector<std::size_t>> vertex_nodes;  // per result vertex, its nodes in creation order
+    // The pcurves of the halves, read once each; the chorded loops' and the walks' pieces borrow
+    // them, so one pcurve has one address in both. Moving the arrangement keeps them in place.
+    check::KeptPcurves pcurves;
     // Loops already chorded at `clearance` (borrowed), whose polygons `regions` takes for the
     // cycles that repeat them instead of chording them again.
     std::vector<ChordedLoop> chorded;

@@ -16,6 +16,7 @@
 #include "ops/boolean/pieces/arrangement.h"
 #include "ops/boolean/pieces/cycle_box.h"
 #include "ops/boolean/pieces/turning.h"
+#include "platform/fault.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
 
@@ -89,7 +90,9 @@ std::expected<Walks, OpError> Arrangement::walks() const {
         pieces.reserve(cycle.size());
         for (const std::size_t i : cycle) {
             const Half& half = halves[i];
-            pieces.push_back({NORVE_TRY(model.curve2(half.pcurve)), half.t0, half.t1, half.reversed});
+            const geom::Curve2* curve = pcurves.find(half.pcurve);
+            if (curve == nullptr) throw InternalFault("a half's pcurve was kept when the half was made");
+            pieces.push_back({curve, half.t0, half.t1, half.reversed});
         }
         out.cycles.push_back(std::move(cycle));
         out.pieces.push_back(std::move(pieces));

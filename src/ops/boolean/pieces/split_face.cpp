@@ -47,7 +47,7 @@ std::expected<Walked, OpError> walked(const topo::Model& model, const math::Prec
         const std::vector<geom::region::Polygon2>& polygons = outline->polygons();
         std::size_t next = 0;
         for (const topo::record::Loop& loop : record.loops) {
-            auto pieces = check::bounded_pieces(model, loop);
+            auto pieces = check::bounded_pieces(model, loop, arrangement.pcurves);
             if (!pieces || next == polygons.size()) {
                 arrangement.chorded.clear();
                 break;

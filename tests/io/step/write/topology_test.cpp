@@ -267,7 +267,7 @@ TEST(StepTopology, ASeamWritesItsForwardUseFirstWhateverTheLoopOrder) {
     ASSERT_LT(forward, coedges.size());
     ASSERT_LT(reversed, coedges.size());
     // The forward use's pcurve starts at its line's origin.
-    const auto& line = std::get<geom::Line2>(**model.curve2(coedges[forward].pcurve));
+    const auto line = std::get<geom::Line2>(**model.curve2(coedges[forward].pcurve));
     const std::array<double, 2> origin{line.origin.x, line.origin.y};
     const std::string forward_point = "CARTESIAN_POINT(''," + reals(origin, topo::BodyId{0, 0}).value() + ")";
 

@@ -58,7 +58,7 @@ struct Apex {
         return b.vertices.size() - 1;
     }
     // The apex's v on the side's (u, v).
-    double apex_v() const { return apex().pcurve->point(apex().range.lo).y; }
+    double apex_v() const { return apex().pcurve.point(apex().range.lo).y; }
 };
 
 TEST(PaveSingularArrival, ClampsAnEndAtTheApexIntoTheFacesPeriodicRange) {
@@ -100,7 +100,7 @@ TEST(PaveSingularEdges, AnArrivalStrictlyInsideTheApexEdgeGetsOnePave) {
     // A section edge arriving at the apex where the apex edge's pcurve is at sigma, with its
     // pcurve on the pair's second face anywhere.
     const auto arriving = [&](double sigma, bool reversed) {
-        const Vec2 at{a.apex().pcurve->point(sigma).x, v};
+        const Vec2 at{a.apex().pcurve.point(sigma).x, v};
         const geom::Curve2 other = *geom::Line2::make({0, 0}, {1, 0});
         if (reversed) return SectionEdge{{*geom::Line2::make(at, {0, -1}), other}, {}, 0, {-1.0, 0.0}, {base, at_apex}, 1e-7};
         return SectionEdge{{*geom::Line2::make(at, {0, 1}), other}, {}, 0, {0.0, 1.0}, {at_apex, base}, 1e-7};

@@ -222,17 +222,31 @@ TEST(SplitFace, ADiscBoundedByOneClosedSubEdgeIsOnePiece) {
 }
 
 // The regions of a face's arrangement, as `split_face` makes them, with `chorded` loops given.
-std::expected<Regions, OpError> regions_of(const FaceSketch& sketch, topo::FaceId face,
-                                           std::vector<ChordedLoop> chorded, std::span<const EdgeOnFace> on_face = {}) {
+// The arrangement takes the pcurves kept in `pcurves` for the call and gives them back, so that
+// chorded pieces read through the keeper name the pcurves the arrangement's own pieces do.
+std::expected<Regions, OpError> regions_with(const FaceSketch& sketch, topo::FaceId face, std::vector<ChordedLoop> chorded,
+                                             check::KeptPcurves& pcurves, std::span<const EdgeOnFace> on_face = {}) {
     const topo::record::Face& record = **sketch.model.face(face);
     const geom::Surface& surface = **sketch.model.surface(record.surface);
     Arrangement arrangement(sketch.model, surface, face, check::chord(sketch.model, record, surface, record.tolerance),
                             sketch.model.precision().angular_tolerance);
+    arrangement.pcurves = std::move(pcurves);
+    struct GiveBack {
+        check::KeptPcurves& to;
+        check::KeptPcurves& from;
+        ~GiveBack() { to = std::move(from); }
+    } give_back{pcurves, arrangement.pcurves};
     arrangement.chorded = std::move(chorded);
     NORVE_TRY(arrangement.add_boundary(record, sketch.edges()));
     NORVE_TRY(arrangement.add_sections(on_face));
     NORVE_TRY(arrangement.sorted());
     return arrangement.regions(NORVE_TRY(arrangement.walks()));
+}
+
+std::expected<Regions, OpError> regions_of(const FaceSketch& sketch, topo::FaceId face,
+                                           std::vector<ChordedLoop> chorded, std::span<const EdgeOnFace> on_face = {}) {
+    check::KeptPcurves pcurves;
+    return regions_with(sketch, face, std::move(chorded), pcurves, on_face);
 }
 
 bool same_bits(const geom::region::Polygon2& a, const geom::region::Polygon2& b) {
@@ -250,17 +264,19 @@ TEST(SplitFace, ACycleRepeatingAChordedLoopTakesItsPolygon) {
     const topo::record::Face& record = **sketch.model.face(face);
     const check::FaceOutline outline = check::FaceOutline::of(sketch.model, face, record.tolerance).value();
     ASSERT_EQ(outline.polygons().size(), 1u);
-    const std::vector<geom::region::Piece> loop = check::bounded_pieces(sketch.model, record.loops[0]).value().value();
+    check::KeptPcurves kept;
+    const std::vector<geom::region::Piece> loop =
+        check::bounded_pieces(sketch.model, record.loops[0], kept).value().value();
     const Regions plain = ok(regions_of(sketch, face, {}));
     ASSERT_EQ(plain.polygons.size(), 1u);
     ASSERT_GT(plain.polygons[0].points().size(), 1000u);
     // Taking the outline's polygon is chording again.
     EXPECT_TRUE(same_bits(plain.polygons[0], outline.polygons()[0]));
-    EXPECT_TRUE(same_bits(ok(regions_of(sketch, face, {{loop, &outline.polygons()[0]}})).polygons[0], plain.polygons[0]));
+    EXPECT_TRUE(same_bits(ok(regions_with(sketch, face, {{loop, &outline.polygons()[0]}}, kept)).polygons[0], plain.polygons[0]));
 
     // A marker shows which polygon was taken.
     const geom::region::Polygon2 marker({{0, 0}, {1, 0}, {0, 1}}, {}, 0.0);
-    EXPECT_TRUE(same_bits(ok(regions_of(sketch, face, {{loop, &marker}})).polygons[0], marker));
+    EXPECT_TRUE(same_bits(ok(regions_with(sketch, face, {{loop, &marker}}, kept)).polygons[0], marker));
     const geom::Curve2 other = FaceSketch::circle2({0, 0}, 1.0);
     struct Case {
         const char* name;
@@ -275,17 +291,17 @@ TEST(SplitFace, ACycleRepeatingAChordedLoopTakesItsPolygon) {
     for (const Case& c : cases) {
         std::vector<geom::region::Piece> changed = loop;
         c.change(changed[0]);
-        const Regions got = ok(regions_of(sketch, face, {{changed, &marker}, {{}, &marker}}));
+        const Regions got = ok(regions_with(sketch, face, {{changed, &marker}, {{}, &marker}}, kept));
         EXPECT_TRUE(same_bits(got.polygons[0], plain.polygons[0])) << c.name;
     }
     const std::vector<geom::region::Piece> twice{loop[0], loop[0]};
-    EXPECT_TRUE(same_bits(ok(regions_of(sketch, face, {{twice, &marker}})).polygons[0], plain.polygons[0]));
+    EXPECT_TRUE(same_bits(ok(regions_with(sketch, face, {{twice, &marker}}, kept)).polygons[0], plain.polygons[0]));
 
     // Split across: neither half's cycle repeats the loop.
     sketch.split(rim, std::numbers::pi, VRef::paving(1));
     const EdgeOnFace across = sketch.section(0, VRef::operand((*sketch.model.edge(rim.edge))->start), VRef::paving(1),
                                              {1, 0}, {-1, 0});
-    const Regions split = ok(regions_of(sketch, face, {{loop, &marker}}, std::span(&across, 1)));
+    const Regions split = ok(regions_with(sketch, face, {{loop, &marker}}, kept, std::span(&across, 1)));
     const Regions split_plain = ok(regions_of(sketch, face, {}, std::span(&across, 1)));
     ASSERT_EQ(split.polygons.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) EXPECT_TRUE(same_bits(split.polygons[k], split_plain.polygons[k])) << k;
