@@ -110,6 +110,12 @@ public:
         if (c == nullptr || c->generation(index & kPlaceMask) != generation) return Ref{};
         return c->value(index & kPlaceMask);
     }
+    // A copy of the value in the slot at `index`, which `holds` it.
+    T copy_at(std::uint32_t index) const {
+        const Chunk* c = chunk_of(index);
+        if (c == nullptr || !c->is_live(index & kPlaceMask)) throw InternalFault("a slot copied is live");
+        return c->values.copy(index & kPlaceMask);
+    }
     // Whether the slot at `index` holds a value under `generation` (reads no value).
     bool holds(std::uint32_t index, std::uint32_t generation) const {
         const Chunk* c = chunk_of(index);

@@ -1,5 +1,6 @@
 // topo/held.h
 #pragma once
+#include <type_traits>
 #include <utility>
 
 namespace norve::topo {
@@ -15,6 +16,9 @@ template <class T>
 class Held {
 public:
     explicit Held(T value) : value_(std::move(value)) {}
+    // The value `make()` returns, made in place.
+    template <class F>
+    Held(std::in_place_t, F&& make) : value_(std::forward<F>(make)()) {}
 
     const T* operator->() const { return &value_; }
     const T& operator*() const& { return value_; }

@@ -32,6 +32,8 @@ public:
         }
         return &at->second;
     }
+    // The value kept for `id`: `value` when none is kept yet, else the one kept before.
+    const T* keep(IdT id, T&& value) { return &kept_.try_emplace(id, std::move(value)).first->second; }
     // The value kept for `id`, or null when it was never read.
     const T* find(IdT id) const {
         const auto at = kept_.find(id);

@@ -109,9 +109,9 @@ public:
     // Any stored value by its id, as a copy (the geometry accessors' form).
     template <IdKind K>
     std::expected<Held<Value<K>>, NotFound> read(Id<K> id) const {
-        auto v = arena<K>().get(id.index, id.generation);
-        if (!v) return std::unexpected(NotFound{id});
-        return Held<Value<K>>(std::move(*v));
+        const auto& a = arena<K>();
+        if (!a.holds(id.index, id.generation)) return std::unexpected(NotFound{id});
+        return std::expected<Held<Value<K>>, NotFound>(std::in_place, std::in_place, [&] { return a.copy_at(id.index); });
     }
 
     template <IdKind K>

@@ -52,6 +52,8 @@ struct PlainSlots {
     void with(std::uint32_t p, F&& f) const {
         f(value(p));
     }
+    // A copy of a live slot's value.
+    T copy(std::uint32_t p) const { return *std::launder(place(p)); }
 
     void put(std::uint32_t p, T&& v) {
         std::construct_at(place(p), std::move(v));
@@ -142,6 +144,14 @@ struct PackedSlots {
         const Ref v = value(p);
         f(v ? &*v : static_cast<const T*>(nullptr));
     }
+    // A copy of a live slot's value, built from its alternative in place (no variant moved).
+    T copy(std::uint32_t p) const {
+        static constexpr auto kCopies = []<std::size_t... I>(std::index_sequence<I...>) {
+            return std::array<T (*)(const std::byte*), kKinds>{&copy_as<I>...};
+        }(std::make_index_sequence<kKinds>());
+        if (kinds[p] >= kKinds) throw InternalFault("a slot copied is live");
+        return kCopies[kinds[p]](block + std::size_t{p} * kStride);
+    }
 
     void put(std::uint32_t p, T&& v) {
         Variant& whole = v;
@@ -174,6 +184,11 @@ struct PackedSlots {
 private:
     template <std::size_t I>
     using Alt = std::variant_alternative_t<I, Variant>;
+
+    template <std::size_t I>
+    static T copy_as(const std::byte* payload) {
+        return T(std::in_place_index<I>, *std::launder(reinterpret_cast<const Alt<I>*>(payload)));
+    }
 
     // Calls f.template operator()<k>() for the alternative k names; nothing for an empty slot.
     template <class F>

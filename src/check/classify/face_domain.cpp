@@ -12,7 +12,6 @@
 #include "math/precision.h"
 #include "platform/ieee.h"
 #include "platform/min_max.h"
-#include "platform/try.h"
 #include "topo/walk.h"
 
 namespace norve::check {
@@ -54,19 +53,15 @@ Shifts shifts_of(const geom::Surface& surface) {
     return s;
 }
 
-// The pieces of a loop when every range is finite and strictly increasing, the curve of piece i
-// the kept pcurve of coedge i.
-std::expected<std::optional<std::vector<Piece>>, topo::NotFound> usable(
-    const topo::Model& model, const topo::record::Loop& loop, const std::vector<topo::LoopPiece<geom::Curve2>>& pieces,
-    KeptPcurves& pcurves) {
+// The pieces of a loop when every range is finite and strictly increasing, borrowing the loop
+// pieces' pcurves.
+std::optional<std::vector<Piece>> usable(const std::vector<topo::LoopPiece<geom::Curve2>>& pieces) {
     if (pieces.empty()) return std::nullopt;
-    for (const auto& p : pieces)
-        if (!(std::isfinite(p.start) && std::isfinite(p.end) && p.start < p.end)) return std::nullopt;
     std::vector<Piece> out;
     out.reserve(pieces.size());
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const geom::Curve2* curve = NORVE_TRY(pcurves.get(model, loop.coedges[i].pcurve));
-        out.push_back({curve, pieces[i].start, pieces[i].end, pieces[i].orientation == topo::Orientation::Reversed});
+    for (const auto& p : pieces) {
+        if (!(std::isfinite(p.start) && std::isfinite(p.end) && p.start < p.end)) return std::nullopt;
+        out.push_back({&*p.curve, p.start, p.end, p.orientation == topo::Orientation::Reversed});
     }
     return out;
 }
@@ -110,9 +105,14 @@ double chord(const topo::Model& model, const topo::record::Face& face, const geo
 std::expected<std::optional<std::vector<Piece>>, topo::NotFound> bounded_pieces(const topo::Model& model,
                                                                                 const topo::record::Loop& loop,
                                                                                 KeptPcurves& pcurves) {
-    auto pieces = topo::loop_pieces(model, loop);
-    if (!pieces) return std::unexpected(pieces.error());
-    return usable(model, loop, *pieces, pcurves);
+    auto read = topo::loop_pieces(model, loop);
+    if (!read) return std::unexpected(read.error());
+    auto pieces = usable(*read);
+    // Each piece borrows its pcurve from the keeper instead of the loop pieces, which go.
+    if (pieces)
+        for (std::size_t i = 0; i < pieces->size(); ++i)
+            (*pieces)[i].curve = pcurves.keep(loop.coedges[i].pcurve, *std::move((*read)[i].curve));
+    return pieces;
 }
 
 std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const topo::Model& model,
@@ -160,11 +160,11 @@ std::expected<std::vector<Polygon2>, topo::NotFound> loop_polygons(const topo::M
     const double c = chord(model, face, surface, tolerance);
     std::vector<Polygon2> polygons;
     polygons.reserve(face.loops.size());
-    KeptPcurves pcurves;
     for (const topo::record::Loop& loop : face.loops) {
-        auto pieces = bounded_pieces(model, loop, pcurves);
-        if (!pieces) return std::unexpected(pieces.error());
-        if (*pieces) polygons.push_back(geom::region::discretise(**pieces, c));
+        // The pieces borrow the pcurves `read` holds, chorded while it lives.
+        auto read = topo::loop_pieces(model, loop);
+        if (!read) return std::unexpected(read.error());
+        if (const auto pieces = usable(*read)) polygons.push_back(geom::region::discretise(*pieces, c));
     }
     return polygons;
 }
