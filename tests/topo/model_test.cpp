@@ -168,7 +168,6 @@ TEST(Model, ReusedSlotsGrowTheListsAnyway) {
     EXPECT_TRUE(m.vertex_edges(VertexId{1, 1})->empty());
 }
 
-// The edits a failing transaction may make before its error; each must leave no trace.
 // The lists of `m` hold what a rebuild of them holds: the same entries, position by position up to
 // the arena's length (in slot order for a rebuild, push order for `m`), and none past it (pushes
 // into reused slots still grow the lists).
@@ -246,6 +245,7 @@ TEST(Model, FreeingARecordDropsItsEntries) {
     EXPECT_TRUE(m.edge_uses(again)->empty());
 }
 
+// The edits a failing transaction may make before its error; each must leave no trace.
 TEST(Model, FailedTransactionsRollBackExactly) {
     struct Edit { const char* name; void (*run)(TestModel&, const Square&); };
     const Edit edits[] = {
