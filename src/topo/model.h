@@ -118,7 +118,8 @@ public:
     bool contains(Id<K> id) const { return arena<K>().holds(id.index, id.generation); }
 
     // Incidence queries: the coedges using an edge, the edges at a vertex, the shells holding a
-    // face; `NotFound` when the id does not resolve. A view stays valid until the next write.
+    // face; `NotFound` when the id does not resolve. A view points into the model's lists and
+    // arenas: valid while the model is neither written nor moved.
     using EdgeUses = ListedIds<CoedgeRef, StoredCoedgeRef, record::Face>;
     using VertexEdges = ListedIds<EdgeId, std::uint32_t, record::Edge>;
     using FaceShells = ListedIds<ShellId, std::uint32_t, record::Shell>;
