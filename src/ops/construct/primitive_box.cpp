@@ -390,12 +390,18 @@ const std::array<BoxName, 28>& box_names() {
 }
 
 // The record's map with every role of `box_names` and a blank shape for each: a copy takes the
-// tree's shape as it is, with no comparison and no rebalancing.
+// tree's shape as it is, with no comparison and no rebalancing. `direct_record` writes the shapes
+// by position, so the map's key order must be the names' order; that is checked once, here.
 const topo::Provenance::Map& blank_box_map() {
     static const topo::Provenance::Map blank = [] {
+        const auto& names = box_names();
         topo::Provenance::Map map;
-        for (const BoxName& name : box_names())
+        for (const BoxName& name : names)
             map.emplace_hint(map.end(), name.role, topo::Provenance::Shapes{topo::Shape{}});
+        if (map.size() != names.size()) throw InternalFault("two box names share a role");
+        auto entry = map.begin();
+        for (const BoxName& name : names)
+            if (!((entry++)->first == name.role)) throw InternalFault("the record map orders box roles otherwise");
         return map;
     }();
     return blank;
