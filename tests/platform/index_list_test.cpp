@@ -71,6 +71,25 @@ TEST(IndexList, AgreesWithAVectorAcrossItsStates) {
 }
 
 // Erasing by value from every position, the way the model drops a freed record's entries.
+// Assigning a list to itself, by copy or by move, keeps its indices in each state (empty, one in
+// place, a heap block) and leaves it usable: a self move must not free the block it still holds.
+TEST(IndexList, SelfAssignmentKeepsTheList) {
+    for (const std::vector<std::uint32_t>& expected :
+         {std::vector<std::uint32_t>{}, {0xffff'ffffu}, {1, 0, 7, 0xffff'fffeu, 3}}) {
+        IndexList list;
+        for (std::uint32_t v : expected) list.push_back(v);
+        IndexList& same = list;
+        list = same;
+        EXPECT_EQ(as_vector(list), expected) << expected.size();
+        list = std::move(same);
+        EXPECT_EQ(as_vector(list), expected) << expected.size();
+        list.push_back(4);
+        std::vector<std::uint32_t> grown = expected;
+        grown.push_back(4);
+        EXPECT_EQ(as_vector(list), grown) << expected.size();
+    }
+}
+
 TEST(IndexList, ErasesByValueAtEveryPosition) {
     for (std::size_t n = 1; n <= 6; ++n)
         for (std::size_t at = 0; at < n; ++at) {
