@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include "support/model_fixture.h"
+#include "support/rebuilt_indices.h"
 
 namespace norve::topo {
 namespace NORVE_TEST_NAMESPACE {
@@ -166,38 +168,6 @@ TEST(Model, ReusedSlotsGrowTheListsAnyway) {
     EXPECT_EQ(m.push_vertex(vertex_at(2)), (VertexId{1, 1}));
     EXPECT_EQ(m.indices().vertex_edges.size(), 3u);
     EXPECT_TRUE(m.vertex_edges(VertexId{1, 1})->empty());
-}
-
-// The lists of `m` hold what a rebuild of them holds: the same entries, position by position up to
-// the arena's length (in slot order for a rebuild, push order for `m`), and none past it (pushes
-// into reused slots still grow the lists).
-void expect_indices_as_rebuilt(const TestModel& m, const char* name) {
-    TestModel rebuilt = m.clone();
-    rebuilt.rebuild_indices();
-    const Indices& ix = m.indices();
-    const Indices& rx = rebuilt.indices();
-    auto key = [](const auto& entry) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, StoredCoedgeRef>)
-            return std::tuple{entry.face, entry.loop_index, entry.coedge_index};
-        else
-            return std::tuple{entry, 0u, 0u};
-    };
-    auto sorted = [&](const auto& list) {
-        std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> out;
-        for (const auto& entry : list) out.push_back(key(entry));
-        std::sort(out.begin(), out.end());
-        return out;
-    };
-    auto agree = [&](const auto& pushed, const auto& fresh, const char* list) {
-        ASSERT_GE(pushed.size(), fresh.size()) << name << ", " << list;
-        for (std::size_t i = 0; i < pushed.size(); ++i) {
-            if (i < fresh.size()) EXPECT_EQ(sorted(pushed[i]), sorted(fresh[i])) << name << ", " << list << " " << i;
-            else EXPECT_TRUE(pushed[i].empty()) << name << ", " << list << " " << i;
-        }
-    };
-    agree(ix.vertex_edges, rx.vertex_edges, "vertex edges");
-    agree(ix.edge_uses, rx.edge_uses, "edge uses");
-    agree(ix.face_shells, rx.face_shells, "face shells");
 }
 
 // Freeing a record drops its entries from the lists and empties its own list: no list names the
@@ -460,7 +430,12 @@ TEST(Model, RandomEditsRollBackAndKeepIndicesExact) {
             m.free_slot<IdKind::Vertex>(next(static_cast<std::uint32_t>(m.arena<IdKind::Vertex>().len()) + 1));
             m.free_slot<IdKind::Edge>(next(static_cast<std::uint32_t>(m.arena<IdKind::Edge>().len()) + 1));
             m.free_slot<IdKind::Face>(next(static_cast<std::uint32_t>(m.arena<IdKind::Face>().len()) + 1));
+            m.free_slot<IdKind::Shell>(next(static_cast<std::uint32_t>(m.arena<IdKind::Shell>().len()) + 1));
         }
+        // Freeing keeps the lists exact under reuse and rollback: no rebuild needed to agree with one.
+        const std::string name = "round " + std::to_string(round);
+        expect_indices_as_rebuilt(m, name.c_str());
+        ASSERT_FALSE(HasFailure()) << name;
         m.rebuild_indices();
         const Lengths before = m.lengths();
         const Indices indices = m.indices();
