@@ -315,6 +315,22 @@ private:
         return lists[index];
     }
 
+    // Runs `frees` (slots freed in bulk), then rebuilds the indices. The lists are made private
+    // first, so that if an allocation fails part way they can be mended in place: no list is
+    // left naming a freed slot, which a later push would reuse.
+    template <class F>
+    void free_then_rebuild(F&& frees) {
+        Indices& ix = writable_indices();
+        try {
+            frees();
+            rebuild_indices();
+        } catch (...) {
+            unlist_empty_slots(ix, arena<IdKind::Vertex>(), arena<IdKind::Edge>(), arena<IdKind::Face>(),
+                               arena<IdKind::Shell>());
+            throw;
+        }
+    }
+
     void refuse_free_in_transaction() const {
         if (in_transaction()) throw InternalFault("a slot is freed inside an open transaction");
     }
@@ -507,21 +523,22 @@ std::expected<std::size_t, NotFound> BasicModel<G>::retain(std::span<const Body>
         kept[static_cast<std::size_t>(IdKind::Body)].push_back(b.id.index);
     }
     std::size_t count = 0;
-    for_each_kind([&]<IdKind K>() {
-        auto& indices = kept[static_cast<std::size_t>(K)];
-        std::sort(indices.begin(), indices.end());
-        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-        auto& a = writable_arena<K>();
-        auto next = indices.begin();
-        for (std::uint64_t i = 0; i < a.len(); ++i) {
-            if (next != indices.end() && *next == i) {
-                ++next;
-                continue;
+    free_then_rebuild([&] {
+        for_each_kind([&]<IdKind K>() {
+            auto& indices = kept[static_cast<std::size_t>(K)];
+            std::sort(indices.begin(), indices.end());
+            indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+            auto& a = writable_arena<K>();
+            auto next = indices.begin();
+            for (std::uint64_t i = 0; i < a.len(); ++i) {
+                if (next != indices.end() && *next == i) {
+                    ++next;
+                    continue;
+                }
+                if (a.free_slot(static_cast<std::uint32_t>(i))) ++count;
             }
-            if (a.free_slot(static_cast<std::uint32_t>(i))) ++count;
-        }
+        });
     });
-    rebuild_indices();
     return count;
 }
 
@@ -550,16 +567,17 @@ std::expected<std::size_t, NotFound> BasicModel<G>::discard(Body body, std::span
             if (!std::binary_search(keep_ids.begin(), keep_ids.end(), id) && writable_arena<K>().free_slot(id.index))
                 ++count;
     };
-    free_unkept(kept.vertices, dropped->vertices);
-    free_unkept(kept.edges, dropped->edges);
-    free_unkept(kept.faces, dropped->faces);
-    free_unkept(kept.shells, dropped->shells);
     const bool body_kept = std::any_of(keep.begin(), keep.end(), [&](const Body& b) { return b.id == body.id; });
-    if (!body_kept && writable_arena<IdKind::Body>().free_slot(body.id.index)) ++count;
-    free_unkept(kept.curves, dropped->curves);
-    free_unkept(kept.surfaces, dropped->surfaces);
-    free_unkept(kept.curve2s, dropped->curve2s);
-    rebuild_indices();
+    free_then_rebuild([&] {
+        free_unkept(kept.vertices, dropped->vertices);
+        free_unkept(kept.edges, dropped->edges);
+        free_unkept(kept.faces, dropped->faces);
+        free_unkept(kept.shells, dropped->shells);
+        if (!body_kept && writable_arena<IdKind::Body>().free_slot(body.id.index)) ++count;
+        free_unkept(kept.curves, dropped->curves);
+        free_unkept(kept.surfaces, dropped->surfaces);
+        free_unkept(kept.curve2s, dropped->curve2s);
+    });
     return count;
 }
 

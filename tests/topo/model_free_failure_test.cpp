@@ -1,0 +1,84 @@
+// tests/topo/model_free_failure_test.cpp: an allocation that fails part way through `retain` or
+// `discard` leaves no incidence list naming a freed slot, which a later push would reuse. Every
+// allocation of this test binary goes through the counting `operator new` below.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "support/model_fixture.h"
+#include "support/rebuilt_indices.h"
+
+namespace norve::topo::failing_new {
+// Allocations still allowed before the next one fails; negative, none fails.
+thread_local long allocations_before_failure = -1;
+}  // namespace norve::topo::failing_new
+
+void* operator new(std::size_t bytes) {
+    long& left = norve::topo::failing_new::allocations_before_failure;
+    if (left == 0) throw std::bad_alloc();
+    if (left > 0) --left;
+    if (void* p = std::malloc(bytes == 0 ? 1 : bytes)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace norve::topo {
+namespace NORVE_TEST_NAMESPACE {
+
+using namespace testing;
+using failing_new::allocations_before_failure;
+
+// Each bulk free runs with its n-th allocation failing, for every n until it runs through. After
+// a failure the lists agree with a rebuild (no entry names a freed slot), a clone that shared
+// them is untouched, and records pushed into the freed slots are listed where they belong.
+TEST(Model, BulkFreesFailingPartWayLeaveTheListsExact) {
+    struct Case {
+        const char* name;
+        std::function<void(TestModel&, const Square&, const Square&)> free;
+    };
+    const Case cases[] = {
+        {"retain", [](TestModel& m, const Square&, const Square& b) {
+             const std::array keep{Body{b.body, Orientation::Forward}};
+             ASSERT_TRUE(m.retain(keep));
+         }},
+        {"discard", [](TestModel& m, const Square& a, const Square&) {
+             ASSERT_TRUE(m.discard(Body{a.body, Orientation::Forward}, {}));
+         }},
+    };
+    for (const Case& c : cases) {
+        int failures = 0;
+        for (long n = 0;; ++n) {
+            const std::string name = std::string(c.name) + ", allocation " + std::to_string(n);
+            TestModel m;
+            const Square a = push_square(m);
+            const Square b = push_square(m);
+            const TestModel shared = m.clone();
+            const Indices before = m.indices();
+            bool failed = false;
+            allocations_before_failure = n;
+            try {
+                c.free(m, a, b);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            allocations_before_failure = -1;
+            expect_indices_as_rebuilt(m, name.c_str());
+            EXPECT_TRUE(shared.indices() == before) << name;
+            push_square(m);
+            expect_indices_as_rebuilt(m, name.c_str());
+            if (!failed) break;
+            ++failures;
+            ASSERT_LT(n, 10'000) << name;
+        }
+        EXPECT_GT(failures, 0) << c.name;  // the failures reached the frees
+    }
+}
+
+}  // namespace
+}  // namespace norve::topo
