@@ -180,22 +180,25 @@ TEST(PrimitiveBox, DirectBuildLeavesWhatTheEulerPathLeaves) {
     fine.default_tolerance = fine.min_tolerance = 1e-150;
     histories.push_back({"tolerance 1e-150", *topo::Model::make(fine)});
 
+    auto agree = [](const topo::Model& from, const Case& c, const std::string& name) {
+        topo::Model direct = from.clone(), staged = from.clone();
+        math::Meter m1, m2;
+        const auto a = primitive_box(direct, c.min, c.max, m1);
+        const auto b = primitive_box_by_euler(staged, c.min, c.max, m2);
+        ASSERT_TRUE(a && b) << name;
+        EXPECT_EQ(a->body, b->body) << name;
+        EXPECT_EQ(a->provenance, b->provenance) << name;
+        EXPECT_EQ(platform::to_binary(a->provenance), platform::to_binary(b->provenance)) << name;
+        EXPECT_EQ(platform::to_binary(direct), platform::to_binary(staged)) << name;
+        EXPECT_EQ(direct.lengths(), staged.lengths()) << name;
+        EXPECT_TRUE(direct.indices() == staged.indices()) << name;
+        EXPECT_EQ(m1.count(), m2.count()) << name;
+    };
     for (const History& history : histories)
-        for (const Case& c : cases) {
-            const std::string name = std::string(history.name) + ", " + c.name;
-            topo::Model direct = history.model.clone(), staged = history.model.clone();
-            math::Meter m1, m2;
-            const auto a = primitive_box(direct, c.min, c.max, m1);
-            const auto b = primitive_box_by_euler(staged, c.min, c.max, m2);
-            ASSERT_TRUE(a && b) << name;
-            EXPECT_EQ(a->body, b->body) << name;
-            EXPECT_EQ(a->provenance, b->provenance) << name;
-            EXPECT_EQ(platform::to_binary(a->provenance), platform::to_binary(b->provenance)) << name;
-            EXPECT_EQ(platform::to_binary(direct), platform::to_binary(staged)) << name;
-            EXPECT_EQ(direct.lengths(), staged.lengths()) << name;
-            EXPECT_TRUE(direct.indices() == staged.indices()) << name;
-            EXPECT_EQ(m1.count(), m2.count()) << name;
-        }
+        for (const Case& c : cases) agree(history.model, c, std::string(history.name) + ", " + c.name);
+    // At the frame's limits, which only the finest tolerance admits: one side just above it, one
+    // 10^302 times longer.
+    agree(histories.back().model, {"extents 1e-149 and 1e153", {0, 0, 0}, {1e-149, 1, 1e153}}, "limits");
     // The table reaches slot reuse: a box after frees takes a freed slot at a raised generation.
     topo::Model model = freed(3, {1});
     const Made made = box(model, {0, 0, 0}, {1, 1, 1});
