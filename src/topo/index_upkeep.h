@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/fault.h"
 #include "topo/entity.h"
 #include "topo/id.h"
 #include "topo/indices.h"
@@ -56,6 +57,41 @@ void unlist(Indices& ix, std::span<const std::uint32_t> lists, std::uint32_t ind
     } else {
         for (std::uint32_t f : lists) drop(ix.face_shells, f, is_index);
     }
+}
+
+// Fills empty lists from every live record, in slot order: the lists are as long as their arenas,
+// and a reference that does not resolve is listed nowhere.
+template <class Vertices, class Edges, class Faces, class Shells>
+void fill_indices(Indices& ix, const Vertices& vertices, const Edges& edges, const Faces& faces,
+                  const Shells& shells) {
+    auto at = [](auto& lists, std::uint32_t index) -> auto& {
+        if (index >= lists.size()) throw InternalFault("an incidence list is shorter than its arena");
+        return lists[index];
+    };
+    ix.vertex_edges.resize(vertices.len());
+    ix.edge_uses.resize(edges.len());
+    ix.face_shells.resize(faces.len());
+    edges.slots([&](std::uint32_t i, std::uint32_t, const record::Edge* e) {
+        if (e == nullptr) return;
+        for (VertexId v : {e->start, e->end}) {
+            if (!vertices.holds(v.index, v.generation)) continue;
+            auto& list = at(ix.vertex_edges, v.index);
+            if (list.empty() || list.back() != i) list.push_back(i);
+        }
+    });
+    faces.slots([&](std::uint32_t i, std::uint32_t, const record::Face* f) {
+        if (f == nullptr) return;
+        for (std::size_t l = 0; l < f->loops.size(); ++l)
+            for (std::size_t c = 0; c < f->loops[l].coedges.size(); ++c)
+                if (const EdgeId e = f->loops[l].coedges[c].edge; edges.holds(e.index, e.generation))
+                    at(ix.edge_uses, e.index)
+                        .push_back({i, static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(c)});
+    });
+    shells.slots([&](std::uint32_t i, std::uint32_t, const record::Shell* s) {
+        if (s == nullptr) return;
+        for (const Face& use : s->faces)
+            if (faces.holds(use.id.index, use.id.generation)) at(ix.face_shells, use.id.index).push_back(i);
+    });
 }
 
 // Mends the lists after frees that stopped part way (an allocation failed): drops every entry

@@ -366,30 +366,7 @@ private:
 template <class G>
 void BasicModel<G>::rebuild_indices() {
     auto ix = std::make_shared<Indices>();
-    ix->vertex_edges.resize(arena<IdKind::Vertex>().len());
-    ix->edge_uses.resize(arena<IdKind::Edge>().len());
-    ix->face_shells.resize(arena<IdKind::Face>().len());
-    arena<IdKind::Edge>().slots([&](std::uint32_t i, std::uint32_t, const record::Edge* e) {
-        if (e == nullptr) return;
-        for (VertexId v : {e->start, e->end}) {
-            if (!contains(v)) continue;
-            auto& list = at(ix->vertex_edges, v.index);
-            if (list.empty() || list.back() != i) list.push_back(i);
-        }
-    });
-    arena<IdKind::Face>().slots([&](std::uint32_t i, std::uint32_t, const record::Face* f) {
-        if (f == nullptr) return;
-        for (std::size_t l = 0; l < f->loops.size(); ++l)
-            for (std::size_t c = 0; c < f->loops[l].coedges.size(); ++c)
-                if (const EdgeId e = f->loops[l].coedges[c].edge; contains(e))
-                    at(ix->edge_uses, e.index)
-                        .push_back({i, static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(c)});
-    });
-    arena<IdKind::Shell>().slots([&](std::uint32_t i, std::uint32_t, const record::Shell* s) {
-        if (s == nullptr) return;
-        for (const Face& use : s->faces)
-            if (contains(use.id)) at(ix->face_shells, use.id.index).push_back(i);
-    });
+    fill_indices(*ix, arena<IdKind::Vertex>(), arena<IdKind::Edge>(), arena<IdKind::Face>(), arena<IdKind::Shell>());
     indices_ = std::move(ix);
 }
 
