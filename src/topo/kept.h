@@ -10,8 +10,9 @@ namespace norve::topo {
 // Geometry values read from a model once per id and kept at fixed addresses, for code that
 // borrows them by pointer (region pieces, arrangements): a model hands out copies (`Held`), so
 // something must own the value a pointer names. One id gives one address for the keeper's
-// life, a move of the keeper included, so pointers compared for identity still tell ids
-// apart. Not copyable: a copy would leave the borrowers pointing into the original.
+// life, the keeper moved into a new or empty keeper included (move-assigning over a keeper
+// that holds values drops those), so pointers compared for identity still tell ids apart. Not
+// copyable: a copy would leave the borrowers pointing into the original.
 template <class T, class IdT>
 class Kept {
 public:
