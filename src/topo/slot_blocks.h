@@ -89,6 +89,19 @@ std::variant<A...> variant_base_of(const std::variant<A...>&);
 template <class T>
 using VariantBase = decltype(variant_base_of(std::declval<const T&>()));
 
+// The padding at the end of B that a derived class's members may reuse: a member added in a class
+// derived from B lands there first, so two types of one size with the same room hold the same data.
+template <class B, std::size_t N>
+struct TailProbe : B {
+    char tail[N];
+};
+template <class B>
+consteval std::size_t tail_room() {
+    return [&]<std::size_t... N>(std::index_sequence<N...>) {
+        return (std::size_t{0} + ... + std::size_t{sizeof(TailProbe<B, N + 1>) == sizeof(B)});
+    }(std::make_index_sequence<alignof(B)>());
+}
+
 // A variant's alternatives without the variant's index: per slot a payload the size and
 // alignment of the largest alternative, holding the alternative the slot's kind byte names,
 // and after every payload the block's kind bytes, one a slot, `kEmpty` for an empty slot. A
@@ -98,6 +111,9 @@ using VariantBase = decltype(variant_base_of(std::declval<const T&>()));
 template <class T>
 struct PackedSlots {
     using Variant = VariantBase<T>;
+    // A slot keeps only the variant's alternative: a member T adds beyond its base would be lost.
+    static_assert(sizeof(T) == sizeof(Variant) && tail_room<T>() == tail_room<Variant>(),
+                  "a packed type adds no member to its variant base");
     using Ref = std::optional<T>;
     static constexpr std::size_t kKinds = std::variant_size_v<Variant>;
     static_assert(kKinds < 255, "a kind byte names every alternative and the empty slot");
