@@ -28,17 +28,21 @@ struct Counted {
     friend bool operator==(const Counted& a, const Counted& b) { return a.v == b.v; }
 };
 
-// A value whose copy throws when the countdown it shares reaches zero.
+// A value whose copy throws when the countdown it shares reaches zero, counting its lives like
+// `Counted`: a copy that throws never lives, so destroying it would show.
 struct Brittle {
     static inline int countdown = -1;
+    static inline int alive = 0;
     int v = 0;
-    explicit Brittle(int x) : v(x) {}
+    explicit Brittle(int x) : v(x) { ++alive; }
     Brittle(const Brittle& o) : v(o.v) {
         if (countdown >= 0 && countdown-- == 0) throw std::runtime_error("brittle");
+        ++alive;
     }
-    Brittle(Brittle&& o) noexcept : v(o.v) {}
+    Brittle(Brittle&& o) noexcept : v(o.v) { ++alive; }
     Brittle& operator=(const Brittle&) = default;
-    friend bool operator==(const Brittle&, const Brittle&) = default;
+    ~Brittle() { --alive; }
+    friend bool operator==(const Brittle& a, const Brittle& b) { return a.v == b.v; }
 };
 
 struct Mixed : std::variant<double, std::string, Counted, Brittle> {
@@ -189,6 +193,7 @@ TEST(PackedArena, LoadingKeepsEmptyAndRetiredSlots) {
 // the arena takes later writes as before; nothing it made is left alive.
 TEST(PackedArena, AThrowingCopyLeavesTheArenaAsItWas) {
     const int before = Counted::alive;
+    const int brittle_before = Brittle::alive;
     {
         MixedArena a = packed_filled(40);
         const MixedArena held = a;
@@ -200,10 +205,14 @@ TEST(PackedArena, AThrowingCopyLeavesTheArenaAsItWas) {
         EXPECT_EQ(packed_values(a), packed_expected(40));
         EXPECT_EQ(packed_values(held), packed_expected(40));
         EXPECT_EQ(a.push(mixed(2)), (SlotRef{40, 0}));
-        EXPECT_EQ(a.get(40, 0), mixed(2));
+        // The push copied the shared chunk and then grew it, moving every value: all 41 read back.
+        auto now = packed_expected(40);
+        now.push_back(mixed(2));
+        EXPECT_EQ(packed_values(a), now);
         EXPECT_EQ(packed_values(held), packed_expected(40));
     }
     EXPECT_EQ(Counted::alive, before);
+    EXPECT_EQ(Brittle::alive, brittle_before);
 }
 
 }  // namespace NORVE_TEST_NAMESPACE
