@@ -53,8 +53,8 @@ Shifts shifts_of(const geom::Surface& surface) {
     return s;
 }
 
-// The pieces of a loop when every range is finite and strictly increasing, borrowing the loop
-// pieces' pcurves.
+}  // namespace
+
 std::optional<std::vector<Piece>> usable(const std::vector<topo::LoopPiece<geom::Curve2>>& pieces) {
     if (pieces.empty()) return std::nullopt;
     std::vector<Piece> out;
@@ -65,8 +65,6 @@ std::optional<std::vector<Piece>> usable(const std::vector<topo::LoopPiece<geom:
     }
     return out;
 }
-
-}  // namespace
 
 double curve_period(const geom::Curve& curve) {
     if (geom::holds<geom::Circle>(curve) || geom::holds<geom::Ellipse>(curve))

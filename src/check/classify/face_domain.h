@@ -25,6 +25,7 @@
 #include "topo/handle.h"
 #include "topo/kept.h"
 #include "topo/model.h"
+#include "topo/walk.h"
 
 // Classification: a face's parameter domain and where a point lies in it, and the errors of
 // classifying points (classify_error.h) and of finding a solid's lumps (lump_error.h).
@@ -60,6 +61,10 @@ double chord(const topo::Model& model, const topo::record::Face& face, const geo
 
 // The pcurves that region pieces borrow, one address per id.
 using KeptPcurves = topo::Kept<geom::Curve2, topo::Curve2Id>;
+
+// The pieces of a loop when every range is finite and strictly increasing, borrowing the loop
+// pieces' pcurves (which must outlive them); none for a loop without pieces.
+std::optional<std::vector<geom::region::Piece>> usable(const std::vector<topo::LoopPiece<geom::Curve2>>& pieces);
 
 // A loop's pieces (pcurve, its edge's range, reversed when the coedge is), or none when the loop
 // has none or a range is empty or not finite: only such loops can be integrated over. The

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "check/checker.h"
+#include "check/classify/face_domain.h"
 #include "geom/curve2.h"
 #include "geom/region/discretise.h"
 #include "geom/surface.h"
+#include "topo/walk.h"
 
 namespace norve::check {
 namespace {
@@ -119,14 +121,16 @@ void Checker::l4_nesting(topo::FaceId id, const record::Face& face) {
     const double c = chord(*model, face, surface, ptol);
     std::vector<NestingFault> faults;
     std::vector<Kept> kept;
-    KeptPcurves pcurves;  // what the loops' pieces borrow
     const auto report = [&] {
         for (NestingFault& f : faults) violations.push_back(Violation::LoopNesting{id, std::move(f)});
     };
     for (std::size_t k = 0; k < face.loops.size(); ++k) {
-        auto pieces = bounded_pieces(*model, face.loops[k], pcurves);
-        if (!pieces || !*pieces) continue;
-        Polygon2 polygon = geom::region::discretise(**pieces, c);
+        // The pieces borrow the pcurves `read` holds, chorded while it lives.
+        const auto read = topo::loop_pieces(*model, face.loops[k]);
+        if (!read) continue;
+        const auto pieces = usable(*read);
+        if (!pieces) continue;
+        Polygon2 polygon = geom::region::discretise(*pieces, c);
         // A loop with pieces always has a point; should one not, the faults found so far stand.
         if (polygon.points().empty()) return report();
         const double area = polygon.signed_area();

@@ -15,7 +15,6 @@
 #include "platform/boxed.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
-#include "topo/kept.h"
 
 namespace norve::io::step {
 
@@ -260,11 +259,13 @@ std::expected<std::size_t, StepError> Writer::pcurve(topo::Curve2Id id, topo::Su
 std::expected<double, StepError> Writer::loop_area(const topo::record::Loop& loop) const {
     std::vector<geom::region::Piece> pieces;
     pieces.reserve(loop.coedges.size());
-    topo::Kept<geom::Curve2, topo::Curve2Id> curves;  // what the pieces borrow
+    // What the pieces borrow: room for every coedge up front, so no pcurve moves once pointed at.
+    std::vector<geom::Curve2> curves;
+    curves.reserve(loop.coedges.size());
     for (const topo::record::Coedge& c : loop.coedges) {
         const topo::record::Edge& edge = *NORVE_TRY(model_->edge(c.edge));
         if (edge.geometry.is_degenerate()) continue;
-        const geom::Curve2* curve = NORVE_TRY(curves.get(*model_, c.pcurve));
+        const geom::Curve2* curve = &curves.emplace_back(*NORVE_TRY(model_->curve2(c.pcurve)));
         const math::Interval& range = edge.geometry.range();
         pieces.push_back({curve, range.lo(), range.hi(), c.orientation == topo::Orientation::Reversed});
     }
