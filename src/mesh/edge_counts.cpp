@@ -105,7 +105,7 @@ std::expected<double, MeshError> edge_ratio(const topo::Model& model, const topo
     const topo::record::Edge* edge = NORVE_TRY(model.edge(e));
     double ratio = 0.0;
     if (const topo::CurveId* c = edge->geometry.curve()) {
-        const geom::Curve* curve = NORVE_TRY(model.curve(*c));
+        const auto curve = NORVE_TRY(model.curve(*c));
         const double own = curve->chord_count(edge->geometry.range().lo(), edge->geometry.range().hi(), chord).ratio;
         if (!std::isnan(own)) ratio = own;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -233,15 +234,15 @@ std::expected<std::map<EdgeId, EdgeSamples>, MeshError> sample_edges(
         if (start == vertex_index.end()) return std::unexpected(topo::NotFound{edge->start});
         const auto end = vertex_index.find(edge->end);
         if (end == vertex_index.end()) return std::unexpected(topo::NotFound{edge->end});
-        const geom::Curve* curve = nullptr;
-        if (const topo::CurveId* c = edge->geometry.curve()) curve = NORVE_TRY(model.curve(*c));
+        std::optional<geom::Curve> curve;
+        if (const topo::CurveId* c = edge->geometry.curve()) curve.emplace(*NORVE_TRY(model.curve(*c)));
         std::optional<double> asked;
         if (const auto found = asked_of.find(e); found != asked_of.end()) asked = found->second;
         const geom::ChordCount own = curve ? curve->chord_count(t0, t1, chord) : geom::ChordCount{};
         const std::uint64_t n = NORVE_TRY(edge_segment_count(model, walk, e, chord, own, asked, meter));
         EdgeSamples s;
         s.params = edge_params(t0, t1, n);
-        if (curve == nullptr) {
+        if (!curve) {
             s.indices.assign(n + 1, start->second);
             NORVE_TRY(mesh.push_edge(e, std::span(&start->second, 1)));
         } else {

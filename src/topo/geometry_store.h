@@ -24,5 +24,9 @@ using StoredGeometry = GeometryTypes<geom::Curve, geom::Surface, geom::Curve2>;
 // bytes, not a 40-byte variant: a model holds one pcurve per coedge.
 template <>
 inline constexpr bool kPackedSlots<geom::Curve2> = true;
+// A curve's arena likewise keeps its kind byte apart from its 48-byte payload (a line; the
+// other kinds are boxed or share their spline): 49 bytes a slot, not 56, one curve per edge.
+template <>
+inline constexpr bool kPackedSlots<geom::Curve> = true;
 
 }  // namespace norve::topo

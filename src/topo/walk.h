@@ -220,7 +220,7 @@ std::expected<Closure, NotFound> closure(const Model& model, Body body) {
         out.edges.push_back(e.id);
         auto edge = model.edge(e.id);
         if (!edge) continue;
-        if (const CurveId* c = (*edge)->geometry.curve(); c && model.curve(*c)) curves.insert(*c);
+        if (const CurveId* c = (*edge)->geometry.curve(); c && model.contains(*c)) curves.insert(*c);
     }
     for (const Vertex& v : w->vertices) out.vertices.push_back(v.id);
     std::sort(out.shells.begin(), out.shells.end());

@@ -198,7 +198,7 @@ inline SplitTop split_top(topo::Model& model) {
         const platform::Vec3 a = point(edge.start), b = point(edge.end);
         if (a.z != 2 || b.z != 2 || a.y != b.y) continue;
         const std::size_t k = a.y == 0 ? 0 : 1;
-        const auto& line = std::get<geom::Line>(**model.curve(*edge.geometry.curve()));
+        const auto line = std::get<geom::Line>(**model.curve(*edge.geometry.curve()));
         const double t = line.parameter(ends[k]);
         in.pieces[e] = {{VRef::operand(edge.start), VRef::paving(k), edge.geometry.range().lo(), t},
                         {VRef::paving(k), VRef::operand(edge.end), t, edge.geometry.range().hi()}};

@@ -23,9 +23,10 @@ using namespace testing;
 
 // A curve or pcurve slot is as small as a line's (conics are boxed, NURBS curves share their
 // spline) and a surface slot as the analytic kinds' (the NURBS net sits behind a pointer).
-// A slot costs its value and a generation: no padding word. A pcurve slot holds its kind in a
-// byte beside the payload rather than in the variant's padded index.
-static_assert(Arena<geom::Curve>::slot_bytes() <= sizeof(geom::Line) + 8 + 5);
+// A slot costs its value and a generation: no padding word. A curve or pcurve slot holds its
+// kind in a byte beside the payload rather than in the variant's padded index.
+static_assert(Arena<geom::Curve>::kPacked);
+static_assert(Arena<geom::Curve>::slot_bytes() <= sizeof(geom::Line) + 2);
 static_assert(Arena<geom::Curve2>::kPacked);
 static_assert(Arena<geom::Curve2>::slot_bytes() <= sizeof(geom::Line2) + 2);
 static_assert(Arena<geom::Surface>::slot_bytes() <= sizeof(geom::Plane) + 8 + 5);

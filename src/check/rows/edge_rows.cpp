@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <utility>
@@ -93,11 +94,12 @@ void Checker::edge_rows() {
         const double tau = edge.tolerance;
 
         // E1, E2 and E6 (degenerate), by the kind of geometry.
+        std::optional<geom::Curve> held;  // a copy of the edge's curve, for the checks below
         const geom::Curve* curve = nullptr;
         if (const topo::CurveId* curve_id = edge.geometry.curve()) {
             auto c = model->curve(*curve_id);
             if (!c) continue;
-            curve = *c;
+            curve = &held.emplace(**std::move(c));
             if (range_finite) {
                 // A periodic curve limits only the length of the range, any other its place.
                 const double period = curve_period(*curve);

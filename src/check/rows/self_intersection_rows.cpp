@@ -84,7 +84,7 @@ void Checker::e8_self_intersections() {
         const topo::record::Edge& edge = **found;
         auto curve = model->curve(*edge.geometry.curve());
         if (!curve) continue;
-        const auto* nurbs = std::get_if<geom::nurbs::NurbsCurve>(*curve);
+        const auto* nurbs = std::get_if<geom::nurbs::NurbsCurve>(&**curve);
         const double lo = edge.geometry.range().lo(), hi = edge.geometry.range().hi();
         if (nurbs == nullptr || !finite(lo) || !finite(hi) || !(lo < hi)) continue;
         const double tau = edge.tolerance;

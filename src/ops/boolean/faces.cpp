@@ -78,7 +78,8 @@ std::expected<std::vector<FaceInfo>, NotFound> FaceInfo::of_body(const topo::Mod
     return out;
 }
 
-std::expected<std::vector<EdgeInfo>, NotFound> EdgeInfo::of_body(const topo::Model& model, topo::Body body) {
+std::expected<std::vector<EdgeInfo>, NotFound> EdgeInfo::of_body(const topo::Model& model, topo::Body body,
+                                                               KeptCurves& curves) {
     const std::vector<topo::Edge> edges = NORVE_TRY(topo::edges(model, body));
     std::vector<EdgeInfo> out;
     out.reserve(edges.size());
@@ -86,7 +87,7 @@ std::expected<std::vector<EdgeInfo>, NotFound> EdgeInfo::of_body(const topo::Mod
         const topo::record::Edge* edge = NORVE_TRY(model.edge(handle.id));
         const topo::CurveId* curve_id = edge->geometry.curve();
         if (!curve_id) continue;
-        const geom::Curve* curve = NORVE_TRY(model.curve(*curve_id));
+        const geom::Curve* curve = NORVE_TRY(curves.get(model, *curve_id));
         const EdgeEnd start = NORVE_TRY(end_of(model, edge->start));
         const EdgeEnd end = NORVE_TRY(end_of(model, edge->end));
         const geom::ParamRange range = range_of(*edge);

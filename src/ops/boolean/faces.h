@@ -14,12 +14,13 @@
 #include "platform/vec.h"
 #include "topo/error.h"
 #include "topo/handle.h"
+#include "topo/kept.h"
 #include "topo/model.h"
 
 // The operands of a boolean as paving reads them: each face and each edge read once from the
 // model into a record that the pair and hit loops consult without going back to the model. The
-// pcurves are copies; the curves and surfaces are referenced, so a record lives no longer than
-// the model stays unwritten.
+// pcurves are copies, the curves are borrowed from a keeper the caller holds (`KeptCurves`) and
+// the surfaces are referenced, so a record lives no longer than the model stays unwritten.
 namespace norve::ops::boolean {
 
 // A degenerate edge of a face, where its surface collapses to one point (a cone's apex, a
@@ -65,6 +66,9 @@ struct FaceInfo {
 // meanwhile, and each domain is rebound to the model it is read against.
 using PavedDomains = std::map<topo::FaceId, check::FaceDomain>;
 
+// The operands' curves read once per id, at one address each, for the edge records to borrow.
+using KeptCurves = topo::Kept<geom::Curve, topo::CurveId>;
+
 // An end vertex of an edge with its point and tolerance.
 struct EdgeEnd {
     topo::VertexId vertex;
@@ -83,8 +87,10 @@ struct EdgeInfo {
     // the tolerance.
     math::Aabb bounds;
 
-    // One record per edge with a curve of the body, in walk order.
-    static std::expected<std::vector<EdgeInfo>, topo::NotFound> of_body(const topo::Model& model, topo::Body body);
+    // One record per edge with a curve of the body, in walk order, borrowing the curves kept in
+    // `curves`.
+    static std::expected<std::vector<EdgeInfo>, topo::NotFound> of_body(const topo::Model& model, topo::Body body,
+                                                                        KeptCurves& curves);
 
     // The edge's parameter for curve parameter `t`: t clamped to the range when it lies within
     // the range widened by the parameter slack of the tolerance at t, else t shifted by one period

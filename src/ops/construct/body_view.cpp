@@ -95,7 +95,7 @@ std::expected<std::optional<bool>, OpError> BodyView::convex(const topo::Model& 
     const double t = range.hi() / 2 + range.lo() / 2;
     const Vec3 n1 = NORVE_TRY(outward(model, a.face, NORVE_TRY(on_pcurve(model, a, t))));
     const Vec3 n2 = NORVE_TRY(outward(model, b.face, NORVE_TRY(on_pcurve(model, b, t))));
-    const geom::Curve* curve = NORVE_TRY(model.curve(*curve_id));
+    const auto curve = NORVE_TRY(model.curve(*curve_id));
     Vec3 tangent = curve->eval(t).d1;
     auto it = orientation.find(a.face);
     if (it == orientation.end()) throw InternalFault("a face of the body view has its orientation");

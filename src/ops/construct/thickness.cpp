@@ -26,7 +26,7 @@ std::expected<std::optional<math::Aabb>, OpError> edge_box(const topo::Model& mo
         const topo::record::Edge* record = NORVE_TRY(model.edge(edge.id));
         const topo::CurveId* id = record->geometry.curve();
         if (!id) continue;
-        const geom::Curve* curve = NORVE_TRY(model.curve(*id));
+        const auto curve = NORVE_TRY(model.curve(*id));
         const math::Interval& range = record->geometry.range();
         const std::optional<math::Aabb> box =
             shift ? curve->transformed(*shift).bounds(range.lo(), range.hi()) : curve->bounds(range.lo(), range.hi());

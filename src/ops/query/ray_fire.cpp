@@ -150,7 +150,7 @@ std::expected<bool, OpError> lies_in_face(const topo::Model& model, const topo::
         const topo::record::Edge* edge = NORVE_TRY(model.edge(id));
         const topo::CurveId* curve_id = edge->geometry.curve();
         if (!curve_id) continue;
-        const geom::Curve* curve = NORVE_TRY(model.curve(*curve_id));
+        const auto curve = NORVE_TRY(model.curve(*curve_id));
         math::Meter unlimited;
         auto met = geom::intersect::intersect_curves(ray, *curve, unlimited, tolerance, angular);
         if (!met) return std::unexpected(geometry_failed(std::move(met.error())));

@@ -78,7 +78,8 @@ TEST(FaceInfo, KeepsAConeApexOutOfTheBoundaryAndTheEdgeRecords) {
     const auto triangle = norve::testing::profile(norve::testing::polygon({{0, 0}, {1, 0}, {0, 2}}));
     const Made cone = ok(sweep::revolve(model, triangle, *math::Axis::make({0, 0, 0}, {0, 1, 0}), 2 * kPi, meter));
     const auto infos = *FaceInfo::of_body(model, cone.body);
-    const auto edges = *EdgeInfo::of_body(model, cone.body);
+    KeptCurves curves;
+    const auto edges = *EdgeInfo::of_body(model, cone.body, curves);
     std::size_t singular = 0;
     for (const FaceInfo& info : infos) {
         for (const BoundaryUse& use : info.boundary) EXPECT_FALSE(degenerate(model, use.edge));
@@ -182,7 +183,8 @@ TEST(EdgeInfo, RecordsEdgesWithTheirEndsAndGrownBoxes) {
     topo::Model model;
     math::Meter meter;
     const Made box = ok(primitive_box(model, {0, 0, 0}, {1, 2, 3}, meter));
-    const auto infos = *EdgeInfo::of_body(model, box.body);
+    KeptCurves curves;
+    const auto infos = *EdgeInfo::of_body(model, box.body, curves);
     const auto walked = *topo::edges(model, box.body);
     ASSERT_EQ(infos.size(), walked.size());
     for (std::size_t i = 0; i < infos.size(); ++i) {
@@ -192,6 +194,9 @@ TEST(EdgeInfo, RecordsEdgesWithTheirEndsAndGrownBoxes) {
         EXPECT_EQ(info.start.vertex, edge.start);
         EXPECT_EQ(info.end.point, (*model.vertex(edge.end))->point);
         EXPECT_EQ(info.tolerance, edge.tolerance);
+        // The record borrows the keeper's copy of the edge's own curve.
+        EXPECT_EQ(info.curve, curves.find(*edge.geometry.curve()));
+        EXPECT_EQ(*info.curve, **model.curve(*edge.geometry.curve()));
         const auto curve_box = info.curve->bounds(info.range.lo, info.range.hi);
         EXPECT_EQ(info.bounds, curve_box->inflated(edge.tolerance));
     }
@@ -208,7 +213,8 @@ TEST(EdgeInfo, BoxesAnEdgeWithoutCurveBoundsByItsVertices) {
         model.push_edge({topo::record::EdgeGeometry::Curve{line, *math::Interval::make(-inf, inf)}, a, b, 0.5});
     const topo::BodyId body =
         model.push_body({topo::record::BodyKind::Wire, {}, {topo::Edge{e, topo::Orientation::Forward}}, {}});
-    const auto infos = *EdgeInfo::of_body(model, topo::Body{body, topo::Orientation::Forward});
+    KeptCurves curves;
+    const auto infos = *EdgeInfo::of_body(model, topo::Body{body, topo::Orientation::Forward}, curves);
     ASSERT_EQ(infos.size(), 1u);
     EXPECT_EQ(infos[0].bounds, (math::Aabb{{-0.5, -0.5, -0.5}, {1.5, 2.5, 0.5}}));
 }

@@ -231,7 +231,7 @@ TEST(PrimitiveBox, AddsGeometryInItsOrder) {
     for (std::uint32_t i = 0; i < 6; ++i)
         EXPECT_TRUE(std::holds_alternative<geom::Plane>(**model.surface(topo::SurfaceId{i, 0})));
     for (std::uint32_t i = 0; i < 12; ++i) {
-        const auto& l = std::get<geom::Line>(**model.curve(topo::CurveId{i, 0}));
+        const auto l = std::get<geom::Line>(**model.curve(topo::CurveId{i, 0}));
         const Vec3 a = c[order[i][0]], b = c[order[i][1]];
         EXPECT_EQ(l.origin, a) << "edge " << i;
         const double length = (b - a).norm();

@@ -101,7 +101,7 @@ TEST(PrimitiveCylinder, AddsGeometryInItsOrder) {
 
     // Bottom circle, seam, top circle.
     EXPECT_EQ(geom::get<geom::Circle>(**model.curve(topo::CurveId{0, 0})).frame.origin(), (Vec3{0, 0, 0}));
-    const auto& seam = std::get<geom::Line>(**model.curve(topo::CurveId{1, 0}));
+    const auto seam = std::get<geom::Line>(**model.curve(topo::CurveId{1, 0}));
     EXPECT_EQ(seam.origin, (Vec3{2, 0, 0}));
     EXPECT_EQ(seam.direction, (Vec3{0, 0, 1}));
     EXPECT_EQ(geom::get<geom::Circle>(**model.curve(topo::CurveId{2, 0})).frame.origin(), (Vec3{0, 0, 5}));
@@ -196,7 +196,7 @@ TEST(PrimitiveCylinder, NamesEveryEntityByItsRoleOnce) {
     EXPECT_EQ(made.provenance.generated_from(Role::cylinder(CylinderPart::Body))[0], topo::Shape(made.body));
 
     // The roles name the entities they say: the seam is the line, the rims the circles at each end.
-    auto curve_of = [&](CylinderPart part) -> const geom::Curve& {
+    auto curve_of = [&](CylinderPart part) -> geom::Curve {
         return **model.curve(*(*model.edge(only<topo::EdgeId>(made, part)))->geometry.curve());
     };
     EXPECT_TRUE(std::holds_alternative<geom::Line>(curve_of(CylinderPart::Seam)));

@@ -47,7 +47,7 @@ std::vector<StoredLoop> stored_loops(const topo::Model& model, topo::FaceId face
 
 Vec3 point_of(const topo::Model& model, topo::VertexId v) { return (*model.vertex(v))->point; }
 
-const geom::Line& line_of(const topo::Model& model, const topo::record::Edge& edge) {
+geom::Line line_of(const topo::Model& model, const topo::record::Edge& edge) {
     return std::get<geom::Line>(**model.curve(*edge.geometry.curve()));
 }
 

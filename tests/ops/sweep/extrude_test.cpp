@@ -136,7 +136,7 @@ TEST(Extrude, NamesEveryEntityOnceByItsPartOfTheSketch) {
     const auto& plane = std::get<geom::Plane>(**model.surface(side.surface));
     EXPECT_EQ(plane.frame.origin(), (Vec3{0, 0, 0}));
     const topo::EdgeId rise = *generated(made, SweepPart::rise(0, 1))[0].id.get_if<topo::EdgeId>();
-    const auto& line = std::get<geom::Line>(**model.curve(*(*model.edge(rise))->geometry.curve()));
+    const auto line = std::get<geom::Line>(**model.curve(*(*model.edge(rise))->geometry.curve()));
     EXPECT_EQ(line.origin, (Vec3{4, 0, 0}));
     EXPECT_EQ(line.direction, (Vec3{0, 0, 1}));
     const topo::VertexId end = *generated(made, SweepPart::end_vertex(0, 2))[0].id.get_if<topo::VertexId>();
@@ -259,7 +259,7 @@ TEST(Extrude, AddsGeometryInItsOrder) {
     extruded(model, sketch::profile(sketch::rectangle(4, 3)), {0, 0, 1}, 2);
     // Curves: the four start edges at z = 0, the four end edges at z = 2, the four rises.
     for (std::uint32_t i = 0; i < 12; ++i) {
-        const auto& line = std::get<geom::Line>(**model.curve(topo::CurveId{i, 0}));
+        const auto line = std::get<geom::Line>(**model.curve(topo::CurveId{i, 0}));
         EXPECT_EQ(line.origin.z, i >= 4 && i < 8 ? 2.0 : 0.0) << i;
         EXPECT_EQ(line.direction.z, i >= 8 ? 1.0 : 0.0) << i;
     }

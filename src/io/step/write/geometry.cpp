@@ -183,8 +183,8 @@ std::expected<std::size_t, StepError> Writer::surface(topo::SurfaceId id) {
 }
 
 std::expected<std::size_t, StepError> Writer::edge_curve(topo::CurveId id, const math::Interval& range) {
-    const geom::Curve* stored = nullptr;
-    if (auto found = model_->curve(id)) stored = *found;
+    const auto found = model_->curve(id);
+    const geom::Curve* stored = found ? &**found : nullptr;
     if (const auto* n = stored ? std::get_if<geom::nurbs::NurbsCurve>(stored) : nullptr; n && n->period()) {
         if (auto piece = n->segment(range.lo(), range.hi())) {
             const std::size_t c = reserve();

@@ -2,6 +2,7 @@
 #include "ops/boolean/pave/build.h"
 
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 #include "geom/intersect/surfaces/intersect_surfaces.h"
@@ -142,10 +143,11 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
                                     const math::Meter& meter) {
     std::vector<std::vector<FaceInfo>> faces;
     std::vector<std::vector<EdgeInfo>> edges;
+    auto curves = std::make_shared<KeptCurves>();
     faces.reserve(operands.size());
     edges.reserve(operands.size());
     for (const topo::Body& body : operands) faces.push_back(NORVE_TRY(FaceInfo::of_body(model, body)));
-    for (const topo::Body& body : operands) edges.push_back(NORVE_TRY(EdgeInfo::of_body(model, body)));
+    for (const topo::Body& body : operands) edges.push_back(NORVE_TRY(EdgeInfo::of_body(model, body, *curves)));
     // Each operand's faces boxed once, not once per operand pair.
     const std::vector<math::Aabb> boxes = operand_bounds(faces);
     std::map<OperandPair, math::Aabb> regions;
@@ -172,6 +174,7 @@ std::expected<Build, OpError> gather(const topo::Model& model, std::span<const t
     return Build{.operands = {operands.begin(), operands.end()},
                  .faces = std::move(faces),
                  .edges = std::move(edges),
+                 .curves = std::move(curves),
                  .pairs = {},
                  .pair_faces = {},
                  .hits = {},

@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -132,6 +133,9 @@ struct Build {
     std::vector<topo::Body> operands;
     std::vector<std::vector<FaceInfo>> faces;  // per operand
     std::vector<std::vector<EdgeInfo>> edges;  // per operand
+    // What the edge records borrow, shared by a copy of the build so that its records' curves
+    // stay alive with it.
+    std::shared_ptr<const KeptCurves> curves;
     std::vector<FacePair> pairs;
     std::vector<std::array<std::size_t, 2>> pair_faces;  // per pair, its faces' positions
     // The point meetings, each list with the merge radius of every record beside it.

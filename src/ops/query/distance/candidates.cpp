@@ -103,7 +103,7 @@ std::expected<void, OpError> edge_candidates(Query& query, const Foot& point, to
     }
     const topo::CurveId* curve_id = record->geometry.curve();
     if (!curve_id) return {};
-    const geom::Curve* curve = NORVE_TRY(model.curve(*curve_id));
+    const auto curve = NORVE_TRY(model.curve(*curve_id));
     auto feet = curve->feet(point.point, query.meter(), {record->tolerance, model.precision().angular_tolerance});
     if (!feet) return std::unexpected(feet_failed(std::move(feet.error())));
     const double period = check::curve_period(*curve);
@@ -214,7 +214,7 @@ std::expected<std::vector<OperandPart>, OpError> parts_of_operand(Query& query, 
     const topo::record::Edge* record = NORVE_TRY(query.model().edge(edge));
     std::optional<math::Aabb> box;
     if (const topo::CurveId* curve_id = record->geometry.curve()) {
-        const geom::Curve* curve = NORVE_TRY(query.model().curve(*curve_id));
+        const auto curve = NORVE_TRY(query.model().curve(*curve_id));
         box = curve->bounds(record->geometry.range().lo(), record->geometry.range().hi());
     }
     return std::vector{OperandPart{edge, box}};

@@ -13,6 +13,7 @@
 #include "ops/geometry_error.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
+#include "topo/held.h"
 
 namespace norve::ops::query::distance {
 namespace {
@@ -38,15 +39,16 @@ bool in_face(const check::FaceDomain& domain, Vec2 uv) { return domain.side(uv).
 // An edge with a curve: its record, the curve and the curve's period.
 struct CurveEdge {
     const topo::record::Edge* record = nullptr;
-    const geom::Curve* curve = nullptr;
+    topo::Held<geom::Curve> curve;  // a copy of the edge's curve
     double period = 0.0;
 
     std::optional<double> in_range(double t) const { return distance::in_range(t, record->geometry.range(), period); }
 };
 
 std::expected<CurveEdge, OpError> curve_edge(const topo::Model& model, const topo::record::Edge* record) {
-    const geom::Curve* curve = NORVE_TRY(model.curve(*record->geometry.curve()));
-    return CurveEdge{record, curve, check::curve_period(*curve)};
+    topo::Held<geom::Curve> curve = NORVE_TRY(model.curve(*record->geometry.curve()));
+    const double period = check::curve_period(*curve);
+    return CurveEdge{record, std::move(curve), period};
 }
 
 Foot vertex_record_foot(topo::VertexId id, const topo::record::Vertex& vertex) {

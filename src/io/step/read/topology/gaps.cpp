@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "geom/region/integral/breaks.h"
 #include "math/aabb.h"
@@ -50,23 +51,26 @@ double golden_maximum(double a, double b, const std::function<double(double)>& f
 // The curve and edge number of a use's edge; no curve for an index out of range, a degenerate
 // rebuilt edge, or a model curve that no longer resolves.
 struct UseCurve {
-    const geom::Curve* curve = nullptr;
+    const geom::Curve* read = nullptr;     // a read edge's curve
+    std::optional<geom::Curve> rebuilt;  // a copy of a rebuilt edge's model curve
     std::size_t number = 0;
+
+    const geom::Curve* curve() const { return rebuilt ? &*rebuilt : read; }
 };
 
 UseCurve use_curve(const UseEdge& edge, std::span<const Edge> edges, std::span<const Rebuilt> rebuilt,
                    const topo::Model& model) {
-    UseCurve out{nullptr, edge.number(edges.size())};
+    UseCurve out{nullptr, std::nullopt, edge.number(edges.size())};
     if (const UseEdge::Read* r = edge.get_read()) {
         // Its number would stand for a rebuilt edge or none, where a mark that is not a number
         // would never be read.
         if (r->index >= edges.size()) throw InternalFault("a use names a read edge past the solid's edges");
-        out.curve = &edges[r->index].curve;
+        out.read = &edges[r->index].curve;
         return out;
     }
     const std::size_t j = std::get<UseEdge::Rebuilt>(edge.value).index;
     if (j < rebuilt.size() && rebuilt[j].curve) {
-        if (auto c = model.curve(*rebuilt[j].curve)) out.curve = *c;
+        if (auto c = model.curve(*rebuilt[j].curve)) out.rebuilt.emplace(**std::move(c));
     }
     return out;
 }
@@ -195,11 +199,11 @@ void Gaps::measure_uses(const geom::Surface& surface, std::span<const Use> uses,
         raise_end(*this, last, points, found.number, on_surface(hi));
 
         std::vector<double> samples = check_parameters(lo, hi, precision.check_samples);
-        if (found.curve != nullptr) {
+        if (found.curve() != nullptr) {
             const auto grid = dense_grid(lo, hi);
             samples.insert(samples.end(), grid.begin(), grid.end());
             geom::region::sort_distinct(samples);
-            const geom::Curve& curve = *found.curve;
+            const geom::Curve& curve = *found.curve();
             raise_edge(found.number, worst_gap(samples, precision.default_tolerance,
                                                [&](double t) { return gap(on_surface(t), curve.point(t)); }));
             continue;
