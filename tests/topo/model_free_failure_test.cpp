@@ -1,6 +1,8 @@
 // tests/topo/model_free_failure_test.cpp: an allocation that fails part way through `retain` or
 // `discard` leaves no incidence list naming a freed slot, which a later push would reuse. Every
-// allocation of this test binary goes through the counting `operator new` below.
+// allocation of this test binary goes through the counting `operator new` below, except under the
+// address sanitizer: its runtime keeps its own `operator new`, so some allocations would bypass ours
+// and reach our `free`; the test is skipped there.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,11 +15,23 @@
 #include "support/model_fixture.h"
 #include "support/rebuilt_indices.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define NORVE_COUNTING_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NORVE_COUNTING_NEW 0
+#endif
+#endif
+#ifndef NORVE_COUNTING_NEW
+#define NORVE_COUNTING_NEW 1
+#endif
+
 namespace norve::topo::failing_new {
 // Allocations still allowed before the next one fails; negative, none fails.
 thread_local long allocations_before_failure = -1;
 }  // namespace norve::topo::failing_new
 
+#if NORVE_COUNTING_NEW
 void* operator new(std::size_t bytes) {
     long& left = norve::topo::failing_new::allocations_before_failure;
     if (left == 0) throw std::bad_alloc();
@@ -27,6 +41,7 @@ void* operator new(std::size_t bytes) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace norve::topo {
 namespace NORVE_TEST_NAMESPACE {
@@ -38,6 +53,7 @@ using failing_new::allocations_before_failure;
 // a failure the lists agree with a rebuild (no entry names a freed slot), a clone that shared
 // them is untouched, and records pushed into the freed slots are listed where they belong.
 TEST(Model, BulkFreesFailingPartWayLeaveTheListsExact) {
+    if (!NORVE_COUNTING_NEW) GTEST_SKIP() << "the address sanitizer keeps its own operator new";
     struct Case {
         const char* name;
         std::function<void(TestModel&, const Square&, const Square&)> free;
