@@ -62,8 +62,7 @@ class FaceAt {
 public:
     static std::expected<FaceAt, MeshError> make(const topo::Model& model, FaceId id, double chord) {
         const topo::record::Face* face = NORVE_TRY(model.face(id));
-        const geom::Surface* surface = NORVE_TRY(model.surface(face->surface));
-        return FaceAt(model, id, *face, *surface, chord);
+        return FaceAt(model, id, *face, *NORVE_TRY(model.surface(face->surface)), chord);
     }
 
     const topo::record::Face& record() const { return face_; }
@@ -87,14 +86,13 @@ public:
     }
 
 private:
-    FaceAt(const topo::Model& model, FaceId id, const topo::record::Face& face, const geom::Surface& surface,
-           double chord)
-        : model_(model), id_(id), face_(face), surface_(surface), chord_(chord) {}
+    FaceAt(const topo::Model& model, FaceId id, const topo::record::Face& face, geom::Surface surface, double chord)
+        : model_(model), id_(id), face_(face), surface_(std::move(surface)), chord_(chord) {}
 
     const topo::Model& model_;
     FaceId id_;
     const topo::record::Face& face_;
-    const geom::Surface& surface_;
+    geom::Surface surface_;  // a copy: the model hands surfaces out by value
     double chord_;
     std::optional<FaceSteps> steps_;
 };

@@ -18,6 +18,7 @@
 #include "mesh/face_triangles.h"
 #include "mesh/lattice.h"
 #include "platform/try.h"
+#include "topo/held.h"
 #include "topo/walk.h"
 
 namespace norve::mesh {
@@ -307,7 +308,7 @@ std::expected<FaceWork, MeshError> face_work(const topo::Model& model, const top
     FaceRings loops = NORVE_TRY(face_rings(model, *face, samples));
     std::vector<Polygon2>& polygons = loops.polygons;
     std::vector<std::vector<std::uint32_t>>& rings = loops.rings;
-    const geom::Surface* surface = NORVE_TRY(model.surface(face->surface));
+    const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(face->surface));
     const std::vector<Vec2> interior = NORVE_TRY(interior_points(model, id, *face, *surface, polygons, steps, chord));
     std::vector<std::uint32_t> interior_indices;
     interior_indices.reserve(interior.size());

@@ -29,4 +29,9 @@ inline constexpr bool kPackedSlots<geom::Curve2> = true;
 template <>
 inline constexpr bool kPackedSlots<geom::Curve> = true;
 
+// A surface's arena likewise: a plane's 96-byte frame and the kind byte, 97 bytes a slot rather
+// than a 104-byte variant (the other kinds are boxed or share their net, so fit the same payload).
+template <>
+inline constexpr bool kPackedSlots<geom::Surface> = true;
+
 }  // namespace norve::topo

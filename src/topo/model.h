@@ -104,7 +104,7 @@ public:
     std::expected<const record::Shell*, NotFound> shell(ShellId id) const { return find(id); }
     std::expected<const record::Body*, NotFound> body(BodyId id) const { return find(id); }
     std::expected<Held<Curve>, NotFound> curve(CurveId id) const { return read(id); }
-    std::expected<const Surface*, NotFound> surface(SurfaceId id) const { return find(id); }
+    std::expected<Held<Surface>, NotFound> surface(SurfaceId id) const { return read(id); }
     std::expected<Held<Curve2>, NotFound> curve2(Curve2Id id) const { return read(id); }
 
     // Any stored value by its id, as a copy (the geometry accessors' form).

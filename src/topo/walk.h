@@ -211,7 +211,7 @@ std::expected<Closure, NotFound> closure(const Model& model, Body body) {
         out.faces.push_back(f.id);
         auto face = model.face(f.id);
         if (!face) continue;
-        if (model.surface((*face)->surface)) surfaces.insert((*face)->surface);
+        if (model.contains((*face)->surface)) surfaces.insert((*face)->surface);
         for (const record::Loop& loop : (*face)->loops)
             for (const record::Coedge& c : loop.coedges)
                 if (model.contains(c.pcurve)) curve2s.insert(c.pcurve);

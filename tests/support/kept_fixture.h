@@ -258,7 +258,7 @@ inline SplitTop split_top(topo::Model& model) {
             continue;
         }
         out.top = f.id;
-        const math::Frame& frame = std::get<geom::Plane>(**model.surface((*model.face(f.id))->surface)).frame;
+        const math::Frame frame = std::get<geom::Plane>(**model.surface((*model.face(f.id))->surface)).frame;
         const topo::Curve2Id pcurve = line_in_plane(model, frame, ends[0], ends[1]).value();
         std::array<std::size_t, 2> at{};
         for (std::size_t i = 0; i < uses.size(); ++i)

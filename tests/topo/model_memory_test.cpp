@@ -23,13 +23,16 @@ using namespace testing;
 
 // A curve or pcurve slot is as small as a line's (conics are boxed, NURBS curves share their
 // spline) and a surface slot as the analytic kinds' (the NURBS net sits behind a pointer).
-// A slot costs its value and a generation: no padding word. A curve or pcurve slot holds its
-// kind in a byte beside the payload rather than in the variant's padded index.
+// A slot costs its value and a generation: no padding word. A curve, pcurve or surface slot
+// holds its kind in a byte beside the payload rather than in the variant's padded index, and a
+// surface's payload is a plane's: every other kind fits in one.
 static_assert(Arena<geom::Curve>::kPacked);
 static_assert(Arena<geom::Curve>::slot_bytes() <= sizeof(geom::Line) + 2);
 static_assert(Arena<geom::Curve2>::kPacked);
 static_assert(Arena<geom::Curve2>::slot_bytes() <= sizeof(geom::Line2) + 2);
-static_assert(Arena<geom::Surface>::slot_bytes() <= sizeof(geom::Plane) + 8 + 5);
+static_assert(Arena<geom::Surface>::kPacked);
+static_assert(PackedSlots<geom::Surface>::kPayload == sizeof(geom::Plane));
+static_assert(Arena<geom::Surface>::slot_bytes() <= sizeof(geom::Plane) + 2);
 static_assert(Arena<record::Vertex>::slot_bytes() <= sizeof(record::Vertex) + 5);
 
 // The incidence lists hold slot indices, so a box's usual counts sit in place in few bytes: an

@@ -237,7 +237,7 @@ std::expected<FaceOutline, topo::NotFound> FaceOutline::of(const topo::Model& mo
     if (!surface) return std::unexpected(surface.error());
 
     FaceOutline outline;
-    outline.surface_ = *surface;
+    outline.surface_ = **surface;
     outline.face_ = face_id;
     outline.tolerance_ = tolerance;
     auto polygons = loop_polygons(model, face, **surface, tolerance);
@@ -267,7 +267,7 @@ std::expected<FaceOutline, topo::NotFound> FaceOutline::rebound(const topo::Mode
     if (!face) return std::unexpected(face.error());
     auto surface = model.surface((*face)->surface);
     if (!surface) return std::unexpected(surface.error());
-    surface_ = *surface;
+    surface_ = **std::move(surface);
     return std::move(*this);
 }
 

@@ -84,8 +84,7 @@ std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const 
 // A face's domain in its surface's parameter plane before its sides are indexed: one polygon per
 // loop with usable pieces, the parameter and space boxes, the face's edges and the period shifts
 // of its surface. Enough to place the face in a face tree; `FaceDomain` adds the side index that
-// classifies points. It borrows the model's surface: it lives no longer than the model stays
-// unwritten.
+// classifies points. It holds a copy of its surface (a plane's frame, or a shared count).
 class FaceOutline {
 public:
     // The outline at model-space tolerance `tolerance`, which fixes the chord tolerance of the
@@ -97,7 +96,7 @@ public:
     const std::optional<math::Aabb>& bounds() const { return bounds_; }
     const std::vector<geom::region::Polygon2>& polygons() const { return polygons_; }
     const std::vector<topo::EdgeId>& edges() const { return edges_; }
-    const geom::Surface& surface() const { return *surface_; }
+    const geom::Surface& surface() const { return surface_; }
     topo::FaceId face() const { return face_; }
     double tolerance() const { return tolerance_; }
     // The period shifts a query probes, in their order: (0, 0) first.
@@ -116,7 +115,7 @@ private:
     std::optional<math::Aabb> bounds_;
     std::vector<geom::region::Polygon2> polygons_;
     std::vector<topo::EdgeId> edges_;
-    const geom::Surface* surface_ = nullptr;
+    geom::Surface surface_;
     topo::FaceId face_;
     double tolerance_ = 0.0;
     // Taken once from the surface.
@@ -127,8 +126,8 @@ private:
 // A face's domain: its outline and a band index over the polygons' sides, which places parameter
 // points inside, outside or on the boundary. The index is built on its first use, once, whichever
 // thread asks first: many domains (a tool's far faces in a boolean) are only ever placed by their
-// boxes. Copies share the index, as they share the polygons it is made of. It borrows the model's
-// surface: it lives no longer than the model stays unwritten.
+// boxes. Copies share the index, as they share the polygons it is made of. Like its outline it
+// holds a copy of the surface.
 class FaceDomain {
 public:
     // The domain at model-space tolerance `tolerance`, which fixes the chord tolerance of the

@@ -21,7 +21,7 @@ std::expected<FluxDomain, FluxError> flux_domain(const topo::Model& model, topo:
     if (!record) return std::unexpected(record.error());
     auto surface = model.surface((*record)->surface);
     if (!surface) return std::unexpected(surface.error());
-    FluxDomain out{*surface, {}, {}};
+    FluxDomain out{*std::move(surface), {}, {}};
     out.loops.reserve((*record)->loops.size());
     for (const topo::record::Loop& loop : (*record)->loops) {
         auto pieces = bounded_pieces(model, loop, out.pcurves);

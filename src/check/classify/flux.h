@@ -10,6 +10,7 @@
 #include "geom/surface.h"
 #include "platform/vec.h"
 #include "topo/error.h"
+#include "topo/held.h"
 #include "topo/id.h"
 #include "topo/kept.h"
 #include "topo/model.h"
@@ -40,10 +41,9 @@ private:
 };
 
 // A face's surface and its loops as bounded region pieces, ready to integrate over. The pieces
-// borrow the pcurves the domain keeps; the surface is the model's: valid until the model is
-// written.
+// borrow the pcurves the domain keeps; the surface is a copy.
 struct FluxDomain {
-    const geom::Surface* surface = nullptr;
+    topo::Held<geom::Surface> surface;
     std::vector<std::vector<geom::region::Piece>> loops;
     topo::Kept<geom::Curve2, topo::Curve2Id> pcurves;
 };

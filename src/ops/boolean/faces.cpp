@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/try.h"
+#include "topo/held.h"
 #include "topo/walk.h"
 
 namespace norve::ops::boolean {
@@ -52,7 +53,7 @@ std::expected<void, NotFound> read_coedges(const topo::Model& model, const topo:
 
 std::expected<FaceInfo, NotFound> FaceInfo::of(const topo::Model& model, topo::FaceId id) {
     const topo::record::Face* face = NORVE_TRY(model.face(id));
-    const geom::Surface* surface = NORVE_TRY(model.surface(face->surface));
+    topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(face->surface));
     check::FaceDomain domain = NORVE_TRY(check::FaceDomain::of(model, id, face->tolerance));
     platform::Vec2 uv_min{0, 0}, uv_max{0, 0};
     if (const auto& box = domain.uv_box()) {
@@ -65,7 +66,7 @@ std::expected<FaceInfo, NotFound> FaceInfo::of(const topo::Model& model, topo::F
     } else {
         bounds = point_box(surface->point(uv_min.x, uv_min.y), face->tolerance);
     }
-    FaceInfo info{std::move(domain), {}, {}, surface, id, face->tolerance, uv_min, uv_max, bounds};
+    FaceInfo info{std::move(domain), {}, {}, std::move(surface), id, face->tolerance, uv_min, uv_max, bounds};
     NORVE_TRY(read_coedges(model, *face, info));
     return info;
 }

@@ -14,13 +14,14 @@
 #include "platform/vec.h"
 #include "topo/error.h"
 #include "topo/handle.h"
+#include "topo/held.h"
 #include "topo/kept.h"
 #include "topo/model.h"
 
 // The operands of a boolean as paving reads them: each face and each edge read once from the
 // model into a record that the pair and hit loops consult without going back to the model. The
-// pcurves are copies, the curves are borrowed from a keeper the caller holds (`KeptCurves`) and
-// the surfaces are referenced, so a record lives no longer than the model stays unwritten.
+// pcurves and surfaces are copies, the curves are borrowed from a keeper the caller holds
+// (`KeptCurves`), so a record lives no longer than the model stays unwritten.
 namespace norve::ops::boolean {
 
 // A degenerate edge of a face, where its surface collapses to one point (a cone's apex, a
@@ -46,7 +47,7 @@ struct FaceInfo {
     check::FaceDomain domain;
     std::vector<Singular> singular;    // loop order, then coedge order
     std::vector<BoundaryUse> boundary;  // loop order, then coedge order
-    const geom::Surface* surface = nullptr;
+    topo::Held<geom::Surface> surface;
     topo::FaceId face;
     double tolerance = 0.0;
     // The corners of the domain's parameter box, (0, 0) both when it has none.

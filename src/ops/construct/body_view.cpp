@@ -8,6 +8,7 @@
 #include "geom/surface.h"
 #include "math/precision.h"
 #include "platform/fault.h"
+#include "topo/held.h"
 
 namespace norve::ops {
 
@@ -45,7 +46,7 @@ std::expected<BodyView, OpError> BodyView::of(const topo::Model& model, topo::Bo
 
 std::expected<Vec3, OpError> BodyView::outward(const topo::Model& model, topo::FaceId face, Vec2 uv) const {
     const topo::record::Face* record = NORVE_TRY(model.face(face));
-    const geom::Surface* surface = NORVE_TRY(model.surface(record->surface));
+    const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(record->surface));
     const std::optional<Vec3> normal = surface->normal(uv.x, uv.y);
     if (!normal) return std::unexpected(OpError(Fault{Fault::NoNormal{face}}));
     auto it = orientation.find(face);

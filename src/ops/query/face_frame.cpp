@@ -7,13 +7,14 @@
 #include "geom/surface.h"
 #include "ops/query/degenerate.h"
 #include "platform/try.h"
+#include "topo/held.h"
 
 namespace norve::ops::query {
 
 std::expected<math::Frame, OpError> face_frame(const topo::Model& model, topo::Face face) {
     const topo::record::Face* record = NORVE_TRY(model.face(face.id));
-    const geom::Surface* surface = NORVE_TRY(model.surface(record->surface));
-    const auto* plane = std::get_if<geom::Plane>(surface);
+    const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(record->surface));
+    const auto* plane = std::get_if<geom::Plane>(&*surface);
     if (!plane) return std::unexpected(degenerate(face, QueryReason::NotPlanar));
     if (face.orientation == topo::Orientation::Forward) return plane->frame;
     const math::Frame& f = plane->frame;
@@ -25,7 +26,7 @@ std::expected<math::Frame, OpError> frame_at(const topo::Model& model, topo::Fac
     const check::FaceDomain domain = NORVE_TRY(check::FaceDomain::of(model, face.id, record->tolerance));
     if (domain.side(uv).side == check::DomainSide::Outside)
         return std::unexpected(degenerate(face, QueryReason::OutsideDomain));
-    const geom::Surface* surface = NORVE_TRY(model.surface(record->surface));
+    const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(record->surface));
     std::optional<platform::Vec3> normal = surface->normal(uv.x, uv.y);
     if (!normal) return std::unexpected(degenerate(face, QueryReason::Singular));
     if (face.orientation == topo::Orientation::Reversed) normal = -*normal;

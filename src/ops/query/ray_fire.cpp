@@ -16,6 +16,7 @@
 #include "platform/fault.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
+#include "topo/held.h"
 #include "topo/walk.h"
 
 namespace norve::ops::query {
@@ -104,7 +105,7 @@ std::expected<void, OpError> face_candidates(const topo::Model& model, topo::Fac
                                              const geom::Curve& ray, Vec3 origin, Vec3 direction,
                                              std::vector<Candidate>& out) {
     const topo::record::Face* record = NORVE_TRY(model.face(face.id));
-    const geom::Surface* surface = NORVE_TRY(model.surface(record->surface));
+    const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(record->surface));
     const check::FaceDomain& domain = *NORVE_TRY(domain_of(built));
     const double tolerance = record->tolerance;
     const double angular = model.precision().angular_tolerance;

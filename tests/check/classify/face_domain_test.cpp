@@ -205,7 +205,7 @@ TEST(FaceDomain, PeriodShiftsInTheirFixedOrder) {
     }
 }
 
-// A domain read against a later state of its model answers as before, through that model's
+// A domain read against a later state of its model answers as before, with that model's
 // surface, without chording or indexing again; a model without the face refuses it.
 TEST(FaceDomain, ReboundToALaterModelKeepsItsAnswers) {
     std::optional<topo::Model> later;
@@ -221,7 +221,7 @@ TEST(FaceDomain, ReboundToALaterModelKeepsItsAnswers) {
     later->add_surface(kPlane);
     const FaceDomain kept = *made;
     const FaceDomain rebound = std::move(*made).rebound(*later).value();
-    EXPECT_EQ(&rebound.surface(), *later->surface((*later->face(id))->surface));
+    EXPECT_EQ(rebound.surface(), **later->surface((*later->face(id))->surface));
     EXPECT_EQ(rebound.face(), id);
     EXPECT_EQ(rebound.tolerance(), 1e-3);
     ASSERT_EQ(rebound.polygons().size(), 1u);

@@ -42,7 +42,7 @@ std::vector<Placed> placements() {
     };
 }
 
-const geom::Plane& plane_of(const topo::Model& model, topo::FaceId face) {
+geom::Plane plane_of(const topo::Model& model, topo::FaceId face) {
     return std::get<geom::Plane>(**model.surface((*model.face(face))->surface));
 }
 

@@ -104,7 +104,7 @@ TEST(Section, SheetsHaveTheSectionsAreaCentroidAndFaces) {
         EXPECT_EQ(loop_count(model, faces[0].id), c.loops) << c.name;
         for (const topo::Face& face : faces) {
             // On the plane, carrying its frame, and facing its normal.
-            const auto& surface = std::get<geom::Plane>(**model.surface((*model.face(face.id))->surface));
+            const auto surface = std::get<geom::Plane>(**model.surface((*model.face(face.id))->surface));
             EXPECT_NEAR(surface.frame.z().dot(c.plane.z()), 1.0, 1e-12) << c.name;
             EXPECT_NEAR(c.plane.to_local(surface.frame.origin()).z, 0.0, 1e-9) << c.name;
             EXPECT_EQ(face.orientation, topo::Orientation::Forward) << c.name;
@@ -153,7 +153,7 @@ TEST(Section, TheRecordTracesTheSheetToTheBodysEntities) {
         ASSERT_EQ(origins.size(), 1u) << edge.text();
         const topo::FaceId* face = origins[0].second.entity()->id.get_if<topo::FaceId>();
         ASSERT_NE(face, nullptr) << edge.text();
-        const auto& side = std::get<geom::Plane>(**model.surface((*model.face(*face))->surface));
+        const auto side = std::get<geom::Plane>(**model.surface((*model.face(*face))->surface));
         EXPECT_NEAR(std::abs(side.frame.z().z), 0.0, 1e-12) << edge.text();
     }
     ASSERT_EQ(sheet.vertices.size(), 4u);

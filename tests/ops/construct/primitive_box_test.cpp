@@ -48,7 +48,7 @@ TEST(PrimitiveBox, MakesTheSolidWithOutwardPlanes) {
     const auto top = made.provenance.generated_from(Role::box(BoxPart::Face{Coord::Z, Side::Max}));
     ASSERT_EQ(top.size(), 1u);
     const auto* face = *model.face(*top[0].id.get_if<topo::FaceId>());
-    const auto& plane = std::get<geom::Plane>(**model.surface(face->surface));
+    const auto plane = std::get<geom::Plane>(**model.surface(face->surface));
     EXPECT_EQ(plane.frame.z(), (Vec3{0, 0, 1}));
     EXPECT_EQ(plane.frame.origin().z, 3.0);
 
@@ -58,7 +58,7 @@ TEST(PrimitiveBox, MakesTheSolidWithOutwardPlanes) {
     for (const topo::Face& use : uses) {
         EXPECT_EQ(use.orientation, topo::Orientation::Forward);
         const auto* f = *model.face(use.id);
-        const auto& p = std::get<geom::Plane>(**model.surface(f->surface));
+        const auto p = std::get<geom::Plane>(**model.surface(f->surface));
         const Vec3 n = testing::newell(testing::loop_points(model, f->loops.at(0)));
         EXPECT_GT(n.dot(p.frame.z()), 0.0);
         EXPECT_DOUBLE_EQ(n.norm(), std::abs(n.dot(p.frame.z())));
@@ -244,7 +244,7 @@ TEST(PrimitiveBox, AddsGeometryInItsOrder) {
     const auto uses = *topo::faces(model, made.body);
     for (const topo::Face& use : uses) {
         const auto* f = *model.face(use.id);
-        const auto& frame = std::get<geom::Plane>(**model.surface(f->surface)).frame;
+        const auto frame = std::get<geom::Plane>(**model.surface(f->surface)).frame;
         for (const auto& coedge : f->loops[0].coedges) {
             const auto* e = *model.edge(coedge.edge);
             ASSERT_NE(e->geometry.curve(), nullptr);

@@ -90,11 +90,11 @@ TEST(PrimitiveCylinder, AddsGeometryInItsOrder) {
     cylinder(model, axis({0, 0, 0}, {0, 0, 1}), 2, 5);
     EXPECT_EQ(kTurn, 2 * M_PI);
     // Wall, bottom plane, top plane.
-    const auto& wall = geom::get<geom::Cylinder>(**model.surface(topo::SurfaceId{0, 0}));
+    const auto wall = geom::get<geom::Cylinder>(**model.surface(topo::SurfaceId{0, 0}));
     EXPECT_EQ(wall.radius, 2.0);
     EXPECT_EQ(wall.frame, math::Frame::world());
     EXPECT_EQ(std::get<geom::Plane>(**model.surface(topo::SurfaceId{1, 0})).frame, math::Frame::world());
-    const auto& top = std::get<geom::Plane>(**model.surface(topo::SurfaceId{2, 0})).frame;
+    const auto top = std::get<geom::Plane>(**model.surface(topo::SurfaceId{2, 0})).frame;
     EXPECT_EQ(top.origin(), (Vec3{0, 0, 5}));
     EXPECT_EQ(top.z(), (Vec3{0, 0, 1}));
     EXPECT_FALSE(model.contains(topo::SurfaceId{3, 0}));

@@ -26,7 +26,7 @@ using topo::Coord;
 using topo::Orientation;
 using topo::Side;
 
-const math::Frame& plane_frame(const topo::Model& model, topo::Face face) {
+math::Frame plane_frame(const topo::Model& model, topo::Face face) {
     return std::get<geom::Plane>(**model.surface((*model.face(face.id))->surface)).frame;
 }
 

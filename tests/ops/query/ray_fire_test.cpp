@@ -93,7 +93,7 @@ TEST(RayFire, ACornerHitIsTheVertexWithTheLowestFacesValues) {
     EXPECT_NEAR(hits[0].t, std::sqrt(3.0), 1e-12);
     expect_near(hits[0].normal, lowest_frame.z(), 1e-15);
     // (u, v) are the plane's own parameters whichever way the face is used.
-    const math::Frame& plane =
+    const math::Frame plane =
         std::get<geom::Plane>(**model.surface((*model.face(lowest))->surface)).frame;
     const Vec3 plane_local = plane.to_local({0, 0, 0});
     expect_near(hits[0].uv, {plane_local.x, plane_local.y}, 1e-12);

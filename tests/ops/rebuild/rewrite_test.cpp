@@ -51,7 +51,7 @@ geom::Line line_of(const topo::Model& model, const topo::record::Edge& edge) {
     return std::get<geom::Line>(**model.curve(*edge.geometry.curve()));
 }
 
-const math::Frame& plane_of(const topo::Model& model, topo::FaceId face) {
+math::Frame plane_of(const topo::Model& model, topo::FaceId face) {
     return std::get<geom::Plane>(**model.surface((*model.face(face))->surface)).frame;
 }
 

@@ -133,7 +133,7 @@ TEST(Extrude, NamesEveryEntityOnceByItsPartOfTheSketch) {
 
     // Side 0 is the face on y = 0; rise 1 the edge at (4, 0); end vertex 2 the point (4, 3, 2).
     const auto& side = face_of(model, made, SweepPart::side(0, 0));
-    const auto& plane = std::get<geom::Plane>(**model.surface(side.surface));
+    const auto plane = std::get<geom::Plane>(**model.surface(side.surface));
     EXPECT_EQ(plane.frame.origin(), (Vec3{0, 0, 0}));
     const topo::EdgeId rise = *generated(made, SweepPart::rise(0, 1))[0].id.get_if<topo::EdgeId>();
     const auto line = std::get<geom::Line>(**model.curve(*(*model.edge(rise))->geometry.curve()));
@@ -235,7 +235,7 @@ TEST(Extrude, AnArcSweepsACylinderOnTheProfileFrame) {
     topo::Model model;
     const math::Frame plane = tilted();
     const Made made = extruded(model, sketch::profile(sketch::circle({1, 2}, 3), {}, plane), -plane.z(), 4);
-    const auto& wall = geom::get<geom::Cylinder>(**model.surface(face_of(model, made, SweepPart::side(0, 0)).surface));
+    const auto wall = geom::get<geom::Cylinder>(**model.surface(face_of(model, made, SweepPart::side(0, 0)).surface));
     EXPECT_EQ(wall.radius, 3.0);
     EXPECT_NEAR((wall.frame.x() - plane.x()).norm(), 0.0, 1e-15);
     EXPECT_NEAR((wall.frame.z() + plane.z()).norm(), 0.0, 1e-15);
@@ -265,7 +265,7 @@ TEST(Extrude, AddsGeometryInItsOrder) {
     }
     EXPECT_FALSE(model.contains(topo::CurveId{12, 0}));
     // Surfaces: the start cap, the end cap, then the four sides; each followed by its pcurves.
-    const auto& end = std::get<geom::Plane>(**model.surface(topo::SurfaceId{1, 0}));
+    const auto end = std::get<geom::Plane>(**model.surface(topo::SurfaceId{1, 0}));
     EXPECT_EQ(end.frame.origin(), (Vec3{0, 0, 2}));
     EXPECT_EQ(std::get<geom::Plane>(**model.surface(topo::SurfaceId{2, 0})).frame.origin(), (Vec3{0, 0, 0}));
     EXPECT_EQ(std::get<geom::Plane>(**model.surface(topo::SurfaceId{3, 0})).frame.origin(), (Vec3{4, 0, 0}));

@@ -263,7 +263,7 @@ TEST(Revolve, ANarrowingConeRunsItsPoleAgainstU) {
         const auto faces = generated(made, SweepPart::side(0, 1));
         ASSERT_EQ(faces.size(), 1u);
         const auto& face = **model.face(*faces[0].id.get_if<topo::FaceId>());
-        const auto& cone = geom::get<geom::Cone>(**model.surface(face.surface));
+        const auto cone = geom::get<geom::Cone>(**model.surface(face.surface));
         EXPECT_EQ(cone.radius, 1.0);
         // Up the axis the hypotenuse nears it, so its cone opens against the axis direction.
         const bool narrowing = direction.y > 0;

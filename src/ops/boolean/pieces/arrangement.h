@@ -96,13 +96,13 @@ struct Regions {
 
 // The planar map of one face in its surface's (u, v) plane: its boundary sub-edges and the
 // edges lying on it as halves between nodes, each node's half ends in counter-clockwise order.
-// Borrows the model and the surface, which must stay unwritten while it lives.
+// Borrows the model, which must stay unwritten while it lives, and holds a copy of the surface.
 struct Arrangement {
     std::vector<Node> nodes;
     std::vector<Half> halves;
     std::vector<std::vector<Entry>> entries;  // per node, counter-clockwise (filled by `sorted`)
     const topo::Model& model;
-    const geom::Surface& surface;
+    geom::Surface surface;
     topo::FaceId face;
     double clearance = 0.0;  // the face's parameter-space clearance
     double angular = 0.0;    // the model's angular tolerance
@@ -114,9 +114,8 @@ struct Arrangement {
     // cycles that repeat them instead of chording them again.
     std::vector<ChordedLoop> chorded;
 
-    Arrangement(const topo::Model& model, const geom::Surface& surface, topo::FaceId face, double clearance,
-                double angular)
-        : model(model), surface(surface), face(face), clearance(clearance), angular(angular) {}
+    Arrangement(const topo::Model& model, geom::Surface surface, topo::FaceId face, double clearance, double angular)
+        : model(model), surface(std::move(surface)), face(face), clearance(clearance), angular(angular) {}
 
     // The node of `vertex` nearest `point` (no distance limit; the lower index on a tie), or a
     // new node at `point` when the vertex has none yet.

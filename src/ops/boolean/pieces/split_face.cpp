@@ -32,7 +32,7 @@ std::expected<Walked, OpError> walked(const topo::Model& model, const math::Prec
                                       const ResultEdges& edges, std::span<const EdgeOnFace> on_face,
                                       const check::FaceOutline* outline) {
     const topo::record::Face& record = *NORVE_TRY(model.face(face));
-    const geom::Surface& surface = *NORVE_TRY(model.surface(record.surface));
+    geom::Surface surface = *NORVE_TRY(model.surface(record.surface));
     const bool intact = on_face.empty() && std::ranges::none_of(record.loops, [&](const topo::record::Loop& loop) {
                             return std::ranges::any_of(loop.coedges, [&](const topo::record::Coedge& c) {
                                 return edges.touched.contains(c.edge);
@@ -40,7 +40,7 @@ std::expected<Walked, OpError> walked(const topo::Model& model, const math::Prec
                         });
     const double clearance = check::chord(model, record, surface, record.tolerance);
 
-    Arrangement arrangement(model, surface, face, clearance, precision.angular_tolerance);
+    Arrangement arrangement(model, std::move(surface), face, clearance, precision.angular_tolerance);
     // The outline chorded its loops at `chord` of the same face record, surface and tolerance: at
     // `clearance`. Its polygons are those of the loops with usable pieces, in loop order.
     if (outline != nullptr && outline->tolerance() == record.tolerance) {

@@ -4,19 +4,19 @@
 #include "geom/surface.h"
 #include "math/precision.h"
 #include "platform/ieee.h"
+#include "topo/held.h"
 
 namespace norve::ops::boolean::result {
 namespace {
 
 struct FaceSurface {
     const topo::record::Face* face = nullptr;
-    const geom::Surface* surface = nullptr;
+    topo::Held<geom::Surface> surface;
 };
 
 std::expected<FaceSurface, OpError> face_surface(const topo::Model& model, topo::FaceId id) {
     const topo::record::Face* face = NORVE_TRY(model.face(id));
-    const geom::Surface* surface = NORVE_TRY(model.surface(face->surface));
-    return FaceSurface{face, surface};
+    return FaceSurface{face, NORVE_TRY(model.surface(face->surface))};
 }
 
 std::expected<geom::SurfaceProjection, OpError> projected(const geom::Surface& surface, platform::Vec3 point) {

@@ -19,6 +19,7 @@
 #include "ops/boolean/result/keep.h"
 #include "ops/boolean/result/normals.h"
 #include "platform/fault.h"
+#include "topo/held.h"
 
 namespace norve::ops::boolean::result {
 namespace {
@@ -226,7 +227,7 @@ private:
     std::expected<bool, OpError> crossing_side(const Piece& piece, const topo::Shape& entity) const {
         const Interferences& paving = build_.interferences;
         const topo::record::Face* face = NORVE_TRY(build_.model.face(piece.face.id));
-        const geom::Surface* surface = NORVE_TRY(build_.model.surface(face->surface));
+        const topo::Held<geom::Surface> surface = NORVE_TRY(build_.model.surface(face->surface));
         std::optional<bool> decision;
         double best = 0.0;
         for (const auto& loop : piece.split.loops)

@@ -13,6 +13,7 @@
 #include "platform/fault.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
+#include "topo/held.h"
 #include "topo/walk.h"
 
 namespace norve::ops::query::distance {
@@ -124,7 +125,7 @@ std::expected<void, OpError> face_candidates(Query& query, const Foot& point, to
     NORVE_TRY(query.tick());
     const topo::Model& model = query.model();
     const topo::record::Face* record = NORVE_TRY(model.face(face.id));
-    const geom::Surface* surface = NORVE_TRY(model.surface(record->surface));
+    const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(record->surface));
     const check::FaceDomain* domain = NORVE_TRY(query.domain(face.id));
     auto feet = surface->feet(point.point, query.meter(), {record->tolerance, model.precision().angular_tolerance});
     if (!feet) return std::unexpected(feet_failed(std::move(feet.error())));

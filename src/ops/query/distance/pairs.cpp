@@ -105,7 +105,7 @@ std::expected<void, OpError> edge_face(Query& query, topo::EdgeId edge, topo::Fa
 
     const topo::record::Face* f = NORVE_TRY(model.face(face.id));
     const CurveEdge ce = NORVE_TRY(curve_edge(model, e));
-    const geom::Surface* surface = NORVE_TRY(model.surface(f->surface));
+    const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(f->surface));
     const check::FaceDomain* domain = NORVE_TRY(query.domain(face.id));
     const topo::Shape se(topo::Edge{edge});
     auto extrema = geom::extrema_curve_surface(*ce.curve, *surface, query.meter(),
@@ -145,15 +145,15 @@ std::vector<Vec3> section_samples(const geom::SurfaceIntersection& section) {
 
 struct FaceGeometry {
     const topo::record::Face* record = nullptr;
-    const geom::Surface* surface = nullptr;
+    topo::Held<geom::Surface> surface;
     const check::FaceDomain* domain = nullptr;
 };
 
 std::expected<FaceGeometry, OpError> face_geometry(Query& query, topo::FaceId face) {
     const topo::record::Face* record = NORVE_TRY(query.model().face(face));
-    const geom::Surface* surface = NORVE_TRY(query.model().surface(record->surface));
+    topo::Held<geom::Surface> surface = NORVE_TRY(query.model().surface(record->surface));
     const check::FaceDomain* domain = NORVE_TRY(query.domain(face));
-    return FaceGeometry{record, surface, domain};
+    return FaceGeometry{record, std::move(surface), domain};
 }
 
 // The points where the two faces cut each other, at distance 0, when their boxes lie within tol.

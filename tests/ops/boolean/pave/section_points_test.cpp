@@ -331,7 +331,7 @@ TEST(PaveTriplePoints, NamesThePairsFirstFaceAndTheThirdFaceOfAMeetingWithoutACl
     // closed form.
     const geom::Surface sheet = geom::testing::nurbs_plane({0, 0, 1.5}, {1, 0, 0}, {0, 1, 0});
     FaceInfo& third = b.faces[2][std::size_t(&flat_face_at(b, 2, 2, 1.5) - b.faces[2].data())];
-    third.surface = &sheet;
+    third.surface = topo::Held<geom::Surface>(sheet);
     const auto [a, second] = b.pair_infos(0);
     const auto found = b.find_triple_points();
     ASSERT_FALSE(found);

@@ -39,7 +39,7 @@ void expect_well_formed(const Build& b) {
         EXPECT_LT(e.range[0], e.range[1]) << k;
         const auto [fa, fb] = b.pair_infos(c.pair);
         EXPECT_GE(e.tolerance, platform::larger(fa.tolerance, fb.tolerance)) << k;
-        const geom::Surface* surfaces[] = {fa.surface, fb.surface};
+        const geom::Surface* surfaces[] = {&*fa.surface, &*fb.surface};
         for (std::size_t end = 0; end < 2; ++end) {
             const EndPoint v = b.end_point(e.vertices[end]);
             EXPECT_LE((c.curve.point(e.range[end]) - v.point).norm(), v.tolerance) << k;
