@@ -18,6 +18,7 @@
 //   incidence lists holding slot indices, not ids       4,383 B (Python 4,384)
 //   a pcurve's kind in a byte beside its payload        4,213 B (Python 4,215)
 //   a curve's kind in a byte beside its payload         4,129 B (Python 4,130)
+//   a surface's kind in a byte beside its payload       4,086 B (Python 4,088)
 //   (30.6 allocations with the builder's own cuts of its temporaries)
 // CPU per box did not rise at any step (side by side, under load: 13.8-14.3 us before, 12.5-12.7
 // us after, part of that from the builder's own cuts of the same days); Python's processor time
