@@ -5,7 +5,8 @@ The layers form a graph: platform < math < geom < topo < check < {ops, mesh} < i
 may include headers of L and of the layers below it; ops and mesh never include each other, and ops never
 includes io. A test under tests/L/ may include what L may, and the layers its suite also links (mesh's suite
 builds its bodies with ops, check's loads its bodies through io); a shared test header under tests/support/
-counts for everything it includes.
+counts for everything it includes, one under tests/support/L/ for L too, and the latter may include only
+what a test of L may.
 The link-time guard of the CMake targets misses header-only templates; this does not.
 Also refuses a pybind11 caster in a binding source outside the shared caster headers (CASTER_HEADERS).
 
@@ -70,8 +71,16 @@ def layer_of(include):
     return head if head in BELOW and "/" in include else None
 
 
+def support_layer(key):
+    """The layer a shared test header's folder names ("support/L/x.h"), or None for one at the top."""
+    parts = key.split("/")
+    return parts[1] if len(parts) > 2 and parts[1] in BELOW else None
+
+
 def support_needs(root):
-    """For each shared test header ("support/x.h"), the layers it reaches, through other shared headers too."""
+    """For each shared test header ("support/x.h", "support/L/x.h"), the layers it reaches, through other
+    shared headers too; one kept under a layer's folder reaches that layer whatever it includes, so a
+    test of a lower layer cannot take it."""
     direct = {}
     support = os.path.join(root, "tests", "support")
     for path in sources(support):
@@ -82,7 +91,7 @@ def support_needs(root):
     def need(key, stack=()):
         if key in needs:
             return needs[key]
-        out = set()
+        out = {support_layer(key)} - {None}
         for inc in direct.get(key, []):
             if layer_of(inc):
                 out.add(layer_of(inc))
@@ -133,8 +142,10 @@ def main(argv):
             if kind == "tests":
                 for extra in TESTS_ALSO.get(layer, []):
                     allowed = allowed | reach(extra)
-            top = os.path.join(root, kind, layer)
-            for path in sources(top):
+            tops = [os.path.join(root, kind, layer)]
+            if kind == "tests":
+                tops.append(os.path.join(root, "tests", "support", layer))
+            for path in (p for top in tops for p in sources(top)):
                 rel = os.path.relpath(path, root)
                 for number, inc in includes(path):
                     target = layer_of(inc)

@@ -10,7 +10,7 @@
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "platform/ieee.h"
-#include "support/checked.h"
+#include "support/check/checked.h"
 #include "support/numbers.h"
 
 namespace norve::check {

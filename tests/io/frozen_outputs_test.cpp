@@ -17,8 +17,8 @@
 #include "ops/construct/mirror.h"
 #include "ops/construct/transform.h"
 #include "platform/siphash.h"
-#include "support/native_bodies.h"
-#include "support/tessellate_fixture.h"
+#include "support/io/native_bodies.h"
+#include "support/mesh/tessellate_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::io {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "mesh/trimesh.h"
-#include "support/mesh_fixture.h"
+#include "support/mesh/mesh_fixture.h"
 #include "support/numbers.h"
 
 namespace norve::mesh {

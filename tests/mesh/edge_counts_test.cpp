@@ -12,7 +12,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
-#include "support/tessellate_fixture.h"
+#include "support/mesh/tessellate_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::mesh {

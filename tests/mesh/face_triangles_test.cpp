@@ -10,7 +10,7 @@
 #include "mesh/cdt/cdt.h"
 #include "mesh/tessellate.h"
 #include "support/expect_near.h"
-#include "support/tessellate_fixture.h"
+#include "support/mesh/tessellate_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::mesh {

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "platform/ieee.h"
-#include "support/mesh_fixture.h"
+#include "support/mesh/mesh_fixture.h"
 #include "support/numbers.h"
 
 namespace norve::mesh {

@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "mesh/trimesh.h"
-#include "support/mesh_fixture.h"
+#include "support/mesh/mesh_fixture.h"
 
 namespace norve::mesh {
 namespace NORVE_TEST_NAMESPACE {

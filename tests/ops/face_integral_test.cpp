@@ -11,7 +11,7 @@
 
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
-#include "support/flux_fixture.h"
+#include "support/ops/flux_fixture.h"
 #include "topo/model.h"
 #include "topo/walk.h"
 

@@ -6,7 +6,7 @@
 
 #include <pybind11/eval.h>
 
-#include "support/raised.h"
+#include "support/py/raised.h"
 
 namespace pb = pybind11;
 using norve::py::testing::raised;

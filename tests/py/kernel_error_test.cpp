@@ -7,7 +7,7 @@
 
 #include "check/shared_report.h"
 #include "py/core/model.h"
-#include "support/probe.h"
+#include "support/py/probe.h"
 
 namespace pb = pybind11;
 using norve::py::testing::run;

@@ -9,7 +9,7 @@
 #include "py/core/kernel_error.h"
 #include "py/core/model.h"
 #include "py/core/module.h"
-#include "support/probe.h"
+#include "support/py/probe.h"
 
 namespace pb = pybind11;
 using norve::py::testing::LockState;

@@ -7,8 +7,8 @@
 
 #include <pybind11/eval.h>
 
-#include "support/mesh_fixture.h"
-#include "support/probe.h"
+#include "support/mesh/mesh_fixture.h"
+#include "support/py/probe.h"
 
 namespace pb = pybind11;
 

@@ -8,7 +8,7 @@
 #include "py/core/control.h"
 #include "py/core/handle.h"
 #include "support/expect_near.h"
-#include "support/probe.h"
+#include "support/py/probe.h"
 #include "topo/walk.h"
 
 namespace pb = pybind11;

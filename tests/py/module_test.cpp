@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/probe.h"
-#include "support/raised.h"
+#include "support/py/probe.h"
+#include "support/py/raised.h"
 
 namespace pb = pybind11;
 using norve::py::testing::raised;

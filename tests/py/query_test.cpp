@@ -4,8 +4,8 @@
 
 #include "check/report.h"
 #include "platform/siphash.h"
-#include "support/probe.h"
-#include "support/raised.h"
+#include "support/py/probe.h"
+#include "support/py/raised.h"
 
 namespace pb = pybind11;
 using norve::py::testing::raised;

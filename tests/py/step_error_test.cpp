@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "py/core/model.h"
-#include "support/probe.h"
+#include "support/py/probe.h"
 
 namespace pb = pybind11;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/try.h"
-#include "support/model_fixture.h"
+#include "support/topo/model_fixture.h"
 
 namespace norve::topo {
 namespace NORVE_TEST_NAMESPACE {

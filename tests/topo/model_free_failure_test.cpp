@@ -12,8 +12,8 @@
 #include <new>
 #include <string>
 
-#include "support/model_fixture.h"
-#include "support/rebuilt_indices.h"
+#include "support/topo/model_fixture.h"
+#include "support/topo/rebuilt_indices.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NORVE_COUNTING_NEW 0

@@ -13,7 +13,7 @@
 
 #include "platform/index_list.h"
 #include "platform/small_list.h"
-#include "support/model_fixture.h"
+#include "support/topo/model_fixture.h"
 #include "topo/geometry_store.h"
 
 namespace norve::topo {

@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "support/model_fixture.h"
-#include "support/rebuilt_indices.h"
+#include "support/topo/model_fixture.h"
+#include "support/topo/rebuilt_indices.h"
 
 namespace norve::topo {
 namespace NORVE_TEST_NAMESPACE {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/model_fixture.h"
+#include "support/topo/model_fixture.h"
 #include "topo/idmap.h"
 #include "topo/model.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/model_fixture.h"
+#include "support/topo/model_fixture.h"
 #include "topo/build/euler.h"
 
 namespace norve::topo {

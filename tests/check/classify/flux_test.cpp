@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "check/checker.h"
-#include "support/shells_fixture.h"
+#include "support/check/shells_fixture.h"
 #include "support/numbers.h"
 
 namespace norve::check {

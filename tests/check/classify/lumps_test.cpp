@@ -11,8 +11,8 @@
 #include "check/checker.h"
 #include "geom/nurbs/surface.h"
 #include "platform/fault.h"
-#include "support/checked.h"
-#include "support/shells_fixture.h"
+#include "support/check/checked.h"
+#include "support/check/shells_fixture.h"
 
 namespace norve::check {
 namespace NORVE_TEST_NAMESPACE {

@@ -10,7 +10,7 @@
 
 #include "check/checker.h"
 #include "ops/construct/primitive_box.h"
-#include "support/checked.h"
+#include "support/check/checked.h"
 
 namespace norve::check {
 namespace NORVE_TEST_NAMESPACE {

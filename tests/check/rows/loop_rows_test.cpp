@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "support/checked.h"
+#include "support/check/checked.h"
 
 namespace norve::check {
 namespace NORVE_TEST_NAMESPACE {

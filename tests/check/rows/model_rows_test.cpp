@@ -10,7 +10,7 @@
 #include "geom/curve2.h"
 #include "geom/surface.h"
 #include "platform/ieee.h"
-#include "support/checked.h"
+#include "support/check/checked.h"
 #include "support/numbers.h"
 
 namespace norve::check {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "check/check.h"
-#include "support/checked.h"
-#include "support/shells_fixture.h"
+#include "support/check/checked.h"
+#include "support/check/shells_fixture.h"
 
 namespace norve::check {
 namespace NORVE_TEST_NAMESPACE {

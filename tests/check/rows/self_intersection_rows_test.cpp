@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/checked.h"
+#include "support/check/checked.h"
 #include "support/numbers.h"
 
 namespace norve::check {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/ieee.h"
-#include "support/checked.h"
+#include "support/check/checked.h"
 
 namespace norve::check {
 namespace NORVE_TEST_NAMESPACE {

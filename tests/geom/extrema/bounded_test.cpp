@@ -12,7 +12,7 @@
 #include "geom/nurbs/exact.h"
 #include "math/periodic.h"
 #include "support/expect_near.h"
-#include "support/extrema_pairs.h"
+#include "support/geom/extrema_pairs.h"
 #include "support/numbers.h"
 
 namespace norve::geom::extrema {

@@ -12,7 +12,7 @@
 #include "geom/nurbs/curve.h"
 #include "platform/ieee.h"
 #include "support/expect_near.h"
-#include "support/extrema_pairs.h"
+#include "support/geom/extrema_pairs.h"
 
 namespace norve::geom {
 namespace NORVE_TEST_NAMESPACE {

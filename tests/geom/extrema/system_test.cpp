@@ -8,7 +8,7 @@
 #include "geom/extrema/jet2.h"
 #include "geom/nurbs/curve.h"
 #include "support/expect_near.h"
-#include "support/extrema_pairs.h"
+#include "support/geom/extrema_pairs.h"
 
 namespace norve::geom::extrema {
 namespace NORVE_TEST_NAMESPACE {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/expect_near.h"
-#include "support/meetings.h"
+#include "support/geom/meetings.h"
 #include "support/numbers.h"
 
 namespace norve::geom::intersect {

@@ -14,10 +14,10 @@
 #include "geom/intersect/line_surface.h"
 #include "geom/intersect/nurbs_line/line_nurbs.h"
 #include "geom/intersect/spline_surface.h"
-#include "support/curve_fixture.h"
 #include "support/expect_near.h"
-#include "support/meetings.h"
-#include "support/nurbs_surface_fixture.h"
+#include "support/geom/curve_fixture.h"
+#include "support/geom/meetings.h"
+#include "support/geom/nurbs_surface_fixture.h"
 
 namespace norve::geom::intersect {
 namespace NORVE_TEST_NAMESPACE {

@@ -8,7 +8,7 @@
 #include "geom/implicit.h"
 #include "geom/intersect/conic_surface.h"
 #include "support/expect_near.h"
-#include "support/meetings.h"
+#include "support/geom/meetings.h"
 #include "support/numbers.h"
 
 namespace norve::geom::intersect {

@@ -1,7 +1,7 @@
 #include "geom/pcurve/fitted.h"
 #include "geom/pcurve/pcurve.h"
 #include "support/expect_near.h"
-#include "support/lands_on.h"
+#include "support/geom/lands_on.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "geom/trace/quadric_trace.h"
 #include "geom/trace/torus/trace_torus.h"
 #include "support/expect_near.h"
-#include "support/surface_sections.h"
+#include "support/geom/surface_sections.h"
 
 namespace norve::geom::trace {
 namespace NORVE_TEST_NAMESPACE {

@@ -12,8 +12,8 @@
 #include "topo/serial/idmap_serial.h"
 #include "topo/serial/provenance_serial.h"
 #include "topo/walk.h"
-#include "support/body_stream_fixture.h"
-#include "support/model_slots.h"
+#include "support/io/body_stream_fixture.h"
+#include "support/io/model_slots.h"
 
 namespace norve::io::body {
 namespace NORVE_TEST_NAMESPACE {

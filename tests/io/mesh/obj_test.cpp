@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/mesh_export_fixture.h"
+#include "support/io/mesh_export_fixture.h"
 
 namespace norve::io {
 namespace NORVE_TEST_NAMESPACE {

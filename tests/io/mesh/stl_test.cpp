@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "support/mesh_export_fixture.h"
+#include "support/io/mesh_export_fixture.h"
 
 namespace norve::io {
 namespace NORVE_TEST_NAMESPACE {

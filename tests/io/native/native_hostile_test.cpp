@@ -23,7 +23,7 @@
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/construct/transform.h"
 #include "topo/walk.h"
-#include "support/model_slots.h"
+#include "support/io/model_slots.h"
 
 namespace norve::io::native {
 namespace NORVE_TEST_NAMESPACE {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ieee.h"
-#include "support/cdt_inputs.h"
+#include "support/mesh/cdt_inputs.h"
 #include "support/numbers.h"
 
 namespace norve::mesh::cdt {

@@ -11,7 +11,7 @@
 #include "ops/construct/primitive_box.h"
 #include "ops/measure/mass_properties.h"
 #include "topo/walk.h"
-#include "support/expect_ok.h"
+#include "support/ops/expect_ok.h"
 
 namespace norve::ops::boolean {
 namespace NORVE_TEST_NAMESPACE {

@@ -11,8 +11,8 @@
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/sweep/revolve.h"
-#include "support/expect_ok.h"
-#include "support/profile_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/profile_fixture.h"
 #include "topo/walk.h"
 #include "support/numbers.h"
 

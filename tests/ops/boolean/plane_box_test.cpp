@@ -12,7 +12,7 @@
 #include "geom/curve2.h"
 #include "geom/surface.h"
 #include "ops/measure/mass_properties.h"
-#include "support/expect_ok.h"
+#include "support/ops/expect_ok.h"
 #include "topo/walk.h"
 
 namespace norve::ops::boolean {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ops/boolean/boolean.h"
-#include "support/expect_ok.h"
-#include "support/query_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/query_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops::boolean {

@@ -12,11 +12,11 @@
 
 #include "geom/surface.h"
 #include "ops/boolean/boolean.h"
-#include "support/expect_ok.h"
 #include "support/numbers.h"
-#include "support/plane_cut.h"
-#include "support/query_fixture.h"
-#include "support/sheet_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/plane_cut.h"
+#include "support/ops/query_fixture.h"
+#include "support/ops/sheet_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops::boolean {

@@ -17,11 +17,11 @@
 #include "ops/measure/mass_properties.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"
-#include "support/expect_ok.h"
 #include "support/numbers.h"
-#include "support/plane_cut.h"
-#include "support/query_fixture.h"
-#include "support/sheet_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/plane_cut.h"
+#include "support/ops/query_fixture.h"
+#include "support/ops/sheet_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops::boolean {

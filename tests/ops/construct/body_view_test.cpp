@@ -8,8 +8,8 @@
 #include "geom/surface.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
-#include "support/expect_ok.h"
-#include "support/sheet_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/sheet_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops {

@@ -12,10 +12,10 @@
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/construct/transform.h"
-#include "support/box_fixture.h"
-#include "support/expect_ok.h"
-#include "support/flux_fixture.h"
-#include "support/sheet_fixture.h"
+#include "support/ops/box_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/flux_fixture.h"
+#include "support/ops/sheet_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops {

@@ -11,7 +11,7 @@
 #include "geom/curve2.h"
 #include "geom/surface.h"
 #include "platform/serial/serial.h"
-#include "support/box_fixture.h"
+#include "support/ops/box_fixture.h"
 #include "topo/serial/model_serial.h"
 #include "topo/serial/provenance_serial.h"
 #include "topo/walk.h"

@@ -10,7 +10,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
-#include "support/flux_fixture.h"
+#include "support/ops/flux_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops {

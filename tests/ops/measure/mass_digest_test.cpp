@@ -22,11 +22,11 @@
 #include "ops/measure/mass_properties.h"
 #include "ops/sweep/extrude.h"
 #include "ops/sweep/revolve.h"
-#include "support/digest.h"
 #include "support/numbers.h"
-#include "support/profile_fixture.h"
-#include "support/query_fixture.h"
-#include "support/sheet_fixture.h"
+#include "support/ops/digest.h"
+#include "support/ops/profile_fixture.h"
+#include "support/ops/query_fixture.h"
+#include "support/ops/sheet_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops {

@@ -14,11 +14,11 @@
 #include "math/periodic.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/sweep/revolve.h"
-#include "support/profile_fixture.h"
+#include "support/ops/profile_fixture.h"
 
 #include "support/expect_near.h"
-#include "support/query_fixture.h"
-#include "support/sheet_fixture.h"
+#include "support/ops/query_fixture.h"
+#include "support/ops/sheet_fixture.h"
 
 namespace norve::ops::measure {
 namespace NORVE_TEST_NAMESPACE {

@@ -23,8 +23,8 @@
 #include "ops/sweep/extrude.h"
 #include "ops/sweep/revolve.h"
 #include "support/numbers.h"
-#include "support/profile_fixture.h"
-#include "support/query_fixture.h"
+#include "support/ops/profile_fixture.h"
+#include "support/ops/query_fixture.h"
 
 namespace norve::ops {
 namespace NORVE_TEST_NAMESPACE {

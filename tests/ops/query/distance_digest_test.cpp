@@ -18,9 +18,9 @@
 #include "ops/construct/transform.h"
 #include "ops/query/distance/distance.h"
 #include "ops/sweep/revolve.h"
-#include "support/digest.h"
-#include "support/profile_fixture.h"
-#include "support/query_fixture.h"
+#include "support/ops/digest.h"
+#include "support/ops/profile_fixture.h"
+#include "support/ops/query_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops::query::distance {

@@ -16,8 +16,8 @@
 #include "ops/sweep/revolve.h"
 #include "support/expect_near.h"
 #include "support/numbers.h"
-#include "support/profile_fixture.h"
-#include "support/query_fixture.h"
+#include "support/ops/profile_fixture.h"
+#include "support/ops/query_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops::query::distance {

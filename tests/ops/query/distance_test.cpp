@@ -10,8 +10,8 @@
 
 #include "support/expect_near.h"
 #include "support/numbers.h"
-#include "support/query_fixture.h"
-#include "support/sheet_fixture.h"
+#include "support/ops/query_fixture.h"
+#include "support/ops/sheet_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops::query::distance {

@@ -10,9 +10,9 @@
 #include "math/axis.h"
 #include "math/periodic.h"
 #include "ops/sweep/revolve.h"
-#include "support/profile_fixture.h"
+#include "support/ops/profile_fixture.h"
 #include "support/expect_near.h"
-#include "support/query_fixture.h"
+#include "support/ops/query_fixture.h"
 
 namespace norve::ops::query {
 namespace NORVE_TEST_NAMESPACE {

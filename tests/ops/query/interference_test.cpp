@@ -12,10 +12,10 @@
 #include "ops/boolean/boolean.h"
 #include "ops/measure/mass_properties.h"
 #include "platform/ieee.h"
-#include "support/expect_ok.h"
 #include "support/numbers.h"
-#include "support/query_fixture.h"
-#include "support/sheet_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/query_fixture.h"
+#include "support/ops/sheet_fixture.h"
 
 namespace norve::ops::query::interference {
 namespace NORVE_TEST_NAMESPACE {

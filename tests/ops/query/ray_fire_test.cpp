@@ -14,8 +14,8 @@
 #include "ops/query/face_frame.h"
 #include "ops/sweep/revolve.h"
 #include "support/expect_near.h"
-#include "support/profile_fixture.h"
-#include "support/query_fixture.h"
+#include "support/ops/profile_fixture.h"
+#include "support/ops/query_fixture.h"
 
 namespace norve::ops::query {
 namespace NORVE_TEST_NAMESPACE {

@@ -9,11 +9,11 @@
 #include "math/periodic.h"
 #include "ops/sweep/revolve.h"
 #include "platform/fault.h"
-#include "support/expect_ok.h"
-#include "support/flux_fixture.h"
-#include "support/kept_fixture.h"
 #include "support/numbers.h"
-#include "support/profile_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/flux_fixture.h"
+#include "support/ops/kept_fixture.h"
+#include "support/ops/profile_fixture.h"
 
 namespace norve::ops::rebuild {
 namespace NORVE_TEST_NAMESPACE {

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "platform/fault.h"
-#include "support/expect_ok.h"
-#include "support/kept_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/kept_fixture.h"
 
 namespace norve::ops::rebuild {
 namespace NORVE_TEST_NAMESPACE {

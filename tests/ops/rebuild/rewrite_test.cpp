@@ -11,10 +11,10 @@
 #include "geom/curve.h"
 #include "geom/surface.h"
 #include "ops/construct/primitive_box.h"
-#include "support/box_fixture.h"
-#include "support/expect_ok.h"
-#include "support/flux_fixture.h"
-#include "support/kept_fixture.h"
+#include "support/ops/box_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/flux_fixture.h"
+#include "support/ops/kept_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops::rebuild {

@@ -10,8 +10,8 @@
 #include "check/check.h"
 #include "geom/surface.h"
 #include "ops/sweep/revolution.h"
-#include "support/flux_fixture.h"
-#include "support/profile_fixture.h"
+#include "support/ops/flux_fixture.h"
+#include "support/ops/profile_fixture.h"
 #include "topo/walk.h"
 #include "support/numbers.h"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "support/profile_fixture.h"
+#include "support/ops/profile_fixture.h"
 
 namespace norve::ops::sweep {
 namespace NORVE_TEST_NAMESPACE {

@@ -6,8 +6,8 @@
 #include <map>
 #include <optional>
 
-#include "support/model_fixture.h"
-#include "support/print_build_error.h"
+#include "support/topo/model_fixture.h"
+#include "support/topo/print_build_error.h"
 
 namespace norve::topo {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/model_fixture.h"
+#include "support/topo/model_fixture.h"
 
 namespace norve::topo {
 namespace NORVE_TEST_NAMESPACE {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "support/model_fixture.h"
+#include "support/topo/model_fixture.h"
 #include "topo/build/euler.h"
-#include "support/print_build_error.h"
+#include "support/topo/print_build_error.h"
 
 namespace norve::topo {
 

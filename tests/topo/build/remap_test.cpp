@@ -5,7 +5,7 @@
 #include "topo/build/body_copy.h"
 #include "topo/build/euler.h"
 #include "topo/model.h"
-#include "support/print_build_error.h"
+#include "support/topo/print_build_error.h"
 
 namespace norve::topo {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/serial_texts.h"
+#include "support/topo/serial_texts.h"
 #include "topo/error.h"
 #include "topo/serial/id_serial.h"
 #include "topo/serial/idmap_serial.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/serial_texts.h"
+#include "support/topo/serial_texts.h"
 #include "topo/serial/entity_serial.h"
 #include "topo/serial/model_serial.h"
 #include "topo/serial/slot_serial.h"

@@ -8,7 +8,7 @@
 
 #include "geom/nurbs/curve.h"
 #include "support/expect_near.h"
-#include "support/extrema_pairs.h"
+#include "support/geom/extrema_pairs.h"
 #include "support/numbers.h"
 
 namespace norve::geom::extrema {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "support/expect_near.h"
-#include "support/extrema_pairs.h"
-#include "support/nurbs_surface_fixture.h"
+#include "support/geom/extrema_pairs.h"
+#include "support/geom/nurbs_surface_fixture.h"
 #include "support/numbers.h"
 
 namespace norve::geom {

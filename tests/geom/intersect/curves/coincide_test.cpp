@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/curve_fixture.h"
 #include "support/expect_near.h"
+#include "support/geom/curve_fixture.h"
 #include "support/numbers.h"
 
 namespace norve::geom::intersect {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/curve_fixture.h"
 #include "support/expect_near.h"
-#include "support/meetings.h"
+#include "support/geom/curve_fixture.h"
+#include "support/geom/meetings.h"
 #include "support/numbers.h"
 
 namespace norve::geom::intersect {

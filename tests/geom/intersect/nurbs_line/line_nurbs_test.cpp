@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "geom/intersect/curve_surface.h"
-#include "support/curve_fixture.h"
+#include "support/geom/curve_fixture.h"
 #include "support/expect_near.h"
-#include "support/nurbs_surface_fixture.h"
-#include "support/meetings.h"
+#include "support/geom/nurbs_surface_fixture.h"
+#include "support/geom/meetings.h"
 #include "support/numbers.h"
 
 namespace norve::geom::intersect {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/expect_near.h"
-#include "support/meetings.h"
-#include "support/nurbs_surface_fixture.h"
+#include "support/geom/meetings.h"
+#include "support/geom/nurbs_surface_fixture.h"
 #include "support/numbers.h"
 
 namespace norve::geom::intersect::nurbs_line {

@@ -10,7 +10,7 @@
 #include "geom/implicit.h"
 #include "math/roots.h"
 #include "support/expect_near.h"
-#include "support/surface_sections.h"
+#include "support/geom/surface_sections.h"
 
 namespace norve::geom::intersect {
 namespace NORVE_TEST_NAMESPACE {

@@ -10,7 +10,7 @@
 #include "geom/intersect/surfaces/cone_section.h"
 #include "geom/intersect/surfaces/meridian.h"
 #include "support/expect_near.h"
-#include "support/surface_sections.h"
+#include "support/geom/surface_sections.h"
 #include "support/numbers.h"
 
 namespace norve::geom::intersect {

@@ -9,7 +9,7 @@
 
 #include "geom/implicit.h"
 #include "support/expect_near.h"
-#include "support/surface_sections.h"
+#include "support/geom/surface_sections.h"
 #include "support/numbers.h"
 
 namespace norve::geom::intersect {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/nurbs_surface_fixture.h"
+#include "support/geom/nurbs_surface_fixture.h"
 #include "support/numbers.h"
 
 namespace norve::geom::region {

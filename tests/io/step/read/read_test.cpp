@@ -23,9 +23,9 @@
 #include "ops/measure/mass_properties.h"
 #include "ops/sweep/extrude.h"
 #include "ops/sweep/revolve.h"
+#include "support/io/step_builds.h"
 #include "support/numbers.h"
-#include "support/profile_fixture.h"
-#include "support/step_builds.h"
+#include "support/ops/profile_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::io::step::reader {

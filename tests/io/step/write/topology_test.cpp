@@ -22,8 +22,8 @@
 #include "ops/construct/primitive_cylinder.h"
 #include "platform/fault.h"
 #include "support/numbers.h"
-#include "support/shells_fixture.h"
-#include "support/sheet_fixture.h"
+#include "support/check/shells_fixture.h"
+#include "support/ops/sheet_fixture.h"
 
 namespace norve::io::step {
 namespace NORVE_TEST_NAMESPACE {

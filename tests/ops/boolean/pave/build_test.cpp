@@ -11,9 +11,9 @@
 #include <stdexcept>
 
 #include "ops/construct/primitive_box.h"
-#include "support/expect_ok.h"
-#include "support/nurbs_surface_fixture.h"
-#include "support/paving_fixture.h"
+#include "support/geom/nurbs_surface_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/paving_fixture.h"
 
 namespace norve::ops::boolean::pave {
 namespace NORVE_TEST_NAMESPACE {

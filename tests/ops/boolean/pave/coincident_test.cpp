@@ -12,10 +12,10 @@
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/construct/transform.h"
-#include "support/expect_ok.h"
-#include "support/coincident_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/coincident_fixture.h"
 #include "support/numbers.h"
-#include "support/paving_fixture.h"
+#include "support/ops/paving_fixture.h"
 
 namespace norve::ops::boolean::pave {
 namespace NORVE_TEST_NAMESPACE {

@@ -9,8 +9,8 @@
 #include "math/periodic.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
-#include "support/expect_ok.h"
-#include "support/paving_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/paving_fixture.h"
 
 namespace norve::ops::boolean::pave {
 namespace NORVE_TEST_NAMESPACE {

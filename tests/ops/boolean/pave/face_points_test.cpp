@@ -10,7 +10,7 @@
 #include "ops/boolean/pave/build.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
-#include "support/expect_ok.h"
+#include "support/ops/expect_ok.h"
 
 namespace norve::ops::boolean::pave {
 namespace NORVE_TEST_NAMESPACE {

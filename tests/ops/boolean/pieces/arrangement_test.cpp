@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "support/expect_ok.h"
-#include "support/face_sketch.h"
 #include "support/numbers.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/face_sketch.h"
 
 namespace norve::ops::boolean::pieces {
 namespace NORVE_TEST_NAMESPACE {

@@ -19,9 +19,9 @@
 #include "ops/boolean/result/build.h"
 #include "platform/fault.h"
 #include "ops/construct/primitive_box.h"
-#include "support/expect_ok.h"
-#include "support/face_sketch.h"
-#include "support/result_build.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/face_sketch.h"
+#include "support/ops/result_build.h"
 #include "platform/try.h"
 #include "topo/walk.h"
 

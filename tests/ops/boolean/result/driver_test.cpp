@@ -16,9 +16,9 @@
 #include "ops/boolean/pave/build.h"
 #include "ops/measure/mass_properties.h"
 #include "platform/serial/binary.h"
-#include "support/expect_ok.h"
 #include "support/numbers.h"
-#include "support/query_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/query_fixture.h"
 #include "topo/serial/model_serial.h"
 
 namespace norve::ops::boolean::result {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/result_build.h"
+#include "support/ops/result_build.h"
 
 namespace norve::ops::boolean::result {
 namespace NORVE_TEST_NAMESPACE {

@@ -7,9 +7,9 @@
 
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
-#include "support/expect_ok.h"
-#include "support/nurbs_surface_fixture.h"
-#include "support/result_build.h"
+#include "support/geom/nurbs_surface_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/result_build.h"
 #include "topo/walk.h"
 
 namespace norve::ops::boolean::result {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/kept_fixture.h"
-#include "support/query_fixture.h"
-#include "support/result_build.h"
+#include "support/ops/kept_fixture.h"
+#include "support/ops/query_fixture.h"
+#include "support/ops/result_build.h"
 #include "topo/walk.h"
 
 namespace norve::ops::boolean::result {

@@ -9,8 +9,8 @@
 
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
-#include "support/expect_ok.h"
-#include "support/result_build.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/result_build.h"
 
 namespace norve::ops::boolean::result {
 namespace NORVE_TEST_NAMESPACE {

@@ -8,8 +8,8 @@
 
 #include "ops/boolean/pave/build.h"
 #include "platform/fault.h"
-#include "support/expect_ok.h"
-#include "support/query_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/query_fixture.h"
 
 namespace norve::ops::boolean::result {
 namespace NORVE_TEST_NAMESPACE {

@@ -9,9 +9,9 @@
 
 #include "ops/boolean/result/prepare.h"
 #include "ops/construct/primitive_cylinder.h"
-#include "support/expect_ok.h"
 #include "support/numbers.h"
-#include "support/paving_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/paving_fixture.h"
 #include "topo/walk.h"
 
 namespace norve::ops::boolean::result {

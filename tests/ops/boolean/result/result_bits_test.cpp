@@ -12,7 +12,7 @@
 
 #include "ops/boolean/boolean.h"
 #include "platform/serial/binary.h"
-#include "support/query_fixture.h"
+#include "support/ops/query_fixture.h"
 #include "topo/serial/model_serial.h"
 #include "topo/serial/provenance_serial.h"
 

@@ -11,9 +11,9 @@
 
 #include "ops/boolean/result/shells.h"
 #include "ops/construct/primitive_box.h"
-#include "support/expect_ok.h"
-#include "support/result_build.h"
-#include "support/selection_fixture.h"
+#include "support/ops/expect_ok.h"
+#include "support/ops/result_build.h"
+#include "support/ops/selection_fixture.h"
 
 namespace norve::ops::boolean::result {
 namespace NORVE_TEST_NAMESPACE {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/result_build.h"
+#include "support/ops/result_build.h"
 
 namespace norve::ops::boolean::result {
 namespace NORVE_TEST_NAMESPACE {

@@ -9,8 +9,8 @@
 
 #include "io/step/read/assembly/graph.h"
 #include "io/step/read/assembly/placements.h"
-#include "support/step_assembly.h"
-#include "support/step_geometry.h"
+#include "support/io/step_assembly.h"
+#include "support/io/step_geometry.h"
 
 namespace norve::io::step::reader::assembly {
 namespace NORVE_TEST_NAMESPACE {

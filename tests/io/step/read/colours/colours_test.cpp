@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "io/step/read/colours/colours.h"
-#include "support/step_assembly.h"
-#include "support/step_geometry.h"
-#include "support/step_solids.h"
+#include "support/io/step_assembly.h"
+#include "support/io/step_geometry.h"
+#include "support/io/step_solids.h"
 
 namespace norve::io::step::reader::colours {
 namespace NORVE_TEST_NAMESPACE {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "io/step/read/geometry/geometry.h"
-#include "support/step_geometry.h"
-#include "support/step_solids.h"
+#include "support/io/step_geometry.h"
+#include "support/io/step_solids.h"
 
 namespace norve::io::step::reader::geometry {
 namespace NORVE_TEST_NAMESPACE {

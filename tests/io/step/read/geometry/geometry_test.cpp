@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "support/step_text.h"
+#include "support/io/step_text.h"
 
 namespace norve::io::step::reader::geometry {
 namespace NORVE_TEST_NAMESPACE {

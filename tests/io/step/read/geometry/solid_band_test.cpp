@@ -8,8 +8,8 @@
 #include <string>
 
 #include "io/step/read/geometry/geometry.h"
-#include "support/step_builds.h"
-#include "support/step_geometry.h"
+#include "support/io/step_builds.h"
+#include "support/io/step_geometry.h"
 #include "topo/walk.h"
 
 namespace norve::io::step::reader::geometry {

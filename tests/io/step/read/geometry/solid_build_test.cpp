@@ -8,9 +8,9 @@
 #include <string>
 
 #include "io/step/read/geometry/geometry.h"
-#include "support/step_builds.h"
-#include "support/step_geometry.h"
-#include "support/step_solids.h"
+#include "support/io/step_builds.h"
+#include "support/io/step_geometry.h"
+#include "support/io/step_solids.h"
 #include "topo/walk.h"
 
 namespace norve::io::step::reader::geometry {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "io/step/read/products/product_tree.h"
-#include "support/step_assembly.h"
-#include "support/step_geometry.h"
+#include "support/io/step_assembly.h"
+#include "support/io/step_geometry.h"
 
 namespace norve::io::step::reader::products {
 namespace NORVE_TEST_NAMESPACE {

@@ -8,8 +8,8 @@
 
 #include "io/step/read/topology/gaps.h"
 #include "platform/fault.h"
-#include "support/step_geometry.h"
-#include "support/step_repair.h"
+#include "support/io/step_geometry.h"
+#include "support/io/step_repair.h"
 #include "topo/model.h"
 #include "support/numbers.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "io/step/read/topology/junctions.h"
-#include "support/step_repair.h"
+#include "support/io/step_repair.h"
 #include "support/numbers.h"
 
 namespace norve::io::step::reader::topology {

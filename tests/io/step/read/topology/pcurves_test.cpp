@@ -11,9 +11,9 @@
 
 #include "geom/nurbs/curve.h"
 #include "io/step/read/topology/pcurves.h"
-#include "support/nurbs_surface_fixture.h"
-#include "support/step_repair.h"
-#include "support/step_text.h"
+#include "support/geom/nurbs_surface_fixture.h"
+#include "support/io/step_repair.h"
+#include "support/io/step_text.h"
 #include "support/numbers.h"
 
 namespace norve::io::step::reader::topology {

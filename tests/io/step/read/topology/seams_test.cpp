@@ -9,9 +9,9 @@
 
 #include "io/step/read/topology/bands.h"
 #include "io/step/read/topology/seams.h"
-#include "support/nurbs_surface_fixture.h"
-#include "support/step_faces.h"
-#include "support/step_repair.h"
+#include "support/geom/nurbs_surface_fixture.h"
+#include "support/io/step_faces.h"
+#include "support/io/step_repair.h"
 #include "support/numbers.h"
 
 namespace norve::io::step::reader::topology {

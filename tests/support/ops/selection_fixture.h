@@ -1,0 +1,55 @@
+// tests/support/ops/selection_fixture.h: the result build of a paving as the result driver prepares it
+// for piece selection.
+#pragma once
+#include <expected>
+#include <span>
+#include <stdexcept>
+
+#include "ops/boolean/pave/build.h"
+#include "ops/boolean/result/contacts.h"
+#include "ops/boolean/result/prepare.h"
+#include "ops/boolean/result/realise.h"
+#include "support/ops/expect_ok.h"
+
+namespace norve::ops::testing {
+
+// The paving of `bodies` and one selection's build of it, brought up to piece selection by the
+// driver's own steps: the operand lists and the paving's geometry added to the model (the laid
+// curves of edge images and common blocks among it), the result vertices, the sub-edges, the
+// aliases of common blocks, the raised tolerances and the contact check. Only for operands that
+// cut no edge and no face, so that every face is split whole: a paving with paves or section
+// edges is refused.
+struct Prepared {
+    boolean::Interferences paving;
+    boolean::result::Build build;
+
+    // `domains`, when given, receives the paving's face domains and is handed to the build.
+    Prepared(topo::Model& model, std::span<const topo::Body> bodies, boolean::Selection selection,
+             boolean::PavedDomains* domains = nullptr)
+        : paving(paved(model, bodies, domains)),
+          build(boolean::result::start(model, paving, ok(boolean::result::operands(model, paving)), selection)) {
+        build.paved = domains;
+        const auto step = [](std::expected<void, OpError> r) {
+            if (!r) throw std::runtime_error(r.error().message());
+        };
+        step(boolean::result::realise_vertices(build));
+        step(boolean::result::sub_edges(build));
+        boolean::result::aliases(build);
+        step(boolean::result::raise_tolerances(build));
+        step(boolean::result::contacts(build));
+    }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+
+private:
+    static boolean::Interferences paved(topo::Model& model, std::span<const topo::Body> bodies,
+                                        boolean::PavedDomains* domains) {
+        math::Meter meter;
+        boolean::Interferences out = ok(boolean::pave::build(model, bodies, meter, domains));
+        if (!out.paves.empty() || !out.section_edges.empty())
+            throw std::runtime_error("the operands meet: the fixture takes only operands that do not");
+        return out;
+    }
+};
+
+}  // namespace norve::ops::testing
