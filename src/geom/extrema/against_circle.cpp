@@ -24,37 +24,37 @@ namespace {
 
 constexpr double kNear = 1.0, kFar = -1.0;
 
-std::array<T1, 3> in_plane(const std::array<T1, 3>& v, Vec3 z) {
-    std::array<T1, 3> out;
+std::array<BoundedJet, 3> in_plane(const std::array<BoundedJet, 3>& v, Vec3 z) {
+    std::array<BoundedJet, 3> out;
     for (int a = 0; a < 3; ++a) {
         const auto m = [&](int b) { return (a == b ? 1.0 : 0.0) - z[a] * z[b]; };
-        out[a] = T1::sum({{m(0), v[0]}, {m(1), v[1]}, {m(2), v[2]}});
+        out[a] = BoundedJet::sum({{m(0), v[0]}, {m(1), v[1]}, {m(2), v[2]}});
     }
     return out;
 }
 
-T1 dot(const std::array<T1, 3>& u, const std::array<T1, 3>& v, const Binomials& binomials) {
-    return T1::sum({{1.0, T1::product(u[0], v[0], binomials)},
-                    {1.0, T1::product(u[1], v[1], binomials)},
-                    {1.0, T1::product(u[2], v[2], binomials)}});
+BoundedJet dot(const std::array<BoundedJet, 3>& u, const std::array<BoundedJet, 3>& v, const Binomials& binomials) {
+    return BoundedJet::sum({{1.0, BoundedJet::product(u[0], v[0], binomials)},
+                            {1.0, BoundedJet::product(u[1], v[1], binomials)},
+                            {1.0, BoundedJet::product(u[2], v[2], binomials)}});
 }
 
 // F = A²·B − R²·W²·Cr², with X the piece's numerators about the centre, T its tangent numerators,
 // A = X·T, B = |Xr|² and Cr = Xr·Tr for the parts Xr, Tr in the circle's plane. F vanishes where
 // the distance to the near or the far circle point is stationary along the piece.
-T1 circle_polynomial(const Piece& piece, const std::array<T1, 3>& tangent, Vec3 z, double radius,
-                     const Binomials& binomials) {
-    const std::array<T1, 3> xr = in_plane(piece.numerators, z), tr = in_plane(tangent, z);
-    const T1 a = dot(piece.numerators, tangent, binomials);
-    const T1 b = dot(xr, xr, binomials);
-    const T1 cr = dot(xr, tr, binomials);
-    const T1 aab = T1::product(b, T1::product(a, a, binomials), binomials);
-    const T1 wwcc =
-        T1::product(T1::product(piece.weight, piece.weight, binomials), T1::product(cr, cr, binomials), binomials);
-    return T1::sum({{1.0, aab}, {-(radius * radius), wwcc}});
+BoundedJet circle_polynomial(const Piece& piece, const std::array<BoundedJet, 3>& tangent, Vec3 z, double radius,
+                             const Binomials& binomials) {
+    const std::array<BoundedJet, 3> xr = in_plane(piece.numerators, z), tr = in_plane(tangent, z);
+    const BoundedJet a = dot(piece.numerators, tangent, binomials);
+    const BoundedJet b = dot(xr, xr, binomials);
+    const BoundedJet cr = dot(xr, tr, binomials);
+    const BoundedJet aab = BoundedJet::product(b, BoundedJet::product(a, a, binomials), binomials);
+    const BoundedJet wwcc = BoundedJet::product(BoundedJet::product(piece.weight, piece.weight, binomials),
+                                                BoundedJet::product(cr, cr, binomials), binomials);
+    return BoundedJet::sum({{1.0, aab}, {-(radius * radius), wwcc}});
 }
 
-bool vanishes(const T1& f, double slack) {
+bool vanishes(const BoundedJet& f, double slack) {
     return std::all_of(f.value.begin(), f.value.end(), [slack](double c) { return std::abs(c) <= slack; });
 }
 
@@ -110,9 +110,9 @@ struct Search {
 
     // The piece's local candidates: sign changes of F and F′ and both ends, or for a piece on
     // which F vanishes, the roots of the branches that are not families.
-    std::vector<double> local_candidates(const Piece& piece, const std::array<T1, 3>& tangent,
+    std::vector<double> local_candidates(const Piece& piece, const std::array<BoundedJet, 3>& tangent,
                                          const Binomials& binomials) {
-        const T1 f = circle_polynomial(piece, tangent, frame.z(), radius, binomials);
+        const BoundedJet f = circle_polynomial(piece, tangent, frame.z(), radius, binomials);
         const double slack = kZeroBound * f.largest_bound();
         std::vector<double> candidates;
         if (vanishes(f, slack)) {
@@ -121,7 +121,7 @@ struct Search {
             return candidates;
         }
         candidates = sign_change_candidates(f.value, slack);
-        const T1 df = T1::derivative(f);
+        const BoundedJet df = BoundedJet::derivative(f);
         const std::vector<double> slopes = sign_change_candidates(df.value, kZeroBound * df.largest_bound());
         candidates.insert(candidates.end(), slopes.begin(), slopes.end());
         candidates.push_back(0.0);
@@ -133,7 +133,8 @@ struct Search {
     // its slope along the frame's x and y axes that lie within tol/2 of the axis. The piece is cut
     // about the centre, so its own point is the offset, and its tangent numerators give the
     // slope's sign (they differ from P′ by a positive factor).
-    void axis_points(const Piece& piece, const std::array<T1, 3>& tangent, std::vector<double>& candidates) const {
+    void axis_points(const Piece& piece, const std::array<BoundedJet, 3>& tangent,
+                     std::vector<double>& candidates) const {
         const Vec3 c = frame.origin(), z = frame.z();
         for (const Vec3 axis : {frame.x(), frame.y()}) {
             const std::vector<double> offsets = sampled_roots([&](double x) { return piece.point(x).dot(axis); });
@@ -205,7 +206,7 @@ std::expected<Extrema, GeomError> against_circle(const Curve& other, const Curve
     for (const Piece& piece : pieces) {
         NORVE_TRY(meter.tick());
         const Binomials binomials = Binomials::make(8 * piece.degree + 1);
-        const std::array<T1, 3> tangent = piece.tangent(binomials);
+        const std::array<BoundedJet, 3> tangent = piece.tangent(binomials);
         std::vector<double> candidates = search.local_candidates(piece, tangent, binomials);
         for (double& x : candidates) x = piece.param(x);
         search.axis_points(piece, tangent, candidates);

@@ -7,23 +7,23 @@
 
 namespace norve::geom::extrema {
 
-T1 T1::of(std::vector<double> coefficients) {
+BoundedJet BoundedJet::of(std::vector<double> coefficients) {
     std::vector<double> bound(coefficients.size());
     for (std::size_t i = 0; i < coefficients.size(); ++i) bound[i] = std::abs(coefficients[i]);
     return {std::move(coefficients), std::move(bound)};
 }
 
-T1 T1::sum(std::span<const Term<T1>> terms) {
+BoundedJet BoundedJet::sum(std::span<const Term<BoundedJet>> terms) {
     if (terms.empty()) return {};
     const std::size_t n = terms.front().poly.value.size();
-    for (const Term<T1>& term : terms)
+    for (const Term<BoundedJet>& term : terms)
         if (term.poly.value.size() != n || term.poly.bound.size() != n)
             throw InternalFault("jet sum of terms of lengths " + std::to_string(n) + " and " +
                                 std::to_string(term.poly.value.size()));
-    T1 out{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
+    BoundedJet out{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
     for (std::size_t i = 0; i < n; ++i) {
         double value = 0.0, bound = 0.0;
-        for (const Term<T1>& term : terms) {
+        for (const Term<BoundedJet>& term : terms) {
             value += term.weight * term.poly.value[i];
             bound += std::abs(term.weight) * term.poly.bound[i];
         }
@@ -33,7 +33,7 @@ T1 T1::sum(std::span<const Term<T1>> terms) {
     return out;
 }
 
-T1 T1::derivative(const T1& jet) {
+BoundedJet BoundedJet::derivative(const BoundedJet& jet) {
     std::vector<double> bound{0.0};
     if (jet.bound.size() >= 2) {
         const std::size_t m = jet.bound.size() - 1;
@@ -44,7 +44,7 @@ T1 T1::derivative(const T1& jet) {
     return {geom::derivative(jet.value), std::move(bound)};
 }
 
-T1 T1::product(const T1& a, const T1& b, const Binomials& binomials) {
+BoundedJet BoundedJet::product(const BoundedJet& a, const BoundedJet& b, const Binomials& binomials) {
     return {mul(a.value, b.value, binomials), mul(a.bound, b.bound, binomials)};
 }
 
@@ -55,6 +55,6 @@ double largest_bound(std::span<const double> bounds) {
     return largest;
 }
 
-double T1::largest_bound() const { return extrema::largest_bound(bound); }
+double BoundedJet::largest_bound() const { return extrema::largest_bound(bound); }
 
 }  // namespace norve::geom::extrema

@@ -5,26 +5,26 @@
 
 namespace norve::geom::extrema {
 
-T2 T2::outer(const T1& a, const T1& b) {
+BoundedJet2 BoundedJet2::outer(const BoundedJet& a, const BoundedJet& b) {
     return {Poly2::outer(a.value, b.value), Poly2::outer(a.bound, b.bound)};
 }
 
-T2 T2::sum(std::span<const Term<T2>> terms) {
+BoundedJet2 BoundedJet2::sum(std::span<const Term<BoundedJet2>> terms) {
     if (terms.empty()) return {Poly2::zero({0, 0}), Poly2::zero({0, 0})};
     std::vector<Term<Poly2>> values, bounds;
     values.reserve(terms.size());
     bounds.reserve(terms.size());
-    for (const Term<T2>& term : terms) {
+    for (const Term<BoundedJet2>& term : terms) {
         values.push_back({term.weight, term.poly.value});
         bounds.push_back({std::abs(term.weight), term.poly.bound});
     }
     return {Poly2::combine(values), Poly2::combine(bounds)};
 }
 
-T2 T2::product(const T2& a, const T2& b, const Binomials& binomials) {
+BoundedJet2 BoundedJet2::product(const BoundedJet2& a, const BoundedJet2& b, const Binomials& binomials) {
     return {a.value.mul(b.value, binomials), a.bound.mul(b.bound, binomials)};
 }
 
-double T2::largest_bound() const { return extrema::largest_bound(bound.coefficients()); }
+double BoundedJet2::largest_bound() const { return extrema::largest_bound(bound.coefficients()); }
 
 }  // namespace norve::geom::extrema

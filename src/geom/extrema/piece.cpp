@@ -78,8 +78,8 @@ Piece piece_of(const Curve& curve, const nurbs::BezierSpan& span, Vec3 anchor) {
     }
     Piece piece;
     piece.degree = span.points.empty() ? 0 : span.points.size() - 1;
-    piece.numerators = {T1::of(std::move(x)), T1::of(std::move(y)), T1::of(std::move(z))};
-    piece.weight = T1::of(std::move(w));
+    piece.numerators = {BoundedJet::of(std::move(x)), BoundedJet::of(std::move(y)), BoundedJet::of(std::move(z))};
+    piece.weight = BoundedJet::of(std::move(w));
     piece.curve = &curve;
     piece.t0 = span.range[0];
     piece.t1 = span.range[1];
@@ -104,13 +104,13 @@ double Piece::param(double s) const {
     return t0 + s * (t1 - t0);
 }
 
-std::array<T1, 3> Piece::tangent(const Binomials& binomials) const {
-    const T1 dw = T1::derivative(weight);
-    std::array<T1, 3> out;
+std::array<BoundedJet, 3> Piece::tangent(const Binomials& binomials) const {
+    const BoundedJet dw = BoundedJet::derivative(weight);
+    std::array<BoundedJet, 3> out;
     for (int i = 0; i < 3; ++i) {
-        const T1& n = numerators[i];
-        out[i] = T1::sum({{1.0, T1::product(T1::derivative(n), weight, binomials)},
-                          {-1.0, T1::product(n, dw, binomials)}});
+        const BoundedJet& n = numerators[i];
+        out[i] = BoundedJet::sum({{1.0, BoundedJet::product(BoundedJet::derivative(n), weight, binomials)},
+                                  {-1.0, BoundedJet::product(n, dw, binomials)}});
     }
     return out;
 }

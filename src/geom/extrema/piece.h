@@ -32,8 +32,8 @@ struct Collector {
 // Borrows the curve it was cut from (the curve as passed in, not its NURBS form), which must
 // outlive the piece.
 struct Piece {
-    std::array<T1, 3> numerators;  // w_k·(x_k − anchor) per coordinate
-    T1 weight;                     // w_k
+    std::array<BoundedJet, 3> numerators;  // w_k·(x_k − anchor) per coordinate
+    BoundedJet weight;                     // w_k
     const Curve* curve = nullptr;
     double t0 = 0.0, t1 = 0.0;     // the span's range on the curve's NURBS form
     std::size_t degree = 0;        // control points − 1 (0 for a span without any)
@@ -46,7 +46,7 @@ struct Piece {
     double param(double s) const;
     // The Bernstein numerators T of the derivative T/W² (degree 2·degree − 1); the table must
     // cover that degree.
-    std::array<T1, 3> tangent(const Binomials& binomials) const;
+    std::array<BoundedJet, 3> tangent(const Binomials& binomials) const;
 
     // Appends the stationary parameters of the distance from the piece to the target (polished on
     // the curve and accepted within `tolerance`), or one continuum entry when the distance is

@@ -16,10 +16,12 @@ constexpr double kSquareSlack = 1e-9;
 
 // The condition Σ_k D_k·T_k of the offset numerators D and a tangent's numerators T, each T lifted
 // to the square along s or along t.
-T2 condition(const std::array<T2, 3>& offset, const std::array<T2, 3>& tangent, const Binomials& binomials) {
-    const std::array<T2, 3> e{T2::product(offset[0], tangent[0], binomials), T2::product(offset[1], tangent[1], binomials),
-                        T2::product(offset[2], tangent[2], binomials)};
-    return T2::sum({{1.0, e[0]}, {1.0, e[1]}, {1.0, e[2]}});
+BoundedJet2 condition(const std::array<BoundedJet2, 3>& offset, const std::array<BoundedJet2, 3>& tangent,
+                      const Binomials& binomials) {
+    const std::array<BoundedJet2, 3> e{BoundedJet2::product(offset[0], tangent[0], binomials),
+                                       BoundedJet2::product(offset[1], tangent[1], binomials),
+                                       BoundedJet2::product(offset[2], tangent[2], binomials)};
+    return BoundedJet2::sum({{1.0, e[0]}, {1.0, e[1]}, {1.0, e[2]}});
 }
 
 bool within(std::span<const double> coefficients, double slack) {
@@ -55,17 +57,18 @@ bool cells_overlap(const Zero2& i, const Zero2& j) {
 
 System System::of(const Piece& a, const Piece& b) {
     const Binomials binomials = Binomials::make(3 * std::max(a.degree, b.degree) + 1);
-    const T1 one = T1::of({1.0});
-    const std::array<T1, 3> ta = a.tangent(binomials), tb = b.tangent(binomials);
-    const auto per_coordinate = [](auto&& make) { return std::array<T2, 3>{make(0), make(1), make(2)}; };
+    const BoundedJet one = BoundedJet::of({1.0});
+    const std::array<BoundedJet, 3> ta = a.tangent(binomials), tb = b.tangent(binomials);
+    const auto per_coordinate = [](auto&& make) { return std::array<BoundedJet2, 3>{make(0), make(1), make(2)}; };
     // Wa·Wb·(P − Q) per coordinate, and the two tangents' numerators lifted to the square.
-    const std::array<T2, 3> offset = per_coordinate([&](int k) {
-        return T2::sum({{1.0, T2::outer(a.numerators[k], b.weight)}, {-1.0, T2::outer(a.weight, b.numerators[k])}});
+    const std::array<BoundedJet2, 3> offset = per_coordinate([&](int k) {
+        return BoundedJet2::sum({{1.0, BoundedJet2::outer(a.numerators[k], b.weight)},
+                                 {-1.0, BoundedJet2::outer(a.weight, b.numerators[k])}});
     });
-    const std::array<T2, 3> along_s = per_coordinate([&](int k) { return T2::outer(ta[k], one); });
-    const std::array<T2, 3> along_t = per_coordinate([&](int k) { return T2::outer(one, tb[k]); });
-    const T2 f1 = condition(offset, along_s, binomials);
-    const T2 f2 = condition(offset, along_t, binomials);
+    const std::array<BoundedJet2, 3> along_s = per_coordinate([&](int k) { return BoundedJet2::outer(ta[k], one); });
+    const std::array<BoundedJet2, 3> along_t = per_coordinate([&](int k) { return BoundedJet2::outer(one, tb[k]); });
+    const BoundedJet2 f1 = condition(offset, along_s, binomials);
+    const BoundedJet2 f2 = condition(offset, along_t, binomials);
     return {f1.value, f2.value, {&a, &b}, {kZeroBound * f1.largest_bound(), kZeroBound * f2.largest_bound()}};
 }
 

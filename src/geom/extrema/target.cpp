@@ -18,31 +18,31 @@ constexpr int kPolishSteps = 16;
 
 // The stationarity polynomial F of the piece against the target: the sign of f wherever the
 // piece's weights are positive.
-T1 stationarity(const Piece& piece, const Target& target, const std::array<T1, 3>& tangent,
-                const Binomials& binomials) {
+BoundedJet stationarity(const Piece& piece, const Target& target, const std::array<BoundedJet, 3>& tangent,
+                        const Binomials& binomials) {
     if (const auto* plane = std::get_if<Target::Plane>(&target.value)) {
         const Vec3 n = plane->normal;
-        return T1::sum({{n.x, tangent[0]}, {n.y, tangent[1]}, {n.z, tangent[2]}});
+        return BoundedJet::sum({{n.x, tangent[0]}, {n.y, tangent[1]}, {n.z, tangent[2]}});
     }
     const Vec3 through = std::visit(platform::Overload{[](const Target::Point& p) { return p.point; },
                                              [](const Target::Line& l) { return l.origin; },
                                              [](const Target::Plane& p) { return p.origin; }},
                                     target.value);
     const Vec3 d = through - piece.anchor;
-    std::array<T1, 3> r;
-    for (int i = 0; i < 3; ++i) r[i] = T1::sum({{1.0, piece.numerators[i]}, {-d[i], piece.weight}});
+    std::array<BoundedJet, 3> r;
+    for (int i = 0; i < 3; ++i) r[i] = BoundedJet::sum({{1.0, piece.numerators[i]}, {-d[i], piece.weight}});
     if (const auto* line = std::get_if<Target::Line>(&target.value)) {
         const Vec3 u = line->direction;
-        std::array<T1, 3> across;
+        std::array<BoundedJet, 3> across;
         for (int i = 0; i < 3; ++i) {
             const auto m = [&](int j) { return (i == j ? 1.0 : 0.0) - u[i] * u[j]; };
-            across[i] = T1::sum({{m(0), r[0]}, {m(1), r[1]}, {m(2), r[2]}});
+            across[i] = BoundedJet::sum({{m(0), r[0]}, {m(1), r[1]}, {m(2), r[2]}});
         }
         r = std::move(across);
     }
-    return T1::sum({{1.0, T1::product(r[0], tangent[0], binomials)},
-                    {1.0, T1::product(r[1], tangent[1], binomials)},
-                    {1.0, T1::product(r[2], tangent[2], binomials)}});
+    return BoundedJet::sum({{1.0, BoundedJet::product(r[0], tangent[0], binomials)},
+                            {1.0, BoundedJet::product(r[1], tangent[1], binomials)},
+                            {1.0, BoundedJet::product(r[2], tangent[2], binomials)}});
 }
 
 // Whether the distance to the target is constant along the piece within the tolerance, judged on
@@ -102,8 +102,8 @@ Residual Target::residual(const Curve& curve, double t) const {
 
 void Piece::against(const Target& target, Collector& collector, double tolerance) const {
     const Binomials binomials = Binomials::make(3 * degree + 1);
-    const std::array<T1, 3> tangent = this->tangent(binomials);
-    const T1 f = stationarity(*this, target, tangent, binomials);
+    const std::array<BoundedJet, 3> tangent = this->tangent(binomials);
+    const BoundedJet f = stationarity(*this, target, tangent, binomials);
 
     const double threshold = kZeroBound * f.largest_bound();
     bool genuine = false;

@@ -27,27 +27,27 @@ Curve cubic() {
                                     {1.0, 2.0, 0.5, 1.5, 1.0});
 }
 
-TEST(T1, OfBoundsEachCoefficientByItsMagnitude) {
-    const T1 j = T1::of({-2.0, 0.0, 3.5});
+TEST(BoundedJet, OfBoundsEachCoefficientByItsMagnitude) {
+    const BoundedJet j = BoundedJet::of({-2.0, 0.0, 3.5});
     EXPECT_EQ(j.value, (std::vector<double>{-2.0, 0.0, 3.5}));
     EXPECT_EQ(j.bound, (std::vector<double>{2.0, 0.0, 3.5}));
 }
 
-TEST(T1, SumWeighsValuesAndBoundsByMagnitude) {
-    const T1 a = T1::of({1.0, -1.0}), b = T1::of({2.0, 4.0});
-    const T1 s = T1::sum({{2.0, a}, {-3.0, b}});
+TEST(BoundedJet, SumWeighsValuesAndBoundsByMagnitude) {
+    const BoundedJet a = BoundedJet::of({1.0, -1.0}), b = BoundedJet::of({2.0, 4.0});
+    const BoundedJet s = BoundedJet::sum({{2.0, a}, {-3.0, b}});
     EXPECT_EQ(s.value, (std::vector<double>{-4.0, -14.0}));
     EXPECT_EQ(s.bound, (std::vector<double>{8.0, 14.0}));
     // Cancellation leaves the value at zero but keeps the bound.
-    const T1 z = T1::sum({{1.0, a}, {-1.0, a}});
+    const BoundedJet z = BoundedJet::sum({{1.0, a}, {-1.0, a}});
     EXPECT_EQ(z.value, (std::vector<double>{0.0, 0.0}));
     EXPECT_EQ(z.bound, (std::vector<double>{2.0, 2.0}));
-    EXPECT_TRUE(T1::sum(std::span<const Term<T1>>{}).value.empty());
+    EXPECT_TRUE(BoundedJet::sum(std::span<const Term<BoundedJet>>{}).value.empty());
     // A shorter later term would be read past its end.
-    EXPECT_THROW(T1::sum({{1.0, a}, {1.0, T1::of({1.0})}}), InternalFault);
+    EXPECT_THROW(BoundedJet::sum({{1.0, a}, {1.0, BoundedJet::of({1.0})}}), InternalFault);
 }
 
-TEST(T1, DerivativeOfValuesAndBounds) {
+TEST(BoundedJet, DerivativeOfValuesAndBounds) {
     struct Case {
         std::vector<double> in, value, bound;
     };
@@ -57,15 +57,15 @@ TEST(T1, DerivativeOfValuesAndBounds) {
         {{1.0, -3.0, 2.0}, {-8.0, 10.0}, {8.0, 10.0}},
     };
     for (const Case& c : cases) {
-        const T1 d = T1::derivative(T1::of(c.in));
+        const BoundedJet d = BoundedJet::derivative(BoundedJet::of(c.in));
         EXPECT_EQ(d.value, c.value);
         EXPECT_EQ(d.bound, c.bound);
     }
 }
 
-TEST(T1, ProductMultipliesValuesAndBounds) {
+TEST(BoundedJet, ProductMultipliesValuesAndBounds) {
     const Binomials binomials = Binomials::make(2);
-    const T1 p = T1::product(T1::of({1.0, 2.0}), T1::of({3.0, -1.0}), binomials);
+    const BoundedJet p = BoundedJet::product(BoundedJet::of({1.0, 2.0}), BoundedJet::of({3.0, -1.0}), binomials);
     EXPECT_EQ(p.value, (std::vector<double>{3.0, 2.5, -2.0}));
     EXPECT_EQ(p.bound, (std::vector<double>{3.0, 3.5, 2.0}));
 }

@@ -25,25 +25,25 @@ Piece only_piece(const Curve& curve, Vec3 anchor) {
     return cut->front();
 }
 
-TEST(T2, OuterLaysOutValuesAndBoundsRowByRowInS) {
-    const T2 j = T2::outer(T1::of({1.0, -2.0}), T1::of({3.0, 0.5, -1.0}));
+TEST(BoundedJet2, OuterLaysOutValuesAndBoundsRowByRowInS) {
+    const BoundedJet2 j = BoundedJet2::outer(BoundedJet::of({1.0, -2.0}), BoundedJet::of({3.0, 0.5, -1.0}));
     EXPECT_EQ(j.value.degrees(), (Poly2::Degrees{1, 2}));
     EXPECT_EQ(coefficients(j.value), (std::vector<double>{3.0, 0.5, -1.0, -6.0, -1.0, 2.0}));
     EXPECT_EQ(coefficients(j.bound), (std::vector<double>{3.0, 0.5, 1.0, 6.0, 1.0, 2.0}));
-    const T2 constant = T2::outer(T1::of({2.0}), T1::of({-4.0}));
+    const BoundedJet2 constant = BoundedJet2::outer(BoundedJet::of({2.0}), BoundedJet::of({-4.0}));
     EXPECT_EQ(constant.value.degrees(), (Poly2::Degrees{0, 0}));
     EXPECT_EQ(coefficients(constant.value), (std::vector<double>{-8.0}));
 }
 
-TEST(T2, SumWeighsBoundsByMagnitudeInTheFirstTermsDegrees) {
-    const T2 a = T2::outer(T1::of({1.0, 2.0}), T1::of({1.0, -1.0}));
-    const T2 b = T2::outer(T1::of({1.0}), T1::of({3.0}));
-    const T2 s = T2::sum({{2.0, a}, {-1.0, b}});
+TEST(BoundedJet2, SumWeighsBoundsByMagnitudeInTheFirstTermsDegrees) {
+    const BoundedJet2 a = BoundedJet2::outer(BoundedJet::of({1.0, 2.0}), BoundedJet::of({1.0, -1.0}));
+    const BoundedJet2 b = BoundedJet2::outer(BoundedJet::of({1.0}), BoundedJet::of({3.0}));
+    const BoundedJet2 s = BoundedJet2::sum({{2.0, a}, {-1.0, b}});
     EXPECT_EQ(s.value.degrees(), (Poly2::Degrees{1, 1}));
     // The one-coefficient term reaches index 0 only.
     EXPECT_EQ(coefficients(s.value), (std::vector<double>{-1.0, -2.0, 4.0, -4.0}));
     EXPECT_EQ(coefficients(s.bound), (std::vector<double>{5.0, 2.0, 4.0, 4.0}));
-    const T2 none = T2::sum(std::span<const Term<T2>>{});
+    const BoundedJet2 none = BoundedJet2::sum(std::span<const Term<BoundedJet2>>{});
     EXPECT_EQ(none.value.degrees(), (Poly2::Degrees{0, 0}));
     EXPECT_EQ(coefficients(none.value), (std::vector<double>{0.0}));
     EXPECT_EQ(coefficients(none.bound), (std::vector<double>{0.0}));

@@ -160,21 +160,23 @@ bool ConeSearch::continuum_within(const Piece& piece, double s) const {
 
 void ConeSearch::piece(const Piece& piece) {
     const Binomials binomials = Binomials::make(6 * piece.degree + 2);
-    const std::array<T1, 3> tangent = piece.tangent(binomials);
+    const std::array<BoundedJet, 3> tangent = piece.tangent(binomials);
     const Vec3 d = piece.anchor - frame.origin();
-    std::array<T1, 3> x, dx;
+    std::array<BoundedJet, 3> x, dx;
     const Vec3 axes[3] = {frame.x(), frame.y(), frame.z()};
     for (int i = 0; i < 3; ++i) {
         const Vec3 a = axes[i];
-        x[i] = T1::sum({{a.x, piece.numerators[0]}, {a.y, piece.numerators[1]}, {a.z, piece.numerators[2]},
-                        {a.dot(d), piece.weight}});
-        dx[i] = T1::sum({{a.x, tangent[0]}, {a.y, tangent[1]}, {a.z, tangent[2]}});
+        x[i] = BoundedJet::sum({{a.x, piece.numerators[0]},
+                                {a.y, piece.numerators[1]},
+                                {a.z, piece.numerators[2]},
+                                {a.dot(d), piece.weight}});
+        dx[i] = BoundedJet::sum({{a.x, tangent[0]}, {a.y, tangent[1]}, {a.z, tangent[2]}});
     }
-    const auto mul = [&](const T1& p, const T1& q) { return T1::product(p, q, binomials); };
-    const T1 r1 = T1::sum({{1.0, mul(x[0], dx[0])}, {1.0, mul(x[1], dx[1])}});
-    const T1 r2 = T1::sum({{1.0, mul(x[0], x[0])}, {1.0, mul(x[1], x[1])}});
+    const auto mul = [&](const BoundedJet& p, const BoundedJet& q) { return BoundedJet::product(p, q, binomials); };
+    const BoundedJet r1 = BoundedJet::sum({{1.0, mul(x[0], dx[0])}, {1.0, mul(x[1], dx[1])}});
+    const BoundedJet r2 = BoundedJet::sum({{1.0, mul(x[0], x[0])}, {1.0, mul(x[1], x[1])}});
     const double cos2 = std::cos(alpha) * std::cos(alpha), sin2 = std::sin(alpha) * std::sin(alpha);
-    const T1 f = T1::sum({{cos2, mul(r1, r1)}, {-sin2, mul(r2, mul(dx[2], dx[2]))}});
+    const BoundedJet f = BoundedJet::sum({{cos2, mul(r1, r1)}, {-sin2, mul(r2, mul(dx[2], dx[2]))}});
 
     const double level = kZeroBound * f.largest_bound();
     const bool vanishes =
@@ -194,7 +196,7 @@ void ConeSearch::piece(const Piece& piece) {
         }
     } else {
         candidates = sign_change_candidates(f.value, level);
-        const T1 df = T1::derivative(f);
+        const BoundedJet df = BoundedJet::derivative(f);
         const std::vector<double> slopes = sign_change_candidates(df.value, kZeroBound * df.largest_bound());
         candidates.insert(candidates.end(), slopes.begin(), slopes.end());
         candidates.push_back(0.0);
