@@ -5,9 +5,9 @@
 #include <string>
 
 #include "geom/curve.h"
+#include "geom/extrema/curve_surface/records.h"
 #include "geom/extrema/records.h"
-#include "geom/extrema/surface/records.h"
-#include "geom/extrema/surfaces/records.h"
+#include "geom/extrema/surface_surface/records.h"
 #include "geom/nurbs/curve.h"
 #include "support/expect_near.h"
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "geom/extrema/curve_curve.h"
-#include "geom/extrema/surface/curve_surface.h"
-#include "geom/extrema/surfaces/surface_surface.h"
+#include "geom/extrema/curve_surface/curve_surface.h"
+#include "geom/extrema/surface_surface/surface_surface.h"
 #include "geom/intersect/surfaces/intersect_surfaces.h"
 #include "geom/surface.h"
 #include "ops/geometry_error.h"

@@ -1,4 +1,4 @@
-#include "geom/extrema/surface/locus.h"
+#include "geom/extrema/curve_surface/locus.h"
 
 #include <cmath>
 #include <optional>

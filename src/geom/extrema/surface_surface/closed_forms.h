@@ -1,9 +1,9 @@
-// geom/extrema/surfaces/closed_forms.h
+// geom/extrema/surface_surface/closed_forms.h
 #pragma once
 #include <expected>
 
 #include "geom/error.h"
-#include "geom/extrema/surfaces/records.h"
+#include "geom/extrema/surface_surface/records.h"
 #include "math/control.h"
 #include "math/tolerance.h"
 

@@ -1,11 +1,11 @@
-// geom/extrema/surfaces/surface_surface.h
+// geom/extrema/surface_surface/surface_surface.h
 #pragma once
 #include <expected>
 #include <optional>
 
 #include "geom/error.h"
-#include "geom/extrema/surface/records.h"
-#include "geom/extrema/surfaces/records.h"
+#include "geom/extrema/curve_surface/records.h"
+#include "geom/extrema/surface_surface/records.h"
 #include "geom/surface.h"
 #include "math/control.h"
 #include "math/tolerance.h"

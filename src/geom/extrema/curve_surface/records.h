@@ -1,4 +1,4 @@
-// geom/extrema/surface/records.h
+// geom/extrema/curve_surface/records.h
 #pragma once
 #include <vector>
 

@@ -1,12 +1,12 @@
-#include "geom/extrema/surface/curve_surface.h"
+#include "geom/extrema/curve_surface/curve_surface.h"
 
 #include <cmath>
 
+#include "geom/extrema/curve_surface/cone.h"
+#include "geom/extrema/curve_surface/elliptic.h"
+#include "geom/extrema/curve_surface/locus.h"
+#include "geom/extrema/curve_surface/plane.h"
 #include "geom/extrema/records.h"
-#include "geom/extrema/surface/cone.h"
-#include "geom/extrema/surface/elliptic.h"
-#include "geom/extrema/surface/locus.h"
-#include "geom/extrema/surface/plane.h"
 #include "geom/intersect/curve_surface.h"
 #include "platform/try.h"
 

@@ -1,4 +1,4 @@
-// geom/extrema/surfaces/records.h
+// geom/extrema/surface_surface/records.h
 #pragma once
 #include <vector>
 

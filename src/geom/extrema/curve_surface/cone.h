@@ -1,4 +1,4 @@
-// geom/extrema/surface/cone.h
+// geom/extrema/curve_surface/cone.h
 #pragma once
 #include <array>
 #include <expected>
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "geom/error.h"
-#include "geom/extrema/surface/records.h"
+#include "geom/extrema/curve_surface/records.h"
 #include "math/control.h"
 #include "math/frame.h"
 #include "math/tolerance.h"

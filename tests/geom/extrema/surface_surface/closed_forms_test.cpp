@@ -1,4 +1,4 @@
-#include "geom/extrema/surfaces/closed_forms.h"
+#include "geom/extrema/surface_surface/closed_forms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "geom/extrema/surface/plane.h"
+#include "geom/extrema/curve_surface/plane.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "geom/extrema/surface/records.h"
+#include "geom/extrema/curve_surface/records.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The surface/surface extrema entry: kind ranks and the swap, the sphere's centre, the cylinder's
 // axis and the torus's spine lifted, the closed forms, and the refusals.
-#include "geom/extrema/surfaces/surface_surface.h"
+#include "geom/extrema/surface_surface/surface_surface.h"
 
 #include <gtest/gtest.h>
 

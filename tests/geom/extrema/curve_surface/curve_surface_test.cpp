@@ -1,5 +1,5 @@
 // The curve/surface extrema entry: its checks, its dispatch by surface kind, and the meetings.
-#include "geom/extrema/surface/curve_surface.h"
+#include "geom/extrema/curve_surface/curve_surface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "geom/extrema/surface/cone.h"
+#include "geom/extrema/curve_surface/cone.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "geom/extrema/surface/elliptic.h"
+#include "geom/extrema/curve_surface/elliptic.h"
 
 #include <cmath>
 #include <functional>

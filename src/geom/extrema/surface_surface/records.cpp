@@ -1,4 +1,4 @@
-#include "geom/extrema/surfaces/records.h"
+#include "geom/extrema/surface_surface/records.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-// geom/extrema/surface/curve_surface.h
+// geom/extrema/curve_surface/curve_surface.h
 #pragma once
 #include <expected>
 
 #include "geom/curve.h"
 #include "geom/error.h"
-#include "geom/extrema/surface/records.h"
+#include "geom/extrema/curve_surface/records.h"
 #include "geom/surface.h"
 #include "math/control.h"
 #include "math/tolerance.h"

@@ -5,9 +5,9 @@
 #include <numbers>
 #include <vector>
 
-#include "geom/extrema/surface/elliptic.h"
-#include "geom/extrema/surface/locus.h"
-#include "geom/extrema/surface/plane.h"
+#include "geom/extrema/curve_surface/elliptic.h"
+#include "geom/extrema/curve_surface/locus.h"
+#include "geom/extrema/curve_surface/plane.h"
 #include "geom/nurbs/curve.h"
 #include "support/expect_near.h"
 #include "support/geom/extrema_pairs.h"

@@ -1,12 +1,12 @@
-#include "geom/extrema/surfaces/surface_surface.h"
+#include "geom/extrema/surface_surface/surface_surface.h"
 
 #include <cmath>
 #include <optional>
 #include <utility>
 
 #include "geom/curve.h"
-#include "geom/extrema/surface/curve_surface.h"
-#include "geom/extrema/surfaces/closed_forms.h"
+#include "geom/extrema/curve_surface/curve_surface.h"
+#include "geom/extrema/surface_surface/closed_forms.h"
 #include "math/periodic.h"
 #include "platform/try.h"
 

@@ -1,9 +1,9 @@
-// geom/extrema/surface/plane.h
+// geom/extrema/curve_surface/plane.h
 #pragma once
 #include <expected>
 
 #include "geom/error.h"
-#include "geom/extrema/surface/records.h"
+#include "geom/extrema/curve_surface/records.h"
 #include "math/control.h"
 #include "math/tolerance.h"
 
