@@ -1,7 +1,7 @@
 // py/core/model.cpp: the Python `Model`: its identity (serial, repr, comparison, hash) and its method
 // table. The methods themselves come from one file per family (py/methods/construct.cpp,
-// py/methods/boolean.cpp, py/methods/walks.cpp, py/methods/exchange.cpp, py/methods/step_write.cpp),
-// each attaching them through py/core/method.h.
+// py/methods/boolean.cpp, py/methods/walks.cpp, py/methods/tessellate.cpp, py/methods/native.cpp,
+// py/methods/step_write.cpp), each attaching them through py/core/method.h.
 #include "py/core/model.h"
 
 #include <atomic>
@@ -14,10 +14,11 @@
 #include "py/methods/boolean.h"
 #include "py/core/class.h"
 #include "py/methods/construct.h"
-#include "py/methods/exchange.h"
+#include "py/methods/native.h"
 #include "py/methods/queries.h"
 #include "py/methods/step_read.h"
 #include "py/methods/step_write.h"
+#include "py/methods/tessellate.h"
 #include "py/methods/walks.h"
 
 namespace norve::py {
@@ -98,7 +99,8 @@ pb::handle model_type() {
     def_construction(cls);
     def_booleans(cls);
     def_walks(cls);
-    def_exchange(cls);
+    def_tessellation(cls);
+    def_native(cls);
     def_body_stream(cls);
     def_step_write(cls);
     def_step_read(cls);

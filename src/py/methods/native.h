@@ -1,6 +1,5 @@
-// py/methods/exchange.h: the tessellation and exchange methods of `Model`: `tessellate`,
-// `tessellate_faces`, `to_native`, `to_native_json` and the static `from_native`,
-// `from_native_json`.
+// py/methods/native.h: the native-format methods of `Model`: `to_native`, `to_native_json` and
+// the static `from_native`, `from_native_json`, and the mapper of the native format's errors.
 #pragma once
 #include <pybind11/pybind11.h>
 
@@ -13,6 +12,6 @@ namespace norve::py {
 Mapped native_error(const io::native::NativeError& error);
 
 // Adds the methods to the `Model` class while it is being made.
-void def_exchange(pybind11::handle model_class);
+void def_native(pybind11::handle model_class);
 
 }  // namespace norve::py
