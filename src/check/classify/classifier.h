@@ -9,7 +9,7 @@
 #include "check/classify/classify_error.h"
 #include "check/classify/face_domain.h"
 #include "check/classify/face_tree.h"
-#include "geom/intersect/surface_intersection.h"
+#include "geom/surface_intersection.h"
 #include "math/precision.h"
 #include "platform/vec.h"
 #include "topo/error.h"

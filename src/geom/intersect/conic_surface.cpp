@@ -11,7 +11,8 @@
 #include "geom/intersect/by_distance.h"
 #include "geom/intersect/conic2.h"
 #include "geom/intersect/crossing.h"
-#include "geom/intersect/surface_intersection.h"
+#include "geom/intersect/section_frames.h"
+#include "geom/surface_intersection.h"
 #include "math/periodic.h"
 #include "platform/ieee.h"
 

@@ -4,8 +4,8 @@
 
 #include "geom/curve.h"
 #include "geom/error.h"
-#include "geom/intersect/surface_intersection.h"
 #include "geom/surface.h"
+#include "geom/surface_intersection.h"
 #include "geom/trace/section_trace.h"
 #include "math/aabb.h"
 #include "math/control.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "geom/curve.h"
-#include "geom/intersect/surface_intersection.h"
+#include "geom/surface_intersection.h"
 #include "geom/trace/pencil.h"
 #include "geom/trace/walker.h"
 #include "platform/vec.h"

@@ -11,7 +11,7 @@
 
 #include "geom/curve.h"
 #include "geom/curve2.h"
-#include "geom/intersect/surface_intersection.h"
+#include "geom/surface_intersection.h"
 #include "math/aabb.h"
 #include "platform/vec.h"
 #include "topo/handle.h"

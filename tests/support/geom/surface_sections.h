@@ -7,8 +7,8 @@
 #include <string>
 
 #include "geom/implicit.h"
-#include "geom/intersect/surface_intersection.h"
 #include "geom/surface.h"
+#include "geom/surface_intersection.h"
 
 namespace norve::testing {
 

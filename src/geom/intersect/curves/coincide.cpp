@@ -5,6 +5,7 @@
 
 #include "geom/intersect/curve_surface.h"
 #include "geom/intersect/curves/intersect_curves.h"
+#include "geom/intersect/section_frames.h"
 #include "geom/surface.h"
 #include "math/periodic.h"
 #include "math/roots.h"

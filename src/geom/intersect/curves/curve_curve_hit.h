@@ -6,7 +6,7 @@
 #include "geom/curve.h"
 #include "geom/error.h"
 #include "geom/intersect/meetings.h"
-#include "geom/intersect/surface_intersection.h"
+#include "geom/surface_intersection.h"
 #include "platform/vec.h"
 
 namespace norve::geom {

@@ -8,6 +8,7 @@
 
 #include "geom/intersect/conic2.h"
 #include "geom/intersect/curve_surface.h"
+#include "geom/intersect/section_frames.h"
 #include "geom/surface.h"
 #include "platform/ieee.h"
 

@@ -7,6 +7,7 @@
 
 #include "geom/curve.h"
 #include "geom/intersect/conic2.h"
+#include "geom/intersect/section_frames.h"
 #include "geom/pcurve/pcurve.h"
 #include "geom/trace/section.h"
 #include "platform/ieee.h"

@@ -6,6 +6,7 @@
 
 #include "geom/analytic_frame.h"
 #include "geom/curve.h"
+#include "geom/intersect/section_frames.h"
 #include "geom/intersect/surfaces/cone_section.h"
 #include "geom/intersect/surfaces/meridian.h"
 #include "geom/trace/section.h"

@@ -3,7 +3,7 @@
 #include <expected>
 
 #include "geom/error.h"
-#include "geom/intersect/surface_intersection.h"
+#include "geom/surface_intersection.h"
 #include "math/aabb.h"
 #include "math/frame.h"
 

@@ -3,8 +3,8 @@
 #include <expected>
 
 #include "geom/error.h"
-#include "geom/intersect/surface_intersection.h"
 #include "geom/surface.h"
+#include "geom/surface_intersection.h"
 #include "math/aabb.h"
 #include "math/control.h"
 #include "math/tolerance.h"

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "geom/curve.h"
+#include "geom/intersect/section_frames.h"
 #include "platform/boxed.h"
 #include "platform/ieee.h"
 #include "platform/overload.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "geom/error.h"
-#include "geom/intersect/surface_intersection.h"
 #include "geom/surface.h"
+#include "geom/surface_intersection.h"
 #include "math/frame.h"
 #include "math/tolerance.h"
 #include "platform/vec.h"

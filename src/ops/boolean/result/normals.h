@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "geom/intersect/surface_intersection.h"
+#include "geom/surface_intersection.h"
 #include "ops/boolean/result/build.h"
 #include "ops/op_error.h"
 #include "platform/vec.h"

@@ -1,17 +1,14 @@
-// geom/intersect/surface_intersection.h
+// geom/surface_intersection.h
 #pragma once
 #include <cstdint>
-#include <expected>
 #include <variant>
 #include <vector>
 
 #include "geom/curve.h"
-#include "geom/error.h"
 #include "platform/vec.h"
 
-// Where curves and surfaces meet: the result records shared by the closed forms, the section
-// tracers and the curve/surface routines (here and in curve_surface_hit.h), and the routines
-// themselves, which live in `norve::geom::intersect`.
+// Where curves and surfaces meet: the result records the intersections (geom/intersect/) and the
+// section tracers (geom/trace/) both produce, and the layers above read.
 namespace norve::geom {
 
 // How two surfaces, or a curve and a surface, meet along a curve or at a point.
@@ -75,20 +72,4 @@ struct SurfaceIntersection {
     friend bool operator==(const SurfaceIntersection&, const SurfaceIntersection&) = default;
 };
 
-namespace intersect {
-
-// The angle between two directions with their sense ignored, in [0, π/2]:
-// atan2(|a × b|, |a · b|). Every parallelism test of the closed forms is this expression.
-double line_angle(platform::Vec3 a, platform::Vec3 b);
-
-// The refusal of an elliptic cylinder whose frame cannot be used: `Degenerate` naming the
-// elliptic cylinder surface with "non-finite frame".
-GeomError frame_degenerate();
-
-// The frame's axes, bit for bit, about another origin: the frame of a section circle or ellipse
-// that keeps its surface's parametrisation. Only a non-finite origin is refused, as `kind`'s
-// "non-finite frame".
-std::expected<math::Frame, GeomError> moved_frame(const math::Frame& frame, platform::Vec3 origin, SurfaceKind kind);
-
-}  // namespace intersect
 }  // namespace norve::geom

@@ -1,19 +1,8 @@
-#include "geom/intersect/surface_intersection.h"
+#include "geom/intersect/section_frames.h"
 
 #include <cmath>
-#include <utility>
 
-namespace norve::geom {
-
-SurfaceIntersection SurfaceIntersection::curves_of(MeetKind kind, std::vector<Curve> curves) {
-    if (curves.empty()) return Empty{};
-    Curves result;
-    result.curves.reserve(curves.size());
-    for (Curve& curve : curves) result.curves.push_back(MeetCurve{std::move(curve), kind});
-    return result;
-}
-
-namespace intersect {
+namespace norve::geom::intersect {
 
 double line_angle(platform::Vec3 a, platform::Vec3 b) {
     return std::atan2(a.cross(b).norm(), std::abs(a.dot(b)));
@@ -29,5 +18,4 @@ std::expected<math::Frame, GeomError> moved_frame(const math::Frame& frame, plat
     return *kept;
 }
 
-}  // namespace intersect
-}  // namespace norve::geom
+}  // namespace norve::geom::intersect
