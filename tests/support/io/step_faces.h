@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "io/step/read/topology/junctions.h"
-#include "io/step/read/topology/pcurves.h"
-#include "io/step/read/topology/records.h"
+#include "io/step/read/geometry/topology/junctions.h"
+#include "io/step/read/geometry/topology/pcurves.h"
+#include "io/step/read/geometry/topology/records.h"
 #include "math/control.h"
 #include "math/precision.h"
 #include "support/io/step_geometry.h"

@@ -7,7 +7,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
-#include "io/step/read/topology/records.h"
+#include "io/step/read/geometry/topology/records.h"
 #include "math/frame.h"
 #include "platform/vec.h"
 

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "io/step/read/assembly/placements.h"
-#include "io/step/read/colours/colours.h"
 #include "io/step/read/entities.h"
 #include "io/step/read/geometry/geometry.h"
 #include "io/step/read/parser.h"
+#include "io/step/read/products/colours/colours.h"
 #include "platform/overload.h"
 
 namespace norve::io::step::reader {

@@ -4,8 +4,8 @@
 #include <expected>
 #include <optional>
 
+#include "io/step/read/geometry/topology/file_solid.h"
 #include "io/step/read/refusal.h"
-#include "io/step/read/topology/file_solid.h"
 
 namespace norve::io::step::reader {
 

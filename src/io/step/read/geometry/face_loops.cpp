@@ -2,9 +2,9 @@
 #include <variant>
 
 #include "io/step/read/geometry/solid_build.h"
-#include "io/step/read/topology/bands.h"
-#include "io/step/read/topology/pcurves.h"
-#include "io/step/read/topology/seams.h"
+#include "io/step/read/geometry/topology/bands.h"
+#include "io/step/read/geometry/topology/pcurves.h"
+#include "io/step/read/geometry/topology/seams.h"
 #include "platform/try.h"
 #include "platform/fault.h"
 

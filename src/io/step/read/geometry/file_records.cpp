@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "io/step/read/geometry/geometry.h"
-#include "io/step/read/topology/pcurves.h"
+#include "io/step/read/geometry/topology/pcurves.h"
 #include "platform/try.h"
 
 namespace norve::io::step::reader::geometry {

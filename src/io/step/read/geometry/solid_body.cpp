@@ -4,8 +4,8 @@
 
 #include "check/check.h"
 #include "io/step/read/geometry/solid_build.h"
-#include "io/step/read/topology/gaps.h"
-#include "io/step/read/topology/pcurves.h"
+#include "io/step/read/geometry/topology/gaps.h"
+#include "io/step/read/geometry/topology/pcurves.h"
 #include "math/interval.h"
 #include "platform/try.h"
 #include "topo/build/builder.h"

@@ -3,8 +3,8 @@
 
 #include <variant>
 
-#include "io/step/read/topology/gaps.h"
-#include "io/step/read/topology/pcurves.h"
+#include "io/step/read/geometry/topology/gaps.h"
+#include "io/step/read/geometry/topology/pcurves.h"
 #include "platform/try.h"
 
 namespace norve::io::step::reader::geometry {

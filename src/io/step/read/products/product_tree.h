@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "io/step/read/assembly/placements.h"
-#include "io/step/read/colours/colour.h"
 #include "io/step/read/exchange.h"
+#include "io/step/read/products/colours/colour.h"
 #include "math/control.h"
 
 // The product tree of a read: which product each node of the file's assembly is, its name, its

@@ -1,4 +1,4 @@
-// io/step/read/topology/seams.h
+// io/step/read/geometry/topology/seams.h
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include "geom/curve.h"
 #include "geom/param.h"
 #include "geom/surface.h"
-#include "io/step/read/topology/junctions.h"
-#include "io/step/read/topology/records.h"
+#include "io/step/read/geometry/topology/junctions.h"
+#include "io/step/read/geometry/topology/records.h"
 #include "math/control.h"
 #include "platform/vec.h"
 #include "topo/model.h"

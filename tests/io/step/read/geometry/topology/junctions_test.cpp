@@ -1,4 +1,4 @@
-// tests/io/step/read/topology/junctions_test.cpp
+// tests/io/step/read/geometry/topology/junctions_test.cpp
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "io/step/read/topology/junctions.h"
+#include "io/step/read/geometry/topology/junctions.h"
 #include "support/io/step_repair.h"
 #include "support/numbers.h"
 

@@ -1,4 +1,4 @@
-// io/step/read/topology/file_solid.h
+// io/step/read/geometry/topology/file_solid.h
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +8,8 @@
 
 #include "io/step/read/geometry/read_curve.h"
 #include "io/step/read/geometry/read_surface.h"
+#include "io/step/read/geometry/topology/records.h"
 #include "io/step/read/refusal.h"
-#include "io/step/read/topology/records.h"
 #include "math/control.h"
 #include "topo/handle.h"
 #include "topo/provenance/provenance.h"

@@ -1,4 +1,4 @@
-// io/step/read/topology/junctions.h
+// io/step/read/geometry/topology/junctions.h
 #pragma once
 #include <cstdint>
 #include <expected>
@@ -12,8 +12,8 @@
 #include "geom/error.h"
 #include "geom/param.h"
 #include "geom/surface.h"
+#include "io/step/read/geometry/topology/records.h"
 #include "io/step/read/refusal.h"
-#include "io/step/read/topology/records.h"
 #include "math/control.h"
 #include "math/precision.h"
 #include "platform/vec.h"

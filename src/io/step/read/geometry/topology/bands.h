@@ -1,4 +1,4 @@
-// io/step/read/topology/bands.h
+// io/step/read/geometry/topology/bands.h
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "geom/surface.h"
-#include "io/step/read/topology/junctions.h"
-#include "io/step/read/topology/records.h"
+#include "io/step/read/geometry/topology/junctions.h"
+#include "io/step/read/geometry/topology/records.h"
 #include "math/control.h"
 #include "platform/vec.h"
 #include "topo/model.h"

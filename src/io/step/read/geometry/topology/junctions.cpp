@@ -1,5 +1,5 @@
-// io/step/read/topology/junctions.cpp
-#include "io/step/read/topology/junctions.h"
+// io/step/read/geometry/topology/junctions.cpp
+#include "io/step/read/geometry/topology/junctions.h"
 
 #include <algorithm>
 #include <cmath>

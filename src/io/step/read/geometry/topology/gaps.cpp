@@ -1,5 +1,5 @@
-// io/step/read/topology/gaps.cpp
-#include "io/step/read/topology/gaps.h"
+// io/step/read/geometry/topology/gaps.cpp
+#include "io/step/read/geometry/topology/gaps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-// tests/io/step/read/topology/bands_test.cpp
+// tests/io/step/read/geometry/topology/bands_test.cpp
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "io/step/read/topology/bands.h"
-#include "io/step/read/topology/seams.h"
+#include "io/step/read/geometry/topology/bands.h"
+#include "io/step/read/geometry/topology/seams.h"
 #include "support/geom/nurbs_surface_fixture.h"
 #include "support/io/step_faces.h"
 #include "support/io/step_repair.h"

@@ -1,4 +1,4 @@
-// io/step/read/colours/colour.h
+// io/step/read/products/colours/colour.h
 #pragma once
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-// tests/io/step/read/topology/gaps_test.cpp
+// tests/io/step/read/geometry/topology/gaps_test.cpp
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "io/step/read/topology/gaps.h"
+#include "io/step/read/geometry/topology/gaps.h"
 #include "platform/fault.h"
 #include "support/io/step_geometry.h"
 #include "support/io/step_repair.h"

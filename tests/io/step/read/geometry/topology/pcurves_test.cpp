@@ -1,4 +1,4 @@
-// tests/io/step/read/topology/pcurves_test.cpp
+// tests/io/step/read/geometry/topology/pcurves_test.cpp
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "geom/nurbs/curve.h"
-#include "io/step/read/topology/pcurves.h"
+#include "io/step/read/geometry/topology/pcurves.h"
 #include "support/geom/nurbs_surface_fixture.h"
 #include "support/io/step_repair.h"
 #include "support/io/step_text.h"

@@ -1,4 +1,4 @@
-// io/step/read/topology/pcurves.h
+// io/step/read/geometry/topology/pcurves.h
 #pragma once
 #include <cstdint>
 #include <expected>
@@ -13,8 +13,8 @@
 #include "geom/error.h"
 #include "geom/param.h"
 #include "geom/surface.h"
+#include "io/step/read/geometry/topology/records.h"
 #include "io/step/read/refusal.h"
-#include "io/step/read/topology/records.h"
 #include "math/control.h"
 #include "math/precision.h"
 #include "platform/vec.h"

@@ -1,5 +1,5 @@
-// io/step/read/topology/pcurves.cpp
-#include "io/step/read/topology/pcurves.h"
+// io/step/read/geometry/topology/pcurves.cpp
+#include "io/step/read/geometry/topology/pcurves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "check/classify/face_domain.h"
 #include "geom/pcurve/pcurve.h"
-#include "io/step/read/topology/gaps.h"
+#include "io/step/read/geometry/topology/gaps.h"
 #include "math/interval.h"
 #include "platform/ieee.h"
 #include "platform/number_text.h"

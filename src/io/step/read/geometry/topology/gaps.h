@@ -1,4 +1,4 @@
-// io/step/read/topology/gaps.h
+// io/step/read/geometry/topology/gaps.h
 #pragma once
 #include <array>
 #include <cstddef>
@@ -9,7 +9,7 @@
 
 #include "geom/surface.h"
 #include "io/step/read/geometry/read_curve.h"
-#include "io/step/read/topology/records.h"
+#include "io/step/read/geometry/topology/records.h"
 #include "math/precision.h"
 #include "platform/vec.h"
 #include "topo/model.h"

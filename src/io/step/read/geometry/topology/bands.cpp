@@ -1,13 +1,13 @@
-// io/step/read/topology/bands.cpp
-#include "io/step/read/topology/bands.h"
+// io/step/read/geometry/topology/bands.cpp
+#include "io/step/read/geometry/topology/bands.h"
 
 #include <algorithm>
 #include <cmath>
 #include <expected>
 
 #include "geom/pcurve/pcurve.h"
-#include "io/step/read/topology/gaps.h"
-#include "io/step/read/topology/seams.h"
+#include "io/step/read/geometry/topology/gaps.h"
+#include "io/step/read/geometry/topology/seams.h"
 #include "math/periodic.h"
 #include "math/tolerance.h"
 #include "platform/boxed.h"

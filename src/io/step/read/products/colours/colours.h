@@ -1,4 +1,4 @@
-// io/step/read/colours/colours.h
+// io/step/read/products/colours/colours.h
 #pragma once
 #include <cstdint>
 #include <map>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "io/step/read/colours/colour.h"
 #include "io/step/read/exchange.h"
+#include "io/step/read/products/colours/colour.h"
 #include "io/step/read/products/product_tree.h"
 #include "io/step/read/read_solid.h"
 

@@ -1,11 +1,11 @@
-// tests/io/step/read/colours/colours_test.cpp
+// tests/io/step/read/products/colours/colours_test.cpp
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "io/step/read/colours/colours.h"
+#include "io/step/read/products/colours/colours.h"
 #include "support/io/step_assembly.h"
 #include "support/io/step_geometry.h"
 #include "support/io/step_solids.h"

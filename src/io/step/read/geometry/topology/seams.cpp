@@ -1,5 +1,5 @@
-// io/step/read/topology/seams.cpp
-#include "io/step/read/topology/seams.h"
+// io/step/read/geometry/topology/seams.cpp
+#include "io/step/read/geometry/topology/seams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-// io/step/read/colours/colours.cpp: the styled-item chain down to a colour, and the colours given
+// io/step/read/products/colours/colours.cpp: the styled-item chain down to a colour, and the colours given
 // to a read's occurrences and faces.
-#include "io/step/read/colours/colours.h"
+#include "io/step/read/products/colours/colours.h"
 
 #include <array>
 #include <iterator>

@@ -1,4 +1,4 @@
-// io/step/read/topology/records.h
+// io/step/read/geometry/topology/records.h
 #pragma once
 #include <cstddef>
 #include <optional>
