@@ -184,14 +184,14 @@ def declarations(path):
 
 def libraries(root):
     """Each library's name, its sources and its headers: one per folder under src/ (the binding without
-    module.cpp)."""
+    extension.cpp)."""
     src = os.path.join(root, "src")
     for layer in sorted(os.listdir(src)):
         sources, headers = [], []
         for folder, _, files in os.walk(os.path.join(src, layer)):
             sources += [os.path.join(folder, f) for f in files if f.endswith(".cpp")]
             headers += [os.path.join(folder, f) for f in files if f.endswith(".h")]
-        sources = [s for s in sources if os.path.relpath(s, src) != os.path.join("py", "core", "module.cpp")]
+        sources = [s for s in sources if os.path.relpath(s, src) != os.path.join("py", "extension.cpp")]
         if sources:
             yield layer, sorted(sources), sorted(headers)
 

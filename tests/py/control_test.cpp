@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "py/core/kernel_error.h"
+#include "py/values/kernel_error.h"
 #include "support/py/probe.h"
 #include "support/py/raised.h"
 

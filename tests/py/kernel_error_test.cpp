@@ -1,4 +1,4 @@
-#include "py/core/kernel_error.h"
+#include "py/values/kernel_error.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "platform/fault.h"
 #include "py/core/argument.h"
 #include "py/core/handle.h"
-#include "py/core/kernel_error.h"
 #include "py/core/model.h"
-#include "py/core/module.h"
+#include "py/extension.h"
+#include "py/values/kernel_error.h"
 #include "support/py/probe.h"
 
 namespace pb = pybind11;

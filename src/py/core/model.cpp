@@ -1,25 +1,14 @@
-// py/core/model.cpp: the Python `Model`: its identity (serial, repr, comparison, hash) and its method
-// table. The methods themselves come from one file per family (py/methods/construct.cpp,
-// py/methods/boolean.cpp, py/methods/walks.cpp, py/methods/tessellate.cpp, py/methods/native.cpp,
-// py/methods/step_write.cpp), each attaching them through py/core/method.h.
+// py/core/model.cpp: the state behind a Python `Model` and what every family asks of it: its
+// serial, the check that an object is a `Model`, a new `Model` object. The class itself, with
+// every family's methods, is made by py/model_class.cpp.
 #include "py/core/model.h"
 
 #include <atomic>
 #include <string>
 #include <utility>
 
-#include "platform/siphash.h"
 #include "py/core/argument.h"
-#include "py/methods/body_stream.h"
-#include "py/methods/boolean.h"
 #include "py/core/class.h"
-#include "py/methods/construct.h"
-#include "py/methods/native.h"
-#include "py/methods/queries.h"
-#include "py/methods/step_read.h"
-#include "py/methods/step_write.h"
-#include "py/methods/tessellate.h"
-#include "py/methods/walks.h"
 
 namespace norve::py {
 
@@ -28,42 +17,8 @@ namespace {
 // Process-wide: models take 0, 1, 2, ... in the order they are made.
 std::atomic<std::uint64_t> g_serials{0};
 
-struct PyModel {
-    SharedPtr shared;
-};
-
-using ModelClass = pb::class_<PyModel>;
-
-const char* kModelDoc =
-    "Model()\n--\n\n"
-    "An arena of geometry and topology, and the operations that append to it.\n\n"
-    "Every handle an operation returns carries its model. A handle given to another model raises "
-    "`ForeignHandleError` before reaching the kernel; a handle whose entity was freed raises "
-    "`StaleHandleError`.";
-
-// Moves the methods into the order of the class's method table, whichever order the files
-// above define them in; a method not built yet is skipped.
-void order_methods(ModelClass& cls) {
-    static constexpr const char* kTable[] = {
-        "contains", "retain", "primitive_box", "primitive_cylinder", "transform", "mirror",
-        "cut", "fuse", "cut_many", "fuse_many", "common", "split", "section", "extrude", "revolve",
-        "fillet", "chamfer", "offset_faces", "shell",
-        "mass_properties", "face_frame", "frame_at", "ray_fire", "distance", "interference",
-        "interference_many", "check", "tessellate", "tessellate_faces",
-        "bodies", "shells", "faces", "edges", "vertices", "edges_of", "vertices_of", "faces_of", "edges_at",
-        "write_step", "read_step", "write_body", "write_body_json", "read_body", "read_body_json",
-        "to_native", "to_native_json", "from_native", "from_native_json",
-    };
-    PyObject* dict = reinterpret_cast<PyTypeObject*>(cls.ptr())->tp_dict;
-    for (const char* name : kTable) {
-        PyObject* method = PyDict_GetItemString(dict, name);
-        if (!method) continue;
-        pb::object keep = pb::reinterpret_borrow<pb::object>(method);
-        if (PyDict_DelItemString(dict, name) < 0 || PyDict_SetItemString(dict, name, keep.ptr()) < 0)
-            throw pb::error_already_set();
-    }
-    PyType_Modified(reinterpret_cast<PyTypeObject*>(cls.ptr()));
-}
+// The class `Model`, once the module has begun to make it.
+PyObject* g_model_type = nullptr;
 
 }  // namespace
 
@@ -74,47 +29,11 @@ std::int64_t python_hash(std::uint64_t siphash) {
     return v == -1 ? -2 : v;
 }
 
-pb::handle model_type() {
-    static PyObject* type = nullptr;
-    if (type) return type;
-    ModelClass cls(class_scope(), "Model", kModelDoc, pb::is_final());
-    type = cls.ptr();  // the methods' self checks look the type up while it is being filled
-    cls.def(pb::init([](const pb::args& args, const pb::kwargs& kwargs) {
-                if (!args.empty() || !kwargs.empty()) throw pb::type_error("Model() takes no arguments");
-                // The kernel model first, then the serial, as one atomic step.
-                auto shared = std::make_shared<Shared>(g_serials.fetch_add(1, std::memory_order_relaxed));
-                return PyModel{std::move(shared)};
-            }),
-            "__init__(self, /)\n--\n\nMakes an empty model with the default precision.");
-    cls.def("__repr__", [](pb::handle self) { return "Model(" + std::to_string(shared_of(self)->serial) + ")"; });
-    cls.def("__eq__", [](pb::handle self, pb::handle other) -> pb::object {
-        if (Py_TYPE(other.ptr()) != Py_TYPE(self.ptr())) return pb::reinterpret_borrow<pb::object>(Py_NotImplemented);
-        return pb::bool_(shared_of(self)->serial == shared_of(other)->serial);
-    });
-    cls.def("__hash__", [](pb::handle self) {
-        platform::SipHasher13 h;
-        h.write_u64(shared_of(self)->serial);
-        return python_hash(h.finish());
-    });
-    def_construction(cls);
-    def_booleans(cls);
-    def_walks(cls);
-    def_tessellation(cls);
-    def_native(cls);
-    def_body_stream(cls);
-    def_step_write(cls);
-    def_step_read(cls);
-    def_queries(cls);
-    order_methods(cls);
-    seal_class(cls);
-    cls.release();
-    return type;
-}
+pb::handle model_type() { return g_model_type; }
 
-pb::object model_object(SharedPtr shared) {
-    model_type();
-    return pb::cast(PyModel{std::move(shared)});
-}
+void keep_model_type(pb::handle type) { g_model_type = type.ptr(); }
+
+pb::object model_object(SharedPtr shared) { return pb::cast(PyModel{std::move(shared)}); }
 
 const SharedPtr& shared_of(pb::handle object, const char* param) {
     if (Py_TYPE(object.ptr()) != reinterpret_cast<PyTypeObject*>(model_type().ptr())) {

@@ -24,11 +24,20 @@ struct Shared {
 };
 using SharedPtr = std::shared_ptr<Shared>;
 
+// What a Python `Model` object holds.
+struct PyModel {
+    SharedPtr shared;
+};
+
 // The next serial of the process-wide counter: models take 0, 1, 2, ... in the order they are made.
 std::uint64_t draw_serial();
 
-// The Python class `Model` (borrowed; made once).
+// The Python class `Model` (borrowed), made once as the module starts (py/model_class.h), with
+// every family's methods.
 pb::handle model_type();
+// Records the class `Model` as soon as it exists: the methods' self checks look it up while it is
+// being filled.
+void keep_model_type(pb::handle type);
 
 // A new `Model` object holding this state.
 pb::object model_object(SharedPtr shared);

@@ -18,9 +18,4 @@ void module_add(pb::handle module, const char* name, pb::handle value);
 // 440); every other text is kept as it is.
 std::string version_text(std::string_view build_version);
 
-// The module body: fills a new module object. Throws pb::error_already_set on the first failure.
-void init_module(pb::handle module);
-
 }  // namespace norve::py
-
-extern "C" PyObject* PyInit__norve();

@@ -13,7 +13,7 @@
 #include "py/values/imported.h"
 #include "py/core/method.h"
 #include "py/core/model.h"
-#include "py/core/outcome.h"
+#include "py/methods/outcome.h"
 #include "py/values/provenance.h"
 
 namespace norve::py {

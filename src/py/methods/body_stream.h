@@ -5,7 +5,7 @@
 
 #include "io/body/body_error.h"
 #include "py/core/control.h"
-#include "py/core/kernel_error.h"
+#include "py/values/kernel_error.h"
 
 namespace norve::py {
 

@@ -15,9 +15,9 @@
 #include "ops/boolean/split.h"
 #include "py/core/argument.h"
 #include "py/core/handle.h"
-#include "py/core/kernel_error.h"
 #include "py/core/method.h"
-#include "py/core/outcome.h"
+#include "py/methods/outcome.h"
+#include "py/values/kernel_error.h"
 #include "py/values/provenance.h"
 #include "py/values/section.h"
 

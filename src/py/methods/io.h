@@ -4,7 +4,7 @@
 #include <pybind11/pybind11.h>
 
 #include "io/mesh/mesh_write_error.h"
-#include "py/core/kernel_error.h"
+#include "py/values/kernel_error.h"
 
 namespace norve::py {
 

@@ -8,7 +8,7 @@
 #include "py/core/argument.h"
 #include "py/core/handle.h"
 #include "py/core/method.h"
-#include "py/core/outcome.h"
+#include "py/methods/outcome.h"
 #include "py/values/query.h"
 #include "py/values/results.h"
 #include "ops/measure/mass_properties.h"

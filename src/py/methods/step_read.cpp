@@ -12,7 +12,7 @@
 #include "py/values/query.h"
 #include "py/values/step_results.h"
 // After the declarations of `raise_failure` above, which its template calls.
-#include "py/core/outcome.h"
+#include "py/methods/outcome.h"
 
 namespace norve::py {
 

@@ -8,7 +8,7 @@
 #include "io/step/read/read.h"
 #include "io/step/read/units.h"
 #include "py/core/control.h"
-#include "py/core/kernel_error.h"
+#include "py/values/kernel_error.h"
 
 namespace norve::py {
 

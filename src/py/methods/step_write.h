@@ -3,7 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "io/step/step_error.h"
-#include "py/core/kernel_error.h"
+#include "py/values/kernel_error.h"
 
 namespace norve::py {
 

@@ -10,7 +10,7 @@
 #include "py/core/handle.h"
 #include "py/core/method.h"
 #include "py/core/model.h"
-#include "py/core/outcome.h"
+#include "py/methods/outcome.h"
 #include "py/values/mesh.h"
 
 namespace norve::py {

@@ -10,7 +10,7 @@
 #include "py/core/argument.h"
 #include "py/core/handle.h"
 #include "py/core/method.h"
-#include "py/core/outcome.h"
+#include "py/methods/outcome.h"
 #include "topo/walk.h"
 
 namespace norve::py {

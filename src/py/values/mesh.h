@@ -5,8 +5,8 @@
 
 #include "mesh/mesh_error.h"
 #include "mesh/trimesh.h"
-#include "py/core/kernel_error.h"
 #include "py/core/model.h"
+#include "py/values/kernel_error.h"
 
 namespace norve::py {
 

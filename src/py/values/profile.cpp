@@ -9,10 +9,10 @@
 #include "ops/op_error.h"
 #include "py/core/argument.h"
 #include "py/core/class.h"
-#include "py/core/kernel_error.h"
 #include "py/core/method.h"
 #include "py/core/model.h"
 #include "py/core/module.h"
+#include "py/values/kernel_error.h"
 
 namespace norve::py {
 

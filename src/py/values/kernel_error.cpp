@@ -1,5 +1,5 @@
-// py/core/kernel_error.cpp
-#include "py/core/kernel_error.h"
+// py/values/kernel_error.cpp
+#include "py/values/kernel_error.h"
 
 #include "platform/overload.h"
 #include "py/core/control.h"

@@ -1,4 +1,4 @@
-// py/core/kernel_error.h: kernel errors as exceptions. A mapper turns a kernel error into a Mapped
+// py/values/kernel_error.h: kernel errors as exceptions. A mapper turns a kernel error into a Mapped
 // (class, message, ordered attributes) without touching Python; `raise` makes the exception.
 #pragma once
 #include <Python.h>

@@ -1,4 +1,4 @@
-// py/core/outcome.h: the last step of every run of a `Model` method: the kernel's result becomes
+// py/methods/outcome.h: the last step of every run of a `Model` method: the kernel's result becomes
 // Python objects, a failure an exception. Each method runs in one of the three modes of
 // py/core/control.h and ends here.
 #pragma once
@@ -12,8 +12,8 @@
 #include "py/core/control.h"
 #include "py/core/error.h"
 #include "py/core/handle.h"
-#include "py/core/kernel_error.h"
 #include "py/core/model.h"
+#include "py/values/kernel_error.h"
 #include "py/values/provenance.h"
 #include "topo/error.h"
 
