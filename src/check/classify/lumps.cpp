@@ -3,23 +3,23 @@
 
 #include <utility>
 
-#include "check/checker.h"
+#include "check/classify/body_faces.h"
 
 namespace norve::check {
 
 std::expected<std::vector<Lump>, LumpError> lumps(const topo::Model& model, topo::Body body) {
-    auto made = Checker::make(model, body);
+    auto made = BodyFaces::make(model, body);
     if (!made) return std::unexpected(LumpError(made.error()));
-    Checker& checker = *made;
+    BodyFaces& faces = *made;
     auto record = model.body(body.id);
     if (!record) return std::unexpected(LumpError(record.error()));
     if ((*record)->kind != topo::record::BodyKind::Solid)
         return std::unexpected(LumpError(LumpError::NotSolid{body.id, (*record)->kind}));
-    auto volumes = checker.shell_volumes((*record)->shells);
+    auto volumes = faces.shell_volumes((*record)->shells);
     if (!volumes) return std::unexpected(LumpError(LumpError::Volume{body.id, volumes.error()}));
     // Only the contact test reads the face domains, and a single shell needs none.
-    if (volumes->size() > 1) checker.discretise_faces();
-    Nesting nesting = checker.nesting(*volumes);
+    if (volumes->size() > 1) faces.discretise_faces();
+    Nesting nesting = faces.nesting(*volumes);
     if (!nesting.faults.empty())
         return std::unexpected(LumpError(LumpError::NoNest{body.id, std::move(nesting.faults.front())}));
     if (!nesting.unchecked.empty())

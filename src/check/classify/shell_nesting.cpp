@@ -3,42 +3,42 @@
 #include <algorithm>
 #include <utility>
 
-#include "check/checker.h"
+#include "check/classify/body_faces.h"
 #include "check/classify/classifier.h"
 
 namespace norve::check {
 
-std::optional<platform::Vec3> Checker::shell_point(topo::ShellId id) const {
-    auto shell = model->shell(id);
+std::optional<platform::Vec3> BodyFaces::shell_point(topo::ShellId id) const {
+    auto shell = model_->shell(id);
     if (!shell) return std::nullopt;
     for (const topo::Face& use : (*shell)->faces) {
-        auto face = model->face(use.id);
+        auto face = model_->face(use.id);
         if (!face) continue;
         for (const topo::record::Loop& loop : (*face)->loops)
             for (const topo::record::Coedge& c : loop.coedges) {
-                auto edge = model->edge(c.edge);
+                auto edge = model_->edge(c.edge);
                 if (!edge) continue;
-                auto vertex = model->vertex((*edge)->start);
+                auto vertex = model_->vertex((*edge)->start);
                 if (vertex) return (*vertex)->point;
             }
     }
     return std::nullopt;
 }
 
-std::optional<Classifier> Checker::shell_classifier(topo::ShellId id) const {
-    auto shell = model->shell(id);
+std::optional<Classifier> BodyFaces::shell_classifier(topo::ShellId id) const {
+    auto shell = model_->shell(id);
     if (!shell) return std::nullopt;
     std::vector<topo::FaceId> faces;
     faces.reserve((*shell)->faces.size());
     for (const topo::Face& use : (*shell)->faces) faces.push_back(use.id);
-    return Classifier::over(*model, body, std::move(faces));
+    return Classifier::over(*model_, body_, std::move(faces));
 }
 
-void Checker::shell_contacts(std::span<const ShellVolume> shells, Nesting& out) const {
+void BodyFaces::shell_contacts(std::span<const ShellVolume> shells, Nesting& out) const {
     const FaceBoxes boxes = face_boxes();
     std::vector<std::vector<topo::FaceId>> faces(shells.size());
     for (std::size_t i = 0; i < shells.size(); ++i)
-        if (auto shell = model->shell(shells[i].shell.id)) faces[i] = s5_face_pairs(**shell);
+        if (auto shell = model_->shell(shells[i].shell.id)) faces[i] = distinct_faces(**shell);
     for (std::size_t i = 0; i < shells.size(); ++i)
         for (std::size_t j = i + 1; j < shells.size(); ++j) {
             // Only these pairs can meet: every other pair of faces is apart by its boxes.
@@ -46,7 +46,7 @@ void Checker::shell_contacts(std::span<const ShellVolume> shells, Nesting& out) 
                 const topo::FaceId a = faces[i][p], b = faces[j][q];
                 const Meeting meeting = faces_meet(a, b, boxes);
                 if (const Meeting::Undecided* open = meeting.undecided()) {
-                    out.unchecked.push_back(Unchecked::ShellsMeet{body.id, {a, b}, {open->a, open->b}});
+                    out.unchecked.push_back(Unchecked::ShellsMeet{body_.id, {a, b}, {open->a, open->b}});
                 } else if (meeting.meets()) {
                     out.faults.push_back({ShellNestingFault::Overlap{std::minmax(shells[i].shell.id, shells[j].shell.id)}});
                     break;
@@ -55,7 +55,7 @@ void Checker::shell_contacts(std::span<const ShellVolume> shells, Nesting& out) 
         }
 }
 
-InsideMatrix Checker::shell_insides(std::span<const ShellVolume> shells, std::vector<Unchecked>& unchecked) const {
+InsideMatrix BodyFaces::shell_insides(std::span<const ShellVolume> shells, std::vector<Unchecked>& unchecked) const {
     const std::size_t n = shells.size();
     std::vector<std::optional<Classifier>> classifiers;
     classifiers.reserve(n);
@@ -65,7 +65,7 @@ InsideMatrix Checker::shell_insides(std::span<const ShellVolume> shells, std::ve
         const topo::ShellId id = shells[l].shell.id;
         const std::optional<platform::Vec3> point = shell_point(id);
         if (!point) {
-            unchecked.push_back(Unchecked::NoRay{body.id, id});
+            unchecked.push_back(Unchecked::NoRay{body_.id, id});
             continue;
         }
         for (std::size_t m = 0; m < n; ++m) {
@@ -75,7 +75,7 @@ InsideMatrix Checker::shell_insides(std::span<const ShellVolume> shells, std::ve
             if (classifiers[m])
                 if (auto cast = classifiers[m]->cast(*point, true); cast && *cast != Cast::Undecided) verdict = *cast;
             if (!verdict) {
-                unchecked.push_back(Unchecked::NoRay{body.id, id});
+                unchecked.push_back(Unchecked::NoRay{body_.id, id});
                 break;
             }
             inside.set(l, m, *verdict == Cast::Inside);
@@ -84,7 +84,7 @@ InsideMatrix Checker::shell_insides(std::span<const ShellVolume> shells, std::ve
     return inside;
 }
 
-Nesting Checker::nesting(std::span<const ShellVolume> shells) const {
+Nesting BodyFaces::nesting(std::span<const ShellVolume> shells) const {
     Nesting out;
     out.faults = volume_faults(shells);
     if (!out.faults.empty()) return out;

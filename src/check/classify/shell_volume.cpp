@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "check/checker.h"
+#include "check/classify/body_faces.h"
 #include "check/classify/flux.h"
 
 namespace norve::check {
@@ -37,8 +37,8 @@ private:
 
 }  // namespace
 
-std::optional<double> Checker::shell_volume(topo::ShellId id, bool reversed) const {
-    auto shell = model->shell(id);
+std::optional<double> BodyFaces::shell_volume(topo::ShellId id, bool reversed) const {
+    auto shell = model_->shell(id);
     if (!shell) return std::nullopt;
     const auto& uses_of = (*shell)->faces;
 
@@ -46,14 +46,14 @@ std::optional<double> Checker::shell_volume(topo::ShellId id, bool reversed) con
     // vertices keeps the integrand's values, and so the rounding, small.
     PointBox box;
     for (const topo::Face& use : uses_of) {
-        auto face = model->face(use.id);
+        auto face = model_->face(use.id);
         if (!face) return std::nullopt;
         for (const topo::record::Loop& loop : (*face)->loops)
             for (const topo::record::Coedge& c : loop.coedges) {
-                auto edge = model->edge(c.edge);
+                auto edge = model_->edge(c.edge);
                 if (!edge) return std::nullopt;
                 for (const topo::VertexId v : {(*edge)->start, (*edge)->end}) {
-                    auto vertex = model->vertex(v);
+                    auto vertex = model_->vertex(v);
                     if (!vertex) return std::nullopt;
                     box.add((*vertex)->point);
                 }
@@ -64,22 +64,22 @@ std::optional<double> Checker::shell_volume(topo::ShellId id, bool reversed) con
     const topo::Orientation sense = reversed ? topo::Orientation::Reversed : topo::Orientation::Forward;
     double volume = 0.0;
     for (const topo::Face& use : uses_of) {
-        auto flux = face_flux(*model, use.id, integrand);
+        auto flux = face_flux(*model_, use.id, integrand);
         if (!flux) return std::nullopt;
         volume += use.orientation == sense ? *flux : -*flux;
     }
     return volume;
 }
 
-std::expected<std::vector<ShellVolume>, topo::ShellId> Checker::shell_volumes(
+std::expected<std::vector<ShellVolume>, topo::ShellId> BodyFaces::shell_volumes(
     std::span<const topo::Shell> shells) const {
     std::vector<ShellVolume> out;
     out.reserve(shells.size());
     for (const topo::Shell& s : shells) {
-        const bool reversed = s.orientation != body.orientation;
+        const bool reversed = s.orientation != body_.orientation;
         const std::optional<double> volume = shell_volume(s.id, reversed);
         if (!volume) return std::unexpected(s.id);
-        out.push_back({{s.id, topo::compose(s.orientation, body.orientation)}, *volume});
+        out.push_back({{s.id, topo::compose(s.orientation, body_.orientation)}, *volume});
     }
     return out;
 }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "check/checker.h"
+#include "check/rows/rows.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
@@ -45,50 +45,53 @@ bool one_period_apart(Vec2 delta, ParamWidths bands, const geom::SurfacePeriod& 
     return false;
 }
 
-}  // namespace
-
-void Checker::e6_degenerate(topo::EdgeId id, const record::Edge& edge) {
+// E6 on an edge without a curve: each face using it must map its pcurve to a point, within the
+// start vertex's tolerance. Kept out of line: inlined into `edge_rows`, it slows that pass's
+// sampling loops over the edges that have curves (the check benchmark's fast rows).
+[[gnu::noinline]] void e6_degenerate(const BodyIndex& index, topo::EdgeId id, const record::Edge& edge,
+                                     Findings& out) {
+    const topo::Model& model = index.model();
     const math::Interval& range = edge.geometry.range();
-    auto start = model->vertex(edge.start);
+    auto start = model.vertex(edge.start);
     if (!start || !finite(range.lo()) || !finite(range.hi())) return;
-    const auto listed = uses.find(id);
-    if (listed == uses.end()) return;
     std::set<topo::FaceId> met;
     std::vector<Vec3> points;
-    for (const EdgeUse& use : listed->second) {
+    for (const EdgeUse& use : index.uses(id)) {
         if (!met.insert(use.at.face).second) continue;
-        auto face = model->face(use.at.face);
+        auto face = model.face(use.at.face);
         if (!face) continue;
-        auto pcurve = model->curve2(use.coedge.pcurve);
-        auto surface = model->surface((*face)->surface);
+        auto pcurve = model.curve2(use.coedge.pcurve);
+        auto surface = model.surface((*face)->surface);
         if (!pcurve || !surface) continue;
         points.clear();
-        for (std::uint64_t i = 0, n = sample_count(); i < n; ++i) {
-            const Vec2 uv = (*pcurve)->point(sample(range.lo(), range.hi(), i));
+        for (std::uint64_t i = 0, n = index.sample_count(); i < n; ++i) {
+            const Vec2 uv = (*pcurve)->point(index.sample(range.lo(), range.hi(), i));
             points.push_back((*surface)->point(uv.x, uv.y));
         }
         const double e = extent(points);
         if (e > (*start)->tolerance)
-            violations.push_back(Violation::DegenerateEdge{id, {DegenerateFault::NotSingular{use.at.face, e}}});
+            out.violations.push_back(Violation::DegenerateEdge{id, {DegenerateFault::NotSingular{use.at.face, e}}});
     }
 }
 
-void Checker::edge_rows() {
-    auto b = model->body(body.id);
+}  // namespace
+
+void edge_rows(const BodyIndex& index, Findings& out) {
+    const topo::Model& model = index.model();
+    const math::Precision& precision = index.precision();
+    auto b = model.body(index.body().id);
     const bool wire = b && ((*b)->kind == record::BodyKind::Wire || (*b)->kind == record::BodyKind::General);
     std::set<topo::EdgeId> free_edges;
     if (b)
         for (const topo::Edge& e : (*b)->free_edges) free_edges.insert(e.id);
     std::map<std::pair<topo::EdgeId, topo::FaceId>, Deviation> deviations;
     std::vector<Violation> seams;
-    static const std::vector<EdgeUse> kNoUses;
 
-    for (const topo::EdgeId id : closure.edges) {
-        auto found = model->edge(id);
+    for (const topo::EdgeId id : index.closure().edges) {
+        auto found = model.edge(id);
         if (!found) continue;
         const record::Edge& edge = **found;
-        const auto listed = uses.find(id);
-        const std::vector<EdgeUse>& edge_uses = listed == uses.end() ? kNoUses : listed->second;
+        const std::span<const EdgeUse> edge_uses = index.uses(id);
         const double lo = edge.geometry.range().lo(), hi = edge.geometry.range().hi();
         const bool range_finite = finite(lo) && finite(hi);
         const double tau = edge.tolerance;
@@ -97,7 +100,7 @@ void Checker::edge_rows() {
         std::optional<geom::Curve> held;  // a copy of the edge's curve, for the checks below
         const geom::Curve* curve = nullptr;
         if (const topo::CurveId* curve_id = edge.geometry.curve()) {
-            auto c = model->curve(*curve_id);
+            auto c = model.curve(*curve_id);
             if (!c) continue;
             curve = &held.emplace(**std::move(c));
             if (range_finite) {
@@ -105,38 +108,40 @@ void Checker::edge_rows() {
                 const double period = curve_period(*curve);
                 const geom::ParamRange domain = curve->domain();
                 const bool bad_range = !(hi > lo) || (period != 0.0 ? hi - lo > period : lo < domain.lo || hi > domain.hi);
-                if (bad_range) violations.push_back(Violation::EdgeRange{id});
+                if (bad_range) out.violations.push_back(Violation::EdgeRange{id});
                 const double gap = (curve->point(hi) - curve->point(lo)).norm();
                 const bool closed = gap <= tau;
                 if (closed && edge.start != edge.end)
-                    violations.push_back(
+                    out.violations.push_back(
                         Violation::EdgeEnds{id, {EndMismatch::ClosedWithTwoVertices{edge.start, edge.end}}});
                 else if (!closed && edge.start == edge.end)
-                    violations.push_back(Violation::EdgeEnds{id, {EndMismatch::OpenWithOneVertex{edge.start, gap}}});
+                    out.violations.push_back(
+                        Violation::EdgeEnds{id, {EndMismatch::OpenWithOneVertex{edge.start, gap}}});
             }
         } else {
-            if (edge.start != edge.end) violations.push_back(Violation::DegenerateEdge{id, {DegenerateFault::TwoVertices{}}});
-            e6_degenerate(id, edge);
+            if (edge.start != edge.end)
+                out.violations.push_back(Violation::DegenerateEdge{id, {DegenerateFault::TwoVertices{}}});
+            e6_degenerate(index, id, edge, out);
         }
 
         // E3, E5 against faces and E4.
         if (edge_uses.empty()) {
-            if (!(wire && free_edges.contains(id))) violations.push_back(Violation::EdgeUnused{id});
+            if (!(wire && free_edges.contains(id))) out.violations.push_back(Violation::EdgeUnused{id});
         }
         std::set<topo::FaceId> met;
         for (const EdgeUse& use : edge_uses) {
-            auto face = model->face(use.at.face);
+            auto face = model.face(use.at.face);
             if (!face) continue;
             if (met.insert(use.at.face).second && (*face)->tolerance > tau)
-                violations.push_back(Violation::EdgeTolerance{
+                out.violations.push_back(Violation::EdgeTolerance{
                     id, tau, {ToleranceBound::Neighbour{use.at.face, (*face)->tolerance}}});
             if (curve == nullptr || !range_finite) continue;
-            auto surface = model->surface((*face)->surface);
-            auto pcurve = model->curve2(use.coedge.pcurve);
+            auto surface = model.surface((*face)->surface);
+            auto pcurve = model.curve2(use.coedge.pcurve);
             if (!surface || !pcurve) continue;
             std::optional<Deviation> worst;
-            for (std::uint64_t i = 0, n = sample_count(); i < n; ++i) {
-                const double p = sample(lo, hi, i);
+            for (std::uint64_t i = 0, n = index.sample_count(); i < n; ++i) {
+                const double p = index.sample(lo, hi, i);
                 const Vec2 uv = (*pcurve)->point(p);
                 const Vec3 s = (*surface)->point(uv.x, uv.y), c = curve->point(p);
                 const double d = (s - c).norm();
@@ -150,9 +155,9 @@ void Checker::edge_rows() {
 
         // E5 against the vertices, each distinct vertex once.
         const auto vertex_bound = [&](topo::VertexId v) {
-            auto vertex = model->vertex(v);
+            auto vertex = model.vertex(v);
             if (vertex && tau > (*vertex)->tolerance)
-                violations.push_back(
+                out.violations.push_back(
                     Violation::EdgeTolerance{id, tau, {ToleranceBound::Neighbour{v, (*vertex)->tolerance}}});
         };
         vertex_bound(edge.start);
@@ -168,15 +173,15 @@ void Checker::edge_rows() {
                 seams.push_back(Violation::Seam{id, f, {SeamFault::SameOrientation{}}});
                 continue;
             }
-            auto face = model->face(f);
+            auto face = model.face(f);
             if (!face) continue;
-            auto surface = model->surface((*face)->surface);
+            auto surface = model.surface((*face)->surface);
             if (!surface) continue;
             const geom::SurfacePeriod period = (*surface)->period();
             if (!period.u && !period.v) continue;
             const bool first_forward = group[0]->coedge.orientation == topo::Orientation::Forward;
-            auto pf = model->curve2((first_forward ? group[0] : group[1])->coedge.pcurve);
-            auto pr = model->curve2((first_forward ? group[1] : group[0])->coedge.pcurve);
+            auto pf = model.curve2((first_forward ? group[0] : group[1])->coedge.pcurve);
+            auto pr = model.curve2((first_forward ? group[1] : group[0])->coedge.pcurve);
             if (!pf || !pr || !range_finite) continue;
             for (const double p : {lo, 0.5 * lo + 0.5 * hi, hi}) {
                 const Vec2 at_f = (*pf)->point(p);
@@ -190,8 +195,8 @@ void Checker::edge_rows() {
         }
     }
     for (const auto& [key, d] : deviations)
-        violations.push_back(Violation::PcurveOffCurve{key.first, key.second, d.parameter, d.distance});
-    for (Violation& row : seams) violations.push_back(std::move(row));
+        out.violations.push_back(Violation::PcurveOffCurve{key.first, key.second, d.parameter, d.distance});
+    for (Violation& row : seams) out.violations.push_back(std::move(row));
 }
 
 }  // namespace norve::check

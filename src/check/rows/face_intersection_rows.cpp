@@ -2,23 +2,24 @@
 // edges and vertices they share.
 #include <vector>
 
-#include "check/checker.h"
+#include "check/classify/faces_meet.h"
+#include "check/rows/rows.h"
 
 namespace norve::check {
 
-void Checker::s5_face_intersections() {
-    const FaceBoxes boxes = face_boxes();
-    for (const topo::ShellId s : closure.shells) {
-        auto shell = model->shell(s);
+void s5_face_intersections(const BodyFaces& faces, Findings& out) {
+    const FaceBoxes boxes = faces.face_boxes();
+    for (const topo::ShellId s : faces.closure().shells) {
+        auto shell = faces.model().shell(s);
         if (!shell) continue;
-        const std::vector<topo::FaceId> faces = s5_face_pairs(**shell);
+        const std::vector<topo::FaceId> ids = BodyFaces::distinct_faces(**shell);
         // The pairs left out are decided not to meet by their boxes alone.
-        for (const auto& [i, j] : meeting_candidates(faces, boxes)) {
-            const Meeting m = faces_meet(faces[i], faces[j], boxes);
+        for (const auto& [i, j] : meeting_candidates(ids, boxes)) {
+            const Meeting m = faces.faces_meet(ids[i], ids[j], boxes);
             if (m.meets()) {
-                violations.push_back(Violation::FacesIntersect{s, faces[i], faces[j]});
+                out.violations.push_back(Violation::FacesIntersect{s, ids[i], ids[j]});
             } else if (const Meeting::Undecided* kinds = m.undecided()) {
-                unchecked.push_back(Unchecked::FacesMeet{s, {faces[i], faces[j]}, {kinds->a, kinds->b}});
+                out.unchecked.push_back(Unchecked::FacesMeet{s, {ids[i], ids[j]}, {kinds->a, kinds->b}});
             }
         }
     }

@@ -3,7 +3,8 @@
 #include <set>
 #include <vector>
 
-#include "check/checker.h"
+#include "check/coedges.h"
+#include "check/rows/rows.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
 
@@ -22,29 +23,31 @@ bool in_domain(platform::Vec2 uv, const geom::ParamBox& domain, const geom::Surf
 
 }  // namespace
 
-void Checker::face_rows(topo::FaceId id, const record::Face& face) {
+void face_rows(const BodyIndex& index, topo::FaceId id, const record::Face& face, Findings& out) {
+    const topo::Model& model = index.model();
+    const math::Precision& precision = index.precision();
     // F1.
     bool any_coedge = false;
     for (const record::Loop& loop : face.loops) any_coedge = any_coedge || !loop.coedges.empty();
     if (!any_coedge) {
-        violations.push_back(Violation::FaceMalformed{id, {FaceFault::NoLoops{}}});
-    } else if (auto surface = model->surface(face.surface)) {
+        out.violations.push_back(Violation::FaceMalformed{id, {FaceFault::NoLoops{}}});
+    } else if (auto surface = model.surface(face.surface)) {
         const geom::ParamBox domain = (*surface)->domain();
         const geom::SurfacePeriod period = (*surface)->period();
         bool left = false;
         for (std::size_t k = 0; k < face.loops.size() && !left; ++k) {
             const auto& loop = face.loops[k].coedges;
             for (std::size_t i = 0; i < loop.size() && !left; ++i) {
-                auto edge = model->edge(loop[i].edge);
-                auto pcurve = model->curve2(loop[i].pcurve);
+                auto edge = model.edge(loop[i].edge);
+                auto pcurve = model.curve2(loop[i].pcurve);
                 if (!edge || !pcurve) continue;
                 const double lo = (*edge)->geometry.range().lo(), hi = (*edge)->geometry.range().hi();
                 if (!finite(lo) || !finite(hi)) continue;
-                for (std::uint64_t j = 0, n = sample_count(); j < n && !left; ++j) {
-                    const platform::Vec2 uv = (*pcurve)->point(sample(lo, hi, j));
+                for (std::uint64_t j = 0, n = index.sample_count(); j < n && !left; ++j) {
+                    const platform::Vec2 uv = (*pcurve)->point(index.sample(lo, hi, j));
                     const ParamWidths w = bands(**surface, uv, precision.parametric_tolerance);
                     if (!in_domain(uv, domain, period, w)) {
-                        violations.push_back(Violation::FaceMalformed{id, {FaceFault::PcurveOutsideDomain{k, i}}});
+                        out.violations.push_back(Violation::FaceMalformed{id, {FaceFault::PcurveOutsideDomain{k, i}}});
                         left = true;
                     }
                 }
@@ -55,13 +58,14 @@ void Checker::face_rows(topo::FaceId id, const record::Face& face) {
     // F2: no test against the maximum; edges below the face, each once at its first use.
     const double t = face.tolerance;
     if (!finite(t)) return;
-    if (t < precision.min_tolerance) violations.push_back(Violation::FaceTolerance{id, t, {ToleranceBound::BelowMinimum{}}});
+    if (t < precision.min_tolerance)
+        out.violations.push_back(Violation::FaceTolerance{id, t, {ToleranceBound::BelowMinimum{}}});
     std::set<topo::EdgeId> seen;
     coedges(face, [&](std::size_t, std::size_t, const record::Coedge& c) {
         if (!seen.insert(c.edge).second) return;
-        auto edge = model->edge(c.edge);
+        auto edge = model.edge(c.edge);
         if (edge && (*edge)->tolerance < t)
-            violations.push_back(
+            out.violations.push_back(
                 Violation::FaceTolerance{id, t, {ToleranceBound::Neighbour{c.edge, (*edge)->tolerance}}});
     });
 }

@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "check/checker.h"
 #include "check/classify/face_domain.h"
+#include "check/coedges.h"
+#include "check/rows/rows.h"
 #include "geom/curve2.h"
 #include "geom/region/discretise.h"
 #include "geom/surface.h"
@@ -45,41 +46,35 @@ bool winds_about_first_point(const Polygon2& around, const Polygon2& of) {
     return !of.points().empty() && around.winding_number(of.points().front()) != 0;
 }
 
-}  // namespace
-
-void Checker::loop_rows(topo::FaceId id, const record::Face& face) {
-    loop_breaks(id, face);
-    if (model->contains(face.surface)) pcurve_gaps(id, face);
-    l3_reuse(id, face);
-    if (model->contains(face.surface)) l4_nesting(id, face);
-}
-
-void Checker::loop_breaks(topo::FaceId id, const record::Face& face) {
+// L1: each coedge ends where the next one starts.
+void loop_breaks(const topo::Model& model, topo::FaceId id, const record::Face& face, Findings& out) {
     for (std::size_t k = 0; k < face.loops.size(); ++k) {
         const auto& loop = face.loops[k].coedges;
         if (loop.empty()) {
-            violations.push_back(Violation::LoopOpen{id, k, {LoopBreak::Empty{}}});
+            out.violations.push_back(Violation::LoopOpen{id, k, {LoopBreak::Empty{}}});
             continue;
         }
         for (std::size_t i = 0; i < loop.size(); ++i) {
             const record::Coedge &ci = loop[i], &cj = loop[i + 1 == loop.size() ? 0 : i + 1];
-            auto ei = model->edge(ci.edge), ej = model->edge(cj.edge);
+            auto ei = model.edge(ci.edge), ej = model.edge(cj.edge);
             if (ei && ej && head(ci, **ei) != tail(cj, **ej))
-                violations.push_back(Violation::LoopOpen{id, k, {LoopBreak::Between{i}}});
+                out.violations.push_back(Violation::LoopOpen{id, k, {LoopBreak::Between{i}}});
         }
     }
 }
 
-void Checker::pcurve_gaps(topo::FaceId id, const record::Face& face) {
-    const geom::Surface& surface = **model->surface(face.surface);
+// L2: each pcurve ends where the next one starts, or one period away.
+void pcurve_gaps(const BodyIndex& index, topo::FaceId id, const record::Face& face, Findings& out) {
+    const topo::Model& model = index.model();
+    const geom::Surface& surface = **model.surface(face.surface);
     const geom::SurfacePeriod period = surface.period();
-    const double ptol = precision.parametric_tolerance;
+    const double ptol = index.precision().parametric_tolerance;
     for (std::size_t k = 0; k < face.loops.size(); ++k) {
         const auto& loop = face.loops[k].coedges;
         for (std::size_t i = 0; i < loop.size(); ++i) {
             const record::Coedge &ci = loop[i], &cj = loop[i + 1 == loop.size() ? 0 : i + 1];
-            auto pi = model->curve2(ci.pcurve), pj = model->curve2(cj.pcurve);
-            auto ei = model->edge(ci.edge), ej = model->edge(cj.edge);
+            auto pi = model.curve2(ci.pcurve), pj = model.curve2(cj.pcurve);
+            auto ei = model.edge(ci.edge), ej = model.edge(cj.edge);
             if (!pi || !pj || !ei || !ej) continue;
             const math::Interval &ri = (*ei)->geometry.range(), &rj = (*ej)->geometry.range();
             if (!finite(ri.lo()) || !finite(ri.hi()) || !finite(rj.lo()) || !finite(rj.hi())) continue;
@@ -92,14 +87,16 @@ void Checker::pcurve_gaps(topo::FaceId id, const record::Face& face) {
                                (period.u && std::fabs(du - *period.u) <= b.u && dv <= b.v) ||
                                (period.v && du <= b.u && std::fabs(dv - *period.v) <= b.v);
             if (!joins)
-                violations.push_back(Violation::PcurveGap{id, k, i, std::sqrt(delta.x * delta.x + delta.y * delta.y)});
+                out.violations.push_back(
+                    Violation::PcurveGap{id, k, i, std::sqrt(delta.x * delta.x + delta.y * delta.y)});
         }
     }
 }
 
-void Checker::l3_reuse(topo::FaceId id, const record::Face& face) {
+// L3: an edge used twice in one face only as a seam.
+void l3_reuse(const topo::Model& model, topo::FaceId id, const record::Face& face, Findings& out) {
     bool periodic = false;
-    if (auto surface = model->surface(face.surface)) {
+    if (auto surface = model.surface(face.surface)) {
         const geom::SurfacePeriod period = (*surface)->period();
         periodic = period.u.has_value() || period.v.has_value();
     }
@@ -111,22 +108,24 @@ void Checker::l3_reuse(topo::FaceId id, const record::Face& face) {
     });
     for (const auto& [edge, n] : count) {
         const bool seam = n == 2 && loops[edge].size() == 1 && periodic;
-        if (n > 1 && !seam) violations.push_back(Violation::EdgeReusedInFace{id, edge});
+        if (n > 1 && !seam) out.violations.push_back(Violation::EdgeReusedInFace{id, edge});
     }
 }
 
-void Checker::l4_nesting(topo::FaceId id, const record::Face& face) {
-    const geom::Surface& surface = **model->surface(face.surface);
-    const double ptol = precision.parametric_tolerance;
-    const double c = chord(*model, face, surface, ptol);
+// L4: one outer loop in (u, v) and every hole inside it.
+void l4_nesting(const BodyIndex& index, topo::FaceId id, const record::Face& face, Findings& out) {
+    const topo::Model& model = index.model();
+    const geom::Surface& surface = **model.surface(face.surface);
+    const double ptol = index.precision().parametric_tolerance;
+    const double c = chord(model, face, surface, ptol);
     std::vector<NestingFault> faults;
     std::vector<Kept> kept;
     const auto report = [&] {
-        for (NestingFault& f : faults) violations.push_back(Violation::LoopNesting{id, std::move(f)});
+        for (NestingFault& f : faults) out.violations.push_back(Violation::LoopNesting{id, std::move(f)});
     };
     for (std::size_t k = 0; k < face.loops.size(); ++k) {
         // The pieces borrow the pcurves `read` holds, chorded while it lives.
-        const auto read = topo::loop_pieces(*model, face.loops[k]);
+        const auto read = topo::loop_pieces(model, face.loops[k]);
         if (!read) continue;
         const auto pieces = usable(*read);
         if (!pieces) continue;
@@ -164,6 +163,16 @@ void Checker::l4_nesting(topo::FaceId id, const record::Face& face) {
         if (!inside) faults.push_back({NestingFault::HoleOutside{hole->loop_index}});
     }
     report();
+}
+
+}  // namespace
+
+void loop_rows(const BodyIndex& index, topo::FaceId id, const record::Face& face, Findings& out) {
+    const topo::Model& model = index.model();
+    loop_breaks(model, id, face, out);
+    if (model.contains(face.surface)) pcurve_gaps(index, id, face, out);
+    l3_reuse(model, id, face, out);
+    if (model.contains(face.surface)) l4_nesting(index, id, face, out);
 }
 
 }  // namespace norve::check

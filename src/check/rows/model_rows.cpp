@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "check/checker.h"
+#include "check/coedges.h"
+#include "check/rows/rows.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "platform/boxed.h"
@@ -92,92 +93,99 @@ bool all_finite(const geom::Curve2& curve) {
 
 }  // namespace
 
-void Checker::unresolved_rows() {
+void unresolved_rows(const BodyIndex& index, Findings& out) {
+    const topo::Model& model = index.model();
+    const topo::Body body = index.body();
+    const topo::Closure& closure = index.closure();
     std::vector<std::pair<EntityId, AnyId>> pairs;
     const auto dead = [&](EntityId from, auto to, bool resolves) {
         if (!resolves) pairs.emplace_back(from, AnyId(to));
     };
     // The body resolves: the checker could not have been made otherwise.
-    if (auto b = model->body(body.id)) {
-        for (const topo::Shell& s : (*b)->shells) dead(body.id, s.id, model->contains(s.id));
-        for (const topo::Edge& e : (*b)->free_edges) dead(body.id, e.id, model->contains(e.id));
-        for (const topo::VertexId v : (*b)->free_vertices) dead(body.id, v, model->contains(v));
+    if (auto b = model.body(body.id)) {
+        for (const topo::Shell& s : (*b)->shells) dead(body.id, s.id, model.contains(s.id));
+        for (const topo::Edge& e : (*b)->free_edges) dead(body.id, e.id, model.contains(e.id));
+        for (const topo::VertexId v : (*b)->free_vertices) dead(body.id, v, model.contains(v));
     }
     for (const topo::ShellId s : closure.shells) {
-        auto shell = model->shell(s);
+        auto shell = model.shell(s);
         if (!shell) continue;
-        for (const topo::Face& f : (*shell)->faces) dead(s, f.id, model->contains(f.id));
+        for (const topo::Face& f : (*shell)->faces) dead(s, f.id, model.contains(f.id));
     }
     for (const topo::FaceId f : closure.faces) {
-        auto face = model->face(f);
+        auto face = model.face(f);
         if (!face) continue;
-        dead(f, (*face)->surface, model->contains((*face)->surface));
+        dead(f, (*face)->surface, model.contains((*face)->surface));
         coedges(**face, [&](std::size_t, std::size_t, const record::Coedge& c) {
-            dead(f, c.edge, model->contains(c.edge));
-            dead(f, c.pcurve, model->contains(c.pcurve));
+            dead(f, c.edge, model.contains(c.edge));
+            dead(f, c.pcurve, model.contains(c.pcurve));
         });
     }
     for (const topo::EdgeId e : closure.edges) {
-        auto edge = model->edge(e);
+        auto edge = model.edge(e);
         if (!edge) continue;
-        dead(e, (*edge)->start, model->contains((*edge)->start));
-        dead(e, (*edge)->end, model->contains((*edge)->end));
-        if (const topo::CurveId* c = (*edge)->geometry.curve()) dead(e, *c, model->contains(*c));
+        dead(e, (*edge)->start, model.contains((*edge)->start));
+        dead(e, (*edge)->end, model.contains((*edge)->end));
+        if (const topo::CurveId* c = (*edge)->geometry.curve()) dead(e, *c, model.contains(*c));
     }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    for (const auto& [from, to] : pairs) violations.push_back(Violation::Unresolved{from, to});
+    for (const auto& [from, to] : pairs) out.violations.push_back(Violation::Unresolved{from, to});
 }
 
-void Checker::index_rows() {
+void index_rows(const BodyIndex& index, Findings& out) {
+    const topo::Model& model = index.model();
+    const topo::Closure& closure = index.closure();
     std::set<std::pair<EntityId, EntityId>> pairs;
     for (const topo::ShellId s : closure.shells) {
-        auto shell = model->shell(s);
+        auto shell = model.shell(s);
         if (!shell) continue;
         for (const topo::Face& f : (*shell)->faces) {
-            auto listed = model->face_shells(f.id);
+            auto listed = model.face_shells(f.id);
             if (listed && std::find(listed->begin(), listed->end(), s) == listed->end()) pairs.emplace(f.id, s);
         }
     }
     for (const topo::FaceId f : closure.faces) {
-        auto face = model->face(f);
+        auto face = model.face(f);
         if (!face) continue;
         coedges(**face, [&](std::size_t k, std::size_t i, const record::Coedge& c) {
-            auto listed = model->edge_uses(c.edge);
+            auto listed = model.edge_uses(c.edge);
             const topo::CoedgeRef at{f, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(i)};
             if (listed && std::find(listed->begin(), listed->end(), at) == listed->end()) pairs.emplace(c.edge, f);
         });
     }
     for (const topo::EdgeId e : closure.edges) {
-        auto edge = model->edge(e);
+        auto edge = model.edge(e);
         if (!edge) continue;
         for (const topo::VertexId v : {(*edge)->start, (*edge)->end}) {
-            auto listed = model->vertex_edges(v);
+            auto listed = model.vertex_edges(v);
             if (listed && std::find(listed->begin(), listed->end(), e) == listed->end()) pairs.emplace(v, e);
         }
     }
-    for (const auto& [entity, by] : pairs) violations.push_back(Violation::NotIndexed{entity, by});
+    for (const auto& [entity, by] : pairs) out.violations.push_back(Violation::NotIndexed{entity, by});
 }
 
-void Checker::non_finite_rows() {
+void non_finite_rows(const BodyIndex& index, Findings& out) {
+    const topo::Model& model = index.model();
+    const topo::Closure& closure = index.closure();
     std::set<std::pair<EntityId, Quantity>> pairs;
     const auto judge = [&](EntityId entity, Quantity q, bool ok) {
         if (!ok) pairs.emplace(entity, q);
     };
     for (const topo::VertexId v : closure.vertices) {
-        auto vertex = model->vertex(v);
+        auto vertex = model.vertex(v);
         if (!vertex) continue;
         judge(v, Quantity::Coordinate, all_finite((*vertex)->point));
         judge(v, Quantity::Tolerance, check::finite((*vertex)->tolerance));
     }
     for (const topo::EdgeId e : closure.edges) {
-        auto edge = model->edge(e);
+        auto edge = model.edge(e);
         if (!edge) continue;
         const math::Interval& range = (*edge)->geometry.range();
         judge(e, Quantity::Parameter, all_finite({range.lo(), range.hi()}));
         judge(e, Quantity::Tolerance, check::finite((*edge)->tolerance));
         if (const topo::CurveId* c = (*edge)->geometry.curve()) {
-            if (auto curve = model->curve(*c)) {
+            if (auto curve = model.curve(*c)) {
                 const Finiteness f = of(**curve);
                 judge(e, Quantity::Coordinate, f.coordinates);
                 judge(e, Quantity::Parameter, f.parameters);
@@ -185,19 +193,19 @@ void Checker::non_finite_rows() {
         }
     }
     for (const topo::FaceId f : closure.faces) {
-        auto face = model->face(f);
+        auto face = model.face(f);
         if (!face) continue;
         judge(f, Quantity::Tolerance, check::finite((*face)->tolerance));
-        if (auto surface = model->surface((*face)->surface)) {
+        if (auto surface = model.surface((*face)->surface)) {
             const Finiteness s = of(**surface);
             judge(f, Quantity::Coordinate, s.coordinates);
             judge(f, Quantity::Parameter, s.parameters);
         }
         coedges(**face, [&](std::size_t, std::size_t, const record::Coedge& c) {
-            if (auto pcurve = model->curve2(c.pcurve)) judge(f, Quantity::Parameter, all_finite(**pcurve));
+            if (auto pcurve = model.curve2(c.pcurve)) judge(f, Quantity::Parameter, all_finite(**pcurve));
         });
     }
-    for (const auto& [entity, q] : pairs) violations.push_back(Violation::NonFinite{entity, q});
+    for (const auto& [entity, q] : pairs) out.violations.push_back(Violation::NonFinite{entity, q});
 }
 
 }  // namespace norve::check

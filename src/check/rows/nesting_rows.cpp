@@ -1,34 +1,35 @@
 // check/rows/nesting_rows.cpp: the full level's B block, rows B2 (the solid's total volume) and
 // B1 (how its shells nest).
-#include "check/checker.h"
+#include "check/rows/rows.h"
 
 namespace norve::check {
 
-void Checker::nesting_rows() {
-    auto b = model->body(body.id);
+void nesting_rows(const BodyFaces& faces, Findings& out) {
+    const topo::Body body = faces.body();
+    auto b = faces.model().body(body.id);
     if (!b || (*b)->kind != topo::record::BodyKind::Solid) return;
     const auto& shells = (*b)->shells;
     if (shells.empty()) {
-        violations.push_back(Violation::ShellNesting{body.id, {ShellNestingFault::NoShells{}}});
+        out.violations.push_back(Violation::ShellNesting{body.id, {ShellNestingFault::NoShells{}}});
         return;
     }
-    auto volumes = shell_volumes(shells);
+    auto volumes = faces.shell_volumes(shells);
     if (!volumes) {
         // Neither the total nor the nesting can be judged: say so rather than pass the body.
-        unchecked.push_back(Unchecked::Volume{body.id, volumes.error()});
+        out.unchecked.push_back(Unchecked::Volume{body.id, volumes.error()});
         return;
     }
 
     // B2, before the B1 rows: a zero, negative, infinite or NaN total is a row.
     double total = 0.0;
     for (const ShellVolume& s : *volumes) total += s.volume;
-    if (!volume_passes(total)) violations.push_back(Violation::NonPositiveVolume{body.id, total});
+    if (!volume_passes(total)) out.violations.push_back(Violation::NonPositiveVolume{body.id, total});
 
     // B1; the lumps are not needed here.
-    Nesting nested = nesting(*volumes);
+    Nesting nested = faces.nesting(*volumes);
     for (ShellNestingFault& fault : nested.faults)
-        violations.push_back(Violation::ShellNesting{body.id, std::move(fault)});
-    for (Unchecked& entry : nested.unchecked) unchecked.push_back(std::move(entry));
+        out.violations.push_back(Violation::ShellNesting{body.id, std::move(fault)});
+    for (Unchecked& entry : nested.unchecked) out.unchecked.push_back(std::move(entry));
 }
 
 }  // namespace norve::check

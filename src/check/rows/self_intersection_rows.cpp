@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "check/checker.h"
+#include "check/rows/rows.h"
 #include "check/rows/self_intersection.h"
 #include "geom/curve.h"
 #include "math/aabb_pairs.h"
@@ -73,16 +73,17 @@ std::vector<double> sample_parameters(const geom::nurbs::NurbsCurve& curve, doub
     return out;
 }
 
-void Checker::e8_self_intersections() {
+void e8_self_intersections(const BodyIndex& index, Findings& out) {
+    const topo::Model& model = index.model();
     std::vector<double> t;
     std::vector<Vec3> p;
     std::vector<double> s;
     std::vector<math::Aabb> boxes;
-    for (const topo::EdgeId id : closure.edges) {
-        auto found = model->edge(id);
+    for (const topo::EdgeId id : index.closure().edges) {
+        auto found = model.edge(id);
         if (!found || (*found)->geometry.is_degenerate()) continue;
         const topo::record::Edge& edge = **found;
-        auto curve = model->curve(*edge.geometry.curve());
+        auto curve = model.curve(*edge.geometry.curve());
         if (!curve) continue;
         const auto* nurbs = std::get_if<geom::nurbs::NurbsCurve>(&**curve);
         const double lo = edge.geometry.range().lo(), hi = edge.geometry.range().hi();
@@ -91,7 +92,7 @@ void Checker::e8_self_intersections() {
         // No distance is at most a NaN or negative tolerance: such an edge gives no row.
         if (!(tau >= 0.0)) continue;
 
-        t = sample_parameters(*nurbs, lo, hi, precision.check_samples);
+        t = sample_parameters(*nurbs, lo, hi, index.precision().check_samples);
         p.clear();
         s.clear();
         for (const double x : t) {
@@ -117,20 +118,20 @@ void Checker::e8_self_intersections() {
             if (tau >= gap) continue;
             const SegmentDistance d = segment_distance(p[i], p[i + 1], p[j], p[j + 1]);
             if (d.distance <= tau)
-                violations.push_back(Violation::EdgeSelfIntersects{
+                out.violations.push_back(Violation::EdgeSelfIntersects{
                     id, t[i] + d.a * (t[i + 1] - t[i]), t[j] + d.b * (t[j + 1] - t[j])});
         }
     }
 }
 
-void Checker::l5_loop_intersections() {
-    for (const auto& [id, domain] : domains) {
+void l5_loop_intersections(const BodyFaces& faces, Findings& out) {
+    for (const auto& [id, domain] : faces.domains()) {
         const auto& polygons = domain.polygons();
         for (std::size_t k = 0; k < polygons.size(); ++k) {
-            if (polygons[k].meets_itself()) violations.push_back(Violation::LoopsIntersect{id, k, k});
+            if (polygons[k].meets_itself()) out.violations.push_back(Violation::LoopsIntersect{id, k, k});
             for (std::size_t m = k + 1; m < polygons.size(); ++m)
                 if (polygons[k].meets(polygons[m]))
-                    violations.push_back(Violation::LoopsIntersect{id, k, m});
+                    out.violations.push_back(Violation::LoopsIntersect{id, k, m});
         }
     }
 }

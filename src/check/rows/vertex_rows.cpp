@@ -4,7 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "check/checker.h"
+#include "check/coedges.h"
+#include "check/rows/rows.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
@@ -21,27 +22,27 @@ void raise_to(double& max, double d) {
 
 }  // namespace
 
-void Checker::vertex_rows() {
+void vertex_rows(const BodyIndex& index, Findings& out) {
+    const topo::Model& model = index.model();
+    const math::Precision& precision = index.precision();
     std::vector<Violation::VertexOffEdge> pending;
-    for (const topo::VertexId v : closure.vertices) {
-        auto vertex = model->vertex(v);
+    for (const topo::VertexId v : index.closure().vertices) {
+        auto vertex = model.vertex(v);
         if (!vertex) continue;
         const double t = (*vertex)->tolerance;
         const platform::Vec3 p = (*vertex)->point;
         if (finite(t)) {
             if (t < precision.min_tolerance)
-                violations.push_back(Violation::VertexTolerance{v, t, {ToleranceBound::BelowMinimum{}}});
+                out.violations.push_back(Violation::VertexTolerance{v, t, {ToleranceBound::BelowMinimum{}}});
             else if (t > precision.max_tolerance)
-                violations.push_back(Violation::VertexTolerance{v, t, {ToleranceBound::AboveMaximum{}}});
+                out.violations.push_back(Violation::VertexTolerance{v, t, {ToleranceBound::AboveMaximum{}}});
         }
-        const auto listed = vertex_edges.find(v);
-        if (listed == vertex_edges.end()) continue;
-        for (const topo::EdgeId e : listed->second) {
-            auto edge = model->edge(e);
+        for (const topo::EdgeId e : index.edges_at(v)) {
+            auto edge = model.edge(e);
             if (!edge) continue;
             const topo::CurveId* curve_id = (*edge)->geometry.curve();
             if (curve_id == nullptr) continue;
-            auto curve = model->curve(*curve_id);
+            auto curve = model.curve(*curve_id);
             if (!curve) continue;
             const math::Interval& range = (*edge)->geometry.range();
             double d = 0.0;
@@ -50,21 +51,21 @@ void Checker::vertex_rows() {
             if (d > t) pending.push_back({v, e, d});
         }
     }
-    for (const auto& row : pending) violations.push_back(row);
+    for (const auto& row : pending) out.violations.push_back(row);
 
     std::map<std::pair<topo::VertexId, topo::FaceId>, double> off_face;
-    for (const topo::FaceId f : closure.faces) {
-        auto face = model->face(f);
+    for (const topo::FaceId f : index.closure().faces) {
+        auto face = model.face(f);
         if (!face) continue;
-        auto surface = model->surface((*face)->surface);
+        auto surface = model.surface((*face)->surface);
         if (!surface) continue;
         coedges(**face, [&](std::size_t, std::size_t, const record::Coedge& c) {
-            auto edge = model->edge(c.edge);
-            auto pcurve = model->curve2(c.pcurve);
+            auto edge = model.edge(c.edge);
+            auto pcurve = model.curve2(c.pcurve);
             if (!edge || !pcurve) return;
             const math::Interval& range = (*edge)->geometry.range();
             const auto end = [&](topo::VertexId id, double t) {
-                auto vertex = model->vertex(id);
+                auto vertex = model.vertex(id);
                 if (!vertex || !finite(t)) return;
                 const platform::Vec2 uv = (*pcurve)->point(t);
                 const double d = ((*surface)->point(uv.x, uv.y) - (*vertex)->point).norm();
@@ -74,7 +75,7 @@ void Checker::vertex_rows() {
             end((*edge)->end, range.hi());
         });
     }
-    for (const auto& [key, d] : off_face) violations.push_back(Violation::VertexOffFace{key.first, key.second, d});
+    for (const auto& [key, d] : off_face) out.violations.push_back(Violation::VertexOffFace{key.first, key.second, d});
 }
 
 }  // namespace norve::check

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "check/checker.h"
+#include "check/classify/body_faces.h"
 #include "support/check/shells_fixture.h"
 #include "support/numbers.h"
 
@@ -24,7 +24,7 @@ using testing::with_faces;
 
 using norve::testing::numbers::kPi;
 
-Checker checker_of(const topo::Model& model, topo::Body body) { return Checker::make(model, body).value(); }
+BodyFaces checker_of(const topo::Model& model, topo::Body body) { return BodyFaces::make(model, body).value(); }
 
 // A copy of face `f` pushed as a new face, changed by `edit` first.
 template <class Edit>
@@ -141,7 +141,7 @@ TEST(ShellVolume, SignFollowsTheFaceUsesAndTheShellsSense) {
     topo::Model model;
     const topo::Shell cube = box_shell(model, {0, 0, 0}, {1, 1, 1});
     const topo::Body body = solid_of(model, {cube});
-    const Checker c = checker_of(model, body);
+    const BodyFaces c = checker_of(model, body);
     EXPECT_NEAR(c.shell_volume(cube.id, false).value(), 1.0, 1e-14);
     EXPECT_NEAR(c.shell_volume(cube.id, true).value(), -1.0, 1e-14);
     // Every face used the other way round turns the shell inside out.
@@ -158,7 +158,7 @@ TEST(ShellVolume, EmptyAndLooplessFacesAddNothing) {
         edited_face(model, uses(model, cube)[0].id, [](topo::Model&, topo::record::Face& f) { f.loops.clear(); });
     const topo::Shell padded = with_faces(model, cube, {{bare, topo::Orientation::Forward}});
     const topo::ShellId empty = model.push_shell({});
-    const Checker c = checker_of(model, solid_of(model, {cube}));
+    const BodyFaces c = checker_of(model, solid_of(model, {cube}));
     EXPECT_NEAR(c.shell_volume(padded.id, false).value(), 1.0, 1e-14);
     const std::optional<double> none = c.shell_volume(empty, false);
     ASSERT_TRUE(none.has_value());
@@ -250,7 +250,7 @@ TEST(ShellVolume, NoneWhenAnIdBelowTheShellDoesNotResolveOrAFaceCannotBeIntegrat
         {"unbounded loop", shell_with([](topo::Model&, F& r) { r.loops.push_back({}); })},
         {"surface", shell_with([](topo::Model&, F& r) { r.surface = topo::SurfaceId{999, 0}; })},
     };
-    const Checker c = checker_of(model, solid_of(model, {cube}));
+    const BodyFaces c = checker_of(model, solid_of(model, {cube}));
     for (const Case& k : cases) EXPECT_EQ(c.shell_volume(k.shell, false), std::nullopt) << k.name;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "check/checker.h"
+#include "check/classify/body_faces.h"
 #include "geom/nurbs/surface.h"
 #include "platform/fault.h"
 #include "support/check/checked.h"
@@ -125,7 +125,7 @@ TEST(Lumps, AShellWhosePointCannotBeClassifiedLeavesTheNestingUndecided) {
     const Unchecked entry = Unchecked::NoRay{body.id, first.id};
     EXPECT_EQ(message_of(lumps(model, body)), body.id.text() + ": the nesting is undecided: " + entry.text() + ";");
 
-    Checker checker = Checker::make(model, body).value();
+    BodyFaces checker = BodyFaces::make(model, body).value();
     checker.discretise_faces();
     const auto volumes = checker.shell_volumes((*model.body(body.id))->shells).value();
     const Nesting nesting = checker.nesting(volumes);
@@ -149,7 +149,7 @@ TEST(Lumps, ShellsThatDoNotResolveAreUndecidedNotFaults) {
     const topo::Shell edgeless{model.push_shell({bare})};
     const topo::Shell dead{topo::ShellId{99, 0}};
     const topo::Body body = solid_of(model, {block, cavity, edgeless, dead});
-    const Checker checker = Checker::make(model, body).value();
+    const BodyFaces checker = BodyFaces::make(model, body).value();
     EXPECT_EQ(checker.shell_point(edgeless.id), std::nullopt);
     EXPECT_EQ(checker.shell_point(dead.id), std::nullopt);
     EXPECT_FALSE(checker.shell_classifier(dead.id).has_value());
@@ -193,7 +193,7 @@ TEST(Lumps, AShellsPointSkipsWhatDoesNotResolve) {
                    {model.push_face(std::move(face)), topo::Orientation::Forward}};
     shell.faces.insert(shell.faces.end(), uses.begin(), uses.end());
     const topo::ShellId id = model.push_shell(std::move(shell));
-    const Checker checker = Checker::make(model, solid_of(model, {block})).value();
+    const BodyFaces checker = BodyFaces::make(model, solid_of(model, {block})).value();
     EXPECT_EQ(checker.shell_point(id), (Vec3{7, 8, 9}));
 }
 
@@ -205,7 +205,7 @@ TEST(Lumps, APointThatFailsAgainstSeveralShellsIsListedOnce) {
     const auto [first, second] = testing::corner_to_corner(model);
     const topo::Shell dead{topo::ShellId{99, 0}};
     const topo::Body body = solid_of(model, {first, second, dead});
-    Checker checker = Checker::make(model, body).value();
+    BodyFaces checker = BodyFaces::make(model, body).value();
     checker.discretise_faces();
     const std::vector<ShellVolume> shells = {{first, 1}, {second, 1}, {dead, 1}};
     const Nesting got = checker.nesting(shells);
@@ -222,7 +222,7 @@ TEST(Lumps, AClassificationErrorLeavesThePointUndecided) {
     const topo::Shell holed =
         testing::with_faces(model, box_shell(model, {5, 0, 0}, {6, 1, 1}), {{topo::FaceId{999, 0}, topo::Orientation::Forward}});
     const topo::Body body = solid_of(model, {block, holed});
-    Checker checker = Checker::make(model, body).value();
+    BodyFaces checker = BodyFaces::make(model, body).value();
     checker.discretise_faces();
     const Vec3 point = checker.shell_point(block.id).value();
     EXPECT_FALSE(checker.shell_classifier(holed.id).value().cast(point, true).has_value());
@@ -268,7 +268,7 @@ TEST(Lumps, AContactThatCannotBeComputedListsEveryUndecidedFacePair) {
     // other face of the block.
     const topo::Shell stand = box_shell(model, {0.25, 0.25, 1}, {0.75, 0.75, 2});
     const topo::Body body = solid_of(model, {block, stand});
-    Checker checker = Checker::make(model, body).value();
+    BodyFaces checker = BodyFaces::make(model, body).value();
     checker.discretise_faces();
     const auto volumes = checker.shell_volumes((*model.body(body.id))->shells).value();
     EXPECT_NEAR(volumes[0].volume, 1.0, 1e-12);
@@ -276,7 +276,7 @@ TEST(Lumps, AContactThatCannotBeComputedListsEveryUndecidedFacePair) {
     const Nesting nesting = checker.nesting(volumes);
     const FaceBoxes boxes = checker.face_boxes();
     std::vector<Unchecked> expected;
-    for (const topo::FaceId f : Checker::s5_face_pairs(**model.shell(stand.id)))
+    for (const topo::FaceId f : BodyFaces::distinct_faces(**model.shell(stand.id)))
         if (boxes.at(f)->intersects(*boxes.at(top)))
             expected.push_back(Unchecked::ShellsMeet{body.id, {top, f}, {geom::SurfaceKind::Nurbs, geom::SurfaceKind::Plane}});
     EXPECT_EQ(expected.size(), 5u);
@@ -299,14 +299,14 @@ TEST(Lumps, AContactTestCanGiveOverlapsAndUndecidedPairsTogether) {
     const auto [block, top] = with_nurbs_top(model, box_shell(model, {0, 0, 0}, {1, 1, 1}));
     const topo::Shell stand = box_shell(model, {0.25, 0.25, 1}, {0.75, 0.75, 2});
     const topo::Body body = solid_of(model, {right, stand, left, block});
-    Checker checker = Checker::make(model, body).value();
+    BodyFaces checker = BodyFaces::make(model, body).value();
     checker.discretise_faces();
     const auto volumes = checker.shell_volumes((*model.body(body.id))->shells).value();
 
     const Nesting nesting = checker.nesting(volumes);
     const FaceBoxes boxes = checker.face_boxes();
     std::vector<Unchecked> expected;
-    for (const topo::FaceId f : Checker::s5_face_pairs(**model.shell(stand.id)))
+    for (const topo::FaceId f : BodyFaces::distinct_faces(**model.shell(stand.id)))
         if (boxes.at(f)->intersects(*boxes.at(top))) {
             EXPECT_LT(top, f);
             expected.push_back(Unchecked::ShellsMeet{body.id, {f, top}, {geom::SurfaceKind::Plane, geom::SurfaceKind::Nurbs}});

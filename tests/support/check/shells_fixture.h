@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "check/checker.h"
+#include "check/classify/body_faces.h"
 #include "math/axis.h"
 #include "math/control.h"
 #include "ops/construct/primitive_box.h"
@@ -42,12 +42,12 @@ inline topo::Body solid_of(topo::Model& model, std::vector<topo::Shell> shells,
 }
 
 // The unit block [0, 1]³ and a second unit block touching it only at the block's own shell point
-// (`Checker::shell_point`, one of its corners): the two do not meet, but every ray from that
+// (`BodyFaces::shell_point`, one of its corners): the two do not meet, but every ray from that
 // corner grazes the second block, so the first block's point cannot be classified.
 inline std::pair<topo::Shell, topo::Shell> corner_to_corner(topo::Model& model) {
     const topo::Shell first = box_shell(model, {0, 0, 0}, {1, 1, 1});
     const platform::Vec3 corner =
-        check::Checker::make(model, solid_of(model, {first})).value().shell_point(first.id).value();
+        check::BodyFaces::make(model, solid_of(model, {first})).value().shell_point(first.id).value();
     platform::Vec3 lo = corner, hi = corner;
     for (double* c : {&lo.x, &lo.y, &lo.z}) *c = *c > 0.5 ? *c : *c - 1;
     for (double* c : {&hi.x, &hi.y, &hi.z}) *c = *c > 0.5 ? *c + 1 : *c;

@@ -1,4 +1,4 @@
-// check/rows/faces_meet.h
+// check/classify/faces_meet.h
 #pragma once
 #include <cstdint>
 #include <map>
@@ -12,18 +12,18 @@
 #include "math/aabb_pairs.h"
 #include "topo/id.h"
 
-// Whether two faces meet away from what they share: the answer of `Checker::faces_meet` (declared
-// with the checker, which holds the model, precision and face domains it reads), the face boxes
-// it prunes by, and the pairs of faces worth asking about. Row S5 asks it for the faces of one
-// shell, the shell nesting for faces of two shells.
+// Whether two faces meet away from what they share: the answer of `BodyFaces::faces_meet`
+// (declared with the body's faces, which hold the model, precision and face domains it reads), the
+// face boxes it prunes by, and the pairs of faces worth asking about. Row S5 asks it for the faces
+// of one shell, the shell nesting for faces of two shells.
 namespace norve::check {
 
-// The space box of each face of the checker's closure, from its face domain; none for a face with
+// The space box of each face of the body's closure, from its face domain; none for a face with
 // no domain or whose domain has no box.
 using FaceBoxes = std::map<topo::FaceId, std::optional<math::Aabb>>;
 
-// The answer of `Checker::faces_meet`: decided (the faces meet or they do not), or undecided with
-// the kinds of face a's and face b's surfaces, in that order.
+// The answer of `BodyFaces::faces_meet`: decided (the faces meet or they do not), or undecided
+// with the kinds of face a's and face b's surfaces, in that order.
 class Meeting {
 public:
     struct Undecided {
@@ -57,7 +57,7 @@ enum class WitnessVerdict : std::uint8_t { Witness, Undecided, Nothing };
 // nothing.
 WitnessVerdict witness_verdict(double distance_a, double distance_b, double tol, bool inside_a, bool inside_b);
 
-// The positions (i, j), i < j, of the pairs of `faces` that `Checker::faces_meet` may answer
+// The positions (i, j), i < j, of the pairs of `faces` that `BodyFaces::faces_meet` may answer
 // other than "no meeting" under `boxes`, ascending: both faces boxed with boxes that intersect, or
 // exactly one boxed. Every other pair is decided not to meet before any surface work, so a
 // pairwise search asks only about these.

@@ -1,6 +1,6 @@
-// check/rows/faces_meet.cpp: whether two faces meet away from their shared edges and vertices,
+// check/classify/faces_meet.cpp: whether two faces meet away from their shared edges and vertices,
 // by their surfaces' section within the overlap of their boxes.
-#include "check/rows/faces_meet.h"
+#include "check/classify/faces_meet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,8 @@
 #include <set>
 #include <utility>
 
-#include "check/checker.h"
+#include "check/classify/body_faces.h"
+#include "check/coedges.h"
 #include "geom/intersect/surfaces/intersect_surfaces.h"
 #include "math/control.h"
 #include "math/tolerance.h"
@@ -81,7 +82,7 @@ bool within(const math::Aabb& box, Vec3 p) {
 // The witness search of one face pair: the two faces' surfaces and domains, the meeting
 // tolerance and the shared edges, found once.
 struct Witnesses {
-    const Checker& checker;
+    const BodyFaces& faces;
     topo::FaceId a, b;
     const geom::Surface& surface_a;
     const geom::Surface& surface_b;
@@ -94,13 +95,13 @@ struct Witnesses {
     bool unsure = false;
 
     const std::vector<topo::EdgeId>& shared_edges() {
-        if (!shared) shared = checker.shared_edges(a, b);
+        if (!shared) shared = faces.shared_edges(a, b);
         return *shared;
     }
 
     // Not on the shared boundary, on both surfaces within tol, strictly inside both domains.
     bool witness(Vec3 p) {
-        auto entity = boundary_entity(*checker.model, shared_edges(), p);
+        auto entity = boundary_entity(faces.model(), shared_edges(), p);
         if (entity && *entity) return false;
         auto foot_a = surface_a.project(p);
         auto foot_b = surface_b.project(p);
@@ -116,7 +117,7 @@ struct Witnesses {
 
     bool curve_witness(const geom::Curve& curve, std::uint64_t n) {
         geom::ParamRange range = curve.domain();
-        if (!finite(range.lo) || !finite(range.hi)) {
+        if (!std::isfinite(range.lo) || !std::isfinite(range.hi)) {
             const auto span_a = curve_span(curve, domain_a);
             const auto span_b = curve_span(curve, domain_b);
             if (!span_a || !span_b || span_a->hi < span_b->lo || span_b->hi < span_a->lo) return false;
@@ -128,8 +129,8 @@ struct Witnesses {
     }
 
     bool point_witness(Vec3 p) {
-        for (const topo::VertexId v : checker.shared_vertices(a, b)) {
-            auto vertex = checker.model->vertex(v);
+        for (const topo::VertexId v : faces.shared_vertices(a, b)) {
+            auto vertex = faces.model().vertex(v);
             if (!vertex) continue;
             if ((p - (*vertex)->point).norm() <= std::fmax((*vertex)->tolerance, tol)) return false;
         }
@@ -171,19 +172,19 @@ std::vector<math::BoxPair> meeting_candidates(std::span<const topo::FaceId> a, s
     return pairs;
 }
 
-FaceBoxes Checker::face_boxes() const {
+FaceBoxes BodyFaces::face_boxes() const {
     FaceBoxes boxes;
-    for (const topo::FaceId f : closure.faces) {
-        const auto at = domains.find(f);
-        boxes.emplace(f, at == domains.end() ? std::nullopt : at->second.bounds());
+    for (const topo::FaceId f : closure_.faces) {
+        const auto at = domains_.find(f);
+        boxes.emplace(f, at == domains_.end() ? std::nullopt : at->second.bounds());
     }
     return boxes;
 }
 
-std::vector<topo::EdgeId> Checker::shared_edges(topo::FaceId a, topo::FaceId b) const {
+std::vector<topo::EdgeId> BodyFaces::shared_edges(topo::FaceId a, topo::FaceId b) const {
     const auto edges_of = [this](topo::FaceId f) {
         std::set<topo::EdgeId> out;
-        if (auto face = model->face(f))
+        if (auto face = model_->face(f))
             coedges(**face, [&](std::size_t, std::size_t, const topo::record::Coedge& c) { out.insert(c.edge); });
         return out;
     };
@@ -193,12 +194,12 @@ std::vector<topo::EdgeId> Checker::shared_edges(topo::FaceId a, topo::FaceId b) 
     return out;
 }
 
-std::vector<topo::VertexId> Checker::shared_vertices(topo::FaceId a, topo::FaceId b) const {
+std::vector<topo::VertexId> BodyFaces::shared_vertices(topo::FaceId a, topo::FaceId b) const {
     const auto vertices_of = [this](topo::FaceId f) {
         std::set<topo::VertexId> out;
-        if (auto face = model->face(f))
+        if (auto face = model_->face(f))
             coedges(**face, [&](std::size_t, std::size_t, const topo::record::Coedge& c) {
-                if (auto edge = model->edge(c.edge)) {
+                if (auto edge = model_->edge(c.edge)) {
                     out.insert((*edge)->start);
                     out.insert((*edge)->end);
                 }
@@ -211,7 +212,7 @@ std::vector<topo::VertexId> Checker::shared_vertices(topo::FaceId a, topo::FaceI
     return out;
 }
 
-std::vector<topo::FaceId> Checker::s5_face_pairs(const topo::record::Shell& shell) {
+std::vector<topo::FaceId> BodyFaces::distinct_faces(const topo::record::Shell& shell) {
     std::vector<topo::FaceId> ids;
     ids.reserve(shell.faces.size());
     for (const topo::Face& use : shell.faces) ids.push_back(use.id);
@@ -220,13 +221,13 @@ std::vector<topo::FaceId> Checker::s5_face_pairs(const topo::record::Shell& shel
     return ids;
 }
 
-bool Checker::regions_overlap(topo::FaceId a, topo::FaceId b, double tol) const {
-    if (domains.empty()) return false;
-    const std::uint64_t n = samples(precision);
+bool BodyFaces::regions_overlap(topo::FaceId a, topo::FaceId b, double tol) const {
+    if (domains_.empty()) return false;
+    const std::uint64_t n = samples(precision_);
     for (const auto& [f_id, g_id] : {std::pair{a, b}, std::pair{b, a}}) {
-        const auto f_at = domains.find(f_id), g_at = domains.find(g_id);
+        const auto f_at = domains_.find(f_id), g_at = domains_.find(g_id);
         // Without g's domain no grid point can count.
-        if (f_at == domains.end() || g_at == domains.end()) continue;
+        if (f_at == domains_.end() || g_at == domains_.end()) continue;
         const FaceDomain& f = f_at->second;
         const FaceDomain& g = g_at->second;
         geom::ParamBox box{{platform::kInf, -platform::kInf}, {platform::kInf, -platform::kInf}};
@@ -256,12 +257,12 @@ bool Checker::regions_overlap(topo::FaceId a, topo::FaceId b, double tol) const 
     return false;
 }
 
-Meeting Checker::faces_meet(topo::FaceId a, topo::FaceId b, const FaceBoxes& boxes) const {
-    auto face_a = model->face(a);
-    auto face_b = model->face(b);
+Meeting BodyFaces::faces_meet(topo::FaceId a, topo::FaceId b, const FaceBoxes& boxes) const {
+    auto face_a = model_->face(a);
+    auto face_b = model_->face(b);
     if (!face_a || !face_b) return Meeting::decided(false);
-    auto surface_a = model->surface((*face_a)->surface);
-    auto surface_b = model->surface((*face_b)->surface);
+    auto surface_a = model_->surface((*face_a)->surface);
+    auto surface_b = model_->surface((*face_b)->surface);
     if (!surface_a || !surface_b || boxes.empty()) return Meeting::decided(false);
     const geom::Surface& sa = **surface_a;
     const geom::Surface& sb = **surface_b;
@@ -284,18 +285,19 @@ Meeting Checker::faces_meet(topo::FaceId a, topo::FaceId b, const FaceBoxes& box
     region = region.inflated(tol);
 
     math::Meter meter;
-    const auto section = geom::intersect::intersect_surfaces(sa, sb, region, meter, {tol, precision.angular_tolerance});
+    const auto section =
+        geom::intersect::intersect_surfaces(sa, sb, region, meter, {tol, precision_.angular_tolerance});
     if (!section) return Meeting::undecided(sa.kind(), sb.kind());
     if (section->is<geom::SurfaceIntersection::Empty>()) return Meeting::decided(false);
     if (section->is<geom::SurfaceIntersection::Coincident>()) return Meeting::decided(regions_overlap(a, b, tol));
 
     const auto* curves = section->get_if<geom::SurfaceIntersection::Curves>();
     const auto domain = [this](topo::FaceId f) {
-        const auto at = domains.find(f);
-        return at == domains.end() ? nullptr : &at->second;
+        const auto at = domains_.find(f);
+        return at == domains_.end() ? nullptr : &at->second;
     };
     Witnesses search{*this, a, b, sa, sb, domain(a), domain(b), tol, std::nullopt};
-    const std::uint64_t n = samples(precision);
+    const std::uint64_t n = samples(precision_);
     for (const geom::MeetCurve& c : curves->curves)
         if (search.curve_witness(c.curve, n)) return Meeting::decided(true);
     for (const geom::MeetPoint& p : curves->points)
