@@ -17,7 +17,7 @@
 #include "topo/model.h"
 
 // Construction: bodies made from nothing (this box, the cylinder of primitive_cylinder.h) and
-// from a body (copy_body.h, mirror.h, transform.h); body_view.h indexes a body for edits.
+// from a body (copy_body.h, mirror.h, transform.h).
 namespace norve::ops {
 
 // An axis-aligned solid box from two opposite corners, every entity named by a box role. The

@@ -9,8 +9,8 @@
 #include "check/classify/flux.h"
 #include "geom/region/integral/face_integral.h"
 #include "geom/surface.h"
+#include "ops/degenerate.h"
 #include "ops/measure/face_moments.h"
-#include "ops/query/degenerate.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
 #include "topo/walk.h"
@@ -179,7 +179,7 @@ std::expected<double, OpError> face_area(const topo::Model& model, topo::Body bo
 std::expected<MassProperties, OpError> mass_properties(const topo::Model& model, topo::Body body, math::Meter& meter) {
     const topo::record::Body* record = NORVE_TRY(model.body(body.id));
     if (record->kind != topo::record::BodyKind::Solid)
-        return std::unexpected(query::degenerate(body, InputReason{InputReason::NotSolid{}}));
+        return std::unexpected(degenerate(body, InputReason{InputReason::NotSolid{}}));
     const FaceList faces = NORVE_TRY(face_list(model, *record, body.orientation));
     const Vec3 c = NORVE_TRY(vertex_box_centre(model, body));
 
@@ -194,9 +194,9 @@ std::expected<MassProperties, OpError> mass_properties(const topo::Model& model,
     const double volume = first[0];
     if (!(std::isfinite(volume) && volume > 0))
         return std::unexpected(
-            query::degenerate(body, InputReason{InputReason::NotPositive{"the enclosed volume", volume}}));
+            degenerate(body, InputReason{InputReason::NotPositive{"the enclosed volume", volume}}));
     const Vec3 g = c + Vec3{first[1] / volume, first[2] / volume, first[3] / volume};
-    if (!g.is_finite()) return std::unexpected(query::degenerate(body, InputReason{InputReason::NotFinite{"the centroid"}}));
+    if (!g.is_finite()) return std::unexpected(degenerate(body, InputReason{InputReason::NotFinite{"the centroid"}}));
 
     std::array<double, 6> s{};
     std::vector<double> areas;
@@ -216,7 +216,7 @@ std::expected<MassProperties, OpError> mass_properties(const topo::Model& model,
     for (const auto& row : inertia)
         for (const double entry : row)
             if (!std::isfinite(entry))
-                return std::unexpected(query::degenerate(body, InputReason{InputReason::NotFinite{"the inertia"}}));
+                return std::unexpected(degenerate(body, InputReason{InputReason::NotFinite{"the inertia"}}));
     return MassProperties{volume, area, g, inertia};
 }
 

@@ -5,7 +5,7 @@
 
 #include "check/classify/face_domain.h"
 #include "geom/surface.h"
-#include "ops/query/degenerate.h"
+#include "ops/degenerate.h"
 #include "platform/try.h"
 #include "topo/held.h"
 

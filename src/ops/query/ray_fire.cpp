@@ -11,7 +11,7 @@
 #include "geom/intersect/curve_surface.h"
 #include "geom/intersect/curves/intersect_curves.h"
 #include "geom/surface.h"
-#include "ops/query/degenerate.h"
+#include "ops/degenerate.h"
 #include "ops/query/face_frame.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"

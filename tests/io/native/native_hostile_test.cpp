@@ -17,11 +17,11 @@
 #include "math/isometry.h"
 #include "math/reflection.h"
 #include "mesh/tessellate.h"
-#include "ops/construct/body_view.h"
 #include "ops/construct/mirror.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/construct/transform.h"
+#include "ops/edit/body_view.h"
 #include "topo/walk.h"
 #include "support/io/model_slots.h"
 
@@ -64,12 +64,12 @@ void operate(const Model& source) {
         (void)topo::closure(m, body);
         (void)topo::faces(m, body);
 
-        if (auto view = ops::BodyView::of(m, body)) {
+        if (auto view = ops::edit::BodyView::of(m, body)) {
             for (const auto& [edge, uses] : view->uses) {
                 (void)view->convex(m, edge);
                 (void)view->tangent_at(m, edge, 0.5, 1.0, 1e-7, 1e-9);
-                for (const ops::UseAt& use : uses) (void)view->outward(m, use.face, {0.25, 0.25});
-                if (uses.size() == 2) (void)ops::faces_tolerance(m, uses[0].face, uses[1].face);
+                for (const ops::edit::UseAt& use : uses) (void)view->outward(m, use.face, {0.25, 0.25});
+                if (uses.size() == 2) (void)ops::edit::faces_tolerance(m, uses[0].face, uses[1].face);
             }
         }
         for (const topo::FaceId f : all_faces) {

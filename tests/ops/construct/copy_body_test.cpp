@@ -7,11 +7,11 @@
 
 #include "geom/curve2.h"
 #include "geom/surface.h"
-#include "ops/construct/body_view.h"
 #include "ops/construct/mirror.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/construct/transform.h"
+#include "ops/edit/body_view.h"
 #include "support/ops/box_fixture.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/flux_fixture.h"
@@ -85,7 +85,7 @@ TEST(Mirror, ReflectsTheBoxWithFacesOutward) {
     EXPECT_NEAR((t.centroid - image).norm(), 0.0, 1e-12);
     expect_planar_faces_outward(model, tilted.body);
     for (topo::Body body : {copy.body, tilted.body}) {
-        const BodyView view = *BodyView::of(model, body);
+        const edit::BodyView view = *edit::BodyView::of(model, body);
         for (const auto& [edge, uses] : view.uses) EXPECT_EQ(*view.convex(model, edge), std::optional<bool>(true));
     }
 }
@@ -143,7 +143,7 @@ TEST(CopyBody, CylinderCopiesShareOrReflectPcurves) {
         const Vec3 centre = (*math::Axis::make(origin, direction)).at(2.5);
         const Vec3 image = mirrored ? mirror_plane.apply(centre) : motion.apply(centre);
         EXPECT_NEAR((testing::flux_moment(model, copy.body) - volume * image).norm() / volume, 0.0, 1e-9);
-        const BodyView view = *BodyView::of(model, copy.body);
+        const edit::BodyView view = *edit::BodyView::of(model, copy.body);
         for (const auto& [edge, uses] : view.uses) {
             const bool seam = uses[0].face == uses[1].face;
             EXPECT_EQ(*view.convex(model, edge), std::optional<bool>(!seam)) << edge.text();

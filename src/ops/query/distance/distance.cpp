@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check/classify/classifier.h"
-#include "ops/query/degenerate.h"
+#include "ops/degenerate.h"
 #include "ops/query/distance/candidates.h"
 #include "ops/query/distance/pairs.h"
 #include "platform/ieee.h"

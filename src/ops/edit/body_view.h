@@ -1,4 +1,4 @@
-// ops/construct/body_view.h
+// ops/edit/body_view.h
 #pragma once
 #include <cstdint>
 #include <expected>
@@ -11,7 +11,7 @@
 #include "platform/vec.h"
 #include "topo/model.h"
 
-namespace norve::ops {
+namespace norve::ops::edit {
 
 // One use of an edge by a face: where it sits in the face, its pcurve, and its orientation with
 // respect to the edge (`Forward` when the loop runs along the edge).
@@ -67,4 +67,4 @@ struct BodyView {
 // ignored.
 std::expected<double, OpError> faces_tolerance(const topo::Model& model, topo::FaceId a, topo::FaceId b);
 
-}  // namespace norve::ops
+}  // namespace norve::ops::edit

@@ -1,5 +1,5 @@
-// tests/ops/construct/body_view_test.cpp
-#include "ops/construct/body_view.h"
+// tests/ops/edit/body_view_test.cpp
+#include "ops/edit/body_view.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "support/ops/sheet_fixture.h"
 #include "topo/walk.h"
 
-namespace norve::ops {
+namespace norve::ops::edit {
 namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec2;
@@ -307,4 +307,4 @@ TEST(FacesTolerance, TakesTheLargestIgnoringNaN) {
 }
 
 }  // namespace
-}  // namespace norve::ops
+}  // namespace norve::ops::edit

@@ -1,5 +1,5 @@
-// tests/ops/rebuild/rewrite_test.cpp
-#include "ops/rebuild/rewrite.h"
+// tests/ops/edit/rewrite_test.cpp
+#include "ops/edit/rewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "support/ops/kept_fixture.h"
 #include "topo/walk.h"
 
-namespace norve::ops::rebuild {
+namespace norve::ops::edit {
 namespace NORVE_TEST_NAMESPACE {
 
 using platform::Vec3;
@@ -505,4 +505,4 @@ TEST(RewriteUnverified, RefusesABodyThatDoesNotResolve) {
 }
 
 }  // namespace NORVE_TEST_NAMESPACE
-}  // namespace norve::ops::rebuild
+}  // namespace norve::ops::edit

@@ -1,4 +1,4 @@
-// ops/rebuild/rewrite.h
+// ops/edit/rewrite.h
 #pragma once
 #include <cstddef>
 #include <expected>
@@ -15,10 +15,13 @@
 #include "topo/orientation.h"
 #include "topo/provenance/provenance.h"
 
-// The rebuild of an edited body: an edit (a blend, an offset, a shell) describes the body it wants
-// as a `Rewrite`, and `rewrite_unverified` builds that body beside the input, keeping every face
-// the edit leaves alone.
-namespace norve::ops::rebuild {
+// Edits of an existing body (a blend, an offset, a shell) share this family, which stands on the
+// operation error and the lower layers only, never on another operation: an edit reads the body
+// through a `BodyView` (body_view.h: its faces and their outward sides, the uses of each edge,
+// tangency and convexity along an edge, two faces' tolerance), describes the body it wants as a
+// `Rewrite`, and `rewrite_unverified` builds that body beside the input, keeping every face the
+// edit leaves alone.
+namespace norve::ops::edit {
 
 // One use of an edge in a stored loop, as stored: before the face's own orientation applies.
 struct StoredUse {
@@ -72,4 +75,4 @@ std::expected<Rewritten, OpError> rewrite_unverified(topo::Model& model, topo::B
 std::vector<std::vector<topo::UseSpec>> stored_to_spec(const std::vector<StoredLoop>& loops,
                                                        topo::Orientation orientation);
 
-}  // namespace norve::ops::rebuild
+}  // namespace norve::ops::edit

@@ -1,5 +1,5 @@
-// ops/rebuild/rewrite.cpp
-#include "ops/rebuild/rewrite.h"
+// ops/edit/rewrite.cpp
+#include "ops/edit/rewrite.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "platform/try.h"
 #include "topo/walk.h"
 
-namespace norve::ops::rebuild {
+namespace norve::ops::edit {
 
 namespace {
 
@@ -176,4 +176,4 @@ std::expected<Rewritten, OpError> rewrite_unverified(topo::Model& model, topo::B
     return out;
 }
 
-}  // namespace norve::ops::rebuild
+}  // namespace norve::ops::edit

@@ -1,5 +1,5 @@
-// ops/construct/body_view.cpp
-#include "ops/construct/body_view.h"
+// ops/edit/body_view.cpp
+#include "ops/edit/body_view.h"
 
 #include <cmath>
 
@@ -10,7 +10,7 @@
 #include "platform/fault.h"
 #include "topo/held.h"
 
-namespace norve::ops {
+namespace norve::ops::edit {
 
 using platform::Vec2;
 using platform::Vec3;
@@ -113,4 +113,4 @@ std::expected<double, OpError> faces_tolerance(const topo::Model& model, topo::F
     return std::fmax(std::fmax(model.precision().default_tolerance, first->tolerance), second->tolerance);
 }
 
-}  // namespace norve::ops
+}  // namespace norve::ops::edit
