@@ -8,12 +8,12 @@
 
 #include "geom/curve.h"
 #include "geom/surface.h"
+#include "ops/boolean/assemble/assembly.h"
+#include "ops/boolean/assemble/kept.h"
+#include "ops/boolean/assemble/provenance.h"
 #include "ops/boolean/interferences.h"
 #include "ops/boolean/refs.h"
 #include "ops/construct/primitive_box.h"
-#include "ops/rebuild/assembly.h"
-#include "ops/rebuild/kept.h"
-#include "ops/rebuild/provenance.h"
 #include "topo/build/builder.h"
 #include "topo/model.h"
 #include "topo/walk.h"
@@ -29,7 +29,7 @@ struct OperandLists {
     std::vector<topo::ShellId> shells;     // its closure's, ascending
     std::map<topo::FaceId, topo::ShellId> face_shells;
 
-    rebuild::OperandWrite write(bool reversed) const {
+    boolean::assemble::OperandWrite write(bool reversed) const {
         return {vertices, edges, faces, shells, face_shells, body.id, reversed};
     }
 };
@@ -67,9 +67,9 @@ inline std::vector<std::vector<boolean::PieceUse>> piece_loops(const topo::Model
 }
 
 // The whole face as a kept piece, placed as the operand uses it or turned over.
-inline rebuild::Kept whole_piece(const topo::Model& model, topo::Face face, std::size_t operand, bool unchanged,
-                                 bool flip) {
-    rebuild::Kept k;
+inline boolean::assemble::Kept whole_piece(const topo::Model& model, topo::Face face, std::size_t operand,
+                                           bool unchanged, bool flip) {
+    boolean::assemble::Kept k;
     k.loops = piece_loops(model, face.id);
     k.operand = operand;
     k.face = face;
@@ -87,7 +87,7 @@ struct BuiltResult {
 };
 
 // Assembles and finishes the body as a solid in `model`; a refusal throws its text.
-inline BuiltResult build_pieces(topo::Model& model, rebuild::PieceAssembly pieces) {
+inline BuiltResult build_pieces(topo::Model& model, boolean::assemble::PieceAssembly pieces) {
     auto staged = topo::Builder::assemble(model, std::move(pieces.assembly), model.precision().default_tolerance);
     if (!staged) throw std::runtime_error("the builder refused: " + staged.error().message());
     auto [builder, slots] = std::move(*staged);
@@ -104,7 +104,7 @@ inline BuiltResult build_pieces(topo::Model& model, rebuild::PieceAssembly piece
     return out;
 }
 
-// The inputs of `rebuild::assembly`, with the operands' lists they come from.
+// The inputs of `boolean::assemble::assembly`, with the operands' lists they come from.
 struct PieceInputs {
     std::vector<OperandLists> operands;
     std::vector<bool> reversed;
@@ -117,7 +117,7 @@ struct PieceInputs {
     boolean::Interferences paving;
     std::vector<topo::CurveId> section_curves;
     std::vector<boolean::VRef> section_vertices;
-    std::vector<rebuild::Kept> kept;
+    std::vector<boolean::assemble::Kept> kept;
     std::vector<std::vector<std::size_t>> shells;
 
     void add_operand(const topo::Model& model, topo::Body body, bool is_reversed) {
@@ -137,13 +137,23 @@ struct PieceInputs {
         }
     }
 
-    std::expected<rebuild::PieceAssembly, OpError> run(const topo::Model& model) const {
-        return rebuild::assembly(model, reversed, vertices, edges, pieces, changed, raised_vertices, raised_edges,
-                                 paving, section_curves, section_vertices, kept, shells);
+    std::expected<boolean::assemble::PieceAssembly, OpError> run(const topo::Model& model) const {
+        return boolean::assemble::assembly(model, {.reversed = reversed,
+                                                   .operand_vertices = vertices,
+                                                   .operand_edges = edges,
+                                                   .edge_pieces = pieces,
+                                                   .changed_edges = changed,
+                                                   .raised_vertices = raised_vertices,
+                                                   .raised_edges = raised_edges,
+                                                   .paving = paving,
+                                                   .section_curves = section_curves,
+                                                   .section_vertices = section_vertices,
+                                                   .pieces = kept,
+                                                   .shells = shells});
     }
 
-    std::vector<rebuild::OperandWrite> writes() const {
-        std::vector<rebuild::OperandWrite> out;
+    std::vector<boolean::assemble::OperandWrite> writes() const {
+        std::vector<boolean::assemble::OperandWrite> out;
         for (std::size_t i = 0; i < operands.size(); ++i) out.push_back(operands[i].write(reversed[i]));
         return out;
     }
@@ -251,7 +261,7 @@ inline SplitTop split_top(topo::Model& model) {
             return point(e.start).z == 2 && point(e.end).z == 2;
         });
         if (!top) {
-            rebuild::Kept k = whole_piece(model, f, 0, uses.size() == 4, false);
+            boolean::assemble::Kept k = whole_piece(model, f, 0, uses.size() == 4, false);
             k.loops = {uses};
             shell.push_back(in.kept.size());
             in.kept.push_back(std::move(k));
@@ -266,7 +276,7 @@ inline SplitTop split_top(topo::Model& model) {
                 if (end_of(uses[i]) == VRef::paving(k)) at[k] = i;
         // From one section vertex round to the other, then back along the section edge.
         for (std::size_t side = 0; side < 2; ++side) {
-            rebuild::Kept k = whole_piece(model, f, 0, false, false);
+            boolean::assemble::Kept k = whole_piece(model, f, 0, false, false);
             k.loops = {{}};
             for (std::size_t i = at[side] + 1;; ++i) {
                 k.loops[0].push_back(uses[i % uses.size()]);

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "math/precision.h"
+#include "ops/boolean/assemble/kept.h"
 #include "ops/boolean/faces.h"
 #include "ops/boolean/interferences.h"
 #include "ops/boolean/refs.h"
-#include "ops/rebuild/kept.h"
 #include "topo/handle.h"
 #include "topo/id.h"
 #include "topo/model.h"
@@ -33,7 +33,7 @@ struct Build {
     std::vector<topo::Curve2Id> image_pcurves;                   // per edge image
     std::vector<std::vector<std::pair<topo::Curve2Id, topo::Curve2Id>>> block_pcurves;  // per common block: (old, copy)
     std::vector<VRef> vertex_refs;  // per paving result vertex, the vertex that realises it
-    std::vector<rebuild::Kept> kept;  // in the order they were kept
+    std::vector<assemble::Kept> kept;  // in the order they were kept
     std::vector<bool> outside;        // witness flags: a piece of the operand lies outside another
     topo::Model& model;
     const Interferences& interferences;

@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "ops/boolean/assemble/assembly.h"
+#include "ops/boolean/assemble/provenance.h"
 #include "ops/boolean/result/contacts.h"
 #include "ops/boolean/result/lumps.h"
 #include "ops/boolean/result/prepare.h"
@@ -11,8 +13,6 @@
 #include "ops/boolean/result/realise.h"
 #include "ops/boolean/result/select.h"
 #include "ops/boolean/result/shells.h"
-#include "ops/rebuild/assembly.h"
-#include "ops/rebuild/provenance.h"
 #include "platform/try.h"
 
 namespace norve::ops::boolean::result {
@@ -22,7 +22,7 @@ namespace {
 // The built body and what maps it back to the build's references.
 struct Result {
     std::vector<ShellPieces> shells;  // in the built body's shell order
-    rebuild::PieceAssembly described;
+    assemble::PieceAssembly described;
     topo::Built built;
     std::map<VRef, topo::VertexId> vertices;
     std::map<ERef, topo::EdgeId> edges;
@@ -55,17 +55,28 @@ std::expected<Result, OpError> build_result(const Build& build) {
 }
 
 topo::Provenance provenance(const Build& build, const Operands& operands, const Result& result) {
-    std::vector<rebuild::OperandWrite> writes;
+    std::vector<assemble::OperandWrite> writes;
     writes.reserve(operands.bodies.size());
     for (std::size_t i = 0; i < operands.bodies.size(); ++i)
         writes.push_back({operands.vertices[i], operands.edges[i], operands.faces[i], operands.closures[i].shells,
                           operands.face_shells[i], operands.bodies[i].id, build.selection == Selection::Cut && i > 0});
     std::map<topo::FaceId, std::vector<std::size_t>> splits;
     for (const auto& [face, entry] : build.pieces_by_face) splits.emplace(face, entry.second);
-    topo::Provenance out = rebuild::write_provenance(
-        writes, result.built.body.id, build.sub_edges, build.merged_vertices, build.vertex_refs,
-        result.described.kept_vertices, result.vertices, build.alias_of, result.described.kept_edges, result.edges,
-        splits, result.faces, build.kept, result.shells, result.built.shells);
+    topo::Provenance out = assemble::write_provenance({.operands = writes,
+                                                       .result = result.built.body.id,
+                                                       .edge_pieces = build.sub_edges,
+                                                       .vertex_merges = build.merged_vertices,
+                                                       .merge_refs = build.vertex_refs,
+                                                       .kept_vertices = result.described.kept_vertices,
+                                                       .made_vertices = result.vertices,
+                                                       .aliases = build.alias_of,
+                                                       .kept_edges = result.described.kept_edges,
+                                                       .made_edges = result.edges,
+                                                       .face_splits = splits,
+                                                       .piece_faces = result.faces,
+                                                       .pieces = build.kept,
+                                                       .shell_pieces = result.shells,
+                                                       .result_shells = result.built.shells});
     record_paving_entities(out, build.interferences, build.vertex_refs, result.vertices, result.edges);
     return out;
 }

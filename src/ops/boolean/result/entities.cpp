@@ -91,7 +91,7 @@ std::vector<topo::Shape> vertex_entities(const Build& build, const VRef& vertex)
                       vertex.value);
 }
 
-std::vector<topo::Shape> boundary_key(const Build& build, const rebuild::Kept& piece) {
+std::vector<topo::Shape> boundary_key(const Build& build, const assemble::Kept& piece) {
     std::vector<topo::Shape> key;
     for (const auto& loop : piece.loops)
         for (const PieceUse& use : loop) {
@@ -112,7 +112,7 @@ void split_order(const Build& build, std::span<std::size_t> pieces) {
     std::vector<Keyed> keyed;
     keyed.reserve(pieces.size());
     for (std::size_t i : pieces) {
-        const rebuild::Kept& piece = build.kept.at(i);
+        const assemble::Kept& piece = build.kept.at(i);
         keyed.push_back({boundary_key(build, piece), piece.uv, i});
     }
     const double tolerance = build.precision.parametric_tolerance;

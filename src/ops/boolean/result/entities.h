@@ -4,10 +4,10 @@
 #include <span>
 #include <vector>
 
+#include "ops/boolean/assemble/kept.h"
 #include "ops/boolean/interferences.h"
 #include "ops/boolean/refs.h"
 #include "ops/boolean/result/build.h"
-#include "ops/rebuild/kept.h"
 #include "topo/handle.h"
 
 // The operand entities that the result stage's edge pieces, vertices and kept pieces stand for:
@@ -30,7 +30,7 @@ std::vector<topo::Shape> vertex_entities(const Build& build, const VRef& vertex)
 
 // The shapes bounding a kept piece, ascending without repeats: the operand edge of each operand
 // sub-edge it uses (forward) and the two faces of each section edge's pair (forward).
-std::vector<topo::Shape> boundary_key(const Build& build, const rebuild::Kept& piece);
+std::vector<topo::Shape> boundary_key(const Build& build, const assemble::Kept& piece);
 
 // Sorts indices into `build.kept` (the kept pieces of one face) into split order, stably: by
 // their boundary keys (shape by shape, a prefix first), then by the u of their interior points

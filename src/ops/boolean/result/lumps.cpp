@@ -46,17 +46,26 @@ std::expected<std::vector<std::size_t>, OpError> trial_lump_order(const topo::Mo
     return lump_positions(*found, trial.built.shells);
 }
 
-std::expected<rebuild::PieceAssembly, OpError> assembly(const Build& build, std::span<const ShellPieces> shells) {
+std::expected<assemble::PieceAssembly, OpError> assembly(const Build& build, std::span<const ShellPieces> shells) {
     std::vector<bool> tools(build.operands.size(), false);
     if (build.selection == Selection::Cut)
         for (std::size_t i = 1; i < tools.size(); ++i) tools[i] = true;
-    return rebuild::assembly(build.model, tools, build.vertices, build.edges, build.sub_edges, build.touched,
-                             build.vertex_tolerances, build.edge_tolerances, build.interferences, build.section_curves,
-                             build.vertex_refs, build.kept, shells);
+    return assemble::assembly(build.model, {.reversed = tools,
+                                            .operand_vertices = build.vertices,
+                                            .operand_edges = build.edges,
+                                            .edge_pieces = build.sub_edges,
+                                            .changed_edges = build.touched,
+                                            .raised_vertices = build.vertex_tolerances,
+                                            .raised_edges = build.edge_tolerances,
+                                            .paving = build.interferences,
+                                            .section_curves = build.section_curves,
+                                            .section_vertices = build.vertex_refs,
+                                            .pieces = build.kept,
+                                            .shells = shells});
 }
 
 std::expected<std::vector<ShellPieces>, OpError> lump_order(const Build& build, std::vector<ShellPieces> shells) {
-    rebuild::PieceAssembly described = NORVE_TRY(assembly(build, shells));
+    assemble::PieceAssembly described = NORVE_TRY(assembly(build, shells));
     const std::vector<std::size_t> order =
         NORVE_TRY(trial_lump_order(build.model, std::move(described.assembly), build.precision.default_tolerance));
     std::vector<ShellPieces> out;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "check/classify/nesting.h"
+#include "ops/boolean/assemble/assembly.h"
 #include "ops/boolean/result/build.h"
 #include "ops/boolean/result/shells.h"
 #include "ops/op_error.h"
-#include "ops/rebuild/assembly.h"
 #include "topo/build/assembly.h"
 #include "topo/build/builder.h"
 #include "topo/id.h"
@@ -43,9 +43,9 @@ std::expected<std::vector<std::size_t>, OpError> trial_lump_order(const topo::Mo
                                                                   double tolerance);
 
 // The builder's description of the kept pieces grouped into `shells`, in that order, with the
-// references each described vertex and edge realises: `rebuild::assembly` over the build's lists, every
+// references each described vertex and edge realises: `assemble::assembly` over the build's lists, every
 // operand after the first of a cut being a tool whose entities are all made new.
-std::expected<rebuild::PieceAssembly, OpError> assembly(const Build& build, std::span<const ShellPieces> shells);
+std::expected<assemble::PieceAssembly, OpError> assembly(const Build& build, std::span<const ShellPieces> shells);
 
 // The shells (two or more) in lump order, found by building them once on a copy of the model.
 std::expected<std::vector<ShellPieces>, OpError> lump_order(const Build& build, std::vector<ShellPieces> shells);

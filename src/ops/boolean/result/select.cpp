@@ -106,7 +106,7 @@ public:
             if (unseen) throw InternalFault("selection keeps a piece of a face it split without points");
             kept.push_back(build_.kept.size());
             const bool tool = build_.selection == Selection::Cut && operand != 0;
-            build_.kept.push_back(rebuild::Kept{
+            build_.kept.push_back(assemble::Kept{
                 .loops = std::move(fp.loops),
                 .partners = std::move(decision.partners),
                 .operand = operand,

@@ -102,7 +102,7 @@ std::vector<ShellPieces> grouped(const Build& build) {
 // The entities of every edge piece that more than two piece sides use.
 std::set<topo::Shape> overused_edges(const Build& build) {
     std::map<ERef, std::size_t> uses;
-    for (const rebuild::Kept& piece : build.kept)
+    for (const assemble::Kept& piece : build.kept)
         for (const auto& loop : piece.loops)
             for (const PieceUse& use : loop) ++uses[use.eref];
     std::set<topo::Shape> out;
@@ -132,7 +132,7 @@ std::set<topo::Shape> shared_vertices(const Build& build, const std::vector<Shel
 // under the use's end) fall apart into two or more fans that share no edge piece.
 std::optional<VRef> split_fan(const Build& build) {
     std::map<VRef, std::vector<std::array<ERef, 2>>> corners;
-    for (const rebuild::Kept& piece : build.kept)
+    for (const assemble::Kept& piece : build.kept)
         for (const auto& loop : piece.loops)
             for (std::size_t k = 0; k < loop.size(); ++k)
                 corners[end_of(build, loop[k])].push_back({loop[k].eref, loop[(k + 1) % loop.size()].eref});

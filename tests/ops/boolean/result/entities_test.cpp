@@ -87,8 +87,8 @@ TEST(VertexEntities, OfAResultVertexNameAnOperandVertexItself) {
     EXPECT_EQ(vertex_entities(b, VRef::paving(0)), (std::vector<topo::Shape>{shape(edge(20)), shape(face(30))}));
 }
 
-rebuild::Kept kept(std::vector<std::vector<PieceUse>> loops, platform::Vec2 uv) {
-    rebuild::Kept k;
+assemble::Kept kept(std::vector<std::vector<PieceUse>> loops, platform::Vec2 uv) {
+    assemble::Kept k;
     k.loops = std::move(loops);
     k.uv = uv;
     return k;
@@ -100,7 +100,7 @@ TEST(BoundaryKey, SortsTheBoundingShapesWithoutRepeats) {
     Paving p;
     const Build b = p.build();
     // Two sub-edges of one edge, a section edge of (f7, f3) twice, in an outer loop and a hole.
-    const rebuild::Kept piece = kept({{use(ERef::paving(0)), use(ERef::operand(edge(9), 1)),
+    const assemble::Kept piece = kept({{use(ERef::paving(0)), use(ERef::operand(edge(9), 1)),
                                        use(ERef::operand(edge(9), 0))},
                                       {use(ERef::operand(edge(2), 0)), use(ERef::paving(0))}},
                                      {});

@@ -144,7 +144,7 @@ TEST(ResultAssembly, DescribesTheKeptPiecesWithEveryToolOfACutMadeNew) {
     CavityCut c;
     const auto described = assembly(c.build, c.in.shells);
     ASSERT_TRUE(described) << described.error().message();
-    const rebuild::PieceAssembly direct = c.in.run(c.model).value();
+    const assemble::PieceAssembly direct = c.in.run(c.model).value();
     EXPECT_EQ(described->assembly.vertices, direct.assembly.vertices);
     EXPECT_EQ(described->assembly.edges, direct.assembly.edges);
     EXPECT_EQ(described->assembly.shells, direct.assembly.shells);

@@ -42,7 +42,7 @@ struct KeptFace {
 
 std::vector<KeptFace> kept_faces(const Build& b) {
     std::vector<KeptFace> out;
-    for (const rebuild::Kept& k : b.kept) out.push_back({k.operand, k.face, k.unchanged, k.orientation});
+    for (const assemble::Kept& k : b.kept) out.push_back({k.operand, k.face, k.unchanged, k.orientation});
     return out;
 }
 
@@ -159,7 +159,7 @@ TEST(Select, KeptPiecesCarryTheFacesOwnLoops) {
     Prepared p(boxes.model, boxes.bodies, Selection::Fuse);
     math::Meter meter;
     ASSERT_TRUE(select(p.build, meter).has_value());
-    for (const rebuild::Kept& k : p.build.kept) {
+    for (const assemble::Kept& k : p.build.kept) {
         const topo::record::Face& face = **boxes.model.face(k.face.id);
         ASSERT_EQ(k.loops.size(), face.loops.size());
         ASSERT_EQ(k.loops[0].size(), face.loops[0].coedges.size());
@@ -246,10 +246,10 @@ TEST(Select, CoincidentPiecesAreKeptOnceOrDroppedByTheirDirections) {
         math::Meter meter;
         const auto r = select(p.build, meter);
         ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error().message();
-        const std::vector<rebuild::Kept>& kept = p.build.kept;
+        const std::vector<assemble::Kept>& kept = p.build.kept;
         EXPECT_EQ(kept.size(), c.kept) << c.name;
         std::size_t of_second = 0, partnered = 0;
-        for (const rebuild::Kept& k : kept) {
+        for (const assemble::Kept& k : kept) {
             of_second += k.operand == 1 ? 1 : 0;
             if (k.partners.empty()) continue;
             ++partnered;
@@ -276,7 +276,7 @@ TEST(Select, PiecesAlongACommonBlockRunOnItsStandingSubEdge) {
     ASSERT_TRUE(select(p.build, meter).has_value());
     const std::set<topo::EdgeId> firsts(p.build.edges[0].begin(), p.build.edges[0].end());
     std::size_t across = 0;
-    for (const rebuild::Kept& k : p.build.kept)
+    for (const assemble::Kept& k : p.build.kept)
         for (const std::vector<PieceUse>& loop : k.loops)
             for (const PieceUse& use : loop) {
                 EXPECT_FALSE(p.build.alias_of.contains(use.eref)) << "a merged sub-edge is used";
@@ -327,7 +327,7 @@ TEST(Select, PiecesOnTheFacesOfTwoOperandsAreKeptOnlyFromTheLowest) {
         ASSERT_TRUE(r.has_value()) << r.error().message();
         ASSERT_EQ(p.build.kept.size(), c.kept);
         EXPECT_TRUE(p.build.dropped_coincident);
-        for (const rebuild::Kept& k : p.build.kept) {
+        for (const assemble::Kept& k : p.build.kept) {
             EXPECT_EQ(k.operand, 0u);
             EXPECT_EQ(k.orientation, k.face.orientation);
             const geom::Surface& surface = **boxes.model.surface((*boxes.model.face(k.face.id))->surface);

@@ -30,7 +30,7 @@ struct Hand {
     std::map<std::pair<std::uint32_t, std::uint32_t>, topo::EdgeId> edges;
     std::uint32_t next_edge = 100;
     std::uint32_t next_face = 200;
-    std::vector<rebuild::Kept> kept;
+    std::vector<assemble::Kept> kept;
     std::map<topo::EdgeId, std::vector<SubEdge>> sub_edges;
 
     // Operand vertex `v`, or the paving result vertex `v - 1000` for v of 1000 and above.
@@ -51,7 +51,7 @@ struct Hand {
         return out;
     }
     void piece(std::vector<std::vector<PieceUse>> loops) {
-        rebuild::Kept k;
+        assemble::Kept k;
         k.loops = std::move(loops);
         k.face = {face(next_face++), topo::Orientation::Forward};
         kept.push_back(std::move(k));

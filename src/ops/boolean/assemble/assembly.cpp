@@ -1,17 +1,15 @@
-// ops/rebuild/assembly.cpp
-#include "ops/rebuild/assembly.h"
+// ops/boolean/assemble/assembly.cpp
+#include "ops/boolean/assemble/assembly.h"
 
 #include <algorithm>
 
 #include "platform/fault.h"
 #include "platform/try.h"
 
-namespace norve::ops::rebuild {
+namespace norve::ops::boolean::assemble {
 
 namespace {
 
-using boolean::ERef;
-using boolean::VRef;
 using topo::Orientation;
 
 template <class T>
@@ -30,18 +28,13 @@ math::Interval piece_range(double t0, double t1) {
 // Everything one call builds up, in the order of its steps.
 class Assembler {
 public:
-    Assembler(const topo::Model& model, const std::vector<bool>& reversed,
-              std::span<const std::vector<topo::VertexId>> operand_vertices,
-              const std::map<topo::EdgeId, std::vector<boolean::SubEdge>>& edge_pieces,
-              const boolean::Interferences& paving, std::span<const boolean::VRef> section_vertices)
-        : model_(model), reversed_(reversed), operand_vertices_(operand_vertices), edge_pieces_(edge_pieces),
-          paving_(paving), section_vertices_(section_vertices) {}
+    Assembler(const topo::Model& model, const AssemblyInput& in) : model_(model), in_(in) {}
 
     // The result edges every kept piece uses, and their end vertices.
-    void collect(std::span<const Kept> pieces) {
-        for (const Kept& piece : pieces)
+    void collect() {
+        for (const Kept& piece : in_.pieces)
             for (const auto& loop : piece.loops)
-                for (const boolean::PieceUse& use : loop) used_edges_.insert(use.eref);
+                for (const PieceUse& use : loop) used_edges_.insert(use.eref);
         for (const ERef& eref : used_edges_) {
             const auto [start, end] = ends(eref);
             used_vertices_.insert(start);
@@ -50,13 +43,14 @@ public:
     }
 
     // New vertices first, by number, then operand vertices, by id.
-    std::expected<void, OpError> vertices(const std::map<topo::VertexId, double>& raised) {
+    std::expected<void, OpError> vertices() {
+        const std::map<topo::VertexId, double>& raised = in_.raised_vertices;
         auto operand_end = std::find_if(used_vertices_.begin(), used_vertices_.end(),
                                         [](const VRef& v) { return std::holds_alternative<VRef::Paving>(v.value); });
         for (auto it = operand_end; it != used_vertices_.end(); ++it) {
             const std::size_t i = std::get<VRef::Paving>(it->value).index;
-            const boolean::SectionVertex& made =
-                at(std::span<const boolean::SectionVertex>(paving_.vertices), i, "a new vertex is not the paving's");
+            const SectionVertex& made =
+                at(std::span<const SectionVertex>(in_.paving.vertices), i, "a new vertex is not the paving's");
             new_vertex(*it, made.point, made.tolerance);
         }
         for (auto it = used_vertices_.begin(); it != operand_end; ++it) {
@@ -74,27 +68,27 @@ public:
     }
 
     // Operand edges in operand and edge order, each piece in order along its edge.
-    std::expected<void, OpError> operand_edges(std::span<const std::vector<topo::EdgeId>> edges,
-                                               const std::set<topo::EdgeId>& changed,
-                                               const std::map<ERef, double>& raised) {
-        if (edges.size() > reversed_.size()) throw InternalFault("an operand's edges have no reversed flag");
+    std::expected<void, OpError> operand_edges() {
+        const std::span<const std::vector<topo::EdgeId>> edges = in_.operand_edges;
+        const std::map<ERef, double>& raised = in_.raised_edges;
+        if (edges.size() > in_.reversed.size()) throw InternalFault("an operand's edges have no reversed flag");
         for (std::size_t op = 0; op < edges.size(); ++op) {
             for (topo::EdgeId e : edges[op]) {
-                if (!reversed_[op] && !changed.contains(e)) {
+                if (!in_.reversed[op] && !in_.changed_edges.contains(e)) {
                     const ERef first = ERef::operand(e, 0);
                     if (!used_edges_.contains(first)) continue;
                     edge_keys_.emplace(first, topo::EdgeKey::Kept{e});
                     out_.kept_edges.insert(e);
                     continue;
                 }
-                auto pieces = edge_pieces_.find(e);
-                if (pieces == edge_pieces_.end()) continue;
+                auto pieces = in_.edge_pieces.find(e);
+                if (pieces == in_.edge_pieces.end()) continue;
                 const topo::record::Edge* edge = nullptr;
                 for (std::size_t k = 0; k < pieces->second.size(); ++k) {
                     const ERef eref = ERef::operand(e, k);
                     if (!used_edges_.contains(eref)) continue;
                     if (edge == nullptr) edge = NORVE_TRY(model_.edge(e));
-                    const boolean::SubEdge& sub = pieces->second[k];
+                    const SubEdge& sub = pieces->second[k];
                     const math::Interval range = piece_range(sub.t0, sub.t1);
                     topo::record::EdgeGeometry geometry =
                         edge->geometry.curve() ? topo::record::EdgeGeometry(topo::record::EdgeGeometry::Curve{*edge->geometry.curve(), range})
@@ -109,21 +103,22 @@ public:
     }
 
     // Section edges in the paving's order.
-    void section_edges(std::span<const topo::CurveId> curves) {
-        for (std::size_t i = 0; i < paving_.section_edges.size(); ++i) {
+    void section_edges() {
+        for (std::size_t i = 0; i < in_.paving.section_edges.size(); ++i) {
             const ERef eref = ERef::paving(i);
             if (!used_edges_.contains(eref)) continue;
-            const boolean::SectionEdge& edge = paving_.section_edges[i];
-            const topo::CurveId curve = at(curves, edge.curve, "a section edge's curve is not in the model");
+            const SectionEdge& edge = in_.paving.section_edges[i];
+            const topo::CurveId curve = at(in_.section_curves, edge.curve, "a section edge's curve is not in the model");
             new_edge(eref, topo::record::EdgeGeometry::Curve{curve, piece_range(edge.range[0], edge.range[1])},
                      section_vertex(edge.vertices[0]), section_vertex(edge.vertices[1]), edge.tolerance);
         }
     }
 
     // One face spec per kept piece, shell by shell in each shell's order.
-    std::expected<void, OpError> faces(std::span<const Kept> pieces, std::span<const std::vector<std::size_t>> shells) {
-        out_.assembly.shells.reserve(shells.size());
-        for (const std::vector<std::size_t>& shell : shells) {
+    std::expected<void, OpError> faces() {
+        const std::span<const Kept> pieces = in_.pieces;
+        out_.assembly.shells.reserve(in_.shells.size());
+        for (const std::vector<std::size_t>& shell : in_.shells) {
             std::vector<topo::FaceSpec>& specs = out_.assembly.shells.emplace_back();
             specs.reserve(shell.size());
             for (std::size_t index : shell) {
@@ -140,37 +135,38 @@ public:
 private:
     std::pair<VRef, VRef> ends(const ERef& eref) const {
         if (const auto* piece = std::get_if<ERef::Operand>(&eref.value)) {
-            const boolean::SubEdge& sub = sub_edge(*piece);
+            const SubEdge& sub = sub_edge(*piece);
             return {sub.start, sub.end};
         }
-        const boolean::SectionEdge& edge = section_edge(std::get<ERef::Paving>(eref.value).index);
+        const SectionEdge& edge = section_edge(std::get<ERef::Paving>(eref.value).index);
         return {section_vertex(edge.vertices[0]), section_vertex(edge.vertices[1])};
     }
 
-    const boolean::SubEdge& sub_edge(const ERef::Operand& piece) const {
-        auto it = edge_pieces_.find(piece.edge);
-        if (it == edge_pieces_.end()) throw InternalFault("a used edge piece's edge has no pieces");
-        return at(std::span<const boolean::SubEdge>(it->second), piece.sub, "a used edge piece is past its edge's pieces");
+    const SubEdge& sub_edge(const ERef::Operand& piece) const {
+        auto it = in_.edge_pieces.find(piece.edge);
+        if (it == in_.edge_pieces.end()) throw InternalFault("a used edge piece's edge has no pieces");
+        return at(std::span<const SubEdge>(it->second), piece.sub, "a used edge piece is past its edge's pieces");
     }
-    const boolean::SectionEdge& section_edge(std::size_t i) const {
-        return at(std::span<const boolean::SectionEdge>(paving_.section_edges), i, "a used section edge is not the paving's");
+    const SectionEdge& section_edge(std::size_t i) const {
+        return at(std::span<const SectionEdge>(in_.paving.section_edges), i, "a used section edge is not the paving's");
     }
     const VRef& section_vertex(std::size_t i) const {
-        return at(section_vertices_, i, "a section edge's vertex has no result vertex");
+        return at(in_.section_vertices, i, "a section edge's vertex has no result vertex");
     }
 
     // A vertex of the first operand that lists it, or of the last when none does.
     bool reversed_of_vertex(topo::VertexId v) const {
-        std::size_t op = operand_vertices_.size();
-        for (std::size_t i = 0; i < operand_vertices_.size(); ++i) {
-            if (std::binary_search(operand_vertices_[i].begin(), operand_vertices_[i].end(), v)) {
+        const std::span<const std::vector<topo::VertexId>> operand_vertices = in_.operand_vertices;
+        std::size_t op = operand_vertices.size();
+        for (std::size_t i = 0; i < operand_vertices.size(); ++i) {
+            if (std::binary_search(operand_vertices[i].begin(), operand_vertices[i].end(), v)) {
                 op = i;
                 break;
             }
         }
-        if (op == operand_vertices_.size()) op = reversed_.size() - 1;
-        if (op >= reversed_.size()) throw InternalFault("an operand vertex's operand has no reversed flag");
-        return reversed_[op];
+        if (op == operand_vertices.size()) op = in_.reversed.size() - 1;
+        if (op >= in_.reversed.size()) throw InternalFault("an operand vertex's operand has no reversed flag");
+        return in_.reversed[op];
     }
 
     std::expected<topo::FaceSpec, OpError> face_spec(const Kept& piece) const {
@@ -181,7 +177,7 @@ private:
         for (const auto& loop : piece.loops) {
             std::vector<topo::UseSpec> uses;
             uses.reserve(loop.size());
-            for (const boolean::PieceUse& use : loop)
+            for (const PieceUse& use : loop)
                 uses.push_back({edge_key(use.eref), use.pcurve, use.reversed ? Orientation::Reversed : Orientation::Forward});
             spec.loops.push_back(topo::effective_uses(piece.orientation, std::move(uses)));
         }
@@ -213,11 +209,7 @@ private:
     }
 
     const topo::Model& model_;
-    const std::vector<bool>& reversed_;
-    std::span<const std::vector<topo::VertexId>> operand_vertices_;
-    const std::map<topo::EdgeId, std::vector<boolean::SubEdge>>& edge_pieces_;
-    const boolean::Interferences& paving_;
-    std::span<const boolean::VRef> section_vertices_;
+    const AssemblyInput& in_;
 
     std::set<ERef> used_edges_;
     std::set<VRef> used_vertices_;
@@ -228,25 +220,14 @@ private:
 
 }  // namespace
 
-std::expected<PieceAssembly, OpError> assembly(const topo::Model& model, const std::vector<bool>& reversed,
-                                               std::span<const std::vector<topo::VertexId>> operand_vertices,
-                                               std::span<const std::vector<topo::EdgeId>> operand_edges,
-                                               const std::map<topo::EdgeId, std::vector<boolean::SubEdge>>& edge_pieces,
-                                               const std::set<topo::EdgeId>& changed_edges,
-                                               const std::map<topo::VertexId, double>& raised_vertices,
-                                               const std::map<boolean::ERef, double>& raised_edges,
-                                               const boolean::Interferences& paving,
-                                               std::span<const topo::CurveId> section_curves,
-                                               std::span<const boolean::VRef> section_vertices,
-                                               std::span<const Kept> pieces,
-                                               std::span<const std::vector<std::size_t>> shells) {
-    Assembler assembler(model, reversed, operand_vertices, edge_pieces, paving, section_vertices);
-    assembler.collect(pieces);
-    NORVE_TRY(assembler.vertices(raised_vertices));
-    NORVE_TRY(assembler.operand_edges(operand_edges, changed_edges, raised_edges));
-    assembler.section_edges(section_curves);
-    NORVE_TRY(assembler.faces(pieces, shells));
+std::expected<PieceAssembly, OpError> assembly(const topo::Model& model, const AssemblyInput& in) {
+    Assembler assembler(model, in);
+    assembler.collect();
+    NORVE_TRY(assembler.vertices());
+    NORVE_TRY(assembler.operand_edges());
+    assembler.section_edges();
+    NORVE_TRY(assembler.faces());
     return std::move(assembler).take();
 }
 
-}  // namespace norve::ops::rebuild
+}  // namespace norve::ops::boolean::assemble

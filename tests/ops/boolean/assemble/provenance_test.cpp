@@ -1,5 +1,5 @@
-// tests/ops/rebuild/provenance_test.cpp
-#include "ops/rebuild/provenance.h"
+// tests/ops/boolean/assemble/provenance_test.cpp
+#include "ops/boolean/assemble/provenance.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,9 @@
 #include "support/ops/expect_ok.h"
 #include "support/ops/kept_fixture.h"
 
-namespace norve::ops::rebuild {
+namespace norve::ops::boolean::assemble {
 namespace NORVE_TEST_NAMESPACE {
 
-using boolean::ERef;
-using boolean::SubEdge;
-using boolean::VRef;
 using testing::ok;
 using topo::Orientation;
 
@@ -39,9 +36,21 @@ struct Written {
 
     topo::Provenance run() const {
         const std::vector<OperandWrite> operands = in.writes();
-        return write_provenance(operands, built.built.body.id, in.pieces, {}, {}, made.kept_vertices, built.vertices, {},
-                                made.kept_edges, built.edges, in.face_splits(), built.faces, in.kept, in.shells,
-                                built.built.shells);
+        return write_provenance({.operands = operands,
+                                 .result = built.built.body.id,
+                                 .edge_pieces = in.pieces,
+                                 .vertex_merges = {},
+                                 .merge_refs = {},
+                                 .kept_vertices = made.kept_vertices,
+                                 .made_vertices = built.vertices,
+                                 .aliases = {},
+                                 .kept_edges = made.kept_edges,
+                                 .made_edges = built.edges,
+                                 .face_splits = in.face_splits(),
+                                 .piece_faces = built.faces,
+                                 .pieces = in.kept,
+                                 .shell_pieces = in.shells,
+                                 .result_shells = built.built.shells});
     }
 };
 
@@ -163,9 +172,21 @@ struct Maps {
         const std::vector<OperandWrite> operands{
             {vertices, edges, faces, shells, face_shells, topo::BodyId{0, 0}, false},
             {other_vertices, other_edges, other_faces, other_shells, other_face_shells, topo::BodyId{1, 0}, other_reversed}};
-        return write_provenance(operands, topo::BodyId{5, 0}, edge_pieces, vertex_merges, merge_refs, kept_vertices,
-                                made_vertices, aliases, kept_edges, made_edges, face_splits, piece_faces, pieces,
-                                shell_pieces, result_shells);
+        return write_provenance({.operands = operands,
+                                 .result = topo::BodyId{5, 0},
+                                 .edge_pieces = edge_pieces,
+                                 .vertex_merges = vertex_merges,
+                                 .merge_refs = merge_refs,
+                                 .kept_vertices = kept_vertices,
+                                 .made_vertices = made_vertices,
+                                 .aliases = aliases,
+                                 .kept_edges = kept_edges,
+                                 .made_edges = made_edges,
+                                 .face_splits = face_splits,
+                                 .piece_faces = piece_faces,
+                                 .pieces = pieces,
+                                 .shell_pieces = shell_pieces,
+                                 .result_shells = result_shells});
     }
 };
 
@@ -297,4 +318,4 @@ TEST(BooleanProvenance, BrokenBookkeepingThrows) {
 }
 
 }  // namespace NORVE_TEST_NAMESPACE
-}  // namespace norve::ops::rebuild
+}  // namespace norve::ops::boolean::assemble

@@ -1,5 +1,5 @@
-// tests/ops/rebuild/assembly_test.cpp
-#include "ops/rebuild/assembly.h"
+// tests/ops/boolean/assemble/assembly_test.cpp
+#include "ops/boolean/assemble/assembly.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,9 @@
 #include "support/ops/kept_fixture.h"
 #include "support/ops/profile_fixture.h"
 
-namespace norve::ops::rebuild {
+namespace norve::ops::boolean::assemble {
 namespace NORVE_TEST_NAMESPACE {
 
-using boolean::ERef;
-using boolean::VRef;
 using testing::ok;
 using topo::Orientation;
 
@@ -230,7 +228,7 @@ TEST(PieceAssembly, LeavesOutWhatNoKeptPieceUses) {
     testing::PieceInputs in;
     in.add_operand(model, testing::box_body(model, {0, 0, 0}, {1, 1, 1}), false);
     in.keep_whole_faces(model, 0);
-    const rebuild::Kept only = in.kept[2];
+    const assemble::Kept only = in.kept[2];
     in.kept = {only};
     in.kept[0].unchanged = false;
     in.shells = {{0}};
@@ -279,4 +277,4 @@ TEST(PieceAssembly, MissingBookkeepingIsABrokenInvariant) {
 }
 
 }  // namespace NORVE_TEST_NAMESPACE
-}  // namespace norve::ops::rebuild
+}  // namespace norve::ops::boolean::assemble

@@ -1,4 +1,4 @@
-// ops/rebuild/kept.h
+// ops/boolean/assemble/kept.h
 #pragma once
 #include <cstddef>
 #include <vector>
@@ -9,11 +9,11 @@
 #include "topo/id.h"
 #include "topo/orientation.h"
 
-namespace norve::ops::rebuild {
+namespace norve::ops::boolean::assemble {
 
-// One kept face piece handed to the rebuild of a boolean's result.
+// One kept face piece of a boolean's result, as selection hands it to the assembly.
 struct Kept {
-    std::vector<std::vector<boolean::PieceUse>> loops;  // outer loop first
+    std::vector<std::vector<PieceUse>> loops;  // outer loop first
     std::vector<topo::FaceId> partners;  // the coincident faces of other operands it stands for
     std::size_t operand = 0;
     platform::Vec2 uv;  // the piece's interior point
@@ -23,4 +23,4 @@ struct Kept {
     friend bool operator==(const Kept&, const Kept&) = default;
 };
 
-}  // namespace norve::ops::rebuild
+}  // namespace norve::ops::boolean::assemble
