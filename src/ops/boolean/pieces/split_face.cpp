@@ -8,16 +8,11 @@
 
 #include "check/classify/face_domain.h"
 #include "ops/boolean/pieces/arrangement.h"
-#include "ops/boolean/result/build.h"
 #include "ops/pass.h"
 #include "platform/fault.h"
 #include "platform/try.h"
 
 namespace norve::ops::boolean::pieces {
-
-ResultEdges ResultEdges::of(const result::Build& build) {
-    return ResultEdges{build.sub_edges, build.touched, build.aliases};
-}
 
 namespace {
 
@@ -91,12 +86,12 @@ std::expected<SplitFace, OpError> split_face_unseen(const topo::Model& model, co
 }
 
 std::expected<std::vector<SplitFace>, OpError> split_faces(
-    const result::Build& build, std::span<const topo::Face> faces,
+    const SplitInput& input, std::span<const topo::Face> faces,
     const std::map<topo::FaceId, std::vector<EdgeOnFace>>& on_faces, math::Meter& meter,
     std::span<const std::uint8_t> unseen) {
     if (!unseen.empty() && unseen.size() != faces.size())
         throw InternalFault("face splitting is told of unseen faces for every face or none");
-    const ResultEdges edges = ResultEdges::of(build);
+    const ResultEdges& edges = input.edges;
     // The pass hands out the span's own elements, so a face's place in it is its flag's index; a
     // face from anywhere else would read another face's flag.
     const auto offset = [first = faces.data(), count = faces.size()](const topo::Face& face) {
@@ -109,12 +104,12 @@ std::expected<std::vector<SplitFace>, OpError> split_faces(
         const std::span<const EdgeOnFace> on_face =
             listed == on_faces.end() ? std::span<const EdgeOnFace>() : std::span<const EdgeOnFace>(listed->second);
         const check::FaceOutline* outline = nullptr;
-        if (build.paved != nullptr)
-            if (const auto domain = build.paved->find(face.id); domain != build.paved->end())
+        if (input.paved != nullptr)
+            if (const auto domain = input.paved->find(face.id); domain != input.paved->end())
                 outline = &domain->second.outline();
         if (!unseen.empty() && unseen[offset(face)])
-            return split_face_unseen(build.model, build.precision, face.id, edges, on_face, outline);
-        return split_face(build.model, build.precision, face.id, edges, on_face, outline);
+            return split_face_unseen(input.model, input.precision, face.id, edges, on_face, outline);
+        return split_face(input.model, input.precision, face.id, edges, on_face, outline);
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include "math/control.h"
 #include "math/precision.h"
+#include "ops/boolean/faces.h"
 #include "ops/boolean/refs.h"
 #include "ops/op_error.h"
 #include "platform/vec.h"
@@ -19,10 +20,6 @@
 
 namespace norve::check {
 class FaceOutline;
-}
-
-namespace norve::ops::boolean::result {
-struct Build;
 }
 
 // Face splitting: every operand face taking part in a boolean is cut, in its (u, v) plane, into
@@ -53,8 +50,14 @@ struct ResultEdges {
     const std::map<topo::EdgeId, std::vector<SubEdge>>& sub_edges;  // per operand edge, in order along it
     const std::set<topo::EdgeId>& touched;  // operand edges that do not survive unchanged
     const std::map<std::pair<ERef, topo::Curve2Id>, Alias>& aliases;
+};
 
-    static ResultEdges of(const result::Build& build);
+// What `split_faces` reads of the result stage, borrowed from it.
+struct SplitInput {
+    const topo::Model& model;
+    const math::Precision& precision;
+    ResultEdges edges;
+    const PavedDomains* paved;  // the paving's face domains of this call, if handed over
 };
 
 // Splits `face` along the edges lying on it (`on_face`, possibly empty), in its (u, v) plane:
@@ -86,12 +89,12 @@ std::expected<SplitFace, OpError> split_face_unseen(const topo::Model& model, co
 
 // The metered pass of `split_face` over `faces` (their orientation plays no part), one meter
 // step per face: each face's `EdgeOnFace` list comes from `on_faces` (empty when it has no
-// entry), and its outline from the paving's domains (`build.paved`) when they hold the face.
+// entry), and its outline from the paving's domains (`input.paved`) when they hold the face.
 // `unseen` is empty or holds one flag per face: a face flagged goes through `split_face_unseen`.
 // One `SplitFace` per face in input order; the first error, or the meter's interruption, ends the
 // pass.
 std::expected<std::vector<SplitFace>, OpError> split_faces(
-    const result::Build& build, std::span<const topo::Face> faces,
+    const SplitInput& input, std::span<const topo::Face> faces,
     const std::map<topo::FaceId, std::vector<EdgeOnFace>>& on_faces, math::Meter& meter,
     std::span<const std::uint8_t> unseen = {});
 

@@ -11,6 +11,7 @@
 #include "ops/boolean/assemble/kept.h"
 #include "ops/boolean/faces.h"
 #include "ops/boolean/interferences.h"
+#include "ops/boolean/pieces/split_face.h"
 #include "ops/boolean/refs.h"
 #include "topo/handle.h"
 #include "topo/id.h"
@@ -52,5 +53,11 @@ struct Build {
     // The paving's face domains of this call, if handed over; a classifier takes the ones it uses.
     PavedDomains* paved = nullptr;
 };
+
+// What face splitting reads of a build, borrowed from it.
+inline pieces::SplitInput split_input(const Build& build) {
+    return {build.model, build.precision, pieces::ResultEdges{build.sub_edges, build.touched, build.aliases},
+            build.paved};
+}
 
 }  // namespace norve::ops::boolean::result

@@ -346,7 +346,8 @@ std::expected<void, OpError> select(Build& build, math::Meter& meter) {
             owners.push_back(o);
         }
     const std::vector<std::uint8_t> unseen = unseen_faces(build, faces, owners);
-    std::vector<pieces::SplitFace> split = NORVE_TRY(pieces::split_faces(build, faces, on_faces, meter, unseen));
+    std::vector<pieces::SplitFace> split =
+        NORVE_TRY(pieces::split_faces(split_input(build), faces, on_faces, meter, unseen));
     // The closures are read up front, so that a body that does not resolve fails before any piece
     // is decided, as a classifier built at once would.
     std::vector<topo::Closure> closures;

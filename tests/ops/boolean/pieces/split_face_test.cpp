@@ -617,7 +617,7 @@ TEST(SplitFaces, SplitsEachFaceWithItsOwnEdgesOnFace) {
     // The orientation of a handle plays no part; a face absent from the map has nothing on it.
     const topo::Face faces[] = {{t.r.face, topo::Orientation::Reversed}, {t.copy, topo::Orientation::Forward}};
     math::Meter meter;
-    const std::vector<SplitFace> split = ok(split_faces(t.build, faces, on_faces, meter));
+    const std::vector<SplitFace> split = ok(split_faces(result::split_input(t.build), faces, on_faces, meter));
     ASSERT_EQ(split.size(), 2u);
     EXPECT_TRUE(split[0].intact);
     EXPECT_EQ(split[0].pieces.size(), 1u);
@@ -642,7 +642,7 @@ TEST(SplitFaces, EachFaceCostsOneStepOfTheBudget) {
         math::Meter meter(c.budget);
         for (std::uint64_t i = 0; i < c.used; ++i) ASSERT_TRUE(meter.tick());
         const topo::Face faces[] = {{t.r.face, topo::Orientation::Forward}, {t.copy, topo::Orientation::Forward}};
-        const auto split = split_faces(t.build, faces, {}, meter);
+        const auto split = split_faces(result::split_input(t.build), faces, {}, meter);
         EXPECT_EQ(meter.count(), c.budget) << c.name;
         if (c.done) {
             ASSERT_TRUE(split) << c.name;
@@ -671,7 +671,7 @@ TEST(SplitFaces, AFaceWithinTheBudgetIsSplitBeforeTheStop) {
         math::Meter meter(5);
         for (std::uint64_t i = 0; i < c.used; ++i) ASSERT_TRUE(meter.tick());
         const topo::Face faces[] = {{t.r.face, topo::Orientation::Forward}, {t.copy, topo::Orientation::Forward}};
-        const auto split = split_faces(t.build, faces, {}, meter);
+        const auto split = split_faces(result::split_input(t.build), faces, {}, meter);
         ASSERT_FALSE(split) << c.name;
         EXPECT_EQ(meter.count(), 5u) << c.name;
         const auto* stop = split.error().get_if<OpError::Interrupted>();
@@ -690,7 +690,7 @@ TEST(SplitFaces, OnlyTheFacesFlaggedUnseenAreSplitWithoutPoints) {
     const topo::Face faces[] = {{t.r.face, topo::Orientation::Forward}, {t.copy, topo::Orientation::Forward}};
     const std::uint8_t unseen[] = {0, 1};
     math::Meter meter;
-    const std::vector<SplitFace> split = ok(split_faces(t.build, faces, {}, meter, unseen));
+    const std::vector<SplitFace> split = ok(split_faces(result::split_input(t.build), faces, {}, meter, unseen));
     ASSERT_EQ(split.size(), 2u);
     ASSERT_EQ(split[0].pieces.size(), 1u);
     ASSERT_EQ(split[1].pieces.size(), 1u);
@@ -700,7 +700,7 @@ TEST(SplitFaces, OnlyTheFacesFlaggedUnseenAreSplitWithoutPoints) {
     EXPECT_EQ(meter.count(), 2u);
     // Flags for only some of the faces are a caller's fault.
     const std::uint8_t short_list[] = {1};
-    EXPECT_THROW((void)split_faces(t.build, faces, {}, meter, short_list), InternalFault);
+    EXPECT_THROW((void)split_faces(result::split_input(t.build), faces, {}, meter, short_list), InternalFault);
 }
 
 TEST(SplitFaces, AFailingFaceEndsThePass) {
@@ -708,7 +708,7 @@ TEST(SplitFaces, AFailingFaceEndsThePass) {
     t.build.sub_edges.erase(t.r.e1.edge);
     const topo::Face faces[] = {{t.r.face, topo::Orientation::Forward}, {t.copy, topo::Orientation::Forward}};
     math::Meter meter;
-    const auto split = split_faces(t.build, faces, {}, meter);
+    const auto split = split_faces(result::split_input(t.build), faces, {}, meter);
     ASSERT_FALSE(split);
     EXPECT_EQ(split.error().message(), "kernel bug: an edge's sub-edges was not found");
     EXPECT_EQ(meter.count(), 1u);
