@@ -11,7 +11,10 @@ namespace norve::topo {
 // lvalue gives a reference into it; on a temporary it gives the value itself, so that
 // `const T& c = *NORVE_TRY(model.curve2(id));` binds to a value kept alive with the reference
 // rather than to a temporary that dies at the semicolon, and `&*` of a temporary does not
-// compile. `->` reads a member within the expression.
+// compile. `->` reads a member within the expression. Two uses still compile and dangle: a
+// pointer from `->get_if<K>()` kept past the expression, and a reference into a temporary's
+// value such as `std::get<K>(**model.curve(id))`. Code that keeps pointers borrows from a
+// `Kept` (topo/kept.h) instead.
 template <class T>
 class Held {
 public:
