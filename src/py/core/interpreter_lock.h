@@ -3,7 +3,8 @@
 // asks for the lock with a forced unwind; run through our frames, that unwind terminates the
 // process at the first noexcept frame and makes the frames above it drop Python references
 // without the lock. A thread that meets finalisation here is parked instead: it sleeps, touching
-// nothing, until the process ends.
+// nothing, until the process ends. No other file of the binding gives up or takes the lock, so
+// every such place is one of these two guards.
 #pragma once
 #include <Python.h>
 

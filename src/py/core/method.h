@@ -140,7 +140,9 @@ void def_init(Class& cls, const char* doc, F body) {
             doc);
 }
 
-// A method of `cls` named by its docstring's signature, whose first parameter is `self`.
+// A method of `cls` named by its docstring's signature, whose first parameter is `self`, written
+// `name(self, /, ...)`: pybind11's function objects carry a capsule as `__self__`, so `inspect`
+// would drop a `$self` parameter twice.
 template <class F>
 void def_method(pb::handle cls, const char* doc, F body) {
     detail::HandWrittenDoc hand_written;
