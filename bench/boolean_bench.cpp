@@ -47,7 +47,12 @@
 
 #include "math/axis.h"
 #include "ops/boolean/boolean.h"
-#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/coincident.h"
+#include "ops/boolean/pave/meetings.h"
+#include "ops/boolean/pave/merge.h"
+#include "ops/boolean/pave/operands.h"
+#include "ops/boolean/pave/pairs.h"
+#include "ops/boolean/pave/sections.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 
@@ -153,32 +158,36 @@ void check(std::expected<void, ops::OpError> r) {
 // The coincident step alone on a paving of the grid brought up to it once: the paves of the
 // coincident edges, then the common blocks and images (the steps between them untimed).
 void BM_CoincidentStepOfAGridOfBoxesSharingFaces(benchmark::State& state) {
+    namespace pave = ops::boolean::pave;
     topo::Model model;
     const std::vector<topo::Body> boxes = grid_of_boxes(model, int(state.range(0)));
-    auto gathered = ops::boolean::pave::gather(model, boxes, math::Meter());
+    math::Meter meter;
+    auto gathered = pave::gather(model, boxes);
     if (!gathered) throw std::runtime_error(gathered.error().message());
-    ops::boolean::pave::Build base = std::move(*gathered);
-    check(base.intersect_pairs());
-    check(base.find_hits());
-    check(base.find_crossings());
-    check(base.find_section_crossings());
-    check(base.find_triple_points());
-    check(base.merge());
-    base.pave_edges();
-    check(base.sections());
+    auto paired = pave::intersect_pairs(std::move(*gathered), meter);
+    if (!paired) throw std::runtime_error(paired.error().message());
+    auto meetings = pave::find_meetings(*paired, meter);
+    if (!meetings) throw std::runtime_error(meetings.error().message());
+    std::vector<pave::VertexBuild> base_vertices;
+    check(pave::merge(*paired, *meetings, base_vertices, meter));
+    pave::Paves base_paves = pave::pave_edges(*paired, *meetings, base_vertices);
+    auto sections = pave::cut_sections(*paired, *meetings, base_paves, base_vertices, meter);
+    if (!sections) throw std::runtime_error(sections.error().message());
     std::size_t blocks = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ops::boolean::pave::Build b = base;
+        std::vector<pave::VertexBuild> vertices = base_vertices;
+        pave::Paves paves = base_paves;
         state.ResumeTiming();
-        b.pave_coincident_edges();
+        pave::pave_coincident_edges(*paired, *meetings, *sections, vertices, paves);
         state.PauseTiming();
-        check(b.pave_singular_edges());
-        b.find_contacts();
+        check(pave::pave_singular_edges(*paired, *sections, vertices, paves));
+        benchmark::DoNotOptimize(pave::find_contacts(*paired, *meetings));
         state.ResumeTiming();
-        check(b.coincident());
-        blocks = b.common_blocks.size();
-        benchmark::DoNotOptimize(b.common_blocks.data());
+        auto laid = pave::coincident(*paired, *meetings, *sections, paves, vertices, meter);
+        if (!laid) throw std::runtime_error(laid.error().message());
+        blocks = laid->common_blocks.size();
+        benchmark::DoNotOptimize(laid->common_blocks.data());
     }
     state.counters["common_blocks"] = double(blocks);
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/operands.h"
+#include "ops/boolean/pave/pairs.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/measure/mass_properties.h"
 #include "topo/walk.h"
@@ -206,7 +208,7 @@ TEST(BooleanEntry, PassesAPavingInterruptionUp) {
 TEST(BooleanEntry, StopsWhenThePollAsksDuringPavingAndLeavesTheMeter) {
     Operands o;
     const topo::Body operands[] = {o.a, o.b};
-    const std::size_t pairs = pave::candidates(ok(pave::gather(o.model, operands, math::Meter())).faces).size();
+    const std::size_t pairs = pave::candidates(ok(pave::gather(o.model, operands)).faces).size();
     ASSERT_GT(pairs, 2u);
     // The poll is asked once per step; it says stop on call `stop_at`, after `stop_at - 1` steps.
     for (const std::size_t stop_at : {std::size_t{1}, pairs, pairs + 2}) {

@@ -1,31 +1,33 @@
-// tests/support/ops/coincident_fixture.h: paving builds brought up to their coincident step.
+// tests/support/ops/coincident_fixture.h: pavings brought up to their coincident step.
 #pragma once
 #include <expected>
 #include <optional>
 #include <span>
 #include <stdexcept>
 
-#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/blocks.h"
+#include "ops/boolean/pave/coincident.h"
+#include "ops/boolean/pave/vertices.h"
 #include "support/ops/paving_fixture.h"
 
 namespace norve::ops::testing {
 
-// The paving build up to its coincident step: every earlier step run in the driver's order.
-inline boolean::pave::Build before_coincident(const topo::Model& model, std::span<const topo::Body> operands) {
+// The records of a paving up to its coincident step: every earlier step run in the driver's order.
+inline PavingSteps before_coincident(const topo::Model& model, std::span<const topo::Body> operands) {
     const auto step = [](std::expected<void, OpError> r) {
         if (!r) throw std::runtime_error(r.error().message());
     };
-    boolean::pave::Build b = paved_edges(model, operands);
-    step(b.sections());
+    PavingSteps b = paved_edges(model, operands);
+    step(b.cut_sections());
     b.pave_coincident_edges();
     step(b.pave_singular_edges());
     b.find_contacts();
     return b;
 }
 
-// The build's own record of edge `id` of the operand, to change for a test.
-inline boolean::EdgeInfo& edge_record_of(boolean::pave::Build& b, std::size_t operand, topo::EdgeId id) {
-    for (boolean::EdgeInfo& e : b.edges[operand])
+// The paving's own record of edge `id` of the operand, to change for a test.
+inline boolean::EdgeInfo& edge_record_of(PavingSteps& b, std::size_t operand, topo::EdgeId id) {
+    for (boolean::EdgeInfo& e : b.paired.edges[operand])
         if (e.edge == id) return e;
     throw std::runtime_error("no such edge record");
 }
@@ -34,7 +36,7 @@ inline boolean::EdgeInfo& edge_record_of(boolean::pave::Build& b, std::size_t op
 // the second box along the pair; result vertices can be added on the pair.
 struct Coinciding {
     Boxes boxes{{{0, 0, 0}, {1, 1, 1}}, {{0, 0, 0}, {1, 1, 1}}};
-    boolean::pave::Build b = before_coincident(boxes.model, boxes.bodies);
+    PavingSteps b = before_coincident(boxes.model, boxes.bodies);
     const boolean::EdgeInfo& mine = edge_between(b, 0, {0, 0, 0}, {1, 0, 0});
     const boolean::EdgeInfo& theirs = edge_between(b, 1, {0, 0, 0}, {1, 0, 0});
     const boolean::FaceInfo& face = flat_face_at(b, 1, 2, 0.0);
@@ -54,8 +56,10 @@ struct Coinciding {
         b.paves[theirs.edge] = {{at(theirs, f), x}};
         return x;
     }
-    std::expected<std::optional<boolean::pave::Build::Match>, OpError> match(std::size_t block) const {
-        return b.matching_block(0, mine, b.blocks_of(mine).at(block), face, boolean::pave::Holders(b.vertices));
+    std::expected<std::optional<boolean::pave::Match>, OpError> match(std::size_t block) const {
+        return boolean::pave::matching_block(b.paired, b.meetings.overlapping_edges, b.paves, 0, mine,
+                                             boolean::pave::blocks_of(b.paves, mine).at(block), face,
+                                             boolean::pave::Holders(b.vertices));
     }
 };
 

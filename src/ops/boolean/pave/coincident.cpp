@@ -1,13 +1,16 @@
 // ops/boolean/pave/coincident.cpp: the edges of coincident faces and of edges lying on faces,
-// paved alike and then paired into common blocks or laid onto the other face as images.
+// paved alike and then paired into common blocks (a block matched with the coinciding block of
+// another operand's edge) or laid onto the other face as images.
 #include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
 #include <utility>
+#include <variant>
 
+#include "check/classify/face_domain.h"
 #include "math/aabb_pairs.h"
-#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/coincident.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/geometry_error.h"
 #include "platform/fault.h"
@@ -17,6 +20,16 @@
 namespace norve::ops::boolean::pave {
 
 namespace {
+
+double middle(const Block& block) { return 0.5 * block.t0 + 0.5 * block.t1; }
+
+// Whether the foot parameter lies strictly inside the block, a tolerance's slack in from each end.
+bool inside_block(const EdgeInfo& edge, const Block& block, double foot) {
+    const auto u = edge.in_range(foot);
+    if (!u) return false;
+    const double s = edge.slack(*u);
+    return block.t0 + s < *u && *u < block.t1 - s;
+}
 
 bool is_coincident(const FacePair& pair) { return pair.intersection.is<geom::SurfaceIntersection::Coincident>(); }
 
@@ -28,16 +41,17 @@ struct Marked {
 };
 
 // The result vertices that stand on a point meeting or an operand vertex, or end a section edge.
-std::vector<Marked> marked_vertices(const Build& b) {
-    std::vector<bool> ends(b.vertices.size(), false);
-    for (const SectionEdge& e : b.section_edges)
+std::vector<Marked> marked_vertices(const topo::Model& model, const Sections& sections,
+                                    const std::vector<VertexBuild>& vertices) {
+    std::vector<bool> ends(vertices.size(), false);
+    for (const SectionEdge& e : sections.edges)
         for (const std::size_t v : e.vertices)
             if (v < ends.size()) ends[v] = true;
     std::vector<Marked> out;
-    for (std::size_t i = 0; i < b.vertices.size(); ++i) {
-        const VertexBuild& v = b.vertices[i];
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const VertexBuild& v = vertices[i];
         if (v.hits.empty() && v.crossings.empty() && v.vertices.empty() && !ends[i]) continue;
-        out.push_back({i, v.centre_point(*b.model), v.tolerance(*b.model)});
+        out.push_back({i, v.centre_point(model), v.tolerance(model)});
     }
     return out;
 }
@@ -66,18 +80,32 @@ void raise_ends(std::vector<Raise>& raises, const Block& block, double tolerance
 }
 
 // The first face of the operand whose boundary lists the edge, or its first face when none does.
-const FaceInfo* face_holding(const Build& b, std::size_t operand, topo::EdgeId edge) {
+const FaceInfo* face_holding(const Operands& b, std::size_t operand, topo::EdgeId edge) {
     const std::vector<FaceInfo>& faces = b.faces[operand];
     if (const auto it = b.edge_faces[operand].find(edge); it != b.edge_faces[operand].end() && !it->second.empty())
         return &faces[it->second.front()];
     return faces.empty() ? nullptr : &faces.front();
 }
 
+// What the passes of the coincident step read, with the fitter of the curves they lay.
+struct Reading {
+    const Paired& paired;
+    const std::set<EdgePair>& overlapping;
+    const Paves& paves;
+    Fitter fitter;
+
+    std::expected<std::optional<Match>, OpError> matching(std::size_t operand, const EdgeInfo& edge, const Block& block,
+                                                          const FaceInfo& other, const Holders& holders) const {
+        return matching_block(paired, overlapping, paves, operand, edge, block, other, holders);
+    }
+};
+
 // The common block of pair `pair` whose merged block is `merged` of edge `merged_edge` (of the
 // pair's second operand) and whose standing block is the match's.
-std::expected<CommonBlock, OpError> common_block(Build& b, std::size_t pair, const EdgeInfo& merged_edge,
-                                                 const Block& merged, const Build::Match& match,
+std::expected<CommonBlock, OpError> common_block(Reading& in, std::size_t pair, const EdgeInfo& merged_edge,
+                                                 const Block& merged, const Match& match,
                                                  std::vector<Raise>& raises) {
+    const Paired& b = in.paired;
     const auto [first, second] = b.pairs[pair].operands;
     const EdgeInfo* standing = b.edge_record(first, match.edge);
     if (!standing) return std::unexpected(OpError::not_found("a's edge info for a common block"));
@@ -102,8 +130,8 @@ std::expected<CommonBlock, OpError> common_block(Build& b, std::size_t pair, con
                     if (coedge.edge != merged_edge.edge) continue;
                     const auto own = NORVE_TRY(b.model->curve2(coedge.pcurve));
                     const topo::FaceId other = holding ? holding->face : face.face;
-                    Fitted laid = NORVE_TRY(b.pcurve_of(face, other, *standing->curve, kept.t0, kept.t1,
-                                                        w + face.tolerance, {}, own->point(t)));
+                    Fitted laid = NORVE_TRY(in.fitter.pcurve_of(face, other, *standing->curve, kept.t0, kept.t1,
+                                                                w + face.tolerance, {}, own->point(t)));
                     pcurves.emplace_back(coedge.pcurve, std::move(laid.pcurve));
                     tolerance = platform::larger(tolerance, laid.residual);
                 }
@@ -127,12 +155,12 @@ topo::FaceId face_of(const FacePair& pair, std::size_t operand) {
     return pair.operands[0] == operand ? pair.faces[0] : pair.faces[1];
 }
 
-// The lists `coincident` makes, handed to the build only when every pass succeeds, with the
+// The lists `coincident` makes, handed over only when every pass succeeds, with the
 // indexes the passes look them up by.
 struct Made {
-    explicit Made(const Build& b) : build(b), holders(b.vertices) {}
+    Made(const Paired& b, std::span<const VertexBuild> vertices) : build(b), holders(vertices) {}
 
-    const Build& build;
+    const Paired& build;
     const Holders holders;
     std::vector<EdgeImage> images;
     std::vector<CommonBlock> common_blocks;
@@ -170,7 +198,8 @@ private:
 // Every block of the faces of each coincident pair, seen from either face: a common block when
 // it matches a block of the other face's edge (made once, from the second operand's side), else
 // an image when it lies on the other face.
-std::expected<void, OpError> coincident_pairs(Build& b, Made& made) {
+std::expected<void, OpError> coincident_pairs(Reading& in, Made& made) {
+    const Paired& b = in.paired;
     for (std::size_t p = 0; p < b.pairs.size(); ++p) {
         if (!is_coincident(b.pairs[p])) continue;
         const auto [fa, fb] = b.pair_infos(p);
@@ -184,15 +213,15 @@ std::expected<void, OpError> coincident_pairs(Build& b, Made& made) {
             for (const topo::EdgeId id : side.own.domain.edges()) {
                 const EdgeInfo* edge = b.edge_record(side.operand, id);
                 if (!edge) continue;
-                for (const Block& block : b.blocks_of(*edge)) {
-                    const auto match =
-                        NORVE_TRY(b.matching_block(side.operand, *edge, block, side.other, made.holders));
+                for (const Block& block : blocks_of(in.paves, *edge)) {
+                    const auto match = NORVE_TRY(in.matching(side.operand, *edge, block, side.other, made.holders));
                     if (!match) {
-                        made.add(NORVE_TRY(b.image(p, side.operand, *edge, side.own, side.other, block)), block);
+                        made.add(NORVE_TRY(image(in.fitter, p, side.operand, *edge, side.own, side.other, block)),
+                                 block);
                         continue;
                     }
                     if (side.operand != ob || made.merged(id, block.index)) continue;
-                    made.add(NORVE_TRY(common_block(b, p, *edge, block, *match, made.raises)));
+                    made.add(NORVE_TRY(common_block(in, p, *edge, block, *match, made.raises)));
                 }
             }
     }
@@ -213,8 +242,9 @@ bool on_tangent_curve(const FacePair& pair, platform::Vec3 point, double toleran
 // Every block of an edge lying on a face of another operand, unless the edge bounds a face
 // coincident with it (the pairs did it) or its faces touch that face along a tangent curve
 // through the edge's middle: an image, or the common block the pairs made.
-std::expected<void, OpError> lay_edges_on_faces(Build& b, Made& made) {
-    if (b.edges_on_faces.empty()) return {};
+std::expected<void, OpError> lay_edges_on_faces(Reading& in, const Meetings& meetings, Made& made) {
+    const Paired& b = in.paired;
+    if (meetings.edges_on_faces.empty()) return {};
     // Per face id, the operands whose records hold it, ascending, each with its first record.
     std::map<topo::FaceId, std::vector<std::pair<std::size_t, std::size_t>>> records;
     for (std::size_t k = 0; k < b.faces.size(); ++k)
@@ -222,7 +252,7 @@ std::expected<void, OpError> lay_edges_on_faces(Build& b, Made& made) {
             auto& held = records[b.faces[k][i].face];
             if (held.empty() || held.back().first != k) held.emplace_back(k, i);
         }
-    for (const auto& [id, face_id] : b.edges_on_faces) {
+    for (const auto& [id, face_id] : meetings.edges_on_faces) {
         const auto owner = b.edge_operands.find(id);
         if (owner == b.edge_operands.end()) continue;
         const std::size_t o = owner->second;
@@ -258,10 +288,10 @@ std::expected<void, OpError> lay_edges_on_faces(Build& b, Made& made) {
             return g.second && on_tangent_curve(b.pairs[*g.second], middle, edge->tolerance);
         });
         if (carried) continue;
-        for (const Block& block : b.blocks_of(*edge)) {
-            const auto match = NORVE_TRY(b.matching_block(o, *edge, block, *face, made.holders));
+        for (const Block& block : blocks_of(in.paves, *edge)) {
+            const auto match = NORVE_TRY(in.matching(o, *edge, block, *face, made.holders));
             if (!match) {
-                made.add(NORVE_TRY(b.image(*first->second, o, *edge, *first->first, *face, block)), block);
+                made.add(NORVE_TRY(image(in.fitter, *first->second, o, *edge, *first->first, *face, block)), block);
                 continue;
             }
             if (!made.pairs(id, block.index, match->edge, match->block.index))
@@ -273,8 +303,9 @@ std::expected<void, OpError> lay_edges_on_faces(Build& b, Made& made) {
 
 // Every edge block a section segment runs along laid onto the pair's other face, unless an image
 // of it there was already made.
-std::expected<void, OpError> lay_section_blocks(Build& b, Made& made) {
-    for (const Along& along : b.section_blocks) {
+std::expected<void, OpError> lay_section_blocks(Reading& in, const Sections& sections, Made& made) {
+    const Paired& b = in.paired;
+    for (const Along& along : sections.blocks) {
         const auto [fa, fb] = b.pair_infos(along.pair);
         const FacePair& pair = b.pairs[along.pair];
         const bool first = pair.operands[0] == along.operand;
@@ -283,39 +314,99 @@ std::expected<void, OpError> lay_section_blocks(Build& b, Made& made) {
         const EdgeInfo* edge = b.edge_record(along.operand, along.edge);
         if (!edge) continue;
         if (made.laid_on(along.edge, along.block.index, other.face)) continue;
-        made.add(NORVE_TRY(b.image(along.pair, along.operand, *edge, own, other, along.block)), along.block);
+        made.add(NORVE_TRY(image(in.fitter, along.pair, along.operand, *edge, own, other, along.block)), along.block);
     }
     return {};
 }
 
 }  // namespace
 
-Holders::Holders(std::span<const VertexBuild> vertices) {
-    for (std::size_t i = 0; i < vertices.size(); ++i)
-        for (const topo::VertexId v : vertices[i].vertices) first_.emplace_back(v, i);
-    std::sort(first_.begin(), first_.end());
-    first_.erase(std::unique(first_.begin(), first_.end(), [](const auto& x, const auto& y) { return x.first == y.first; }),
-                 first_.end());
+std::expected<std::optional<Match>, OpError> matching_block(const Paired& paired,
+                                                            const std::set<EdgePair>& overlapping, const Paves& paves,
+                                                            std::size_t operand, const EdgeInfo& edge,
+                                                            const Block& block, const FaceInfo& other,
+                                                            const Holders& holders) {
+    const platform::Vec3 m = edge.curve->point(middle(block));
+    const auto owner = paired.face_operands.find(other.face);
+    if (owner == paired.face_operands.end()) return std::nullopt;
+    const std::size_t theirs = owner->second;
+    const auto unmatched = [&] { return std::unexpected(OpError(Fault{Fault::UnmatchedPiece{edge.edge, other.face}})); };
+    // An end as a result vertex: a paved one's, or the first holding the operand vertex.
+    using Mapped = std::variant<topo::VertexId, std::size_t>;
+    const auto mapped = [&holders](const End& end) -> Mapped {
+        if (const auto* paved = std::get_if<End::Paved>(&end.value)) return paved->vertex;
+        const topo::VertexId id = std::get<End::Vertex>(end.value).id;
+        if (const auto holder = holders.of(id)) return *holder;
+        return id;
+    };
+    for (const topo::EdgeId id : other.domain.edges()) {
+        const auto key = operand < theirs ? std::pair{edge.edge, id} : std::pair{id, edge.edge};
+        if (!overlapping.contains(key)) continue;
+        const EdgeInfo* d = paired.edge_record(theirs, id);
+        if (!d) continue;
+        const auto foot_m = d->curve->project(m);
+        if (!foot_m) continue;
+        for (const Block& c : blocks_of(paves, *d)) {
+            const auto foot_q = edge.curve->project(d->curve->point(middle(c)));
+            if (!foot_q) continue;
+            const bool m_in_c = inside_block(*d, c, foot_m->t);
+            const bool q_in_b = inside_block(edge, block, foot_q->t);
+            if (!m_in_c && !q_in_b) continue;
+            if (m_in_c != q_in_b) return unmatched();
+            const double u = *d->in_range(foot_m->t);
+            const bool reversed = edge.curve->eval(middle(block)).d1.dot(d->curve->eval(u).d1) < 0.0;
+            const bool ends_match = reversed ? mapped(block.from) == mapped(c.to) && mapped(block.to) == mapped(c.from)
+                                             : mapped(block.from) == mapped(c.from) && mapped(block.to) == mapped(c.to);
+            if (!ends_match) return unmatched();
+            return Match{c, id, reversed};
+        }
+    }
+    return std::nullopt;
 }
 
-std::optional<std::size_t> Holders::of(topo::VertexId vertex) const {
-    const auto it = std::lower_bound(first_.begin(), first_.end(), vertex,
-                                     [](const auto& entry, topo::VertexId v) { return entry.first < v; });
-    if (it == first_.end() || it->first != vertex) return std::nullopt;
-    return it->second;
+std::expected<std::optional<EdgeImage>, OpError> image(const Fitter& fitter, std::size_t pair, std::size_t operand,
+                                                       const EdgeInfo& edge, const FaceInfo& own, const FaceInfo& other,
+                                                       const Block& block) {
+    const Operands& operands = fitter.operands;
+    const auto foot = other.surface->project(edge.curve->point(middle(block)));
+    if (!foot) return std::unexpected(geometry_error(std::move(foot).error(), forward(edge.edge), forward(other.face)));
+    const check::ShiftedSide side = other.domain.side(foot->uv);
+    if (side.side == check::DomainSide::Outside) return std::nullopt;
+    if (side.side == check::DomainSide::On && !other.domain.winds_around(foot->uv)) return std::nullopt;
+    const double w = platform::larger(own.tolerance, other.tolerance) + edge.tolerance;
+    Fitted laid =
+        NORVE_TRY(fitter.pcurve_of(other, own.face, *edge.curve, block.t0, block.t1, w, {}, foot->uv + side.shift));
+    const double tolerance = platform::larger(edge.tolerance, laid.residual);
+    if (tolerance > operands.precision.max_tolerance)
+        return std::unexpected(OpError::Tolerance{forward(edge.edge), tolerance});
+    const auto face_operand = operands.face_operands.find(other.face);
+    if (face_operand == operands.face_operands.end())
+        return std::unexpected(OpError::not_found("the operand of an image's face"));
+    return EdgeImage{.edge = edge.edge,
+                     .block = block.index,
+                     .t0 = block.t0,
+                     .t1 = block.t1,
+                     .pair = pair,
+                     .operand = operand,
+                     .face_operand = face_operand->second,
+                     .pcurve = std::move(laid.pcurve),
+                     .tolerance = tolerance};
 }
 
-void Build::pave_coincident_edges() {
-    const std::vector<Marked> marked = marked_vertices(*this);
+void pave_coincident_edges(const Paired& paired, const Meetings& meetings, const Sections& sections,
+                           const std::vector<VertexBuild>& vertices, Paves& paves) {
+    const std::vector<FacePair>& pairs = paired.pairs;
+    const std::vector<Marked> marked = marked_vertices(*paired.model, sections, vertices);
     std::set<std::pair<std::size_t, topo::EdgeId>> listed;
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         if (!is_coincident(pairs[p])) continue;
-        const auto [fa, fb] = pair_infos(p);
+        const auto [fa, fb] = paired.pair_infos(p);
         for (const topo::EdgeId id : fa.domain.edges()) listed.emplace(pairs[p].operands[0], id);
         for (const topo::EdgeId id : fb.domain.edges()) listed.emplace(pairs[p].operands[1], id);
     }
-    for (const auto& [id, face] : edges_on_faces)
-        if (const auto owner = edge_operands.find(id); owner != edge_operands.end()) listed.emplace(owner->second, id);
+    for (const auto& [id, face] : meetings.edges_on_faces)
+        if (const auto owner = paired.edge_operands.find(id); owner != paired.edge_operands.end())
+            listed.emplace(owner->second, id);
 
     // Only the vertices whose tolerance box meets an edge's box can pass by it: both boxes are
     // grown twice over, so rounding never drops one the projection would take; an edge whose
@@ -323,7 +414,7 @@ void Build::pave_coincident_edges() {
     std::vector<const EdgeInfo*> edges_listed;
     std::vector<math::Aabb> edge_boxes;
     for (const auto& [operand, id] : listed)
-        if (const EdgeInfo* edge = edge_record(operand, id)) {
+        if (const EdgeInfo* edge = paired.edge_record(operand, id)) {
             const bool bounded = edge->curve->bounds(edge->range.lo, edge->range.hi).has_value();
             edges_listed.push_back(edge);
             edge_boxes.push_back(bounded ? edge->bounds.inflated(edge->tolerance)
@@ -359,11 +450,13 @@ void Build::pave_coincident_edges() {
     }
 }
 
-std::expected<void, OpError> Build::coincident() {
-    Made made(*this);
-    NORVE_TRY(coincident_pairs(*this, made));
-    NORVE_TRY(lay_edges_on_faces(*this, made));
-    NORVE_TRY(lay_section_blocks(*this, made));
+std::expected<Laid, OpError> coincident(const Paired& paired, const Meetings& meetings, const Sections& sections,
+                                        const Paves& paves, std::vector<VertexBuild>& vertices, math::Meter& meter) {
+    Reading in{paired, meetings.overlapping_edges, paves, Fitter{paired, vertices, paves, meter}};
+    Made made(paired, vertices);
+    NORVE_TRY(coincident_pairs(in, made));
+    NORVE_TRY(lay_edges_on_faces(in, meetings, made));
+    NORVE_TRY(lay_section_blocks(in, sections, made));
     for (const Raise& r : made.raises) {
         std::optional<std::size_t> raised;
         if (const auto* paved = std::get_if<End::Paved>(&r.end.value))
@@ -373,9 +466,7 @@ std::expected<void, OpError> Build::coincident() {
         if (raised && *raised < vertices.size())
             vertices[*raised].base_tolerance = platform::larger(vertices[*raised].base_tolerance, r.tolerance);
     }
-    images = std::move(made.images);
-    common_blocks = std::move(made.common_blocks);
-    return {};
+    return Laid{std::move(made.images), std::move(made.common_blocks)};
 }
 
 }  // namespace norve::ops::boolean::pave

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "check/classify/face_domain.h"
-#include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/sections.h"
 #include "platform/ieee.h"
 
 namespace norve::ops::boolean::pave {
@@ -29,11 +29,13 @@ std::vector<std::pair<double, double>> pieces_of(const geom::Curve& curve, std::
 
 }  // namespace
 
-void Build::find_contacts() {
-    for (std::size_t p = 0; p < pairs.size(); ++p) {
-        const auto [a, b] = pair_infos(p);
-        const auto [oa, ob] = pairs[p].operands;
-        const auto* section = pairs[p].intersection.get_if<geom::SurfaceIntersection::Curves>();
+std::vector<Contact> find_contacts(const Paired& paired, const Meetings& meetings) {
+    const std::vector<EdgeFaceHit>& hits = meetings.hits;
+    std::vector<Contact> contacts;
+    for (std::size_t p = 0; p < paired.pairs.size(); ++p) {
+        const auto [a, b] = paired.pair_infos(p);
+        const auto [oa, ob] = paired.pairs[p].operands;
+        const auto* section = paired.pairs[p].intersection.get_if<geom::SurfaceIntersection::Curves>();
         if (!section) continue;
         for (std::size_t index = 0; index < section->curves.size(); ++index) {
             if (section->curves[index].kind != geom::MeetKind::Tangent) continue;
@@ -45,20 +47,21 @@ void Build::find_contacts() {
                                    (hit.face == a.face && bounds_edge(b, hit.edge));
                 if (!joins) continue;
                 const auto foot = curve.project(hit.point);
-                if (foot && foot->distance <= hit_radii[h]) cuts.push_back(wrapped(curve, foot->t));
+                if (foot && foot->distance <= meetings.hit_radii[h]) cuts.push_back(wrapped(curve, foot->t));
             }
             std::stable_sort(cuts.begin(), cuts.end(), platform::total_less);
             for (const auto& [t0, t1] : pieces_of(curve, cuts)) {
                 if (!(t1 >= t0 && t1 - t0 > 0.0)) continue;
                 const platform::Vec3 m = curve.point(0.5 * t0 + 0.5 * t1);
-                const auto on_a = interior_or_seam(oa, a, m);
+                const auto on_a = paired.interior_or_seam(oa, a, m);
                 if (!on_a) continue;
-                const auto on_b = interior_or_seam(ob, b, m);
+                const auto on_b = paired.interior_or_seam(ob, b, m);
                 if (!on_b) continue;
                 contacts.push_back({{*on_a, *on_b}, {t0, t1}, p, index, m});
             }
         }
     }
+    return contacts;
 }
 
 }  // namespace norve::ops::boolean::pave

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "geom/intersect/curves/intersect_curves.h"
-#include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/meetings.h"
 #include "ops/geometry_error.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
@@ -16,10 +16,8 @@ namespace norve::ops::boolean::pave {
 
 namespace {
 
-using EdgePair = std::pair<topo::EdgeId, topo::EdgeId>;
-
 // The crossings found so far, with their radii and, per edge pair, the ones of that pair.
-struct Found {
+struct FoundSoFar {
     std::vector<EdgeEdgeHit> crossings;
     std::vector<double> radii;
     std::map<EdgePair, std::vector<std::size_t>> by_pair;
@@ -42,16 +40,16 @@ struct Found {
 
 // Whether X and Y already run together along a face beside B that is coincident with a face
 // beside A: X's midpoint within `radius` of Y's curve, tested at the first such face only.
-bool runs_beside(const Build& build, const FaceInfo& a, const FaceInfo& b,
+bool runs_beside(const Paired& paired, const FaceInfo& a, const FaceInfo& b,
                  const EdgeInfo& x, const EdgeInfo& y, double radius) {
-    const auto oa = build.face_operands.find(a.face), ob = build.face_operands.find(b.face);
-    if (oa == build.face_operands.end() || ob == build.face_operands.end()) return false;
-    if (ob->second >= build.edge_faces.size()) return false;
-    const auto listed = build.edge_faces[ob->second].find(y.edge);
-    if (listed == build.edge_faces[ob->second].end()) return false;
+    const auto oa = paired.face_operands.find(a.face), ob = paired.face_operands.find(b.face);
+    if (oa == paired.face_operands.end() || ob == paired.face_operands.end()) return false;
+    if (ob->second >= paired.edge_faces.size()) return false;
+    const auto listed = paired.edge_faces[ob->second].find(y.edge);
+    if (listed == paired.edge_faces[ob->second].end()) return false;
     for (const std::size_t k : listed->second) {
-        const FaceInfo& f = build.faces[ob->second][k];
-        if (f.face == b.face || !build.beside_on(oa->second, x.edge, a.face, f.face)) continue;
+        const FaceInfo& f = paired.faces[ob->second][k];
+        if (f.face == b.face || !paired.beside_on(oa->second, x.edge, a.face, f.face)) continue;
         const auto foot = y.curve->project(x.curve->point(0.5 * x.range.lo + 0.5 * x.range.hi));
         return foot && foot->distance <= radius;
     }
@@ -60,27 +58,28 @@ bool runs_beside(const Build& build, const FaceInfo& a, const FaceInfo& b,
 
 }  // namespace
 
-std::expected<void, OpError> Build::find_crossings() {
-    Found found;
+std::expected<FoundCrossings, OpError> find_crossings(const Paired& paired, math::Meter& meter) {
+    const std::vector<FacePair>& pairs = paired.pairs;
+    FoundSoFar found;
     std::set<EdgePair> overlapping;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         if (!pairs[k].intersection.is<geom::SurfaceIntersection::Coincident>()) continue;
-        const auto [a, b] = pair_infos(k);
+        const auto [a, b] = paired.pair_infos(k);
         const auto [oa, ob] = pairs[k].operands;
         for (const topo::EdgeId x_id : a.domain.edges()) {
-            const EdgeInfo* x = edge_record(oa, x_id);
+            const EdgeInfo* x = paired.edge_record(oa, x_id);
             if (!x) continue;
             for (const topo::EdgeId y_id : b.domain.edges()) {
-                const EdgeInfo* y = edge_record(ob, y_id);
+                const EdgeInfo* y = paired.edge_record(ob, y_id);
                 if (!y || !x->bounds.intersects(y->bounds)) continue;
                 const double radius = platform::larger(x->tolerance, y->tolerance);
-                if (runs_beside(*this, a, b, *x, *y, radius)) {
+                if (runs_beside(paired, a, b, *x, *y, radius)) {
                     overlapping.emplace(x_id, y_id);
                     continue;
                 }
-                NORVE_TRY(tick());
+                NORVE_TRY(meter.tick());
                 auto met = geom::intersect::intersect_curves(*x->curve, *y->curve, meter, radius,
-                                                             precision.angular_tolerance);
+                                                             paired.precision.angular_tolerance);
                 if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(x_id), forward(y_id)));
                 const auto* meetings = met->get_if<geom::CurveCurveIntersection::Hits>();
                 if (!meetings) {
@@ -100,10 +99,7 @@ std::expected<void, OpError> Build::find_crossings() {
         }
     }
     sort_crossings(found.crossings, found.radii);
-    crossings = std::move(found.crossings);
-    crossing_radii = std::move(found.radii);
-    overlapping_edges.merge(overlapping);
-    return {};
+    return FoundCrossings{{std::move(found.crossings), std::move(found.radii)}, std::move(overlapping)};
 }
 
 }  // namespace norve::ops::boolean::pave

@@ -1,8 +1,11 @@
-// ops/boolean/pave/face_points.cpp: the build's questions about points on faces and edges.
-#include "ops/boolean/pave/build.h"
-
+// ops/boolean/pave/face_points.cpp: the questions the steps ask about points on faces and edges,
+// and the blocks of an edge.
 #include <algorithm>
+#include <cstdint>
 
+#include "ops/boolean/pave/blocks.h"
+#include "ops/boolean/pave/operands.h"
+#include "ops/boolean/pave/pairs.h"
 #include "platform/ieee.h"
 
 namespace norve::ops::boolean::pave {
@@ -25,7 +28,7 @@ bool away_from(const EdgeEnd& end, platform::Vec3 point) { return (point - end.p
 
 }  // namespace
 
-std::optional<std::pair<platform::Vec2, platform::Vec2>> Build::inside_both(const FaceInfo& a, const FaceInfo& b,
+std::optional<std::pair<platform::Vec2, platform::Vec2>> Operands::inside_both(const FaceInfo& a, const FaceInfo& b,
                                                                             platform::Vec3 point) const {
     const auto on_a = foot_on(a, point);
     if (!on_a || on_a->side.side != check::DomainSide::Inside) return std::nullopt;
@@ -34,7 +37,7 @@ std::optional<std::pair<platform::Vec2, platform::Vec2>> Build::inside_both(cons
     return std::pair{on_a->uv + on_a->side.shift, on_b->uv + on_b->side.shift};
 }
 
-std::optional<platform::Vec2> Build::interior_or_seam(std::size_t operand, const FaceInfo& face,
+std::optional<platform::Vec2> Operands::interior_or_seam(std::size_t operand, const FaceInfo& face,
                                                       platform::Vec3 point) const {
     const auto foot = foot_on(face, point);
     if (!foot || foot->side.side == check::DomainSide::Outside) return std::nullopt;
@@ -54,7 +57,8 @@ std::optional<platform::Vec2> Build::interior_or_seam(std::size_t operand, const
     return std::nullopt;
 }
 
-std::expected<std::optional<platform::Vec2>, OpError> Build::on_face(const FaceInfo& face, platform::Vec3 point) const {
+std::expected<std::optional<platform::Vec2>, OpError> Operands::on_face(const FaceInfo& face,
+                                                                       platform::Vec3 point) const {
     const auto foot = foot_on(face, point);
     if (!foot || foot->side.side == check::DomainSide::Outside) return std::nullopt;
     const platform::Vec2 uv = foot->uv + foot->side.shift;
@@ -65,14 +69,14 @@ std::expected<std::optional<platform::Vec2>, OpError> Build::on_face(const FaceI
     return std::nullopt;
 }
 
-const EdgeInfo* Build::edge_record(std::size_t operand, topo::EdgeId id) const {
+const EdgeInfo* Operands::edge_record(std::size_t operand, topo::EdgeId id) const {
     if (operand >= edge_positions.size() || operand >= edges.size()) return nullptr;
     const auto it = edge_positions[operand].find(id);
     if (it == edge_positions[operand].end() || it->second >= edges[operand].size()) return nullptr;
     return &edges[operand][it->second];
 }
 
-std::vector<Block> Build::blocks_of(const EdgeInfo& edge) const {
+std::vector<Block> blocks_of(const Paves& paves, const EdgeInfo& edge) {
     struct Stop {
         double t;
         End end;
@@ -88,7 +92,7 @@ std::vector<Block> Build::blocks_of(const EdgeInfo& edge) const {
     return out;
 }
 
-bool Build::along_boundary(std::size_t pair, const FaceInfo& face, platform::Vec3 point) const {
+bool Paired::along_boundary(std::size_t pair, const FaceInfo& face, platform::Vec3 point) const {
     const auto owner = face_operands.find(face.face);
     if (owner == face_operands.end()) return false;
     const auto [first, second] = pair_infos(pair);
@@ -104,14 +108,26 @@ bool Build::along_boundary(std::size_t pair, const FaceInfo& face, platform::Vec
     return false;
 }
 
-std::vector<platform::Vec3> Build::along_block(const geom::Curve& curve, std::span<const double> params) {
+std::vector<double> Operands::sample_params(double t0, double t1) const {
+    const std::size_t n = std::max<std::uint64_t>(precision.check_samples, 2);
+    std::vector<double> out;
+    out.reserve(n);
+    const double last = static_cast<double>(n - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double f = static_cast<double>(i) / last;
+        out.push_back(f * t1 + (1.0 - f) * t0);
+    }
+    return out;
+}
+
+std::vector<platform::Vec3> Operands::along_block(const geom::Curve& curve, std::span<const double> params) {
     std::vector<platform::Vec3> out;
     out.reserve(params.size());
     for (const double t : params) out.push_back(curve.point(t));
     return out;
 }
 
-const FaceInfo* Build::beside_on(std::size_t operand, topo::EdgeId edge, topo::FaceId own, topo::FaceId face) const {
+const FaceInfo* Paired::beside_on(std::size_t operand, topo::EdgeId edge, topo::FaceId own, topo::FaceId face) const {
     const auto other = face_operands.find(face);
     if (other == face_operands.end() || operand >= faces.size() || operand >= edge_faces.size()) return nullptr;
     const auto holding = edge_faces[operand].find(edge);

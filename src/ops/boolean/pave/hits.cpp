@@ -1,5 +1,5 @@
 // ops/boolean/pave/hits.cpp: the point meetings' shared rules (finiteness, orders, period wrap,
-// end snap) and the edge-face hits.
+// end snap), the edge-face hits, and the four kinds of meeting gathered into one record.
 #include "ops/boolean/pave/hits.h"
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include "check/classify/face_domain.h"
 #include "geom/intersect/curve_surface.h"
 #include "math/aabb_pairs.h"
-#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/meetings.h"
 #include "ops/geometry_error.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"
@@ -171,16 +171,16 @@ void sort_triple_points(std::vector<TriplePoint>& points, std::vector<double>& r
     });
 }
 
-std::expected<std::optional<EdgeFaceHit>, OpError> Build::land(const EdgeInfo& edge, const FaceInfo& face,
-                                                               platform::Vec2 uv, platform::Vec3 point, double t,
-                                                               bool touch) const {
+std::expected<std::optional<EdgeFaceHit>, OpError> land(const Operands& operands, const EdgeInfo& edge,
+                                                        const FaceInfo& face, platform::Vec2 uv, platform::Vec3 point,
+                                                        double t, bool touch) {
     const std::optional<double> on_edge = edge.in_range(t);
     if (!on_edge) return std::nullopt;
     const check::ShiftedSide side = face.domain.side(uv);
     std::optional<topo::EntityId> boundary;
     if (side.side == check::DomainSide::Outside) return std::nullopt;
     if (side.side == check::DomainSide::On) {
-        const auto entity = face.domain.boundary_entity(*model, point);
+        const auto entity = face.domain.boundary_entity(*operands.model, point);
         if (!entity) return std::unexpected(OpError(entity.error()));
         if (*entity) {
             boundary = (*entity)->id;
@@ -197,7 +197,9 @@ std::expected<std::optional<EdgeFaceHit>, OpError> Build::land(const EdgeInfo& e
     return EdgeFaceHit{std::nullopt, boundary, edge.edge, face.face, *on_edge, uv + side.shift, point, end, touch};
 }
 
-std::expected<void, OpError> Build::find_hits() {
+std::expected<FoundHits, OpError> find_hits(const Operands& operands, math::Meter& meter) {
+    const auto& edges = operands.edges;
+    const auto& faces = operands.faces;
     std::vector<EdgeFaceHit> found;
     std::vector<double> radii;
     std::vector<std::pair<topo::EdgeId, topo::FaceId>> lying;
@@ -210,10 +212,10 @@ std::expected<void, OpError> Build::find_hits() {
     for (const auto& [a, i, b, j] : math::intersecting_pairs_across_groups(edge_boxes, face_boxes)) {
         const EdgeInfo& e = edges[a][i];
         const FaceInfo& f = faces[b][j];
-        NORVE_TRY(tick());
+        NORVE_TRY(meter.tick());
         const double radius = platform::larger(f.tolerance, e.tolerance);
         auto met = geom::intersect::intersect_curve_surface(*e.curve, *f.surface, meter, radius,
-                                                            precision.angular_tolerance);
+                                                            operands.precision.angular_tolerance);
         if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(e.edge), forward(f.face)));
         const auto* meetings = met->get_if<geom::CurveSurfaceIntersection::Hits>();
         if (!meetings) {
@@ -222,17 +224,31 @@ std::expected<void, OpError> Build::find_hits() {
         }
         for (const geom::CurveSurfaceHit& h : meetings->hits) {
             NORVE_TRY(check_finite(h, e.curve->kind(), forward(e.edge), forward(f.face)));
-            const auto hit = NORVE_TRY(land(e, f, h.uv, h.point, h.t, h.kind == geom::MeetKind::Tangent));
+            const auto hit = NORVE_TRY(land(operands, e, f, h.uv, h.point, h.t, h.kind == geom::MeetKind::Tangent));
             if (!hit) continue;
             found.push_back(*hit);
             radii.push_back(radius);
         }
     }
     pave::sort_hits(found, radii);
-    hits = std::move(found);
-    hit_radii = std::move(radii);
-    edges_on_faces.insert(edges_on_faces.end(), lying.begin(), lying.end());
-    return {};
+    return FoundHits{{std::move(found), std::move(radii)}, std::move(lying)};
+}
+
+std::expected<Meetings, OpError> find_meetings(const Paired& paired, math::Meter& meter) {
+    FoundHits hits = NORVE_TRY(find_hits(paired, meter));
+    FoundCrossings crossings = NORVE_TRY(find_crossings(paired, meter));
+    Found<SectionCrossing> section_crossings = NORVE_TRY(find_section_crossings(paired, meter));
+    Found<TriplePoint> triple_points = NORVE_TRY(find_triple_points(paired, meter));
+    return Meetings{.hits = std::move(hits.hits.records),
+                    .hit_radii = std::move(hits.hits.radii),
+                    .crossings = std::move(crossings.crossings.records),
+                    .crossing_radii = std::move(crossings.crossings.radii),
+                    .section_crossings = std::move(section_crossings.records),
+                    .section_crossing_radii = std::move(section_crossings.radii),
+                    .triple_points = std::move(triple_points.records),
+                    .triple_point_radii = std::move(triple_points.radii),
+                    .edges_on_faces = std::move(hits.lying),
+                    .overlapping_edges = std::move(crossings.overlapping)};
 }
 
 }  // namespace norve::ops::boolean::pave

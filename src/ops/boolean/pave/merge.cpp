@@ -1,8 +1,9 @@
-// ops/boolean/pave/merge.cpp: the point meetings merged into result vertices, and the paves those
-// vertices put on operand edges.
+// ops/boolean/pave/merge.cpp: the result vertices, the point meetings merged into them, and the
+// paves those vertices put on operand edges.
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <set>
 #include <span>
 #include <utility>
@@ -10,8 +11,8 @@
 
 #include "math/aabb.h"
 #include "math/aabb_pairs.h"
-#include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/merge.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
@@ -20,9 +21,6 @@
 namespace norve::ops::boolean::pave {
 
 namespace {
-
-using Member = Build::Member;
-using MergeCandidate = Build::Candidate;
 
 bool shares_vertex(const MergeCandidate& a, const MergeCandidate& b) {
     return std::any_of(a.vertices.begin(), a.vertices.end(), [&b](topo::VertexId v) { return holds(b.vertices, v); });
@@ -80,7 +78,7 @@ VertexOrigin origin_of(const Member& m) {
     return {VertexOrigin::SingularVertex{}};
 }
 
-std::vector<const MergeCandidate*> pointers(const Build::Gathered& listed) {
+std::vector<const MergeCandidate*> pointers(const Gathered& listed) {
     std::vector<const MergeCandidate*> out;
     out.reserve(listed.size());
     for (const auto& [member, candidate] : listed) out.push_back(&candidate);
@@ -113,26 +111,76 @@ SectionVertex VertexBuild::finish(const topo::Model& model) const {
     return {origin, hits, crossings, section_crossings, triple_points, vertices, centre_point(model), tolerance(model)};
 }
 
-std::expected<std::vector<std::size_t>, OpError> Build::labels(std::span<const Candidate* const> candidates) {
+Holders::Holders(std::span<const VertexBuild> vertices) {
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        for (const topo::VertexId v : vertices[i].vertices) first_.emplace_back(v, i);
+    std::sort(first_.begin(), first_.end());
+    first_.erase(std::unique(first_.begin(), first_.end(), [](const auto& x, const auto& y) { return x.first == y.first; }),
+                 first_.end());
+}
+
+std::optional<std::size_t> Holders::of(topo::VertexId vertex) const {
+    const auto it = std::lower_bound(first_.begin(), first_.end(), vertex,
+                                     [](const auto& entry, topo::VertexId v) { return entry.first < v; });
+    if (it == first_.end() || it->first != vertex) return std::nullopt;
+    return it->second;
+}
+
+std::expected<std::vector<std::size_t>, OpError> labels(const topo::Model& model,
+                                                        std::span<const MergeCandidate* const> candidates,
+                                                        math::Meter& meter) {
     std::set<topo::VertexId> ids;
-    for (const Candidate* c : candidates) ids.insert(c->vertices.begin(), c->vertices.end());
-    std::vector<Candidate> own;
+    for (const MergeCandidate* c : candidates) ids.insert(c->vertices.begin(), c->vertices.end());
+    std::vector<MergeCandidate> own;
     own.reserve(ids.size());
     for (const topo::VertexId id : ids) {
-        const topo::record::Vertex* v = NORVE_TRY(model->vertex(id));
+        const topo::record::Vertex* v = NORVE_TRY(model.vertex(id));
         own.push_back({{id}, v->point, v->tolerance});
     }
     const std::size_t n = candidates.size();
-    const auto at = [&](std::size_t k) -> const Candidate& { return k < n ? *candidates[k] : own[k - n]; };
-    std::vector<const Candidate*> all;
+    const auto at = [&](std::size_t k) -> const MergeCandidate& { return k < n ? *candidates[k] : own[k - n]; };
+    std::vector<const MergeCandidate*> all;
     all.reserve(n + own.size());
     for (std::size_t k = 0; k < n + own.size(); ++k) {
-        NORVE_TRY(tick());
+        NORVE_TRY(meter.tick());
         all.push_back(&at(k));
     }
     std::vector<std::size_t> roots = candidate_groups(all);
     roots.resize(n);
     return roots;
+}
+
+SmallestRoots::SmallestRoots(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), std::size_t{0}); }
+
+std::size_t SmallestRoots::root(std::size_t x) {
+    while (parent_[x] != x) {
+        parent_[x] = parent_[parent_[x]];
+        x = parent_[x];
+    }
+    return x;
+}
+
+void SmallestRoots::join(std::size_t i, std::size_t j) {
+    const std::size_t ri = root(i), rj = root(j);
+    if (ri < rj) parent_[rj] = ri;
+    if (rj < ri) parent_[ri] = rj;
+}
+
+std::vector<std::size_t> SmallestRoots::roots() {
+    std::vector<std::size_t> out(parent_.size());
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = root(k);
+    return out;
+}
+
+std::vector<std::size_t> components(std::size_t n, const std::function<bool(std::size_t, std::size_t)>& linked,
+                                    const std::function<bool(std::size_t)>& row) {
+    SmallestRoots groups(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (row && !row(i)) break;
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (linked(i, j)) groups.join(i, j);
+    }
+    return groups.roots();
 }
 
 bool candidates_meet(const MergeCandidate& a, const MergeCandidate& b) { return within_radii(a, b) || shares_vertex(a, b); }
@@ -171,8 +219,8 @@ std::vector<std::size_t> candidate_groups(std::span<const MergeCandidate* const>
     return groups.roots();
 }
 
-void Build::sort_hits() {
-    const std::vector<std::size_t> s = pave::sort_hits(hits, hit_radii);
+void resort_hits(Meetings& meetings, std::span<VertexBuild> vertices) {
+    const std::vector<std::size_t> s = sort_hits(meetings.hits, meetings.hit_radii);
     std::vector<std::size_t> renumbered(s.size());
     for (std::size_t j = 0; j < s.size(); ++j) renumbered[s[j]] = j;
     for (VertexBuild& v : vertices) {
@@ -181,43 +229,53 @@ void Build::sort_hits() {
     }
 }
 
-std::expected<void, OpError> Build::merge() {
+std::expected<void, OpError> merge(const Paired& paired, Meetings& meetings, std::vector<VertexBuild>& vertices,
+                                   math::Meter& meter) {
+    const std::vector<EdgeFaceHit>& hits = meetings.hits;
+    const std::vector<EdgeEdgeHit>& crossings = meetings.crossings;
+    const std::vector<SectionCrossing>& section_crossings = meetings.section_crossings;
+    const std::vector<TriplePoint>& triple_points = meetings.triple_points;
     Gathered main;
     for (std::size_t i = 0; i < hits.size(); ++i)
-        if (!hits[i].touch) main.emplace_back(Member{Member::Hit{i}}, hit_candidate(hits[i], hit_radii[i], true));
+        if (!hits[i].touch)
+            main.emplace_back(Member{Member::Hit{i}}, hit_candidate(hits[i], meetings.hit_radii[i], true));
     for (std::size_t i = 0; i < crossings.size(); ++i) {
         const EdgeEdgeHit& x = crossings[i];
         if (x.tangent) continue;
-        const auto [a, b] = pairs[x.pair].operands;
-        Candidate c{{}, x.point, crossing_radii[i]};
-        if (const auto v = end_holding(edge_record(a, x.edge_a), x.point)) c.vertices.push_back(*v);
-        if (const auto v = end_holding(edge_record(b, x.edge_b), x.point); v && !holds(c.vertices, *v))
+        const auto [a, b] = paired.pairs[x.pair].operands;
+        MergeCandidate c{{}, x.point, meetings.crossing_radii[i]};
+        if (const auto v = end_holding(paired.edge_record(a, x.edge_a), x.point)) c.vertices.push_back(*v);
+        if (const auto v = end_holding(paired.edge_record(b, x.edge_b), x.point); v && !holds(c.vertices, *v))
             c.vertices.push_back(*v);
         main.emplace_back(Member{Member::Crossing{i}}, std::move(c));
     }
     for (std::size_t i = 0; i < section_crossings.size(); ++i)
         if (!section_crossings[i].tangent)
             main.emplace_back(Member{Member::SectionCrossing{i}},
-                              Candidate{{}, section_crossings[i].point, section_crossing_radii[i]});
+                              MergeCandidate{{}, section_crossings[i].point, meetings.section_crossing_radii[i]});
     for (std::size_t i = 0; i < triple_points.size(); ++i)
-        main.emplace_back(Member{Member::TriplePoint{i}}, Candidate{{}, triple_points[i].point, triple_point_radii[i]});
-    for (auto& found : NORVE_TRY(singular_candidates())) main.push_back(std::move(found));
-    const bool appended = NORVE_TRY(take_touches(main));
-    const std::vector<std::size_t> labelled = NORVE_TRY(labels(pointers(main)));
-    NORVE_TRY(group(main, labelled));
-    if (appended) sort_hits();
-    NORVE_TRY(one_per_operand());
-    return under_ceiling();
+        main.emplace_back(Member{Member::TriplePoint{i}},
+                          MergeCandidate{{}, triple_points[i].point, meetings.triple_point_radii[i]});
+    for (auto& found : NORVE_TRY(singular_candidates(paired, meetings))) main.push_back(std::move(found));
+    const bool appended = NORVE_TRY(take_touches(paired, meetings, main, meter));
+    const std::vector<std::size_t> labelled = NORVE_TRY(labels(*paired.model, pointers(main), meter));
+    NORVE_TRY(group(*paired.model, meetings, vertices, main, labelled));
+    if (appended) resort_hits(meetings, vertices);
+    NORVE_TRY(one_per_operand(paired, vertices));
+    return under_ceiling(paired, meetings, vertices);
 }
 
-std::expected<bool, OpError> Build::take_touches(Gathered& main) {
+std::expected<bool, OpError> take_touches(const Paired& paired, Meetings& meetings, Gathered& main,
+                                          math::Meter& meter) {
+    std::vector<EdgeFaceHit>& hits = meetings.hits;
+    std::vector<double>& hit_radii = meetings.hit_radii;
     Gathered touches;
     for (std::size_t i = 0; i < hits.size(); ++i)
         if (hits[i].touch) touches.emplace_back(Member{Member::Hit{i}}, hit_candidate(hits[i], hit_radii[i], false));
     if (touches.empty()) return false;
-    std::vector<const Candidate*> all = pointers(main);
+    std::vector<const MergeCandidate*> all = pointers(main);
     for (const auto& [member, candidate] : touches) all.push_back(&candidate);
-    const std::vector<std::size_t> labelled = NORVE_TRY(labels(all));
+    const std::vector<std::size_t> labelled = NORVE_TRY(labels(*paired.model, all, meter));
     const std::set<std::size_t> main_labels(labelled.begin(), labelled.begin() + static_cast<std::ptrdiff_t>(main.size()));
     const std::size_t before = main.size();
     std::vector<std::size_t> lone;
@@ -231,7 +289,7 @@ std::expected<bool, OpError> Build::take_touches(Gathered& main) {
     bool appended = false;
     for (const std::size_t t : lone) {
         const double radius = hit_radii[t];
-        for (EdgeFaceHit& found : NORVE_TRY(resolve_touch(t))) {
+        for (EdgeFaceHit& found : NORVE_TRY(resolve_touch(paired, meetings, t, meter))) {
             main.emplace_back(Member{Member::Hit{hits.size()}}, hit_candidate(found, radius, false));
             hits.push_back(std::move(found));
             hit_radii.push_back(radius);
@@ -241,12 +299,13 @@ std::expected<bool, OpError> Build::take_touches(Gathered& main) {
     return appended;
 }
 
-std::expected<void, OpError> Build::group(const Gathered& main, std::span<const std::size_t> labelled) {
+std::expected<void, OpError> group(const topo::Model& model, Meetings& meetings, std::vector<VertexBuild>& vertices,
+                                   const Gathered& main, std::span<const std::size_t> labelled) {
     std::map<std::size_t, std::size_t> made;
     for (std::size_t k = 0; k < main.size(); ++k) {
         const auto& [member, c] = main[k];
         double value = c.radius;
-        for (const topo::VertexId id : c.vertices) value = platform::larger(value, NORVE_TRY(model->vertex(id))->tolerance);
+        for (const topo::VertexId id : c.vertices) value = platform::larger(value, NORVE_TRY(model.vertex(id))->tolerance);
         const auto [slot, fresh] = made.try_emplace(labelled[k], vertices.size());
         if (fresh) {
             vertices.push_back({on_edge(member) ? std::optional(c.point) : std::nullopt, origin_of(member), {c.point}, {},
@@ -267,16 +326,16 @@ std::expected<void, OpError> Build::group(const Gathered& main, std::span<const 
                 using M = std::decay_t<decltype(m)>;
                 if constexpr (std::is_same_v<M, Member::Hit>) {
                     v.hits.push_back(m.index);
-                    hits[m.index].vertex = r;
+                    meetings.hits[m.index].vertex = r;
                 } else if constexpr (std::is_same_v<M, Member::Crossing>) {
                     v.crossings.push_back(m.index);
-                    crossings[m.index].vertex = r;
+                    meetings.crossings[m.index].vertex = r;
                 } else if constexpr (std::is_same_v<M, Member::SectionCrossing>) {
                     v.section_crossings.push_back(m.index);
-                    section_crossings[m.index].vertex = r;
+                    meetings.section_crossings[m.index].vertex = r;
                 } else if constexpr (std::is_same_v<M, Member::TriplePoint>) {
                     v.triple_points.push_back(m.index);
-                    triple_points[m.index].vertex = r;
+                    meetings.triple_points[m.index].vertex = r;
                 }
             },
             member.value);
@@ -285,12 +344,13 @@ std::expected<void, OpError> Build::group(const Gathered& main, std::span<const 
     return {};
 }
 
-std::expected<void, OpError> Build::one_per_operand() const {
+std::expected<void, OpError> one_per_operand(const Operands& operands, std::span<const VertexBuild> vertices) {
+    const topo::Model& model = *operands.model;
     std::vector<std::set<topo::VertexId>> sets;
-    sets.reserve(operands.size());
-    for (const topo::Body& body : operands) {
+    sets.reserve(operands.bodies.size());
+    for (const topo::Body& body : operands.bodies) {
         std::set<topo::VertexId> ids;
-        for (const topo::Vertex& v : NORVE_TRY(topo::vertices(*model, body))) ids.insert(v.id);
+        for (const topo::Vertex& v : NORVE_TRY(topo::vertices(model, body))) ids.insert(v.id);
         sets.push_back(std::move(ids));
     }
     for (const VertexBuild& v : vertices)
@@ -298,37 +358,34 @@ std::expected<void, OpError> Build::one_per_operand() const {
             bool seen = false;
             for (const topo::VertexId id : v.vertices) {
                 if (!ids.contains(id)) continue;
-                if (seen) return std::unexpected(OpError::Tolerance{named(id), v.tolerance(*model)});
+                if (seen) return std::unexpected(OpError::Tolerance{operands.named(id), v.tolerance(model)});
                 seen = true;
             }
         }
     return {};
 }
 
-std::expected<void, OpError> Build::under_ceiling() const {
+std::expected<void, OpError> under_ceiling(const Paired& paired, const Meetings& meetings,
+                                           std::span<const VertexBuild> vertices) {
     for (const VertexBuild& v : vertices) {
-        const double tol = v.tolerance(*model);
-        if (!(tol > precision.max_tolerance)) continue;
-        topo::EntityId entity = operands.front().id;
+        const double tol = v.tolerance(*paired.model);
+        if (!(tol > paired.precision.max_tolerance)) continue;
+        topo::EntityId entity = paired.bodies.front().id;
         if (!v.hits.empty()) {
-            entity = hits[v.hits.front()].edge;
+            entity = meetings.hits[v.hits.front()].edge;
         } else if (!v.crossings.empty()) {
-            entity = crossings[v.crossings.front()].edge_a;
+            entity = meetings.crossings[v.crossings.front()].edge_a;
         } else if (!v.section_crossings.empty()) {
-            entity = pairs[section_crossings[v.section_crossings.front()].pair].faces[0];
+            entity = paired.pairs[meetings.section_crossings[v.section_crossings.front()].pair].faces[0];
         } else if (!v.triple_points.empty()) {
-            entity = triple_points[v.triple_points.front()].face;
+            entity = meetings.triple_points[v.triple_points.front()].face;
         }
-        return std::unexpected(OpError::Tolerance{named(entity), tol});
+        return std::unexpected(OpError::Tolerance{paired.named(entity), tol});
     }
     return {};
 }
 
-topo::Shape Build::named(topo::EntityId entity) const {
-    return topo::Shape(entity, operands.empty() ? topo::Orientation::Forward : operands.front().orientation);
-}
-
-void Build::pave_edges() {
+Paves pave_edges(const Paired& paired, const Meetings& meetings, std::span<const VertexBuild> vertices) {
     struct Proposal {
         topo::EdgeId edge;
         double t;
@@ -338,25 +395,26 @@ void Build::pave_edges() {
     const auto holds_end = [](const VertexBuild& v, const EdgeInfo& e) {
         return holds(v.vertices, e.start.vertex) || holds(v.vertices, e.end.vertex);
     };
-    for (const EdgeFaceHit& h : hits) {
+    for (const EdgeFaceHit& h : meetings.hits) {
         if (!h.vertex || h.end) continue;
-        const auto owner = edge_operands.find(h.edge);
-        const EdgeInfo* e = owner == edge_operands.end() ? nullptr : edge_record(owner->second, h.edge);
+        const auto owner = paired.edge_operands.find(h.edge);
+        const EdgeInfo* e = owner == paired.edge_operands.end() ? nullptr : paired.edge_record(owner->second, h.edge);
         if (e && holds_end(vertices[*h.vertex], *e)) continue;
         proposals.push_back({h.edge, h.t, *h.vertex});
     }
-    for (const EdgeEdgeHit& x : crossings) {
+    for (const EdgeEdgeHit& x : meetings.crossings) {
         if (!x.vertex) continue;
-        const auto [a, b] = pairs[x.pair].operands;
+        const auto [a, b] = paired.pairs[x.pair].operands;
         const std::pair<std::size_t, topo::EdgeId> sides[] = {{a, x.edge_a}, {b, x.edge_b}};
         const double ts[] = {x.t_a, x.t_b};
         for (std::size_t s = 0; s < 2; ++s) {
-            const EdgeInfo* e = edge_record(sides[s].first, sides[s].second);
+            const EdgeInfo* e = paired.edge_record(sides[s].first, sides[s].second);
             if (e && (within(e->start, x.point) || within(e->end, x.point) || holds_end(vertices[*x.vertex], *e)))
                 continue;
             proposals.push_back({sides[s].second, ts[s], *x.vertex});
         }
     }
+    Paves paves;
     for (const Proposal& p : proposals) {
         std::vector<Pave>& list = paves[p.edge];
         if (std::none_of(list.begin(), list.end(), [&p](const Pave& q) { return q.vertex == p.vertex; }))
@@ -364,6 +422,7 @@ void Build::pave_edges() {
     }
     for (auto& [edge, list] : paves)
         std::stable_sort(list.begin(), list.end(), [](const Pave& x, const Pave& y) { return platform::total_less(x.t, y.t); });
+    return paves;
 }
 
 }  // namespace norve::ops::boolean::pave

@@ -8,8 +8,8 @@
 #include "geom/pcurve/fitted.h"
 #include "geom/pcurve/pcurve.h"
 #include "math/precision.h"
-#include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/pcurves.h"
 #include "ops/geometry_error.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
@@ -43,27 +43,15 @@ struct Direction {
 
 }  // namespace
 
-std::vector<double> Build::sample_params(double t0, double t1) const {
-    const std::size_t n = std::max<std::uint64_t>(precision.check_samples, 2);
-    std::vector<double> out;
-    out.reserve(n);
-    const double last = static_cast<double>(n - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double f = static_cast<double>(i) / last;
-        out.push_back(f * t1 + (1.0 - f) * t0);
-    }
-    return out;
-}
-
-EndPoint Build::end_point(std::size_t vertex) const {
+EndPoint Fitter::end_point(std::size_t vertex) const {
     const VertexBuild& v = vertices.at(vertex);
-    return {v.centre_point(*model), v.tolerance(*model)};
+    return {v.centre_point(*operands.model), v.tolerance(*operands.model)};
 }
 
-double Build::residual(const geom::Curve2& pcurve, const geom::Surface& surface, const geom::Curve& curve, double t0,
-                       double t1) const {
+double Fitter::residual(const geom::Curve2& pcurve, const geom::Surface& surface, const geom::Curve& curve,
+                        double t0, double t1) const {
     double worst = 0.0;
-    for (const double t : sample_params(t0, t1)) {
+    for (const double t : operands.sample_params(t0, t1)) {
         const platform::Vec2 uv = pcurve.point(t);
         const platform::Vec3 s = surface.point(uv.x, uv.y), c = curve.point(t);
         const double term = (s - c).norm() + math::kRelativeZero * std::fmax(s.norm(), c.norm());
@@ -72,11 +60,11 @@ double Build::residual(const geom::Curve2& pcurve, const geom::Surface& surface,
     return worst;
 }
 
-std::expected<Fitted, OpError> Build::pcurve_of(const FaceInfo& face, topo::FaceId other, const geom::Curve& curve,
-                                                double t0, double t1, double tolerance, std::span<const EndPoint> ends,
-                                                platform::Vec2 reference) {
+std::expected<Fitted, OpError> Fitter::pcurve_of(const FaceInfo& face, topo::FaceId other, const geom::Curve& curve,
+                                                 double t0, double t1, double tolerance, std::span<const EndPoint> ends,
+                                                 platform::Vec2 reference) const {
     const geom::Surface& surface = *face.surface;
-    auto made = geom::pcurve_on(curve, t0, t1, surface, {tolerance, precision.angular_tolerance}, meter);
+    auto made = geom::pcurve_on(curve, t0, t1, surface, {tolerance, operands.precision.angular_tolerance}, meter);
     if (!made) return std::unexpected(geometry_error(std::move(made).error(), forward(face.face), forward(other)));
     const geom::SurfacePeriod period = surface.period();
     const platform::Vec2 middle = made->point(t1 * 0.5 + t0 * 0.5);
@@ -86,7 +74,7 @@ std::expected<Fitted, OpError> Build::pcurve_of(const FaceInfo& face, topo::Face
     std::vector<Direction> periodic;
     if (period.u) periodic.push_back({true, face.uv_min.x, face.uv_max.x});
     if (period.v) periodic.push_back({false, face.uv_min.y, face.uv_max.y});
-    const std::vector<double> params = periodic.empty() ? std::vector<double>{} : sample_params(t0, t1);
+    const std::vector<double> params = periodic.empty() ? std::vector<double>{} : operands.sample_params(t0, t1);
     const auto at_end = [&](platform::Vec2 q, const Direction& d) {
         const platform::Vec3 point = surface.point(q.x, q.y);
         for (const EndPoint& end : ends) {
@@ -108,8 +96,8 @@ std::expected<Fitted, OpError> Build::pcurve_of(const FaceInfo& face, topo::Face
     return Fitted{std::move(pcurve), r};
 }
 
-std::optional<platform::Vec2> Build::vertex_uv(std::size_t operand, const FaceInfo& face, std::size_t vertex,
-                                               platform::Vec2 near) const {
+std::optional<platform::Vec2> Fitter::vertex_uv(std::size_t operand, const FaceInfo& face, std::size_t vertex,
+                                                platform::Vec2 near) const {
     const VertexBuild& v = vertices.at(vertex);
     for (const Singular& s : face.singular)
         if (holds(v.vertices, s.vertex)) return std::nullopt;
@@ -118,13 +106,13 @@ std::optional<platform::Vec2> Build::vertex_uv(std::size_t operand, const FaceIn
         if (const auto listed = paves.find(use.edge); listed != paves.end())
             for (const Pave& p : listed->second)
                 if (p.vertex == vertex) candidates.push_back(use.pcurve.point(p.t));
-        if (const EdgeInfo* edge = edge_record(operand, use.edge)) {
+        if (const EdgeInfo* edge = operands.edge_record(operand, use.edge)) {
             if (holds(v.vertices, edge->start.vertex)) candidates.push_back(use.pcurve.point(edge->range.lo));
             if (holds(v.vertices, edge->end.vertex)) candidates.push_back(use.pcurve.point(edge->range.hi));
         }
     }
     if (candidates.empty()) {
-        const auto foot = face.surface->project(v.centre_point(*model));
+        const auto foot = face.surface->project(v.centre_point(*operands.model));
         if (!foot) return std::nullopt;
         candidates.push_back(foot->uv);
     }
@@ -143,9 +131,9 @@ std::optional<platform::Vec2> Build::vertex_uv(std::size_t operand, const FaceIn
     return best;
 }
 
-std::expected<std::optional<platform::Vec2>, OpError> Build::singular_arrival(const FaceInfo& face,
-                                                                              std::size_t vertex,
-                                                                              platform::Vec2 end) const {
+std::expected<std::optional<platform::Vec2>, OpError> Fitter::singular_arrival(const FaceInfo& face,
+                                                                               std::size_t vertex,
+                                                                               platform::Vec2 end) const {
     const VertexBuild& v = vertices.at(vertex);
     const auto at = std::find_if(face.singular.begin(), face.singular.end(),
                                  [&v](const Singular& s) { return holds(v.vertices, s.vertex); });
@@ -160,9 +148,9 @@ std::expected<std::optional<platform::Vec2>, OpError> Build::singular_arrival(co
     return clamped;
 }
 
-std::expected<Fitted, OpError> Build::ended(std::size_t operand, const FaceInfo& face, topo::FaceId other,
-                                            const geom::Curve& curve, double t0, double t1, double tolerance,
-                                            std::array<std::size_t, 2> ends, Fitted fitted) {
+std::expected<Fitted, OpError> Fitter::ended(std::size_t operand, const FaceInfo& face, topo::FaceId other,
+                                             const geom::Curve& curve, double t0, double t1, double tolerance,
+                                             std::array<std::size_t, 2> ends, Fitted fitted) const {
     const double at[] = {t0, t1};
     // The target of each end that must move; an end within half a band of its target stays.
     std::optional<platform::Vec2> targets[2];
@@ -171,7 +159,7 @@ std::expected<Fitted, OpError> Build::ended(std::size_t operand, const FaceInfo&
         std::optional<platform::Vec2> q = vertex_uv(operand, face, ends[k], p);
         if (!q) q = NORVE_TRY(singular_arrival(face, ends[k], p));
         if (!q) continue;
-        const check::ParamWidths b = check::bands(*face.surface, *q, precision.parametric_tolerance);
+        const check::ParamWidths b = check::bands(*face.surface, *q, operands.precision.parametric_tolerance);
         if (std::fabs(q->x - p.x) > 0.5 * b.u || std::fabs(q->y - p.y) > 0.5 * b.v) targets[k] = q;
     }
     if (!targets[0] && !targets[1]) return fitted;

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "geom/intersect/curve_surface.h"
+#include "geom/intersect/curves/intersect_curves.h"
 #include "math/aabb.h"
 #include "math/aabb_pairs.h"
-#include "geom/intersect/curves/intersect_curves.h"
-#include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/meetings.h"
 #include "ops/geometry_error.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
@@ -30,16 +30,12 @@ Listed crossing_curves(const geom::SurfaceIntersection& intersection) {
     return out;
 }
 
-// The records of one step with their radii.
+// A record found, with its radius.
 template <class Record>
-struct FoundOnce {
-    std::vector<Record> records;
-    std::vector<double> radii;
-    void add(Record record, double radius) {
-        records.push_back(std::move(record));
-        radii.push_back(radius);
-    }
-};
+void add_found(Found<Record>& found, Record record, double radius) {
+    found.records.push_back(std::move(record));
+    found.radii.push_back(radius);
+}
 
 bool is_nurbs(const geom::Curve& curve) { return curve.kind() == geom::CurveKind::Nurbs; }
 
@@ -51,31 +47,34 @@ bool has_ends(const geom::Curve& curve) {
 }
 
 // Whether the point lies on both faces.
-std::expected<bool, OpError> on_both(const Build& build, const FaceInfo& a, const FaceInfo& b, platform::Vec3 point) {
-    if (!NORVE_TRY(build.on_face(a, point))) return false;
-    return NORVE_TRY(build.on_face(b, point)).has_value();
+std::expected<bool, OpError> on_both(const Operands& operands, const FaceInfo& a, const FaceInfo& b,
+                                     platform::Vec3 point) {
+    if (!NORVE_TRY(operands.on_face(a, point))) return false;
+    return NORVE_TRY(operands.on_face(b, point)).has_value();
 }
 
 // Every two crossing section curves of pair `k` met with each other, the meetings on both faces
 // kept.
-std::expected<void, OpError> cross_curves(Build& build, std::size_t k, const Listed& curves, double tolerance,
-                                          FoundOnce<SectionCrossing>& found) {
-    const auto [a, b] = build.pair_infos(k);
+std::expected<void, OpError> cross_curves(const Paired& paired, std::size_t k, const Listed& curves, double tolerance,
+                                          Found<SectionCrossing>& found, math::Meter& meter) {
+    const auto [a, b] = paired.pair_infos(k);
     for (std::size_t i = 0; i < curves.size(); ++i)
         for (std::size_t j = i + 1; j < curves.size(); ++j) {
             const geom::Curve& ci = curves[i].second->curve;
             const geom::Curve& cj = curves[j].second->curve;
-            NORVE_TRY(build.tick());
-            auto met = geom::intersect::intersect_curves(ci, cj, build.meter, tolerance,
-                                                         build.precision.angular_tolerance);
+            NORVE_TRY(meter.tick());
+            auto met = geom::intersect::intersect_curves(ci, cj, meter, tolerance,
+                                                         paired.precision.angular_tolerance);
             if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(a.face), forward(b.face)));
             const auto* meetings = met->get_if<geom::CurveCurveIntersection::Hits>();
             if (!meetings) return std::unexpected(OpError::not_found("two section curves of one pair coinciding"));
             for (const geom::CurveCurveHit& h : meetings->hits) {
                 NORVE_TRY(check_finite({h.ta, h.tb}, h.point, ci.kind(), forward(a.face), forward(b.face)));
-                if (!NORVE_TRY(on_both(build, a, b, h.point))) continue;
-                found.add({std::nullopt, k, {curves[i].first, curves[j].first}, {wrapped(ci, h.ta), wrapped(cj, h.tb)},
-                           h.point, h.kind == geom::MeetKind::Tangent},
+                if (!NORVE_TRY(on_both(paired, a, b, h.point))) continue;
+                add_found(found,
+                          SectionCrossing{std::nullopt, k, {curves[i].first, curves[j].first},
+                                          {wrapped(ci, h.ta), wrapped(cj, h.tb)}, h.point,
+                                          h.kind == geom::MeetKind::Tangent},
                           tolerance);
             }
         }
@@ -84,14 +83,14 @@ std::expected<void, OpError> cross_curves(Build& build, std::size_t k, const Lis
 
 // The branches of pair `k`'s traced section that end at each of its singular points on both
 // faces, the first end paired with every later one.
-std::expected<void, OpError> branch_ends(const Build& build, std::size_t k, const Listed& curves, double tolerance,
-                                         FoundOnce<SectionCrossing>& found) {
-    const auto [a, b] = build.pair_infos(k);
-    const auto* section = build.pairs[k].intersection.get_if<geom::SurfaceIntersection::Curves>();
+std::expected<void, OpError> branch_ends(const Paired& paired, std::size_t k, const Listed& curves, double tolerance,
+                                         Found<SectionCrossing>& found) {
+    const auto [a, b] = paired.pair_infos(k);
+    const auto* section = paired.pairs[k].intersection.get_if<geom::SurfaceIntersection::Curves>();
     if (!section) return {};
     for (const geom::MeetPoint& singular : section->points) {
         if (singular.kind != geom::MeetKind::Crossing) continue;
-        if (!NORVE_TRY(on_both(build, a, b, singular.point))) continue;
+        if (!NORVE_TRY(on_both(paired, a, b, singular.point))) continue;
         std::vector<std::pair<std::size_t, double>> ends;
         for (const auto& [position, meet] : curves) {
             if (!has_ends(meet->curve)) continue;
@@ -104,7 +103,10 @@ std::expected<void, OpError> branch_ends(const Build& build, std::size_t k, cons
         for (std::size_t e = 1; e < ends.size(); ++e) {
             const bool in_order = ends[0].first <= ends[e].first;
             const auto& [lo, hi] = in_order ? std::pair{ends[0], ends[e]} : std::pair{ends[e], ends[0]};
-            found.add({std::nullopt, k, {lo.first, hi.first}, {lo.second, hi.second}, singular.point, false}, tolerance);
+            add_found(found,
+                      SectionCrossing{std::nullopt, k, {lo.first, hi.first}, {lo.second, hi.second}, singular.point,
+                                      false},
+                      tolerance);
         }
     }
     return {};
@@ -112,25 +114,22 @@ std::expected<void, OpError> branch_ends(const Build& build, std::size_t k, cons
 
 }  // namespace
 
-std::expected<void, OpError> Build::find_section_crossings() {
-    FoundOnce<SectionCrossing> found;
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        const Listed curves = crossing_curves(pairs[k].intersection);
+std::expected<Found<SectionCrossing>, OpError> find_section_crossings(const Paired& paired, math::Meter& meter) {
+    Found<SectionCrossing> found;
+    for (std::size_t k = 0; k < paired.pairs.size(); ++k) {
+        const Listed curves = crossing_curves(paired.pairs[k].intersection);
         if (curves.empty()) continue;
-        const auto [a, b] = pair_infos(k);
+        const auto [a, b] = paired.pair_infos(k);
         const double tolerance = platform::larger(a.tolerance, b.tolerance);
         const bool traced = std::any_of(curves.begin(), curves.end(), [](const auto& c) { return is_nurbs(c.second->curve); });
         if (traced) {
-            NORVE_TRY(branch_ends(*this, k, curves, tolerance, found));
+            NORVE_TRY(branch_ends(paired, k, curves, tolerance, found));
         } else {
-            NORVE_TRY(cross_curves(*this, k, curves, tolerance, found));
+            NORVE_TRY(cross_curves(paired, k, curves, tolerance, found, meter));
         }
     }
     sort_section_crossings(found.records, found.radii);
-    section_crossings.insert(section_crossings.end(), std::make_move_iterator(found.records.begin()),
-                             std::make_move_iterator(found.records.end()));
-    section_crossing_radii.insert(section_crossing_radii.end(), found.radii.begin(), found.radii.end());
-    return {};
+    return found;
 }
 
 std::vector<std::vector<const FaceInfo*>> third_faces(std::span<const std::vector<FaceInfo>> faces,
@@ -169,39 +168,39 @@ std::vector<std::vector<const FaceInfo*>> third_faces(std::span<const std::vecto
     return out;
 }
 
-std::expected<void, OpError> Build::find_triple_points() {
+std::expected<Found<TriplePoint>, OpError> find_triple_points(const Paired& paired, math::Meter& meter) {
+    const std::vector<FacePair>& pairs = paired.pairs;
     std::vector<OperandPair> operands;
     for (const FacePair& pair : pairs) operands.push_back(pair.operands);
-    const std::vector<std::vector<const FaceInfo*>> third = third_faces(faces, operands, pair_faces);
-    FoundOnce<TriplePoint> found;
+    const std::vector<std::vector<const FaceInfo*>> third = third_faces(paired.faces, operands, paired.pair_faces);
+    Found<TriplePoint> found;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const std::size_t second = pairs[k].operands[1];
-        if (second + 1 >= faces.size()) continue;
-        const auto [a, b] = pair_infos(k);
+        if (second + 1 >= paired.faces.size()) continue;
+        const auto [a, b] = paired.pair_infos(k);
         const std::vector<const FaceInfo*>& thirds = third[k];
         if (thirds.empty()) continue;
         for (const auto& [position, meet] : crossing_curves(pairs[k].intersection))
             for (const FaceInfo* s : thirds) {
-                NORVE_TRY(tick());
+                NORVE_TRY(meter.tick());
                 const double tolerance = platform::larger(platform::larger(a.tolerance, b.tolerance), s->tolerance);
                 auto met = geom::intersect::intersect_curve_surface(meet->curve, *s->surface, meter, tolerance,
-                                                                    precision.angular_tolerance);
+                                                                    paired.precision.angular_tolerance);
                 if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(a.face), forward(s->face)));
                 const auto* meetings = met->get_if<geom::CurveSurfaceIntersection::Hits>();
                 if (!meetings) continue;
                 for (const geom::CurveSurfaceHit& h : meetings->hits) {
                     if (h.kind != geom::MeetKind::Crossing) continue;
                     NORVE_TRY(check_finite({h.t}, h.point, meet->curve.kind(), forward(a.face), forward(s->face)));
-                    if (!NORVE_TRY(on_both(*this, a, b, h.point)) || !NORVE_TRY(on_face(*s, h.point))) continue;
-                    found.add({std::nullopt, k, position, s->face, wrapped(meet->curve, h.t), h.point}, tolerance);
+                    if (!NORVE_TRY(on_both(paired, a, b, h.point)) || !NORVE_TRY(paired.on_face(*s, h.point))) continue;
+                    add_found(found,
+                              TriplePoint{std::nullopt, k, position, s->face, wrapped(meet->curve, h.t), h.point},
+                              tolerance);
                 }
             }
     }
     sort_triple_points(found.records, found.radii);
-    triple_points.insert(triple_points.end(), std::make_move_iterator(found.records.begin()),
-                         std::make_move_iterator(found.records.end()));
-    triple_point_radii.insert(triple_point_radii.end(), found.radii.begin(), found.radii.end());
-    return {};
+    return found;
 }
 
 }  // namespace norve::ops::boolean::pave

@@ -1,19 +1,18 @@
 // ops/boolean/pave/sections.cpp: the section curves of the face pairs cut at the result vertices
-// into section edges.
+// into section edges, one curve at a time.
 #include <algorithm>
 #include <cmath>
 #include <compare>
 #include <map>
-#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "check/classify/face_domain.h"
 #include "geom/intersect/curves/coincide.h"
-#include "ops/boolean/pave/build.h"
-#include "ops/boolean/pave/hits.h"
 #include "math/aabb.h"
+#include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/sections.h"
 #include "ops/geometry_error.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
@@ -35,11 +34,11 @@ struct Sides {
     std::size_t oa, ob;
     double tolerance;  // the larger face tolerance, a NaN on B giving A's
 
-    Sides(const Build& build, std::size_t pair)
-        : a(build.pair_infos(pair).first),
-          b(build.pair_infos(pair).second),
-          oa(build.pairs[pair].operands[0]),
-          ob(build.pairs[pair].operands[1]),
+    Sides(const Paired& paired, std::size_t pair)
+        : a(paired.pair_infos(pair).first),
+          b(paired.pair_infos(pair).second),
+          oa(paired.pairs[pair].operands[0]),
+          ob(paired.pairs[pair].operands[1]),
           tolerance(platform::larger(a.tolerance, b.tolerance)) {}
 };
 
@@ -49,15 +48,15 @@ bool same_ends(std::size_t x0, std::size_t x1, const Segment& s) {
 
 // The exact parameter on curve `index` of pair `pair` that a section crossing or triple point of
 // the vertex gives, if any.
-std::optional<double> exact_param(const Build& build, const VertexBuild& v, std::size_t pair, std::size_t index) {
+std::optional<double> exact_param(const Meetings& meetings, const VertexBuild& v, std::size_t pair, std::size_t index) {
     for (const std::size_t k : v.section_crossings) {
-        const SectionCrossing& x = build.section_crossings.at(k);
+        const SectionCrossing& x = meetings.section_crossings.at(k);
         if (x.pair != pair || x.curves[0] == x.curves[1]) continue;
         if (x.curves[0] == index) return x.params[0];
         if (x.curves[1] == index) return x.params[1];
     }
     for (const std::size_t k : v.triple_points) {
-        const TriplePoint& t = build.triple_points.at(k);
+        const TriplePoint& t = meetings.triple_points.at(k);
         if (t.pair == pair && t.curve == index) return t.t;
     }
     return std::nullopt;
@@ -66,13 +65,13 @@ std::optional<double> exact_param(const Build& build, const VertexBuild& v, std:
 // The result vertices on the curve as its paves: the vertices at its finite ends (open curves
 // only) and those whose centre projects onto it within their tolerance, sorted by parameter, ties
 // by vertex.
-std::vector<Pave> stops_of(const Build& build, Build::SectionPass& pass, std::size_t pair, std::size_t index,
-                           const geom::Curve& curve) {
+std::vector<Pave> stops_of(const topo::Model& model, const Meetings& meetings, const std::vector<VertexBuild>& vertices,
+                           SectionPass& pass, std::size_t pair, std::size_t index, const geom::Curve& curve) {
     // The vertices that may stop it, ascending, each with its end point.
-    const std::vector<std::size_t> tried = pass.near(build, curve);
+    const std::vector<std::size_t> tried = pass.near(vertices, curve);
     std::vector<EndPoint> ends;
     ends.reserve(tried.size());
-    for (const std::size_t v : tried) ends.push_back(pass.end_point(build, v));
+    for (const std::size_t v : tried) ends.push_back(pass.end_point(model, vertices, v));
     std::vector<Pave> at_ends;
     if (!is_closed(curve)) {
         const geom::ParamRange domain = curve.domain();
@@ -114,7 +113,7 @@ std::vector<Pave> stops_of(const Build& build, Build::SectionPass& pass, std::si
         if (!foot) continue;
         if (std::any_of(at_ends.begin(), at_ends.end(), [v](const Pave& p) { return p.vertex == v; })) continue;
         if (!(foot->distance <= ends[k].tolerance)) continue;
-        const double t = exact_param(build, build.vertices[v], pair, index).value_or(foot->t);
+        const double t = exact_param(meetings, vertices[v], pair, index).value_or(foot->t);
         out.push_back({is_closed(curve) ? wrapped(curve, t) : t, v});
     }
     out.insert(out.end(), at_ends.begin(), at_ends.end());
@@ -175,134 +174,27 @@ struct FaceSide {
 
 // The boundary edges of either face that the curve runs along: beside a face coincident with the
 // other face and near the curve at the middle of its range, or coinciding with the curve.
-std::expected<std::vector<const EdgeInfo*>, OpError> edges_along(Build& build, const geom::Curve& curve,
-                                                                 std::span<const FaceSide> sides, double tolerance) {
+std::expected<std::vector<const EdgeInfo*>, OpError> edges_along(const Paired& paired, const geom::Curve& curve,
+                                                                 std::span<const FaceSide> sides, double tolerance,
+                                                                 math::Meter& meter) {
     std::vector<const EdgeInfo*> along;
     for (const auto& [face, operand, other] : sides)
         for (const topo::EdgeId id : face.domain.edges()) {
-            const EdgeInfo* edge = build.edge_record(operand, id);
+            const EdgeInfo* edge = paired.edge_record(operand, id);
             if (!edge) continue;
             const double w = platform::larger(edge->tolerance, tolerance);
-            if (build.beside_on(operand, id, face.face, other.face)) {
+            if (paired.beside_on(operand, id, face.face, other.face)) {
                 const auto foot = curve.project(edge->curve->point(0.5 * edge->range.lo + 0.5 * edge->range.hi));
                 if (foot && foot->distance <= w) along.push_back(edge);
                 continue;
             }
-            const auto same = geom::intersect::curves_coincide(curve, *edge->curve, build.meter, w,
-                                                               build.precision.angular_tolerance);
+            const auto same = geom::intersect::curves_coincide(curve, *edge->curve, meter, w,
+                                                               paired.precision.angular_tolerance);
             if (!same) return std::unexpected(geometry_error(same.error(), forward(sides[0].face.face), forward(id)));
             if (*same) along.push_back(edge);
         }
     return along;
 }
-
-}  // namespace
-
-Build::SectionPass::SectionPass(const Build& b) : holders(b.vertices), indexed(b.vertices.size()) {
-    for (std::size_t v = 0; v < indexed; ++v) {
-        floor = platform::larger(floor, b.vertices[v].base_tolerance);
-        const EndPoint e = end_point(b, v);
-        (e.point.is_finite() && std::isfinite(spreads[v]) ? order : loose).push_back(v);
-    }
-    if (!order.empty()) grow(0, order.size());
-}
-
-// A node over order[begin, end), its centres split at the median of their widest axis until a
-// leaf holds eight or fewer.
-std::size_t Build::SectionPass::grow(std::size_t begin, std::size_t end) {
-    Node node{{centres[order[begin]], centres[order[begin]]}, spreads[order[begin]], begin, end, 0, 0};
-    for (std::size_t k = begin; k < end; ++k) {
-        node.box = node.box.united({centres[order[k]], centres[order[k]]});
-        node.spread = std::max(node.spread, spreads[order[k]]);
-    }
-    const std::size_t at = nodes.size();
-    nodes.push_back(node);
-    if (end - begin <= 8) return at;
-    const platform::Vec3 size = node.box.max - node.box.min;
-    const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
-    const std::size_t mid = begin + (end - begin) / 2;
-    std::nth_element(order.begin() + std::ptrdiff_t(begin), order.begin() + std::ptrdiff_t(mid),
-                     order.begin() + std::ptrdiff_t(end),
-                     [&](std::size_t p, std::size_t q) { return centres[p][axis] < centres[q][axis]; });
-    const std::size_t left = grow(begin, mid);
-    const std::size_t right = grow(mid, end);
-    nodes[at].left = left;
-    nodes[at].right = right;
-    return at;
-}
-
-void Build::SectionPass::raise(Build& b, std::size_t v, double t) {
-    VertexBuild& vertex = b.vertices.at(v);
-    vertex.base_tolerance = platform::larger(vertex.base_tolerance, t);
-    floor = platform::larger(floor, vertex.base_tolerance);
-}
-
-namespace {
-
-// Whether the line meets the box, by clipping its parameter to each axis's slab.
-bool line_meets(const geom::Line& line, const math::Aabb& box) {
-    double lo = -platform::kInf, hi = platform::kInf;
-    for (int k = 0; k < 3; ++k) {
-        const double o = line.origin[k], d = line.direction[k];
-        if (d == 0.0) {
-            if (o < box.min[k] || o > box.max[k]) return false;
-            continue;
-        }
-        const double t0 = (box.min[k] - o) / d, t1 = (box.max[k] - o) / d;
-        lo = std::max(lo, std::min(t0, t1));
-        hi = std::min(hi, std::max(t0, t1));
-    }
-    return lo <= hi;
-}
-
-}  // namespace
-
-std::vector<std::size_t> Build::SectionPass::near(const Build& b, const geom::Curve& curve) const {
-    std::vector<std::size_t> out;
-    const auto* line = std::get_if<geom::Line>(&curve);
-    if (!line || !line->origin.is_finite() || !line->direction.is_finite() || line->direction == platform::Vec3{}) {
-        out.resize(b.vertices.size());
-        std::iota(out.begin(), out.end(), std::size_t{0});
-        return out;
-    }
-    // A vertex the projection takes as a stop lies within its tolerance of the line, give or take
-    // the rounding of its foot and distance, under 2^-45 of the larger coordinate of its centre
-    // and of the line's origin and of its tolerance: a node is passed over only when the line
-    // misses its box grown by the bound on its tolerances plus 2^-20 of that scale, far more
-    // than the rounding of the growth and of the clipping.
-    const double origin_scale = std::max({std::abs(line->origin.x), std::abs(line->origin.y), std::abs(line->origin.z)});
-    std::vector<std::size_t> stack;
-    if (!nodes.empty()) stack.push_back(0);
-    while (!stack.empty()) {
-        const Node& node = nodes[stack.back()];
-        stack.pop_back();
-        const double bound = platform::larger(node.spread, floor);
-        const double scale = std::max({std::abs(node.box.min.x), std::abs(node.box.min.y), std::abs(node.box.min.z),
-                                       std::abs(node.box.max.x), std::abs(node.box.max.y), std::abs(node.box.max.z),
-                                       origin_scale, std::abs(bound), 1.0});
-        if (!line_meets(*line, node.box.inflated(bound + std::ldexp(scale, -20)))) continue;
-        if (node.left == 0) {
-            out.insert(out.end(), order.begin() + std::ptrdiff_t(node.begin), order.begin() + std::ptrdiff_t(node.end));
-            continue;
-        }
-        stack.push_back(node.left);
-        stack.push_back(node.right);
-    }
-    out.insert(out.end(), loose.begin(), loose.end());
-    for (std::size_t v = indexed; v < b.vertices.size(); ++v) out.push_back(v);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-EndPoint Build::SectionPass::end_point(const Build& b, std::size_t v) {
-    for (std::size_t k = centres.size(); k < b.vertices.size(); ++k) {
-        centres.push_back(b.vertices[k].centre_point(*b.model));
-        spreads.push_back(b.vertices[k].spread(centres.back()));
-    }
-    return {centres.at(v), b.vertices.at(v).floored(spreads.at(v))};
-}
-
-namespace {
 
 // A block of a boundary edge of one face of the pair, with the result vertices at its two ends.
 struct EdgeBlock {
@@ -315,7 +207,8 @@ struct EdgeBlock {
 // The blocks of every boundary edge of the faces, in face, edge and block order, passing over
 // those with an end that maps to no result vertex (an operand vertex maps to the first result
 // vertex holding it).
-std::vector<EdgeBlock> edge_blocks(const Build& build, std::span<const FaceSide> sides, const Holders& holders) {
+std::vector<EdgeBlock> edge_blocks(const Paired& paired, const Paves& paves, std::span<const FaceSide> sides,
+                                   const Holders& holders) {
     const auto result_of = [&](const End& end) -> std::optional<std::size_t> {
         if (const auto* paved = std::get_if<End::Paved>(&end.value)) return paved->vertex;
         return holders.of(std::get<End::Vertex>(end.value).id);
@@ -323,9 +216,9 @@ std::vector<EdgeBlock> edge_blocks(const Build& build, std::span<const FaceSide>
     std::vector<EdgeBlock> out;
     for (const FaceSide& side : sides)
         for (const topo::EdgeId id : side.face.domain.edges()) {
-            const EdgeInfo* edge = build.edge_record(side.operand, id);
+            const EdgeInfo* edge = paired.edge_record(side.operand, id);
             if (!edge) continue;
-            for (const Block& block : build.blocks_of(*edge)) {
+            for (const Block& block : blocks_of(paves, *edge)) {
                 const auto from = result_of(block.from), to = result_of(block.to);
                 if (from && to) out.push_back({&side, edge, block, {*from, *to}});
             }
@@ -335,48 +228,60 @@ std::vector<EdgeBlock> edge_blocks(const Build& build, std::span<const FaceSide>
 
 }  // namespace
 
-std::expected<void, OpError> Build::sections() {
-    SectionPass pass(*this);
-    for (std::size_t p = 0; p < pairs.size(); ++p) {
-        const auto* section = pairs[p].intersection.get_if<geom::SurfaceIntersection::Curves>();
+SectionCut::SectionCut(const Paired& paired, const Meetings& meetings, const Paves& paves,
+                       std::vector<VertexBuild>& vertices, Sections& made, math::Meter& meter)
+    : paired_(paired),
+      meetings_(meetings),
+      paves_(paves),
+      vertices_(vertices),
+      made_(made),
+      fitter_{paired, vertices, paves, meter},
+      pass_(*paired.model, vertices) {
+    for (std::size_t k = 0; k < made.edges.size(); ++k)
+        between_[std::minmax(made.edges[k].vertices[0], made.edges[k].vertices[1])].push_back(k);
+}
+
+std::expected<Sections, OpError> cut_sections(const Paired& paired, const Meetings& meetings, const Paves& paves,
+                                              std::vector<VertexBuild>& vertices, math::Meter& meter) {
+    Sections made;
+    SectionCut cut(paired, meetings, paves, vertices, made, meter);
+    for (std::size_t p = 0; p < paired.pairs.size(); ++p) {
+        const auto* section = paired.pairs[p].intersection.get_if<geom::SurfaceIntersection::Curves>();
         if (!section) continue;
         for (std::size_t k = 0; k < section->curves.size(); ++k)
             if (section->curves[k].kind == geom::MeetKind::Crossing)
-                NORVE_TRY(section_curve(p, k, section->curves[k].curve, pass));
+                NORVE_TRY(cut.curve(p, k, section->curves[k].curve));
     }
-    return {};
+    return made;
 }
 
-std::expected<void, OpError> Build::section_curve(std::size_t pair, std::size_t index, const geom::Curve& curve) {
-    SectionPass pass(*this);
-    return section_curve(pair, index, curve, pass);
-}
-
-std::expected<void, OpError> Build::section_curve(std::size_t pair, std::size_t index, const geom::Curve& curve,
-                                                  SectionPass& pass) {
-    const Sides sides(*this, pair);
+std::expected<void, OpError> SectionCut::curve(std::size_t pair, std::size_t index, const geom::Curve& curve) {
+    const Sides sides(paired_, pair);
     const bool closed = is_closed(curve);
     const double period = check::curve_period(curve);
     // Stops, with a vertex of its own for a closed curve inside both faces that meets none.
-    std::vector<Pave> stops = stops_of(*this, pass, pair, index, curve);
+    std::vector<Pave> stops = stops_of(*paired_.model, meetings_, vertices_, pass_, pair, index, curve);
     const geom::ParamRange domain = curve.domain();
-    if (closed && stops.empty() && inside_both(sides.a, sides.b, curve.point(0.5 * domain.lo + 0.5 * domain.hi))) {
+    if (closed && stops.empty() &&
+        paired_.inside_both(sides.a, sides.b, curve.point(0.5 * domain.lo + 0.5 * domain.hi))) {
         VertexBuild made;
         made.points = {curve.point(domain.lo)};
         made.origin = VertexOrigin{VertexOrigin::ClosedSection{pair, index}};
         made.margin = sides.tolerance;
-        vertices.push_back(std::move(made));
-        stops.push_back({domain.lo, vertices.size() - 1});
+        vertices_.push_back(std::move(made));
+        stops.push_back({domain.lo, vertices_.size() - 1});
     }
     if (closed && period == 0.0) return std::unexpected(OpError::not_found("a periodic curve's period"));
     const std::vector<Segment> segments = segments_of(stops, closed, period);
 
     const FaceSide faces_of[] = {{sides.a, sides.oa, sides.b}, {sides.b, sides.ob, sides.a}};
-    const std::vector<const EdgeInfo*> along = NORVE_TRY(edges_along(*this, curve, faces_of, sides.tolerance));
+    const std::vector<const EdgeInfo*> along =
+        NORVE_TRY(edges_along(paired_, curve, faces_of, sides.tolerance, fitter_.meter));
 
     // The blocks of the faces' boundary edges with the result vertices at their ends, found once
     // for every segment of the curve.
-    const std::vector<EdgeBlock> blocks = segments.empty() ? std::vector<EdgeBlock>{} : edge_blocks(*this, faces_of, pass.holders);
+    const std::vector<EdgeBlock> blocks =
+        segments.empty() ? std::vector<EdgeBlock>{} : edge_blocks(paired_, paves_, faces_of, pass_.holders);
     // Whether the segment runs along a block of a boundary edge between its own two vertices; if
     // so, and not also along the other face's boundary, the block is recorded for the coincident
     // step.
@@ -385,9 +290,10 @@ std::expected<void, OpError> Build::section_curve(std::size_t pair, std::size_t 
             if (!same_ends(e.ends[0], e.ends[1], s)) continue;
             const double w = platform::larger(e.edge->tolerance, sides.tolerance);
             if (!runs_along_block(*e.edge, e.block, samples, w)) continue;
-            const bool bounding = std::all_of(samples.begin(), samples.end(),
-                                              [&](platform::Vec3 p) { return along_boundary(pair, e.side->other, p); });
-            if (!bounding) section_blocks.push_back({e.block, pair, e.side->operand, e.edge->edge});
+            const bool bounding = std::all_of(samples.begin(), samples.end(), [&](platform::Vec3 p) {
+                return paired_.along_boundary(pair, e.side->other, p);
+            });
+            if (!bounding) made_.blocks.push_back({e.block, pair, e.side->operand, e.edge->edge});
             return true;
         }
         return false;
@@ -396,30 +302,33 @@ std::expected<void, OpError> Build::section_curve(std::size_t pair, std::size_t 
     std::vector<std::size_t> edges;
     for (const Segment& s : segments) {
         if (!(s.t1 - s.t0 > 0.0) || along_an_edge(curve, s, along)) continue;
-        const std::vector<platform::Vec3> samples = along_block(curve, sample_params(s.t0, s.t1));
+        const std::vector<platform::Vec3> samples = Operands::along_block(curve, paired_.sample_params(s.t0, s.t1));
         if (on_block(s, samples)) continue;
-        const auto middle = inside_both(sides.a, sides.b, curve.point(0.5 * s.t0 + 0.5 * s.t1));
+        const auto middle = paired_.inside_both(sides.a, sides.b, curve.point(0.5 * s.t0 + 0.5 * s.t1));
         if (!middle) continue;
-        if (NORVE_TRY(shared_section(pair, curve, s, samples, pass))) continue;
-        NORVE_TRY(section_edge(pair, curve, s, *middle, edges, pass));
+        if (NORVE_TRY(shared_section(pair, curve, s, samples))) continue;
+        NORVE_TRY(section_edge(pair, curve, s, *middle, edges));
     }
-    section_curves.push_back({curve, std::move(stops), std::move(edges), pair, index});
+    made_.curves.push_back({curve, std::move(stops), std::move(edges), pair, index});
     return {};
 }
 
-std::expected<bool, OpError> Build::shared_section(std::size_t pair, const geom::Curve& curve, const Segment& segment,
-                                                   std::span<const platform::Vec3> samples, SectionPass& pass) {
-    const Sides sides(*this, pair);
+std::expected<bool, OpError> SectionCut::shared_section(std::size_t pair, const geom::Curve& curve,
+                                                        const Segment& segment,
+                                                        std::span<const platform::Vec3> samples) {
+    const Sides sides(paired_, pair);
     const double period = check::curve_period(curve);
-    const auto between = section_edges_between.find(std::minmax(segment.v0, segment.v1));
-    if (between == section_edges_between.end()) return false;
+    const auto between = between_.find(std::minmax(segment.v0, segment.v1));
+    if (between == between_.end()) return false;
     for (const std::size_t k : between->second) {
-        SectionEdge& e = section_edges[k];
-        if (e.curve >= section_curves.size()) continue;
-        const SectionCurve& theirs = section_curves[e.curve];
+        SectionEdge& e = made_.edges[k];
+        if (e.curve >= made_.curves.size()) continue;
+        const SectionCurve& theirs = made_.curves[e.curve];
         const std::size_t q = theirs.pair;
         if (q == pair) continue;
-        const auto of_q = [&](topo::FaceId f) { return pairs[q].faces[0] == f || pairs[q].faces[1] == f; };
+        const auto of_q = [&](topo::FaceId f) {
+            return paired_.pairs[q].faces[0] == f || paired_.pairs[q].faces[1] == f;
+        };
         // The face in common and this pair's other face F, with F's operand and (u, v) side.
         const bool b_common = of_q(sides.b.face);
         if (!b_common && !of_q(sides.a.face)) continue;
@@ -439,46 +348,48 @@ std::expected<bool, OpError> Build::shared_section(std::size_t pair, const geom:
         if (!foot || !(foot->distance <= w)) continue;
         const double t = period == 0.0 ? foot->t : wrapped_from(segment.t0, period, foot->t);
         if (!(segment.t0 <= t && t <= segment.t1)) continue;
-        const auto inside = inside_both(sides.a, sides.b, mid);
+        const auto inside = paired_.inside_both(sides.a, sides.b, mid);
         if (!inside) continue;
 
-        const EndPoint ends[] = {end_point(e.vertices[0]), end_point(e.vertices[1])};
+        const EndPoint ends[] = {fitter_.end_point(e.vertices[0]), fitter_.end_point(e.vertices[1])};
         const std::size_t operand = b_common ? sides.oa : sides.ob;
-        Fitted fitted = NORVE_TRY(pcurve_of(f, common.face, theirs.curve, e.range[0], e.range[1], w, ends,
-                                            b_common ? inside->first : inside->second));
-        fitted = NORVE_TRY(ended(operand, f, common.face, theirs.curve, e.range[0], e.range[1], w, e.vertices,
-                                 std::move(fitted)));
+        Fitted fitted = NORVE_TRY(fitter_.pcurve_of(f, common.face, theirs.curve, e.range[0], e.range[1], w, ends,
+                                                    b_common ? inside->first : inside->second));
+        fitted = NORVE_TRY(fitter_.ended(operand, f, common.face, theirs.curve, e.range[0], e.range[1], w, e.vertices,
+                                         std::move(fitted)));
         const double needed = platform::larger(w, fitted.residual);
-        if (needed > precision.max_tolerance) return std::unexpected(OpError::Tolerance{forward(f.face), needed});
+        if (needed > paired_.precision.max_tolerance)
+            return std::unexpected(OpError::Tolerance{forward(f.face), needed});
         e.tolerance = platform::larger(e.tolerance, needed);
         e.shared.push_back({std::move(fitted.pcurve), pair, f.face});
-        pass.raise(*this, e.vertices[0], needed);
-        pass.raise(*this, e.vertices[1], needed);
+        pass_.raise(vertices_, e.vertices[0], needed);
+        pass_.raise(vertices_, e.vertices[1], needed);
         return true;
     }
     return false;
 }
 
-std::expected<void, OpError> Build::section_edge(std::size_t pair, const geom::Curve& curve, const Segment& segment,
-                                                 std::pair<platform::Vec2, platform::Vec2> midpoint,
-                                                 std::vector<std::size_t>& edges, SectionPass& pass) {
-    const Sides sides(*this, pair);
+std::expected<void, OpError> SectionCut::section_edge(std::size_t pair, const geom::Curve& curve,
+                                                      const Segment& segment,
+                                                      std::pair<platform::Vec2, platform::Vec2> midpoint,
+                                                      std::vector<std::size_t>& edges) {
+    const Sides sides(paired_, pair);
     const auto [t0, t1, v0, v1] = segment;
-    const EndPoint ends[] = {end_point(v0), end_point(v1)};
+    const EndPoint ends[] = {fitter_.end_point(v0), fitter_.end_point(v1)};
     const double tol = sides.tolerance;
-    Fitted on_a = NORVE_TRY(pcurve_of(sides.a, sides.b.face, curve, t0, t1, tol, ends, midpoint.first));
-    Fitted on_b = NORVE_TRY(pcurve_of(sides.b, sides.a.face, curve, t0, t1, tol, ends, midpoint.second));
-    on_a = NORVE_TRY(ended(sides.oa, sides.a, sides.b.face, curve, t0, t1, tol, {v0, v1}, std::move(on_a)));
-    on_b = NORVE_TRY(ended(sides.ob, sides.b, sides.a.face, curve, t0, t1, tol, {v0, v1}, std::move(on_b)));
+    Fitted on_a = NORVE_TRY(fitter_.pcurve_of(sides.a, sides.b.face, curve, t0, t1, tol, ends, midpoint.first));
+    Fitted on_b = NORVE_TRY(fitter_.pcurve_of(sides.b, sides.a.face, curve, t0, t1, tol, ends, midpoint.second));
+    on_a = NORVE_TRY(fitter_.ended(sides.oa, sides.a, sides.b.face, curve, t0, t1, tol, {v0, v1}, std::move(on_a)));
+    on_b = NORVE_TRY(fitter_.ended(sides.ob, sides.b, sides.a.face, curve, t0, t1, tol, {v0, v1}, std::move(on_b)));
     const double tolerance = platform::larger(platform::larger(tol, on_a.residual), on_b.residual);
-    if (tolerance > precision.max_tolerance)
+    if (tolerance > paired_.precision.max_tolerance)
         return std::unexpected(OpError::Tolerance{forward(sides.a.face), tolerance});
-    pass.raise(*this, v0, tolerance);
-    pass.raise(*this, v1, tolerance);
-    section_edges_between[std::minmax(v0, v1)].push_back(section_edges.size());
-    edges.push_back(section_edges.size());
-    section_edges.push_back(SectionEdge{
-        {std::move(on_a.pcurve), std::move(on_b.pcurve)}, {}, section_curves.size(), {t0, t1}, {v0, v1}, tolerance});
+    pass_.raise(vertices_, v0, tolerance);
+    pass_.raise(vertices_, v1, tolerance);
+    between_[std::minmax(v0, v1)].push_back(made_.edges.size());
+    edges.push_back(made_.edges.size());
+    made_.edges.push_back(SectionEdge{
+        {std::move(on_a.pcurve), std::move(on_b.pcurve)}, {}, made_.curves.size(), {t0, t1}, {v0, v1}, tolerance});
     return {};
 }
 

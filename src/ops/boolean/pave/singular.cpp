@@ -8,8 +8,9 @@
 
 #include "geom/intersect/curves/coincide.h"
 #include "geom/intersect/curves/intersect_curves.h"
-#include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/merge.h"
+#include "ops/boolean/pave/sections.h"
 #include "ops/geometry_error.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
@@ -31,12 +32,13 @@ bool along_generator(const geom::Surface& surface, const geom::Curve& curve, dou
 
 }  // namespace
 
-std::expected<Build::Gathered, OpError> Build::singular_candidates() const {
+std::expected<Gathered, OpError> singular_candidates(const Paired& paired, const Meetings& meetings) {
+    const std::vector<EdgeFaceHit>& hits = meetings.hits;
     Gathered out;
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        const auto [a, b] = pair_infos(k);
+    for (std::size_t k = 0; k < paired.pairs.size(); ++k) {
+        const auto [a, b] = paired.pair_infos(k);
         if (a.singular.empty() && b.singular.empty()) continue;
-        const auto curves = meet_curves(pairs[k].intersection, geom::MeetKind::Crossing);
+        const auto curves = meet_curves(paired.pairs[k].intersection, geom::MeetKind::Crossing);
         const double w = 0.25 * platform::larger(a.tolerance, b.tolerance);
         const std::pair<const FaceInfo&, const FaceInfo&> sides[] = {{a, b}, {b, a}};
         for (const auto& [face, other] : sides) {
@@ -60,26 +62,31 @@ std::expected<Build::Gathered, OpError> Build::singular_candidates() const {
                                        (hit.face == face.face && bounds_edge(other, hit.edge));
                     if (!joins) continue;
                     const double rho = (hit.point - s.point).norm();
-                    if (platform::larger(s.tolerance, hit_radii[h]) < rho && rho <= d) close = true;
+                    if (platform::larger(s.tolerance, meetings.hit_radii[h]) < rho && rho <= d) close = true;
                 }
                 if (!near && !close) continue;
-                if (!NORVE_TRY(on_face(other, s.point))) continue;
+                if (!NORVE_TRY(paired.on_face(other, s.point))) continue;
                 if (close)
-                    return std::unexpected(OpError::Degenerate{
-                        Reason(BooleanReason::PassesApex), {forward(face.face), forward(other.face), named(s.vertex)}});
-                out.emplace_back(Member{Member::SingularVertex{}}, Candidate{{s.vertex}, s.point, s.tolerance});
+                    return std::unexpected(
+                        OpError::Degenerate{Reason(BooleanReason::PassesApex),
+                                            {forward(face.face), forward(other.face), paired.named(s.vertex)}});
+                out.emplace_back(Member{Member::SingularVertex{}}, MergeCandidate{{s.vertex}, s.point, s.tolerance});
             }
         }
     }
     return out;
 }
 
-std::expected<std::vector<EdgeFaceHit>, OpError> Build::resolve_touch(std::size_t touch) {
+std::expected<std::vector<EdgeFaceHit>, OpError> resolve_touch(const Paired& paired, const Meetings& meetings,
+                                                               std::size_t touch, math::Meter& meter) {
+    const std::vector<EdgeFaceHit>& hits = meetings.hits;
+    const std::vector<std::vector<FaceInfo>>& faces = paired.faces;
+    const std::vector<FacePair>& pairs = paired.pairs;
     const EdgeFaceHit& lone = hits.at(touch);
     const topo::EdgeId e = lone.edge;
     const topo::FaceId f = lone.face;
-    const auto owner = edge_operands.find(e);
-    if (owner == edge_operands.end()) return {};
+    const auto owner = paired.edge_operands.find(e);
+    if (owner == paired.edge_operands.end()) return {};
     const std::size_t eo = owner->second;
     const FaceInfo* touched = nullptr;
     std::size_t fo = 0;
@@ -92,10 +99,10 @@ std::expected<std::vector<EdgeFaceHit>, OpError> Build::resolve_touch(std::size_
         }
     }
     if (!touched) return {};
-    const EdgeInfo* edge = edge_record(eo, e);
+    const EdgeInfo* edge = paired.edge_record(eo, e);
     if (!edge) return {};
     const double tol = platform::larger(edge->tolerance, touched->tolerance);
-    const double angular = precision.angular_tolerance;
+    const double angular = paired.precision.angular_tolerance;
     std::vector<EdgeFaceHit> kept;
     const auto duplicate = [&](const EdgeFaceHit& h) {
         const auto near = [&](const EdgeFaceHit& x) { return (x.point - h.point).norm() <= tol; };
@@ -106,16 +113,16 @@ std::expected<std::vector<EdgeFaceHit>, OpError> Build::resolve_touch(std::size_
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const auto [a, b] = pairs[k].operands;
         if (!((a == eo && b == fo) || (a == fo && b == eo))) continue;
-        const auto [first, second] = pair_infos(k);
+        const auto [first, second] = paired.pair_infos(k);
         const FaceInfo& own = a == eo ? first : second;
         const FaceInfo& other = a == eo ? second : first;
         if (other.face != f || !bounds_edge(own, e)) continue;
         for (const auto& [position, c] : meet_curves(pairs[k].intersection, geom::MeetKind::Crossing)) {
-            if (beside_on(eo, e, own.face, f)) {
+            if (paired.beside_on(eo, e, own.face, f)) {
                 const auto foot = c.curve.project(edge->curve->point(0.5 * edge->range.lo + 0.5 * edge->range.hi));
                 if (foot && foot->distance <= tol) continue;
             }
-            NORVE_TRY(tick());
+            NORVE_TRY(meter.tick());
             auto met = geom::intersect::intersect_curves(*edge->curve, c.curve, meter, tol, angular);
             if (!met) return std::unexpected(geometry_error(std::move(met).error(), forward(e), forward(f)));
             const auto* found = met->get_if<geom::CurveCurveIntersection::Hits>();
@@ -131,7 +138,7 @@ std::expected<std::vector<EdgeFaceHit>, OpError> Build::resolve_touch(std::size_
                 if (h.kind != geom::MeetKind::Crossing) continue;
                 const auto on = touched->surface->project(h.point);
                 if (!on) continue;
-                const auto hit = NORVE_TRY(land(*edge, *touched, on->uv, h.point, h.ta, false));
+                const auto hit = NORVE_TRY(land(paired, *edge, *touched, on->uv, h.point, h.ta, false));
                 if (hit && !duplicate(*hit)) kept.push_back(*hit);
             }
         }
@@ -139,7 +146,8 @@ std::expected<std::vector<EdgeFaceHit>, OpError> Build::resolve_touch(std::size_
     return kept;
 }
 
-std::expected<void, OpError> Build::pave_singular_edges() {
+std::expected<void, OpError> pave_singular_edges(const Paired& paired, const Sections& sections,
+                                                 const std::vector<VertexBuild>& vertices, Paves& paves) {
     struct Proposal {
         topo::EdgeId edge;
         double t;
@@ -147,8 +155,8 @@ std::expected<void, OpError> Build::pave_singular_edges() {
         double slack;
     };
     std::vector<Proposal> proposals;
-    for (const SectionEdge& e : section_edges) {
-        const auto [first, second] = pair_infos(section_curves.at(e.curve).pair);
+    for (const SectionEdge& e : sections.edges) {
+        const auto [first, second] = paired.pair_infos(sections.curves.at(e.curve).pair);
         const std::pair<const FaceInfo&, const geom::Curve2&> sides[] = {{first, e.pcurves[0]}, {second, e.pcurves[1]}};
         for (const auto& [face, pcurve] : sides)
             for (std::size_t end = 0; end < 2; ++end) {
@@ -159,7 +167,7 @@ std::expected<void, OpError> Build::pave_singular_edges() {
                     if (!foot) return std::unexpected(geometry_error(foot.error(), forward(face.face), forward(s.edge)));
                     const platform::Vec2 d = s.pcurve.eval(foot->t).d1;
                     const double dd = d.norm_squared();
-                    const double h = dd > 0.0 ? precision.angular_tolerance / std::sqrt(dd) : 0.0;
+                    const double h = dd > 0.0 ? paired.precision.angular_tolerance / std::sqrt(dd) : 0.0;
                     if (s.range.lo + h < foot->t && foot->t < s.range.hi - h)
                         proposals.push_back({s.edge, foot->t, e.vertices[end], h});
                 }

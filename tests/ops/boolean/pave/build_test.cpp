@@ -1,5 +1,8 @@
 // tests/ops/boolean/pave/build_test.cpp
 #include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/merge.h"
+#include "ops/boolean/pave/operands.h"
+#include "ops/boolean/pave/pairs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <stdexcept>
 
 #include "ops/construct/primitive_box.h"
+#include "platform/try.h"
 #include "support/geom/nurbs_surface_fixture.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/paving_fixture.h"
@@ -166,7 +170,7 @@ TEST(PaveBuild, IntersectsEveryPairOfFacesWhoseBoxesMeet) {
     const topo::Body a = box(model, {0, 0, 0}, {2, 2, 2});
     const topo::Body b = box(model, {1, 1, 1}, {3, 3, 3});
     const topo::Body operands[] = {a, b};
-    Build gathered = ok(gather(model, operands, math::Meter()));
+    const Operands gathered = ok(gather(model, operands));
     const std::vector<Candidate> listed = candidates(gathered.faces);
     math::Meter meter;
     const Interferences out = ok(build(model, operands, meter));
@@ -257,7 +261,7 @@ TEST(PaveBuild, OnSuccessTheCallersMeterGainsEveryStepCharged) {
 TEST(PaveBuild, BoxesTouchingAtACornerAreClippedToThatPoint) {
     topo::Model model;
     const topo::Body operands[] = {box(model, {0, 0, 0}, {1, 1, 1}), box(model, {1, 1, 1}, {2, 2, 2})};
-    const Build gathered = ok(gather(model, operands, math::Meter()));
+    const Operands gathered = ok(gather(model, operands));
     const math::Aabb corner{{1, 1, 1}, {1, 1, 1}};
     const math::Aabb& clip = gathered.regions.at({0, 1});
     for (int k = 0; k < 3; ++k) {
@@ -310,7 +314,7 @@ TEST(PaveBuild, OwnerMapsKeepTheLaterOperandOfARepeatedBody) {
     const topo::Body a = box(model, {0, 0, 0}, {1, 1, 1});
     const topo::Body b = box(model, {0, 0, 0}, {1, 1, 1});
     const topo::Body operands[] = {a, b, a};
-    const Build gathered = ok(gather(model, operands, math::Meter()));
+    const Operands gathered = ok(gather(model, operands));
     ASSERT_EQ(gathered.faces.size(), 3u);
     for (const FaceInfo& f : gathered.faces[0]) EXPECT_EQ(gathered.face_operands.at(f.face), 2u);
     for (const FaceInfo& f : gathered.faces[1]) EXPECT_EQ(gathered.face_operands.at(f.face), 1u);
@@ -330,7 +334,7 @@ TEST(PaveBuild, NamesTheFacesOfAPairWithoutAClosedFormAndLeavesTheMeter) {
     const topo::Body b{model.push_body({topo::record::BodyKind::Solid, {topo::Shell{shell, topo::Orientation::Forward}}, {}, {}}),
                        topo::Orientation::Forward};
     const topo::Body operands[] = {a, b};
-    const Build gathered = ok(gather(model, operands, math::Meter()));
+    const Operands gathered = ok(gather(model, operands));
     const Candidate first = candidates(gathered.faces).front();
     math::Meter meter(100);
     const auto out = build(model, operands, meter);
@@ -343,10 +347,14 @@ TEST(PaveBuild, NamesTheFacesOfAPairWithoutAClosedFormAndLeavesTheMeter) {
 }
 
 TEST(PaveBuild, TickStopsAtTheBudgetWithItsRecord) {
-    Build b;
-    b.meter = math::Meter(1);
-    EXPECT_TRUE(b.tick());
-    const auto stopped = b.tick();
+    // A step's tick, as every paving step takes one: the meter's stop becomes the step's error.
+    const auto tick = [](math::Meter& meter) -> std::expected<void, OpError> {
+        NORVE_TRY(meter.tick());
+        return {};
+    };
+    math::Meter meter(1);
+    EXPECT_TRUE(tick(meter));
+    const auto stopped = tick(meter);
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error().message(), "interrupted: the budget of 1 steps is spent");
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "math/axis.h"
-#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/coincident.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/construct/transform.h"
@@ -30,6 +30,7 @@ using ops::testing::edge_between;
 using ops::testing::edge_record_of;
 using ops::testing::flat_face_at;
 using ops::testing::ok;
+using ops::testing::PavingSteps;
 using platform::Vec3;
 
 TEST(Holders, GiveTheFirstResultVertexHoldingEachOperandVertex) {
@@ -47,7 +48,7 @@ TEST(Holders, GiveTheFirstResultVertexHoldingEachOperandVertex) {
 }
 
 // The floors of the result vertices' tolerances.
-std::vector<double> floors(const Build& b) {
+std::vector<double> floors(const PavingSteps& b) {
     std::vector<double> out;
     for (const VertexBuild& v : b.vertices) out.push_back(v.base_tolerance);
     return out;
@@ -55,9 +56,9 @@ std::vector<double> floors(const Build& b) {
 
 // Runs the coincident step and checks that it alone raises exactly the result vertices `ends` to
 // `wanted`: each stands below it before the step and at it after; every other stays below it.
-void expect_raised_to(Build& b, const std::set<std::size_t>& ends, double wanted, const std::string& name) {
+void expect_raised_to(PavingSteps& b, const std::set<std::size_t>& ends, double wanted, const std::string& name) {
     for (const std::size_t v : ends)
-        ASSERT_LT(b.vertices.at(v).tolerance(*b.model), wanted) << name << ": vertex " << v << " before the step";
+        ASSERT_LT(b.vertices.at(v).tolerance(*b.paired.model), wanted) << name << ": vertex " << v << " before the step";
     ASSERT_TRUE(b.coincident()) << name;
     for (std::size_t k = 0; k < b.vertices.size(); ++k) {
         if (ends.contains(k))
@@ -83,7 +84,7 @@ TEST(Coincident, RaisesTheResultVerticesAtACommonBlocksEndsToItsToleranceExactly
         edge_record_of(s.b, 0, s.mine.edge).tolerance = kWide;
         expect_raised_to(s.b, ends, kWide, name);
         std::size_t wide = 0;
-        for (const CommonBlock& c : s.b.common_blocks) {
+        for (const CommonBlock& c : s.b.laid.common_blocks) {
             if (c.standing_edge != s.mine.edge) continue;
             ++wide;
             EXPECT_EQ(c.merged_edge, s.theirs.edge) << name;
@@ -96,7 +97,7 @@ TEST(Coincident, RaisesTheResultVerticesAtACommonBlocksEndsToItsToleranceExactly
 TEST(Coincident, RaisesTheResultVerticesAtAnImagesEndsToItsToleranceExactly) {
     constexpr double kWide = 1e-4;
     const Boxes boxes{{{0, 0, 0}, {2, 2, 1}}, {{0.5, 0.5, 1}, {1.5, 1.5, 2}}};
-    Build b = before_coincident(boxes.model, boxes.bodies);
+    PavingSteps b = before_coincident(boxes.model, boxes.bodies);
     const EdgeInfo& inner = edge_between(b, 1, {0.5, 0.5, 1}, {1.5, 0.5, 1});
     const Holders holders(b.vertices);
     std::set<std::size_t> ends;
@@ -107,7 +108,7 @@ TEST(Coincident, RaisesTheResultVerticesAtAnImagesEndsToItsToleranceExactly) {
     edge_record_of(b, 1, inner.edge).tolerance = kWide;
     expect_raised_to(b, ends, kWide, "an image");
     std::size_t wide = 0;
-    for (const EdgeImage& i : b.images) {
+    for (const EdgeImage& i : b.laid.images) {
         if (i.edge != inner.edge) continue;
         ++wide;
         EXPECT_EQ(i.tolerance, kWide);
@@ -125,20 +126,20 @@ TEST(Coincident, ACommonBlockAboveTheModelsMaximumToleranceIsRefusedNamingTheMer
     for (const Case c : {Case{"above the ceiling", kWide / 2, true}, Case{"at the ceiling", kWide, false}}) {
         Coinciding s;
         edge_record_of(s.b, 0, s.mine.edge).tolerance = kWide;
-        s.b.precision.max_tolerance = c.ceiling;
+        s.b.paired.precision.max_tolerance = c.ceiling;
         const std::vector<double> before = floors(s.b);
         const auto got = s.b.coincident();
         ASSERT_EQ(got.has_value(), !c.refused) << c.name;
         if (!c.refused) {
-            EXPECT_EQ(s.b.common_blocks.size(), 12u) << c.name;
+            EXPECT_EQ(s.b.laid.common_blocks.size(), 12u) << c.name;
             continue;
         }
         const auto* refusal = got.error().get_if<OpError::Tolerance>();
         ASSERT_NE(refusal, nullptr) << c.name << ": " << got.error().message();
         EXPECT_EQ(refusal->entity, forward(s.theirs.edge)) << c.name;
         EXPECT_EQ(refusal->wanted, kWide) << c.name;
-        EXPECT_TRUE(s.b.common_blocks.empty()) << c.name;
-        EXPECT_TRUE(s.b.images.empty()) << c.name;
+        EXPECT_TRUE(s.b.laid.common_blocks.empty()) << c.name;
+        EXPECT_TRUE(s.b.laid.images.empty()) << c.name;
         EXPECT_EQ(floors(s.b), before) << c.name;
     }
 }
@@ -148,14 +149,14 @@ TEST(Coincident, AFaceOfTheMergedEdgeThatDoesNotResolveIsRefused) {
     const std::vector<double> before = floors(s.b);
     // The build's records stay; the model it reads faces from knows none of them.
     const topo::Model other;
-    s.b.model = &other;
+    s.b.paired.model = &other;
     const auto got = s.b.coincident();
     ASSERT_FALSE(got);
     ASSERT_NE(got.error().get_if<OpError::Unresolved>(), nullptr) << got.error().message();
     std::set<std::string> faces;
-    for (const FaceInfo& f : s.b.faces[1]) faces.insert(f.face.text() + " does not resolve in this model");
+    for (const FaceInfo& f : s.b.paired.faces[1]) faces.insert(f.face.text() + " does not resolve in this model");
     EXPECT_TRUE(faces.contains(got.error().message())) << got.error().message();
-    EXPECT_TRUE(s.b.common_blocks.empty());
+    EXPECT_TRUE(s.b.laid.common_blocks.empty());
     EXPECT_EQ(floors(s.b), before);
 }
 
@@ -167,13 +168,13 @@ TEST(Image, AMidpointTheOtherFaceCannotProjectIsAGeometryFaultNamingTheProjectio
         ok(primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1.0, 2.0, meter)).body;
     const topo::Body box = ops::testing::paving_box(model, {-1, 0, 1}, {1, 1, 1.5});
     const std::vector<topo::Body> bodies{box, cylinder};
-    Build b = ok(gather(model, bodies, math::Meter()));
+    PavingSteps b = ops::testing::gathered(model, bodies);
     const EdgeInfo& edge = edge_between(b, 0, {-1, 0, 1}, {1, 0, 1});
     const FaceInfo* lateral = nullptr;
-    for (const FaceInfo& f : b.faces[1])
+    for (const FaceInfo& f : b.paired.faces[1])
         if (f.surface->kind() == geom::SurfaceKind::Cylinder) lateral = &f;
     ASSERT_NE(lateral, nullptr);
-    const auto got = b.image(0, 0, edge, b.faces[0].front(), *lateral, b.blocks_of(edge).at(0));
+    const auto got = image(b.fitter(), 0, 0, edge, b.paired.faces[0].front(), *lateral, blocks_of(b.paves, edge).at(0));
     ASSERT_FALSE(got);
     const auto* internal = got.error().get_if<OpError::Internal>();
     ASSERT_NE(internal, nullptr) << got.error().message();
@@ -207,14 +208,14 @@ TEST(Image, AMidpointOnTheOtherFacesBoundaryBandIsLaidOnlyWhenTheLoopsWindAround
         const double y0 = c.offset * band;
         const topo::Body small = ops::testing::paving_box(model, {0.5, y0, 1}, {1.5, 1, 2});
         const std::vector<topo::Body> bodies{large, small};
-        Build b = ok(gather(model, bodies, math::Meter()));
+        PavingSteps b = ops::testing::gathered(model, bodies);
         const FaceInfo& top = flat_face_at(b, 0, 2, 1.0);
         const FaceInfo& bottom = flat_face_at(b, 1, 2, 1.0);
         const EdgeInfo& edge = edge_between(b, 1, {0.5, y0, 1}, {1.5, y0, 1});
         const auto foot = top.surface->project({1.0, y0, 1});
         ASSERT_TRUE(foot) << c.name;
         ASSERT_EQ(top.domain.side(foot->uv).side, c.side) << c.name;
-        const auto got = b.image(0, 1, edge, bottom, top, b.blocks_of(edge).at(0));
+        const auto got = image(b.fitter(), 0, 1, edge, bottom, top, blocks_of(b.paves, edge).at(0));
         ASSERT_TRUE(got) << c.name << ": " << got.error().message();
         EXPECT_EQ(got->has_value(), c.laid) << c.name;
     }
@@ -232,16 +233,16 @@ TEST(Coincident, AnEdgeOnAFaceItsFacesTouchAlongATangentCurveThroughItsMiddleIsN
             ok(primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1.0, 2.0, meter)).body;
         const topo::Body box = ops::testing::paving_box(model, {1, -2, -1}, {3, 2, 3});
         const std::vector<topo::Body> bodies{cylinder, box};
-        Build b = before_coincident(model, bodies);
+        PavingSteps b = before_coincident(model, bodies);
         const EdgeInfo& seam = edge_between(b, 0, {1, 0, 0}, {1, 0, 2});
         const FaceInfo& side = flat_face_at(b, 1, 0, 1.0);
-        ASSERT_NE(std::find(b.edges_on_faces.begin(), b.edges_on_faces.end(), std::pair{seam.edge, side.face}),
-                  b.edges_on_faces.end())
+        ASSERT_NE(std::find(b.meetings.edges_on_faces.begin(), b.meetings.edges_on_faces.end(), std::pair{seam.edge, side.face}),
+                  b.meetings.edges_on_faces.end())
             << name;
-        const std::size_t lateral = b.edge_faces[0].at(seam.edge).front();
-        const auto pair = b.pair_of.find({b.faces[0][lateral].face, side.face});
-        ASSERT_NE(pair, b.pair_of.end()) << name;
-        auto* section = std::get_if<geom::SurfaceIntersection::Curves>(&b.pairs[pair->second].intersection.value);
+        const std::size_t lateral = b.paired.edge_faces[0].at(seam.edge).front();
+        const auto pair = b.paired.pair_of.find({b.paired.faces[0][lateral].face, side.face});
+        ASSERT_NE(pair, b.paired.pair_of.end()) << name;
+        auto* section = std::get_if<geom::SurfaceIntersection::Curves>(&b.paired.pairs[pair->second].intersection.value);
         ASSERT_NE(section, nullptr) << name;
         std::size_t tangents = 0;
         for (geom::MeetCurve& curve : section->curves) {
@@ -252,7 +253,7 @@ TEST(Coincident, AnEdgeOnAFaceItsFacesTouchAlongATangentCurveThroughItsMiddleIsN
         ASSERT_EQ(tangents, 1u) << name;
         ASSERT_TRUE(b.coincident()) << name;
         std::size_t laid = 0;
-        for (const EdgeImage& i : b.images) laid += i.edge == seam.edge ? 1 : 0;
+        for (const EdgeImage& i : b.laid.images) laid += i.edge == seam.edge ? 1 : 0;
         EXPECT_EQ(laid, tangent ? 0u : 1u) << name;
     }
 }
@@ -283,8 +284,8 @@ TEST(PaveCoincidentEdges, PavesAtVerticesOfAnyMeetingOnTheEdgesOfCoincidentFaces
     };
     for (const Case& c : cases) {
         const Boxes boxes{{{0, 0, 0}, {2, 2, 1}}, {{0.5, 0.5, 1}, {1.5, 1.5, 2}}};
-        Build b = ops::testing::paved_edges(boxes.model, boxes.bodies);
-        ASSERT_TRUE(b.sections()) << c.name;
+        PavingSteps b = ops::testing::paved_edges(boxes.model, boxes.bodies);
+        ASSERT_TRUE(b.cut_sections()) << c.name;
         const EdgeInfo& edge = c.rim ? edge_between(b, 0, {0, 0, 1}, {2, 0, 1}) : edge_between(b, 0, {0, 0, 0}, {2, 0, 0});
         const Vec3 p{1.0, c.off, c.rim ? 1.0 : 0.0};
         VertexBuild v;
@@ -299,10 +300,10 @@ TEST(PaveCoincidentEdges, PavesAtVerticesOfAnyMeetingOnTheEdgesOfCoincidentFaces
         if (c.mark == Mark::SectionEnd) {
             SectionEdge e;
             e.vertices = {at, at};
-            b.section_edges.push_back(e);
+            b.sections.edges.push_back(e);
         }
-        if (c.on_face) b.edges_on_faces.emplace_back(edge.edge, flat_face_at(b, 1, 2, 1.0).face);
-        if (!c.owner_known) b.edge_operands.erase(edge.edge);
+        if (c.on_face) b.meetings.edges_on_faces.emplace_back(edge.edge, flat_face_at(b, 1, 2, 1.0).face);
+        if (!c.owner_known) b.paired.edge_operands.erase(edge.edge);
         b.pave_coincident_edges();
         const std::vector<Pave>& list = b.paves[edge.edge];
         const auto paved = std::find_if(list.begin(), list.end(), [&](const Pave& q) { return q.vertex == at; });
@@ -321,12 +322,12 @@ TEST(Coincident, AnEdgeOnAFaceMatchingABlockACommonBlockPairsEitherWayRoundIsNot
         const char* name = merged ? "the merged edge on the face" : "the standing edge on the face";
         Coinciding s;
         const FaceInfo& bottom = flat_face_at(s.b, 0, 2, 0.0);
-        s.b.pairs[s.b.pair_of.at({bottom.face, s.face.face})].intersection = geom::SurfaceIntersection::Curves{};
-        s.b.edges_on_faces = {merged ? std::pair{s.theirs.edge, bottom.face} : std::pair{s.mine.edge, s.face.face}};
+        s.b.paired.pairs[s.b.paired.pair_of.at({bottom.face, s.face.face})].intersection = geom::SurfaceIntersection::Curves{};
+        s.b.meetings.edges_on_faces = {merged ? std::pair{s.theirs.edge, bottom.face} : std::pair{s.mine.edge, s.face.face}};
         const auto got = s.b.coincident();
         ASSERT_TRUE(got) << name << ": " << got.error().message();
-        EXPECT_EQ(s.b.common_blocks.size(), 12u) << name;
-        EXPECT_TRUE(s.b.images.empty()) << name;
+        EXPECT_EQ(s.b.laid.common_blocks.size(), 12u) << name;
+        EXPECT_TRUE(s.b.laid.images.empty()) << name;
     }
 }
 
@@ -346,20 +347,20 @@ TEST(Coincident, ASectionBlockIsLaidUnlessAnImageLaysItOnTheSameFace) {
         const topo::Body tilted =
             ok(transform(model, cube, math::Isometry({sine, 0, 0, cosine}, {0, 0, 0}), meter)).body;
         const std::vector<topo::Body> bodies{below, tilted};
-        Build b = before_coincident(model, bodies);
+        PavingSteps b = before_coincident(model, bodies);
         const EdgeInfo& on = edge_between(b, 1, {0, 0, 0}, {1, 0, 0});
         const FaceInfo& top = flat_face_at(b, 0, 2, 0.0);
-        const std::vector<std::size_t>& beside = b.edge_faces[1].at(on.edge);
+        const std::vector<std::size_t>& beside = b.paired.edge_faces[1].at(on.edge);
         ASSERT_EQ(beside.size(), 2u) << c.name;
-        const std::size_t first = b.pair_of.at({top.face, b.faces[1][beside[0]].face});
-        const std::size_t second = b.pair_of.at({top.face, b.faces[1][beside[1]].face});
-        ASSERT_TRUE(b.section_blocks.empty()) << c.name;
-        b.section_blocks = {{b.blocks_of(on).at(0), second, 1, on.edge}};
-        if (!c.on_face) b.edges_on_faces.clear();
+        const std::size_t first = b.paired.pair_of.at({top.face, b.paired.faces[1][beside[0]].face});
+        const std::size_t second = b.paired.pair_of.at({top.face, b.paired.faces[1][beside[1]].face});
+        ASSERT_TRUE(b.sections.blocks.empty()) << c.name;
+        b.sections.blocks = {{blocks_of(b.paves, on).at(0), second, 1, on.edge}};
+        if (!c.on_face) b.meetings.edges_on_faces.clear();
         ASSERT_TRUE(b.coincident()) << c.name;
-        ASSERT_EQ(b.images.size(), 1u) << c.name;
-        EXPECT_EQ(b.images[0].edge, on.edge) << c.name;
-        EXPECT_EQ(b.images[0].pair, c.on_face ? first : second) << c.name;
+        ASSERT_EQ(b.laid.images.size(), 1u) << c.name;
+        EXPECT_EQ(b.laid.images[0].edge, on.edge) << c.name;
+        EXPECT_EQ(b.laid.images[0].pair, c.on_face ? first : second) << c.name;
     }
 }
 

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/coincident.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/construct/transform.h"
-#include "support/ops/expect_ok.h"
-#include "support/ops/coincident_fixture.h"
 #include "support/numbers.h"
+#include "support/ops/coincident_fixture.h"
+#include "support/ops/expect_ok.h"
 #include "support/ops/paving_fixture.h"
 
 namespace norve::ops::boolean::pave {
@@ -29,10 +30,11 @@ using ops::testing::flat_face_at;
 using ops::testing::near;
 using ops::testing::ok;
 using ops::testing::paved_edges;
+using ops::testing::PavingSteps;
 using platform::Vec3;
 
-const EdgeInfo& record(const Build& b, std::size_t operand, topo::EdgeId id) {
-    const EdgeInfo* e = b.edge_record(operand, id);
+const EdgeInfo& record(const PavingSteps& b, std::size_t operand, topo::EdgeId id) {
+    const EdgeInfo* e = b.paired.edge_record(operand, id);
     if (!e) throw std::runtime_error("no such edge record");
     return *e;
 }
@@ -49,9 +51,9 @@ bool traces(const geom::Curve2& pcurve, const FaceInfo& face, const geom::Curve&
 }
 
 // The face of operand `operand` whose coedge on `edge` carries the parameter-space curve `pcurve`.
-const FaceInfo* face_of_coedge(const Build& b, std::size_t operand, topo::EdgeId edge, topo::Curve2Id pcurve) {
-    for (const FaceInfo& f : b.faces[operand])
-        for (const topo::record::Loop& loop : ok(b.model->face(f.face))->loops)
+const FaceInfo* face_of_coedge(const PavingSteps& b, std::size_t operand, topo::EdgeId edge, topo::Curve2Id pcurve) {
+    for (const FaceInfo& f : b.paired.faces[operand])
+        for (const topo::record::Loop& loop : ok(b.paired.model->face(f.face))->loops)
             for (const topo::record::Coedge& c : loop.coedges)
                 if (c.edge == edge && c.pcurve == pcurve) return &f;
     return nullptr;
@@ -60,13 +62,13 @@ const FaceInfo* face_of_coedge(const Build& b, std::size_t operand, topo::EdgeId
 // Every common block of two coinciding boxes: standing on the first's edge, merged from the
 // second's, each pair of blocks once, ends corresponding (crosswise when reversed), a laid curve
 // per use of the merged edge, the end vertices raised to the block's tolerance.
-void expect_one_block_per_coinciding_edge(const Build& b) {
-    ASSERT_EQ(b.edges[0].size(), 12u);
-    ASSERT_EQ(b.common_blocks.size(), 12u);
-    EXPECT_TRUE(b.images.empty());
+void expect_one_block_per_coinciding_edge(const PavingSteps& b) {
+    ASSERT_EQ(b.paired.edges[0].size(), 12u);
+    ASSERT_EQ(b.laid.common_blocks.size(), 12u);
+    EXPECT_TRUE(b.laid.images.empty());
     const Holders holders(b.vertices);
     std::set<topo::EdgeId> standing, merged;
-    for (const CommonBlock& c : b.common_blocks) {
+    for (const CommonBlock& c : b.laid.common_blocks) {
         const std::string name = c.standing_edge.text() + "/" + c.merged_edge.text();
         standing.insert(c.standing_edge);
         merged.insert(c.merged_edge);
@@ -80,10 +82,10 @@ void expect_one_block_per_coinciding_edge(const Build& b) {
         EXPECT_EQ(holders.of(s.start.vertex), holders.of(m_start.vertex)) << name;
         EXPECT_EQ(holders.of(s.end.vertex), holders.of(m_end.vertex)) << name;
 
-        const FacePair& pair = b.pairs.at(c.pair);
+        const FacePair& pair = b.paired.pairs.at(c.pair);
         EXPECT_TRUE(pair.intersection.is<geom::SurfaceIntersection::Coincident>()) << name;
-        EXPECT_TRUE(bounds_edge(b.pair_infos(c.pair).first, c.standing_edge)) << name;
-        EXPECT_TRUE(bounds_edge(b.pair_infos(c.pair).second, c.merged_edge)) << name;
+        EXPECT_TRUE(bounds_edge(b.paired.pair_infos(c.pair).first, c.standing_edge)) << name;
+        EXPECT_TRUE(bounds_edge(b.paired.pair_infos(c.pair).second, c.merged_edge)) << name;
 
         EXPECT_GE(c.tolerance, platform::larger(s.tolerance, m.tolerance)) << name;
         ASSERT_EQ(c.pcurves.size(), 2u) << name << ": one per face of the merged edge";
@@ -102,16 +104,16 @@ void expect_one_block_per_coinciding_edge(const Build& b) {
 
 TEST(Coincident, TwoEqualBoxesGiveOneCommonBlockPerPairOfCoincidingEdges) {
     const Boxes boxes{{{0, 0, 0}, {1, 1, 1}}, {{0, 0, 0}, {1, 1, 1}}};
-    Build b = before_coincident(boxes.model, boxes.bodies);
+    PavingSteps b = before_coincident(boxes.model, boxes.bodies);
     ASSERT_TRUE(b.coincident());
     expect_one_block_per_coinciding_edge(b);
-    for (const CommonBlock& c : b.common_blocks) EXPECT_FALSE(c.reversed);
+    for (const CommonBlock& c : b.laid.common_blocks) EXPECT_FALSE(c.reversed);
 
     // The driver runs the step and hands the lists over.
     math::Meter meter;
     const Interferences paved = ok(build(boxes.model, boxes.bodies, meter));
-    EXPECT_EQ(paved.common_blocks, b.common_blocks);
-    EXPECT_EQ(paved.images, b.images);
+    EXPECT_EQ(paved.common_blocks, b.laid.common_blocks);
+    EXPECT_EQ(paved.images, b.laid.images);
 }
 
 TEST(Coincident, OppositeRunningCoincidingEdgesGiveReversedBlocksWhoseEndsCorrespondCrosswise) {
@@ -122,11 +124,11 @@ TEST(Coincident, OppositeRunningCoincidingEdgesGiveReversedBlocksWhoseEndsCorres
     math::Meter meter;
     const topo::Body second = ok(transform(model, first, math::Isometry({1, 0, 0, 0}, {0, 1, 1}), meter)).body;
     const std::vector<topo::Body> bodies{first, second};
-    Build b = before_coincident(model, bodies);
+    PavingSteps b = before_coincident(model, bodies);
     ASSERT_TRUE(b.coincident());
     expect_one_block_per_coinciding_edge(b);
     std::size_t reversed = 0;
-    for (const CommonBlock& c : b.common_blocks) {
+    for (const CommonBlock& c : b.laid.common_blocks) {
         const EdgeInfo& s = record(b, 0, c.standing_edge);
         const EdgeInfo& m = record(b, 1, c.merged_edge);
         const bool against = (s.end.point - s.start.point).dot(m.end.point - m.start.point) < 0.0;
@@ -144,13 +146,13 @@ TEST(Coincident, ABoxStandingOnALargerFaceLaysItsBottomEdgesOntoThatFace) {
     };
     for (const Case c : {Case{"the larger first", 0, 1}, Case{"the smaller first", 1, 0}}) {
         const Boxes boxes = c.large == 0 ? Boxes{large, small} : Boxes{small, large};
-        Build b = before_coincident(boxes.model, boxes.bodies);
+        PavingSteps b = before_coincident(boxes.model, boxes.bodies);
         ASSERT_TRUE(b.coincident()) << c.name;
-        EXPECT_TRUE(b.common_blocks.empty()) << c.name;
+        EXPECT_TRUE(b.laid.common_blocks.empty()) << c.name;
         const FaceInfo& top = flat_face_at(b, c.large, 2, 1.0);
-        ASSERT_EQ(b.images.size(), 4u) << c.name << ": the larger face's own edges make none";
+        ASSERT_EQ(b.laid.images.size(), 4u) << c.name << ": the larger face's own edges make none";
         std::set<topo::EdgeId> laid;
-        for (const EdgeImage& i : b.images) {
+        for (const EdgeImage& i : b.laid.images) {
             const EdgeInfo& e = record(b, c.small, i.edge);
             laid.insert(i.edge);
             EXPECT_EQ(i.operand, c.small) << c.name;
@@ -160,7 +162,7 @@ TEST(Coincident, ABoxStandingOnALargerFaceLaysItsBottomEdgesOntoThatFace) {
             EXPECT_EQ(i.block, 0u) << c.name;
             EXPECT_EQ(i.t0, e.range.lo) << c.name;
             EXPECT_EQ(i.t1, e.range.hi) << c.name;
-            const FacePair& pair = b.pairs.at(i.pair);
+            const FacePair& pair = b.paired.pairs.at(i.pair);
             EXPECT_TRUE(pair.intersection.is<geom::SurfaceIntersection::Coincident>()) << c.name;
             EXPECT_EQ(pair.faces[pair.operands[0] == c.large ? 0 : 1], top.face) << c.name;
             EXPECT_TRUE(traces(i.pcurve, top, *e.curve, i.t0, i.t1)) << c.name;
@@ -182,21 +184,21 @@ TEST(Coincident, AnEdgeOnAFaceAlongWhichItsFacesCrossIsLaidOnceThroughItsFirstFa
     math::Meter meter;
     const topo::Body tilted = ok(transform(model, cube, math::Isometry({s, 0, 0, c}, {0, 0, 0}), meter)).body;
     const std::vector<topo::Body> bodies{below, tilted};
-    Build b = before_coincident(model, bodies);
+    PavingSteps b = before_coincident(model, bodies);
     const EdgeInfo& on = edge_between(b, 1, {0, 0, 0}, {1, 0, 0});
     const FaceInfo& top = flat_face_at(b, 0, 2, 0.0);
-    ASSERT_NE(std::find(b.edges_on_faces.begin(), b.edges_on_faces.end(), std::pair{on.edge, top.face}),
-              b.edges_on_faces.end());
+    ASSERT_NE(std::find(b.meetings.edges_on_faces.begin(), b.meetings.edges_on_faces.end(), std::pair{on.edge, top.face}),
+              b.meetings.edges_on_faces.end());
     ASSERT_TRUE(b.coincident());
-    EXPECT_TRUE(b.common_blocks.empty());
-    ASSERT_EQ(b.images.size(), 1u) << "the section segments along it lay it no second time";
-    const EdgeImage& i = b.images[0];
+    EXPECT_TRUE(b.laid.common_blocks.empty());
+    ASSERT_EQ(b.laid.images.size(), 1u) << "the section segments along it lay it no second time";
+    const EdgeImage& i = b.laid.images[0];
     EXPECT_EQ(i.edge, on.edge);
     EXPECT_EQ(i.operand, 1u);
     EXPECT_EQ(i.face_operand, 0u);
-    const FacePair& pair = b.pairs.at(i.pair);
+    const FacePair& pair = b.paired.pairs.at(i.pair);
     EXPECT_EQ(pair.faces[0], top.face);
-    EXPECT_EQ(pair.faces[1], b.faces[1].at(b.edge_faces[1].at(on.edge).front()).face)
+    EXPECT_EQ(pair.faces[1], b.paired.faces[1].at(b.paired.edge_faces[1].at(on.edge).front()).face)
         << "the pair of the edge's first face";
     EXPECT_TRUE(traces(i.pcurve, top, *on.curve, i.t0, i.t1));
 }
@@ -209,11 +211,11 @@ TEST(MatchingBlock, PairsBlocksCutAtTheSameResultVertices) {
         ASSERT_TRUE(got) << k;
         ASSERT_TRUE(*got) << k;
         EXPECT_EQ((*got)->edge, s.theirs.edge) << k;
-        EXPECT_EQ((*got)->block, s.b.blocks_of(s.theirs).at(k)) << k;
+        EXPECT_EQ((*got)->block, blocks_of(s.b.paves, s.theirs).at(k)) << k;
         EXPECT_FALSE((*got)->reversed) << k;
     }
     // A face whose edges overlap none of the edge's has no match.
-    const auto none = s.b.matching_block(0, s.mine, s.b.blocks_of(s.mine).at(0), flat_face_at(s.b, 1, 2, 1.0),
+    const auto none = matching_block(s.b.paired, s.b.meetings.overlapping_edges, s.b.paves, 0, s.mine, blocks_of(s.b.paves, s.mine).at(0), flat_face_at(s.b, 1, 2, 1.0),
                                         Holders(s.b.vertices));
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
@@ -242,14 +244,14 @@ TEST(MatchingBlock, BlocksThatOverlapWithoutMatchingAreAKernelBug) {
         ASSERT_FALSE(got) << c.name;
         EXPECT_EQ(got.error().message(), want) << c.name;
 
-        // The whole step fails and leaves the build's lists and tolerances as they were.
+        // The whole step fails and leaves its lists and the vertices' tolerances as they were.
         std::vector<double> floors;
         for (const VertexBuild& v : s.b.vertices) floors.push_back(v.base_tolerance);
         const auto whole = s.b.coincident();
         ASSERT_FALSE(whole) << c.name;
         EXPECT_TRUE(whole.error().get_if<OpError::Internal>()) << c.name;
-        EXPECT_TRUE(s.b.common_blocks.empty()) << c.name;
-        EXPECT_TRUE(s.b.images.empty()) << c.name;
+        EXPECT_TRUE(s.b.laid.common_blocks.empty()) << c.name;
+        EXPECT_TRUE(s.b.laid.images.empty()) << c.name;
         for (std::size_t k = 0; k < floors.size(); ++k) EXPECT_EQ(s.b.vertices[k].base_tolerance, floors[k]) << c.name;
     }
 }
@@ -262,8 +264,8 @@ TEST(Coincident, AnEdgeOnAFaceMatchingABlockNoCommonBlockHoldsIsAKernelBug) {
     const FaceInfo& front = flat_face_at(s.b, 0, 1, 0.0);
     for (const FaceInfo* f : {&bottom, &front})
         for (const FaceInfo* g : {&s.face, &flat_face_at(s.b, 1, 1, 0.0)})
-            s.b.pairs[s.b.pair_of.at({f->face, g->face})].intersection = geom::SurfaceIntersection::Curves{};
-    s.b.edges_on_faces = {{s.mine.edge, s.face.face}};
+            s.b.paired.pairs[s.b.paired.pair_of.at({f->face, g->face})].intersection = geom::SurfaceIntersection::Curves{};
+    s.b.meetings.edges_on_faces = {{s.mine.edge, s.face.face}};
     const auto got = s.b.coincident();
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message(), "kernel bug: an edge along a face's boundary with no common block was not found");
@@ -271,34 +273,34 @@ TEST(Coincident, AnEdgeOnAFaceMatchingABlockNoCommonBlockHoldsIsAKernelBug) {
 
 TEST(Image, IsNoneOutsideTheOtherFaceAndNeedsTheFacesOperand) {
     const Boxes boxes{{{0, 0, 0}, {2, 2, 1}}, {{0.5, 0.5, 1}, {1.5, 1.5, 2}}};
-    Build b = before_coincident(boxes.model, boxes.bodies);
+    PavingSteps b = before_coincident(boxes.model, boxes.bodies);
     const FaceInfo& top = flat_face_at(b, 0, 2, 1.0);
     const FaceInfo& bottom = flat_face_at(b, 1, 2, 1.0);
-    const std::size_t pair = b.pair_of.at({top.face, bottom.face});
+    const std::size_t pair = b.paired.pair_of.at({top.face, bottom.face});
     const EdgeInfo& inner = edge_between(b, 1, {0.5, 0.5, 1}, {1.5, 0.5, 1});
     const EdgeInfo& outer = edge_between(b, 0, {0, 0, 1}, {2, 0, 1});
-    const auto laid = b.image(pair, 1, inner, bottom, top, b.blocks_of(inner).at(0));
+    const auto laid = image(b.fitter(), pair, 1, inner, bottom, top, blocks_of(b.paves, inner).at(0));
     ASSERT_TRUE(laid);
     ASSERT_TRUE(*laid);
     EXPECT_EQ((*laid)->pair, pair);
-    const auto outside = b.image(pair, 0, outer, top, bottom, b.blocks_of(outer).at(0));
+    const auto outside = image(b.fitter(), pair, 0, outer, top, bottom, blocks_of(b.paves, outer).at(0));
     ASSERT_TRUE(outside);
     EXPECT_FALSE(*outside) << "the larger face's edge lies outside the smaller face";
 
-    b.face_operands.erase(top.face);
-    const auto orphan = b.image(pair, 1, inner, bottom, top, b.blocks_of(inner).at(0));
+    b.paired.face_operands.erase(top.face);
+    const auto orphan = image(b.fitter(), pair, 1, inner, bottom, top, blocks_of(b.paves, inner).at(0));
     ASSERT_FALSE(orphan);
     EXPECT_EQ(orphan.error().message(), "kernel bug: the operand of an image's face was not found");
 }
 
 TEST(Image, AboveTheModelsMaximumToleranceIsRefusedNamingTheEdge) {
     const Boxes boxes{{{0, 0, 0}, {2, 2, 1}}, {{0.5, 0.5, 1}, {1.5, 1.5, 2}}};
-    Build b = before_coincident(boxes.model, boxes.bodies);
+    PavingSteps b = before_coincident(boxes.model, boxes.bodies);
     const FaceInfo& top = flat_face_at(b, 0, 2, 1.0);
     const FaceInfo& bottom = flat_face_at(b, 1, 2, 1.0);
     const EdgeInfo& inner = edge_between(b, 1, {0.5, 0.5, 1}, {1.5, 0.5, 1});
-    b.precision.max_tolerance = inner.tolerance / 2;
-    const auto got = b.image(b.pair_of.at({top.face, bottom.face}), 1, inner, bottom, top, b.blocks_of(inner).at(0));
+    b.paired.precision.max_tolerance = inner.tolerance / 2;
+    const auto got = image(b.fitter(), b.paired.pair_of.at({top.face, bottom.face}), 1, inner, bottom, top, blocks_of(b.paves, inner).at(0));
     ASSERT_FALSE(got);
     ASSERT_TRUE(got.error().get_if<OpError::Tolerance>());
     EXPECT_EQ(got.error().get_if<OpError::Tolerance>()->entity, forward(inner.edge));
@@ -306,8 +308,8 @@ TEST(Image, AboveTheModelsMaximumToleranceIsRefusedNamingTheEdge) {
 
 TEST(PaveCoincidentEdges, PavesTheEdgesOfCoincidentFacesAtResultVerticesOnTheirInterior) {
     const Boxes boxes{{{0, 0, 0}, {2, 2, 1}}, {{0.5, 0.5, 1}, {1.5, 1.5, 2}}};
-    Build b = paved_edges(boxes.model, boxes.bodies);
-    ASSERT_TRUE(b.sections());
+    PavingSteps b = paved_edges(boxes.model, boxes.bodies);
+    ASSERT_TRUE(b.cut_sections());
     // The larger top face's edge y = 0 bounds a coincident face; its bottom edge y = 0, z = 0 does not.
     const EdgeInfo& rim = edge_between(b, 0, {0, 0, 1}, {2, 0, 1});
     const EdgeInfo& base = edge_between(b, 0, {0, 0, 0}, {2, 0, 0});

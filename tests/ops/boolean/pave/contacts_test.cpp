@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/sections.h"
 #include "support/numbers.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/paving_fixture.h"
@@ -19,6 +19,7 @@ using ops::testing::edge_between;
 using ops::testing::flat_face_at;
 using ops::testing::near;
 using ops::testing::ok;
+using ops::testing::PavingSteps;
 using platform::Vec3;
 
 // The box [0, 2]³ and the box [1, 3]² × [2, 4] on it, whose one face pair is the first's top
@@ -27,29 +28,29 @@ using platform::Vec3;
 struct Touching : ops::testing::Boxes {
     Touching() : Boxes{{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 2}, {3, 3, 4}}} {}
 
-    Build with_tangent(geom::Curve curve) const {
-        Build b = ok(gather(model, bodies, math::Meter()));
+    PavingSteps with_tangent(geom::Curve curve) const {
+        PavingSteps b = ops::testing::gathered(model, bodies);
         const FaceInfo& top = flat_face_at(b, 0, 2, 2.0);
         const FaceInfo& bottom = flat_face_at(b, 1, 2, 2.0);
-        b.pairs.push_back(
+        b.paired.pairs.push_back(
             {geom::SurfaceIntersection::Curves{{{std::move(curve), geom::MeetKind::Tangent}}, {}}, {top.face, bottom.face}, {0, 1}});
-        b.pair_faces.push_back({std::size_t(&top - b.faces[0].data()), std::size_t(&bottom - b.faces[1].data())});
+        b.paired.pair_faces.push_back({std::size_t(&top - b.paired.faces[0].data()), std::size_t(&bottom - b.paired.faces[1].data())});
         return b;
     }
 };
 
 // A hit of the edge of `operand` between p and q on the face of the other operand at z = 2.
-void hit(Build& b, std::size_t operand, Vec3 p, Vec3 q, Vec3 at, double radius = 1e-7) {
+void hit(PavingSteps& b, std::size_t operand, Vec3 p, Vec3 q, Vec3 at, double radius = 1e-7) {
     const EdgeInfo& e = edge_between(b, operand, p, q);
     const FaceInfo& face = flat_face_at(b, 1 - operand, 2, 2.0);
-    b.hits.push_back({std::nullopt, std::nullopt, e.edge, face.face, 0.0, {}, at, std::nullopt, false});
-    b.hit_radii.push_back(radius);
+    b.meetings.hits.push_back({std::nullopt, std::nullopt, e.edge, face.face, 0.0, {}, at, std::nullopt, false});
+    b.meetings.hit_radii.push_back(radius);
 }
 
 TEST(PaveContacts, APieceOfATangentLineBetweenHitsInsideBothFacesIsAContact) {
     const Touching s;
     const geom::Curve line = *geom::Line::make({0, 1.5, 2}, {1, 0, 0});
-    Build b = s.with_tangent(line);
+    PavingSteps b = s.with_tangent(line);
     // The second box's bottom edge x = 1 on the first's top, the first's top edge x = 2 on the
     // second's bottom; a hit too far from the line, and one of an edge bounding neither face.
     hit(b, 1, {1, 1, 2}, {1, 3, 2}, {1, 1.5, 2});
@@ -63,16 +64,16 @@ TEST(PaveContacts, APieceOfATangentLineBetweenHitsInsideBothFacesIsAContact) {
     EXPECT_EQ(c.pair, 0u);
     EXPECT_EQ(c.curve, 0u);
     EXPECT_TRUE(near(c.point, {1.5, 1.5, 2}));
-    const auto [top, bottom] = b.pair_infos(0);
+    const auto [top, bottom] = b.paired.pair_infos(0);
     EXPECT_TRUE(near(top.surface->point(c.uvs[0].x, c.uvs[0].y), c.point));
     EXPECT_TRUE(near(bottom.surface->point(c.uvs[1].x, c.uvs[1].y), c.point));
 
     // One cut gives no piece of an open curve; a piece whose middle is off a face gives nothing.
-    Build one = s.with_tangent(line);
+    PavingSteps one = s.with_tangent(line);
     hit(one, 1, {1, 1, 2}, {1, 3, 2}, {1, 1.5, 2});
     one.find_contacts();
     EXPECT_TRUE(one.contacts.empty());
-    Build outside = s.with_tangent(line);
+    PavingSteps outside = s.with_tangent(line);
     hit(outside, 0, {0, 0, 2}, {0, 2, 2}, {0.5, 1.5, 2});
     hit(outside, 1, {1, 1, 2}, {1, 3, 2}, {1, 1.5, 2});
     outside.find_contacts();
@@ -83,7 +84,7 @@ TEST(PaveContacts, AClosedTangentCurveIsCutIntoPiecesRoundItsPeriod) {
     const Touching s;
     const geom::Curve circle = geom::Circle{*math::Frame::from_z({1.5, 1.5, 2}, {0, 0, 1}), 0.25};
     const double d0 = circle.domain().lo;
-    Build whole = s.with_tangent(circle);
+    PavingSteps whole = s.with_tangent(circle);
     whole.find_contacts();
     ASSERT_EQ(whole.contacts.size(), 1u);
     EXPECT_EQ(whole.contacts[0].range[0], d0);
@@ -93,14 +94,14 @@ TEST(PaveContacts, AClosedTangentCurveIsCutIntoPiecesRoundItsPeriod) {
 
     // Cuts at a quarter and at a half turn, the later hit first: two pieces, the second round
     // through the start of the domain.
-    Build cut = s.with_tangent(circle);
+    PavingSteps cut = s.with_tangent(circle);
     const Vec3 half = circle.point(kPi), quarter = circle.point(kHalfPi);
-    cut.hits.push_back({std::nullopt, std::nullopt, edge_between(cut, 1, {1, 1, 2}, {1, 3, 2}).edge,
+    cut.meetings.hits.push_back({std::nullopt, std::nullopt, edge_between(cut, 1, {1, 1, 2}, {1, 3, 2}).edge,
                         flat_face_at(cut, 0, 2, 2.0).face, 0.0, {}, half, std::nullopt, false});
-    cut.hit_radii.push_back(1e-7);
-    cut.hits.push_back({std::nullopt, std::nullopt, edge_between(cut, 0, {2, 0, 2}, {2, 2, 2}).edge,
+    cut.meetings.hit_radii.push_back(1e-7);
+    cut.meetings.hits.push_back({std::nullopt, std::nullopt, edge_between(cut, 0, {2, 0, 2}, {2, 2, 2}).edge,
                         flat_face_at(cut, 1, 2, 2.0).face, 0.0, {}, quarter, std::nullopt, false});
-    cut.hit_radii.push_back(1e-7);
+    cut.meetings.hit_radii.push_back(1e-7);
     cut.find_contacts();
     ASSERT_EQ(cut.contacts.size(), 2u);
     EXPECT_NEAR(cut.contacts[0].range[0], kHalfPi, 1e-12);
@@ -111,7 +112,7 @@ TEST(PaveContacts, AClosedTangentCurveIsCutIntoPiecesRoundItsPeriod) {
 
 TEST(PaveContacts, CrossingCurvesAreNoContacts) {
     const Touching s;
-    Build b = ok(gather(s.model, s.bodies, math::Meter()));
+    PavingSteps b = ops::testing::gathered(s.model, s.bodies);
     ASSERT_TRUE(b.intersect_pairs());
     b.find_contacts();
     EXPECT_TRUE(b.contacts.empty());

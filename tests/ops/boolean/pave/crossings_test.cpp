@@ -7,8 +7,8 @@
 
 #include "geom/nurbs/curve.h"
 #include "math/periodic.h"
-#include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/meetings.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/paving_fixture.h"
 
@@ -19,6 +19,7 @@ using ops::testing::edge_between;
 using ops::testing::flat_face_at;
 using ops::testing::near;
 using ops::testing::paired;
+using ops::testing::PavingSteps;
 using platform::Vec3;
 
 constexpr double kTolerance = 1e-7;
@@ -83,11 +84,11 @@ ops::testing::Boxes stacked(Vec3 min, Vec3 max) { return {{{0, 0, 0}, {2, 2, 2}}
 
 TEST(PaveCrossings, BoundaryEdgesOfCoincidentFacesCrossOncePerMeetingInRange) {
     const auto s = stacked({1, 1, 2}, {3, 3, 4});
-    Build b = paired(s.model, s.bodies);
+    PavingSteps b = paired(s.model, s.bodies);
     ASSERT_TRUE(b.find_crossings());
     const FaceInfo& top = flat_face_at(b, 0, 2, 2.0);
     const FaceInfo& bottom = flat_face_at(b, 1, 2, 2.0);
-    const std::size_t pair = b.pair_of.at({top.face, bottom.face});
+    const std::size_t pair = b.paired.pair_of.at({top.face, bottom.face});
     struct Want {
         Vec3 point, a0, a1, b0, b1;
     };
@@ -95,10 +96,10 @@ TEST(PaveCrossings, BoundaryEdgesOfCoincidentFacesCrossOncePerMeetingInRange) {
                               {{2, 1, 2}, {2, 0, 2}, {2, 2, 2}, {1, 1, 2}, {3, 1, 2}}};
     const auto edge_a = [&](const Want& w) { return edge_between(b, 0, w.a0, w.a1).edge; };
     std::sort(want.begin(), want.end(), [&](const Want& p, const Want& q) { return edge_a(p) < edge_a(q); });
-    ASSERT_EQ(b.crossings.size(), want.size()) << "a meeting beyond an edge's range gives none";
-    ASSERT_EQ(b.crossing_radii.size(), want.size());
+    ASSERT_EQ(b.meetings.crossings.size(), want.size()) << "a meeting beyond an edge's range gives none";
+    ASSERT_EQ(b.meetings.crossing_radii.size(), want.size());
     for (std::size_t k = 0; k < want.size(); ++k) {
-        const EdgeEdgeHit& c = b.crossings[k];
+        const EdgeEdgeHit& c = b.meetings.crossings[k];
         const EdgeInfo& x = edge_between(b, 0, want[k].a0, want[k].a1);
         const EdgeInfo& y = edge_between(b, 1, want[k].b0, want[k].b1);
         EXPECT_EQ(c.pair, pair);
@@ -109,25 +110,25 @@ TEST(PaveCrossings, BoundaryEdgesOfCoincidentFacesCrossOncePerMeetingInRange) {
         EXPECT_TRUE(near(y.curve->point(c.t_b), want[k].point));
         EXPECT_FALSE(c.tangent);
         EXPECT_FALSE(c.vertex);
-        EXPECT_EQ(b.crossing_radii[k], platform::larger(x.tolerance, y.tolerance));
+        EXPECT_EQ(b.meetings.crossing_radii[k], platform::larger(x.tolerance, y.tolerance));
     }
 }
 
 TEST(PaveCrossings, AMeetingFoundThroughTwoCoincidentPairsIsRecordedOnce) {
     const auto s = stacked({1, 1, 2}, {3, 3, 4});
-    Build b = paired(s.model, s.bodies);
+    PavingSteps b = paired(s.model, s.bodies);
     const FaceInfo& top = flat_face_at(b, 0, 2, 2.0);
     const FaceInfo& bottom = flat_face_at(b, 1, 2, 2.0);
-    const std::size_t pair = b.pair_of.at({top.face, bottom.face});
+    const std::size_t pair = b.paired.pair_of.at({top.face, bottom.face});
     // The same two faces listed once more: every meeting of their edges is found twice.
-    b.pairs.push_back(b.pairs[pair]);
-    b.pair_faces.push_back(b.pair_faces[pair]);
+    b.paired.pairs.push_back(b.paired.pairs[pair]);
+    b.paired.pair_faces.push_back(b.paired.pair_faces[pair]);
     const std::uint64_t before = b.meter.count();
     ASSERT_TRUE(b.find_crossings());
-    EXPECT_EQ(b.crossings.size(), 2u);
-    for (const EdgeEdgeHit& c : b.crossings) EXPECT_EQ(c.pair, pair) << "the first pair's record is kept";
+    EXPECT_EQ(b.meetings.crossings.size(), 2u);
+    for (const EdgeEdgeHit& c : b.meetings.crossings) EXPECT_EQ(c.pair, pair) << "the first pair's record is kept";
 
-    Build once = paired(s.model, s.bodies);
+    PavingSteps once = paired(s.model, s.bodies);
     const std::uint64_t once_before = once.meter.count();
     ASSERT_TRUE(once.find_crossings());
     EXPECT_EQ(b.meter.count() - before, 2 * (once.meter.count() - once_before))
@@ -138,15 +139,15 @@ TEST(PaveCrossings, EdgesRunningTogetherAreNotedAsOverlappingInsteadOfCrossing) 
     // The second box's bottom face lies in the first's top face and their faces y = 0 are
     // coplanar too, so the edges along y = 0, z = 2 run together.
     const auto s = stacked({1, 0, 2}, {3, 2, 4});
-    Build b = paired(s.model, s.bodies);
+    PavingSteps b = paired(s.model, s.bodies);
     ASSERT_TRUE(b.find_crossings());
     const EdgeInfo& x = edge_between(b, 0, {0, 0, 2}, {2, 0, 2});
     const EdgeInfo& y = edge_between(b, 1, {1, 0, 2}, {3, 0, 2});
-    EXPECT_TRUE(b.overlapping_edges.contains({x.edge, y.edge}));
-    for (const EdgeEdgeHit& c : b.crossings) EXPECT_FALSE(c.edge_a == x.edge && c.edge_b == y.edge);
-    for (const auto& [p, q] : b.overlapping_edges) {
-        EXPECT_EQ(b.edge_operands.at(p), 0u);
-        EXPECT_EQ(b.edge_operands.at(q), 1u);
+    EXPECT_TRUE(b.meetings.overlapping_edges.contains({x.edge, y.edge}));
+    for (const EdgeEdgeHit& c : b.meetings.crossings) EXPECT_FALSE(c.edge_a == x.edge && c.edge_b == y.edge);
+    for (const auto& [p, q] : b.meetings.overlapping_edges) {
+        EXPECT_EQ(b.paired.edge_operands.at(p), 0u);
+        EXPECT_EQ(b.paired.edge_operands.at(q), 1u);
     }
 }
 
@@ -162,30 +163,30 @@ TEST(PaveCrossings, TheRadiusIsTheLargerEdgeTolerance) {
         {"the second's larger", 2e-7, 3e-7, 3e-7},
     };
     for (const Case& c : cases) {
-        Build b = paired(s.model, s.bodies);
-        for (EdgeInfo& e : b.edges[0]) e.tolerance = c.first;
-        for (EdgeInfo& e : b.edges[1]) e.tolerance = c.second;
+        PavingSteps b = paired(s.model, s.bodies);
+        for (EdgeInfo& e : b.paired.edges[0]) e.tolerance = c.first;
+        for (EdgeInfo& e : b.paired.edges[1]) e.tolerance = c.second;
         ASSERT_TRUE(b.find_crossings()) << c.name;
-        ASSERT_EQ(b.crossings.size(), 2u) << c.name;
-        for (const double r : b.crossing_radii) EXPECT_EQ(r, c.want) << c.name;
+        ASSERT_EQ(b.meetings.crossings.size(), 2u) << c.name;
+        for (const double r : b.meetings.crossing_radii) EXPECT_EQ(r, c.want) << c.name;
     }
 }
 
 TEST(PaveCrossings, AStopMidwayLeavesTheOverlappingEdgesAsTheyWere) {
     const auto s = stacked({1, 0, 2}, {3, 2, 4});
-    const auto [whole, cut] = ops::testing::stopped_at_last_step(s.model, s.bodies, &Build::find_crossings);
-    ASSERT_FALSE(whole.overlapping_edges.empty());
-    ASSERT_FALSE(whole.crossings.empty());
-    EXPECT_TRUE(cut.overlapping_edges.empty());
-    EXPECT_TRUE(cut.crossings.empty());
-    EXPECT_TRUE(cut.crossing_radii.empty());
+    const auto [whole, cut] = ops::testing::stopped_at_last_step(s.model, s.bodies, &PavingSteps::find_crossings);
+    ASSERT_FALSE(whole.meetings.overlapping_edges.empty());
+    ASSERT_FALSE(whole.meetings.crossings.empty());
+    EXPECT_TRUE(cut.meetings.overlapping_edges.empty());
+    EXPECT_TRUE(cut.meetings.crossings.empty());
+    EXPECT_TRUE(cut.meetings.crossing_radii.empty());
 }
 
 TEST(PaveCrossings, NamesTheTwoEdgesOfAPairWithoutAClosedForm) {
     const auto s = stacked({1, 1, 2}, {3, 3, 4});
-    Build b = paired(s.model, s.bodies);
+    PavingSteps b = paired(s.model, s.bodies);
     const auto record = [&b](std::size_t operand, Vec3 p, Vec3 q) -> EdgeInfo& {
-        return b.edges[operand][std::size_t(&edge_between(b, operand, p, q) - b.edges[operand].data())];
+        return b.paired.edges[operand][std::size_t(&edge_between(b, operand, p, q) - b.paired.edges[operand].data())];
     };
     // Two crossing edges of the coincident faces on splines along their lines: two NURBS curves
     // have no closed form.
@@ -199,7 +200,7 @@ TEST(PaveCrossings, NamesTheTwoEdgesOfAPairWithoutAClosedForm) {
     ASSERT_FALSE(found);
     EXPECT_EQ(found.error().message(), "no closed form for " + forward(x.edge).text() + " (NURBS curve) against " +
                                            forward(y.edge).text() + " (NURBS curve)");
-    EXPECT_TRUE(b.crossings.empty());
+    EXPECT_TRUE(b.meetings.crossings.empty());
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <stdexcept>
 
 #include "math/axis.h"
-#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/blocks.h"
+#include "ops/boolean/pave/merge.h"
+#include "ops/boolean/pave/operands.h"
+#include "ops/boolean/pave/pairs.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "support/ops/expect_ok.h"
@@ -16,12 +19,13 @@ namespace norve::ops::boolean::pave {
 namespace NORVE_TEST_NAMESPACE {
 
 using ops::testing::ok;
+using ops::testing::PavingSteps;
 using platform::Vec2;
 using platform::Vec3;
 
-// The paving build of the operands, its face pairs intersected.
-Build paved(const topo::Model& model, std::span<const topo::Body> operands) {
-    Build b = ok(gather(model, operands, math::Meter()));
+// The paving records of the operands, its face pairs intersected.
+PavingSteps paved(const topo::Model& model, std::span<const topo::Body> operands) {
+    PavingSteps b = ops::testing::gathered(model, operands);
     if (auto r = b.intersect_pairs(); !r) throw std::runtime_error(r.error().message());
     return b;
 }
@@ -53,8 +57,8 @@ bool lands_on(const FaceInfo& face, std::optional<Vec2> uv, Vec3 point) {
 
 TEST(BuildOnFace, AcceptsTheFaceWithItsBoundaryAndNothingElse) {
     Neighbours n;
-    const Build b = paved(n.model, n.bodies);
-    const FaceInfo& top = flat_face(b.faces[0], 2, 1.0);
+    const PavingSteps b = paved(n.model, n.bodies);
+    const FaceInfo& top = flat_face(b.paired.faces[0], 2, 1.0);
     struct Case {
         const char* name;
         Vec3 point;
@@ -68,12 +72,12 @@ TEST(BuildOnFace, AcceptsTheFaceWithItsBoundaryAndNothingElse) {
         {"just outside the edge's tolerance", {1 + 1e-3, 0.5, 1}, false, false},
     };
     for (const Case& c : cases) {
-        const auto on = ok(b.on_face(top, c.point));
+        const auto on = ok(b.paired.on_face(top, c.point));
         EXPECT_EQ(on.has_value(), c.on) << c.name;
         if (c.on) {
             EXPECT_TRUE(lands_on(top, on, c.point)) << c.name;
         }
-        const auto both = b.inside_both(top, top, c.point);
+        const auto both = b.paired.inside_both(top, top, c.point);
         EXPECT_EQ(both.has_value(), c.inside) << c.name;
         if (both) {
             EXPECT_TRUE(lands_on(top, both->first, c.point)) << c.name;
@@ -88,11 +92,11 @@ TEST(BuildOnFace, FindsASeamsInteriorButNotItsEndsOrOtherEdges) {
     const topo::Body cylinder =
         ok(primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1.0, 2.0, meter)).body;
     const topo::Body operands[] = {cylinder};
-    const Build b = paved(model, operands);
-    const auto wall = std::find_if(b.faces[0].begin(), b.faces[0].end(), [](const FaceInfo& f) {
+    const PavingSteps b = paved(model, operands);
+    const auto wall = std::find_if(b.paired.faces[0].begin(), b.paired.faces[0].end(), [](const FaceInfo& f) {
         return geom::holds<geom::Cylinder>(*f.surface);
     });
-    ASSERT_NE(wall, b.faces[0].end());
+    ASSERT_NE(wall, b.paired.faces[0].end());
     // The seam runs along u = 0, at x = 1, y = 0.
     struct Case {
         const char* name;
@@ -107,51 +111,51 @@ TEST(BuildOnFace, FindsASeamsInteriorButNotItsEndsOrOtherEdges) {
         {"off the face", {0, 1, 3}, false},
     };
     for (const Case& c : cases) {
-        const auto uv = b.interior_or_seam(0, *wall, c.point);
+        const auto uv = b.paired.interior_or_seam(0, *wall, c.point);
         EXPECT_EQ(uv.has_value(), c.found) << c.name;
         if (uv) {
             EXPECT_TRUE(lands_on(*wall, uv, c.point)) << c.name;
         }
     }
-    EXPECT_FALSE(b.interior_or_seam(1, *wall, {1, 0, 1})) << "the seam's record is sought in the operand given";
+    EXPECT_FALSE(b.paired.interior_or_seam(1, *wall, {1, 0, 1})) << "the seam's record is sought in the operand given";
 }
 
 TEST(BuildBesideOn, FindsTheFaceCoincidentWithTheOtherOperandsFace) {
     Neighbours n;
-    const Build b = paved(n.model, n.bodies);
-    const FaceInfo& shared_a = flat_face(b.faces[0], 0, 1.0);
-    const FaceInfo& shared_b = flat_face(b.faces[1], 0, 1.0);
+    const PavingSteps b = paved(n.model, n.bodies);
+    const FaceInfo& shared_a = flat_face(b.paired.faces[0], 0, 1.0);
+    const FaceInfo& shared_b = flat_face(b.paired.faces[1], 0, 1.0);
     const topo::EdgeId edge = shared_a.boundary.front().edge;
-    const auto other = std::find_if(b.faces[0].begin(), b.faces[0].end(), [&](const FaceInfo& f) {
+    const auto other = std::find_if(b.paired.faces[0].begin(), b.paired.faces[0].end(), [&](const FaceInfo& f) {
         return f.face != shared_a.face && std::ranges::find(f.domain.edges(), edge) != f.domain.edges().end();
     });
-    ASSERT_NE(other, b.faces[0].end());
-    EXPECT_EQ(b.beside_on(0, edge, other->face, shared_b.face), &shared_a);
-    EXPECT_EQ(b.beside_on(0, edge, shared_a.face, shared_b.face), nullptr) << "the edge's other face crosses it";
-    EXPECT_EQ(b.beside_on(0, edge, other->face, topo::FaceId{999, 0}), nullptr) << "not an operand face";
+    ASSERT_NE(other, b.paired.faces[0].end());
+    EXPECT_EQ(b.paired.beside_on(0, edge, other->face, shared_b.face), &shared_a);
+    EXPECT_EQ(b.paired.beside_on(0, edge, shared_a.face, shared_b.face), nullptr) << "the edge's other face crosses it";
+    EXPECT_EQ(b.paired.beside_on(0, edge, other->face, topo::FaceId{999, 0}), nullptr) << "not an operand face";
 
-    const std::size_t pair = b.pair_of.at({shared_a.face, shared_b.face});
-    EXPECT_TRUE(b.pairs[pair].intersection.is<geom::SurfaceIntersection::Coincident>());
-    const auto [first, second] = b.pair_infos(pair);
+    const std::size_t pair = b.paired.pair_of.at({shared_a.face, shared_b.face});
+    EXPECT_TRUE(b.paired.pairs[pair].intersection.is<geom::SurfaceIntersection::Coincident>());
+    const auto [first, second] = b.paired.pair_infos(pair);
     EXPECT_EQ(&first, &shared_a);
     EXPECT_EQ(&second, &shared_b);
-    EXPECT_TRUE(b.along_boundary(pair, shared_a, {1, 0.5, 1 + 1e-8}));
-    EXPECT_FALSE(b.along_boundary(pair, shared_a, {1, 0.5, 0.5}));
+    EXPECT_TRUE(b.paired.along_boundary(pair, shared_a, {1, 0.5, 1 + 1e-8}));
+    EXPECT_FALSE(b.paired.along_boundary(pair, shared_a, {1, 0.5, 0.5}));
 }
 
 TEST(BuildBlocks, CutsAnEdgeAtItsPavesAndSkipsEmptyWindows) {
-    Build b;
+    PavingSteps b;
     const topo::EdgeId id{4, 0};
     const topo::VertexId start{1, 0}, end{2, 0};
     const EdgeInfo edge{nullptr, id, {0.0, 1.0}, 1e-7, {start, {}, 1e-7}, {end, {}, 1e-7}, {}};
-    EXPECT_EQ(b.blocks_of(edge), (std::vector<Block>{{End{End::Vertex{start}}, End{End::Vertex{end}}, 0, 0.0, 1.0}}));
+    EXPECT_EQ(blocks_of(b.paves, edge), (std::vector<Block>{{End{End::Vertex{start}}, End{End::Vertex{end}}, 0, 0.0, 1.0}}));
     b.paves[id] = {{0.0, 7}, {0.5, 3}, {0.5, 4}, {0.8, 5}};
     const std::vector<Block> want = {
         {End{End::Paved{7}}, End{End::Paved{3}}, 1, 0.0, 0.5},
         {End{End::Paved{4}}, End{End::Paved{5}}, 3, 0.5, 0.8},
         {End{End::Paved{5}}, End{End::Vertex{end}}, 4, 0.8, 1.0},
     };
-    EXPECT_EQ(b.blocks_of(edge), want);
+    EXPECT_EQ(blocks_of(b.paves, edge), want);
 }
 
 TEST(BuildBlocks, APaveAtTheEndParameterEndsTheLastBlockThere) {
@@ -175,18 +179,18 @@ TEST(BuildBlocks, APaveAtTheEndParameterEndsTheLastBlockThere) {
           {End{End::Paved{4}}, End{End::Vertex{end}}, 3, 0.5, 1.0}}},
     };
     for (const Case& c : cases) {
-        Build b;
+        PavingSteps b;
         b.paves[id] = c.paves;
-        EXPECT_EQ(b.blocks_of(edge), c.want) << c.name;
+        EXPECT_EQ(blocks_of(b.paves, edge), c.want) << c.name;
     }
 }
 
 TEST(BuildOnePerOperand, RefusesTwoVerticesOfOneOperandNamedWithTheFirstOperandsOrientation) {
     Neighbours n;
     const std::vector<topo::Body> operands = {n.bodies[0].reversed(), n.bodies[1]};
-    const Build paving = paved(n.model, operands);
-    const EdgeInfo& first = paving.edges[0].front();
-    const EdgeInfo& second = paving.edges[1].front();
+    const PavingSteps paving = paved(n.model, operands);
+    const EdgeInfo& first = paving.paired.edges[0].front();
+    const EdgeInfo& second = paving.paired.edges[1].front();
     // A result vertex standing on the given operand vertices, at the first one's point.
     const auto standing_on = [](std::vector<topo::VertexId> vertices, Vec3 at) {
         VertexBuild v;
@@ -214,9 +218,9 @@ TEST(BuildOnePerOperand, RefusesTwoVerticesOfOneOperandNamedWithTheFirstOperands
          later},
     };
     for (const Case& c : cases) {
-        Build b = paved(n.model, operands);
+        PavingSteps b = paved(n.model, operands);
         b.vertices = c.vertices;
-        const auto out = b.one_per_operand();
+        const auto out = one_per_operand(b.paired, b.vertices);
         if (!c.named) {
             EXPECT_TRUE(out) << c.name;
             continue;
@@ -232,7 +236,7 @@ TEST(BuildOnePerOperand, RefusesTwoVerticesOfOneOperandNamedWithTheFirstOperands
 TEST(BuildAlongBlock, EvaluatesTheCurveAtEachParameter) {
     const geom::Curve line = *geom::Line::make({1, 0, 0}, {0, 1, 0});
     const double params[] = {0.0, 0.5, 2.0};
-    EXPECT_EQ(Build::along_block(line, params), (std::vector<Vec3>{{1, 0, 0}, {1, 0.5, 0}, {1, 2, 0}}));
+    EXPECT_EQ(Operands::along_block(line, params), (std::vector<Vec3>{{1, 0, 0}, {1, 0.5, 0}, {1, 2, 0}}));
 }
 
 TEST(MeetCurves, FiltersByKindKeepingPositions) {

@@ -11,7 +11,7 @@
 #include "geom/nurbs/curve.h"
 #include "math/axis.h"
 #include "math/periodic.h"
-#include "ops/boolean/pave/build.h"
+#include "ops/boolean/pave/meetings.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"
@@ -29,6 +29,7 @@ using ops::testing::flat_face_at;
 using ops::testing::near;
 using ops::testing::ok;
 using ops::testing::paired;
+using ops::testing::PavingSteps;
 using platform::Vec2;
 using platform::Vec3;
 
@@ -42,18 +43,18 @@ const EdgeFaceHit* hit_at(const std::vector<EdgeFaceHit>& hits, Vec3 point) {
 
 TEST(PaveHits, EveryEdgeCrossingAFaceOfTheOtherBoxGivesOneHitInOrder) {
     const auto boxes = two({1, 1, 1}, {3, 3, 3});
-    Build b = paired(boxes.model, boxes.bodies);
+    PavingSteps b = paired(boxes.model, boxes.bodies);
     const std::uint64_t before = b.meter.count();
     ASSERT_TRUE(b.find_hits());
     const Vec3 want[] = {{2, 2, 1}, {2, 1, 2}, {1, 2, 2}, {1, 1, 2}, {1, 2, 1}, {2, 1, 1}};
-    ASSERT_EQ(b.hits.size(), std::size(want));
-    ASSERT_EQ(b.hit_radii.size(), b.hits.size());
+    ASSERT_EQ(b.meetings.hits.size(), std::size(want));
+    ASSERT_EQ(b.meetings.hit_radii.size(), b.meetings.hits.size());
     for (const Vec3& p : want) {
-        const EdgeFaceHit* h = hit_at(b.hits, p);
+        const EdgeFaceHit* h = hit_at(b.meetings.hits, p);
         ASSERT_NE(h, nullptr) << p.x << " " << p.y << " " << p.z;
-        const std::size_t edge_operand = b.edge_operands.at(h->edge);
-        EXPECT_NE(edge_operand, b.face_operands.at(h->face));
-        const auto& edges = b.edges[edge_operand];
+        const std::size_t edge_operand = b.paired.edge_operands.at(h->edge);
+        EXPECT_NE(edge_operand, b.paired.face_operands.at(h->face));
+        const auto& edges = b.paired.edges[edge_operand];
         const auto e = std::find_if(edges.begin(), edges.end(), [&](const EdgeInfo& r) { return r.edge == h->edge; });
         EXPECT_TRUE(near(e->curve->point(h->t), p));
         EXPECT_GE(h->t, e->range.lo);
@@ -63,18 +64,18 @@ TEST(PaveHits, EveryEdgeCrossingAFaceOfTheOtherBoxGivesOneHitInOrder) {
         EXPECT_FALSE(h->touch);
         EXPECT_FALSE(h->vertex);
     }
-    for (std::size_t k = 1; k < b.hits.size(); ++k) {
-        const EdgeFaceHit &p = b.hits[k - 1], &q = b.hits[k];
+    for (std::size_t k = 1; k < b.meetings.hits.size(); ++k) {
+        const EdgeFaceHit &p = b.meetings.hits[k - 1], &q = b.meetings.hits[k];
         EXPECT_TRUE(p.edge < q.edge || (p.edge == q.edge && !platform::total_less(q.t, p.t))) << "hit " << k;
     }
-    for (std::size_t k = 0; k < b.hits.size(); ++k) {
-        const auto& faces = b.faces[b.face_operands.at(b.hits[k].face)];
-        const auto f = std::find_if(faces.begin(), faces.end(), [&](const FaceInfo& r) { return r.face == b.hits[k].face; });
-        const auto& edges = b.edges[b.edge_operands.at(b.hits[k].edge)];
-        const auto e = std::find_if(edges.begin(), edges.end(), [&](const EdgeInfo& r) { return r.edge == b.hits[k].edge; });
-        EXPECT_EQ(b.hit_radii[k], platform::larger(f->tolerance, e->tolerance));
+    for (std::size_t k = 0; k < b.meetings.hits.size(); ++k) {
+        const auto& faces = b.paired.faces[b.paired.face_operands.at(b.meetings.hits[k].face)];
+        const auto f = std::find_if(faces.begin(), faces.end(), [&](const FaceInfo& r) { return r.face == b.meetings.hits[k].face; });
+        const auto& edges = b.paired.edges[b.paired.edge_operands.at(b.meetings.hits[k].edge)];
+        const auto e = std::find_if(edges.begin(), edges.end(), [&](const EdgeInfo& r) { return r.edge == b.meetings.hits[k].edge; });
+        EXPECT_EQ(b.meetings.hit_radii[k], platform::larger(f->tolerance, e->tolerance));
     }
-    EXPECT_TRUE(b.edges_on_faces.empty());
+    EXPECT_TRUE(b.meetings.edges_on_faces.empty());
     EXPECT_EQ(b.meter.count(), before + ops::testing::meeting_edge_face_pairs(b))
         << "one step per edge-face pair whose boxes meet";
 }
@@ -82,7 +83,7 @@ TEST(PaveHits, EveryEdgeCrossingAFaceOfTheOtherBoxGivesOneHitInOrder) {
 TEST(PaveHits, AnEdgeInAFaceOfTheOtherOperandIsNotedInsteadOfHit) {
     // The second box stands on the first's top face: the top edges lie in its bottom face.
     const auto boxes = two({1, 1, 2}, {3, 3, 4});
-    Build b = paired(boxes.model, boxes.bodies);
+    PavingSteps b = paired(boxes.model, boxes.bodies);
     ASSERT_TRUE(b.find_hits());
     const FaceInfo& top = flat_face_at(b, 0, 2, 2.0);
     const FaceInfo& bottom = flat_face_at(b, 1, 2, 2.0);
@@ -93,13 +94,13 @@ TEST(PaveHits, AnEdgeInAFaceOfTheOtherOperandIsNotedInsteadOfHit) {
     const std::pair<topo::EdgeId, topo::FaceId> lying[] = {
         {a_y2.edge, bottom.face}, {a_x2.edge, bottom.face}, {b_x1.edge, top.face}, {b_y1.edge, top.face}};
     for (const auto& entry : lying) {
-        EXPECT_NE(std::find(b.edges_on_faces.begin(), b.edges_on_faces.end(), entry), b.edges_on_faces.end());
-        for (const EdgeFaceHit& h : b.hits) EXPECT_FALSE(h.edge == entry.first && h.face == entry.second);
+        EXPECT_NE(std::find(b.meetings.edges_on_faces.begin(), b.meetings.edges_on_faces.end(), entry), b.meetings.edges_on_faces.end());
+        for (const EdgeFaceHit& h : b.meetings.hits) EXPECT_FALSE(h.edge == entry.first && h.face == entry.second);
     }
 
     // A vertical edge of each box ends in the other's face: the hit names that end vertex.
     const EdgeInfo& a_up = edge_between(b, 0, {2, 2, 0}, {2, 2, 2});
-    const EdgeFaceHit* at_a = hit_at(b.hits, {2, 2, 2});
+    const EdgeFaceHit* at_a = hit_at(b.meetings.hits, {2, 2, 2});
     ASSERT_NE(at_a, nullptr);
     EXPECT_EQ(at_a->edge, a_up.edge);
     EXPECT_EQ(at_a->face, bottom.face);
@@ -108,10 +109,10 @@ TEST(PaveHits, AnEdgeInAFaceOfTheOtherOperandIsNotedInsteadOfHit) {
 
     // A top edge of the first box meets the second's side face x = 1 on that face's bottom edge.
     const FaceInfo& side = flat_face_at(b, 1, 0, 1.0);
-    const auto on_side = std::find_if(b.hits.begin(), b.hits.end(), [&](const EdgeFaceHit& h) {
+    const auto on_side = std::find_if(b.meetings.hits.begin(), b.meetings.hits.end(), [&](const EdgeFaceHit& h) {
         return h.edge == a_y2.edge && h.face == side.face;
     });
-    ASSERT_NE(on_side, b.hits.end());
+    ASSERT_NE(on_side, b.meetings.hits.end());
     EXPECT_TRUE(near(on_side->point, {1, 2, 2}));
     EXPECT_EQ(on_side->boundary, topo::EntityId(b_x1.edge));
 }
@@ -123,24 +124,24 @@ TEST(PaveHits, HitsFoundOutOfOrderAreSortedWithTheirRadii) {
     const topo::Body reversed[] = {boxes.bodies[1], boxes.bodies[0]};
     // A tolerance of its own for every face, so that each radius tells which face it came with.
     const auto face_tolerance = [](topo::FaceId face) { return 1e-7 * (2.0 + face.index); };
-    const auto spread = [&](Build& b) {
-        for (std::vector<FaceInfo>& faces : b.faces)
+    const auto spread = [&](PavingSteps& b) {
+        for (std::vector<FaceInfo>& faces : b.paired.faces)
             for (FaceInfo& f : faces) f.tolerance = face_tolerance(f.face);
     };
-    Build in_order = paired(boxes.model, boxes.bodies);
-    Build backward = paired(boxes.model, reversed);
+    PavingSteps in_order = paired(boxes.model, boxes.bodies);
+    PavingSteps backward = paired(boxes.model, reversed);
     spread(in_order);
     spread(backward);
     ASSERT_TRUE(in_order.find_hits());
     ASSERT_TRUE(backward.find_hits());
-    ASSERT_EQ(backward.hits.size(), 6u);
-    EXPECT_EQ(backward.edge_operands.at(backward.hits.front().edge), 1u) << "an edge met last comes first";
-    EXPECT_TRUE(std::is_sorted(backward.hits.begin(), backward.hits.end(), hit_before));
-    EXPECT_EQ(backward.hits, in_order.hits) << "the operands' order changes what is found first, not the result";
-    EXPECT_EQ(backward.hit_radii, in_order.hit_radii);
-    ASSERT_EQ(backward.hit_radii.size(), backward.hits.size());
-    for (std::size_t k = 0; k < backward.hits.size(); ++k)
-        EXPECT_EQ(backward.hit_radii[k], face_tolerance(backward.hits[k].face)) << "hit " << k;
+    ASSERT_EQ(backward.meetings.hits.size(), 6u);
+    EXPECT_EQ(backward.paired.edge_operands.at(backward.meetings.hits.front().edge), 1u) << "an edge met last comes first";
+    EXPECT_TRUE(std::is_sorted(backward.meetings.hits.begin(), backward.meetings.hits.end(), hit_before));
+    EXPECT_EQ(backward.meetings.hits, in_order.meetings.hits) << "the operands' order changes what is found first, not the result";
+    EXPECT_EQ(backward.meetings.hit_radii, in_order.meetings.hit_radii);
+    ASSERT_EQ(backward.meetings.hit_radii.size(), backward.meetings.hits.size());
+    for (std::size_t k = 0; k < backward.meetings.hits.size(); ++k)
+        EXPECT_EQ(backward.meetings.hit_radii[k], face_tolerance(backward.meetings.hits[k].face)) << "hit " << k;
 }
 
 TEST(PaveHits, TheRadiusIsTheLargerToleranceOrTheEdgesBesideAFaceToleranceThatIsNotANumber) {
@@ -155,31 +156,31 @@ TEST(PaveHits, TheRadiusIsTheLargerToleranceOrTheEdgesBesideAFaceToleranceThatIs
         {"the face's not a number", kNaN, 3e-7, 3e-7},
     };
     for (const Case& c : cases) {
-        Build b = paired(boxes.model, boxes.bodies);
-        for (std::vector<FaceInfo>& faces : b.faces)
+        PavingSteps b = paired(boxes.model, boxes.bodies);
+        for (std::vector<FaceInfo>& faces : b.paired.faces)
             for (FaceInfo& f : faces) f.tolerance = c.face;
-        for (std::vector<EdgeInfo>& edges : b.edges)
+        for (std::vector<EdgeInfo>& edges : b.paired.edges)
             for (EdgeInfo& e : edges) e.tolerance = c.edge;
         ASSERT_TRUE(b.find_hits()) << c.name;
-        ASSERT_EQ(b.hits.size(), 6u) << c.name;
-        for (const double r : b.hit_radii) EXPECT_EQ(r, c.want) << c.name;
+        ASSERT_EQ(b.meetings.hits.size(), 6u) << c.name;
+        for (const double r : b.meetings.hit_radii) EXPECT_EQ(r, c.want) << c.name;
     }
 }
 
 TEST(PaveHits, AStopMidwayLeavesEveryListOfTheBuildAsItWas) {
     // The second box stands on the first: edges lying in faces are noted before the last pair.
     const auto boxes = two({1, 1, 2}, {3, 3, 4});
-    const auto [whole, cut] = ops::testing::stopped_at_last_step(boxes.model, boxes.bodies, &Build::find_hits);
-    ASSERT_FALSE(whole.edges_on_faces.empty());
-    ASSERT_FALSE(whole.hits.empty());
-    EXPECT_TRUE(cut.edges_on_faces.empty());
-    EXPECT_TRUE(cut.hits.empty());
-    EXPECT_TRUE(cut.hit_radii.empty());
+    const auto [whole, cut] = ops::testing::stopped_at_last_step(boxes.model, boxes.bodies, &PavingSteps::find_hits);
+    ASSERT_FALSE(whole.meetings.edges_on_faces.empty());
+    ASSERT_FALSE(whole.meetings.hits.empty());
+    EXPECT_TRUE(cut.meetings.edges_on_faces.empty());
+    EXPECT_TRUE(cut.meetings.hits.empty());
+    EXPECT_TRUE(cut.meetings.hit_radii.empty());
 }
 
 TEST(BuildLand, KeepsAMeetingInsideTheEdgeRangeAndOnTheFace) {
     const ops::testing::Boxes boxes{{{0, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}}};
-    const Build b = paired(boxes.model, boxes.bodies);
+    const PavingSteps b = paired(boxes.model, boxes.bodies);
     const EdgeInfo& edge = edge_between(b, 0, {0, 0, 0}, {1, 0, 0});
     const FaceInfo& floor = flat_face_at(b, 1, 2, 0.0);
     const EdgeInfo& floor_edge = edge_between(b, 1, {1, 0, 0}, {1, 1, 0});
@@ -206,7 +207,7 @@ TEST(BuildLand, KeepsAMeetingInsideTheEdgeRangeAndOnTheFace) {
     for (const Case& c : cases) {
         const Vec2 uv = floor.surface->project(c.point)->uv;
         for (const bool touch : {false, true}) {
-            const auto hit = ok(b.land(edge, floor, uv, c.point, c.t, touch));
+            const auto hit = ok(land(b.paired, edge, floor, uv, c.point, c.t, touch));
             ASSERT_EQ(hit.has_value(), c.kept) << c.name;
             if (!hit) continue;
             EXPECT_EQ(hit->boundary, c.boundary) << c.name;
@@ -229,19 +230,19 @@ TEST(BuildLand, MovesTheParametersByTheWholePeriodsTheSideTestAdds) {
         ok(primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1.0, 2.0, meter)).body;
     const topo::Body box = ops::testing::paving_box(model, {2, 2, 0}, {3, 3, 1});
     const topo::Body operands[] = {box, cylinder};
-    const Build b = ok(gather(model, operands, math::Meter()));
-    const auto wall = std::find_if(b.faces[1].begin(), b.faces[1].end(), [](const FaceInfo& f) {
+    const PavingSteps b = ops::testing::gathered(model, operands);
+    const auto wall = std::find_if(b.paired.faces[1].begin(), b.paired.faces[1].end(), [](const FaceInfo& f) {
         return f.surface->kind() == geom::SurfaceKind::Cylinder;
     });
-    ASSERT_NE(wall, b.faces[1].end());
-    const EdgeInfo& edge = b.edges[0].front();
+    ASSERT_NE(wall, b.paired.faces[1].end());
+    const EdgeInfo& edge = b.paired.edges[0].front();
     const double mid = 0.5 * edge.range.lo + 0.5 * edge.range.hi;
     const Vec3 point{std::cos(2.5), std::sin(2.5), 1.0};
     const Vec2 uv = wall->surface->project(point)->uv;
     ASSERT_EQ(wall->domain.side(uv), (check::ShiftedSide{check::DomainSide::Inside, {0, 0}}));
     for (const double periods : {0.0, -1.0, 1.0}) {
         const Vec2 given{uv.x + periods * math::kTwoPi, uv.y};
-        const auto hit = ok(b.land(edge, *wall, given, point, mid, false));
+        const auto hit = ok(land(b.paired, edge, *wall, given, point, mid, false));
         ASSERT_TRUE(hit) << periods;
         EXPECT_EQ(hit->uv, (Vec2{given.x - periods * math::kTwoPi, given.y})) << periods;
         EXPECT_NEAR(hit->uv.x, uv.x, 1e-12) << periods;
@@ -251,9 +252,9 @@ TEST(BuildLand, MovesTheParametersByTheWholePeriodsTheSideTestAdds) {
 
 TEST(BuildLand, APointOnTheBandButOnNoBoundaryEntityCountsWhenTheLoopsWindAroundIt) {
     const ops::testing::Boxes boxes{{{0, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}}};
-    Build b = paired(boxes.model, boxes.bodies);
+    PavingSteps b = paired(boxes.model, boxes.bodies);
     const EdgeInfo& edge = edge_between(b, 0, {0, 0, 0}, {1, 0, 0});
-    FaceInfo& floor = b.faces[1][std::size_t(&flat_face_at(b, 1, 2, 0.0) - b.faces[1].data())];
+    FaceInfo& floor = b.paired.faces[1][std::size_t(&flat_face_at(b, 1, 2, 0.0) - b.paired.faces[1].data())];
     const EdgeInfo& floor_edge = edge_between(b, 1, {1, 0, 0}, {1, 1, 0});
     // A band of 1e-3 about the floor's loop, far wider than its edges' own tolerances of 1e-7.
     auto wide = check::FaceDomain::of(boxes.model, floor.face, 1e-3);
@@ -274,7 +275,7 @@ TEST(BuildLand, APointOnTheBandButOnNoBoundaryEntityCountsWhenTheLoopsWindAround
     for (const Case& c : cases) {
         const Vec2 uv = floor.surface->project(c.point)->uv;
         ASSERT_EQ(floor.domain.side(uv).side, check::DomainSide::On) << c.name;
-        const auto hit = ok(b.land(edge, floor, uv, c.point, mid, false));
+        const auto hit = ok(land(b.paired, edge, floor, uv, c.point, mid, false));
         ASSERT_EQ(hit.has_value(), c.kept) << c.name;
         if (hit) {
             EXPECT_EQ(hit->boundary, c.boundary) << c.name;
@@ -296,11 +297,11 @@ TEST(PaveHits, NamesTheEdgeAndTheFaceOfAPairWithoutAClosedForm) {
         model.push_body({topo::record::BodyKind::Solid, {topo::Shell{shell, topo::Orientation::Forward}}, {}, {}}),
         topo::Orientation::Forward};
     const topo::Body operands[] = {cylinder, body};
-    Build b = ok(gather(model, operands, math::Meter()));
-    const auto rim = std::find_if(b.edges[0].begin(), b.edges[0].end(), [](const EdgeInfo& e) {
+    PavingSteps b = ops::testing::gathered(model, operands);
+    const auto rim = std::find_if(b.paired.edges[0].begin(), b.paired.edges[0].end(), [](const EdgeInfo& e) {
         return e.curve->kind() == geom::CurveKind::Circle && e.bounds.intersects({{0, 0, 0}, {0, 0, 0}});
     });
-    ASSERT_NE(rim, b.edges[0].end());
+    ASSERT_NE(rim, b.paired.edges[0].end());
     const auto found = b.find_hits();
     ASSERT_FALSE(found);
     EXPECT_EQ(found.error().message(), "no closed form for " + forward(rim->edge).text() + " (circle curve) against " +

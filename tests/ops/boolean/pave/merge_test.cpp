@@ -11,6 +11,7 @@
 
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/merge.h"
 #include "platform/ieee.h"
 #include "support/numbers.h"
 #include "support/ops/expect_ok.h"
@@ -25,12 +26,13 @@ using ops::testing::flat_face_at;
 using ops::testing::near;
 using ops::testing::ok;
 using ops::testing::paired;
+using ops::testing::PavingSteps;
 using platform::Vec3;
 
 // The boxes [0, 2]³ and [1, 3]³ with their pairs intersected and no point meetings yet.
 struct Merging {
     ops::testing::Boxes boxes{{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 1}, {3, 3, 3}}};
-    Build b = paired(boxes.model, boxes.bodies);
+    PavingSteps b = paired(boxes.model, boxes.bodies);
     // The first box's edge along x at y = z = 0, and the second box's face at x = 1.
     const EdgeInfo& edge = edge_between(b, 0, {0, 0, 0}, {2, 0, 0});
     const FaceInfo& face = flat_face_at(b, 1, 0, 1.0);
@@ -39,19 +41,19 @@ struct Merging {
     std::size_t hit(double t, Vec3 point, double radius, std::optional<topo::VertexId> end = std::nullopt,
                     bool touch = false, const EdgeInfo* on = nullptr, std::optional<topo::FaceId> at = std::nullopt) {
         const EdgeInfo& e = on ? *on : edge;
-        b.hits.push_back({std::nullopt, std::nullopt, e.edge, at.value_or(face.face), t, {}, point, end, touch});
-        b.hit_radii.push_back(radius);
-        return b.hits.size() - 1;
+        b.meetings.hits.push_back({std::nullopt, std::nullopt, e.edge, at.value_or(face.face), t, {}, point, end, touch});
+        b.meetings.hit_radii.push_back(radius);
+        return b.meetings.hits.size() - 1;
     }
     topo::VertexId vertex_at(Vec3 p) const { return near(edge.start.point, p) ? edge.start.vertex : edge.end.vertex; }
 };
 
-Build::Candidate free_at(Vec3 p, double radius) { return {{}, p, radius}; }
+MergeCandidate free_at(Vec3 p, double radius) { return {{}, p, radius}; }
 
-std::vector<std::size_t> labels_of(Build& b, const std::vector<Build::Candidate>& given) {
-    std::vector<const Build::Candidate*> refs;
-    for (const Build::Candidate& c : given) refs.push_back(&c);
-    return ok(b.labels(refs));
+std::vector<std::size_t> labels_of(PavingSteps& b, const std::vector<MergeCandidate>& given) {
+    std::vector<const MergeCandidate*> refs;
+    for (const MergeCandidate& c : given) refs.push_back(&c);
+    return ok(labels(*b.paired.model, refs, b.meter));
 }
 
 TEST(MergeLabels, JoinsWithinTheSumOfRadiiOrThroughAnOperandVertex) {
@@ -62,7 +64,7 @@ TEST(MergeLabels, JoinsWithinTheSumOfRadiiOrThroughAnOperandVertex) {
     const double hair = std::nextafter(1.0, 2.0);
     struct Case {
         const char* name;
-        std::vector<Build::Candidate> given;
+        std::vector<MergeCandidate> given;
         std::vector<std::size_t> want;
     };
     const Case cases[] = {
@@ -88,50 +90,50 @@ TEST(MergeLabels, JoinsWithinTheSumOfRadiiOrThroughAnOperandVertex) {
 TEST(MergeLabels, RefusesAVertexThatDoesNotResolveAndStopsAtTheBudget) {
     Merging m;
     const topo::VertexId stale{m.edge.start.vertex.index, m.edge.start.vertex.generation + 1};
-    const Build::Candidate given[] = {free_at({0, 0, 0}, 1.0), {{stale}, {0, 0, 0}, 1.0}};
-    const Build::Candidate* refs[] = {&given[0], &given[1]};
-    const auto out = m.b.labels(refs);
+    const MergeCandidate given[] = {free_at({0, 0, 0}, 1.0), {{stale}, {0, 0, 0}, 1.0}};
+    const MergeCandidate* refs[] = {&given[0], &given[1]};
+    const auto out = labels(*m.b.paired.model, refs, m.b.meter);
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().message(), topo::NotFound{stale}.message());
     EXPECT_NE(out.error().message().find("does not resolve in this model"), std::string::npos);
 
-    const Build::Candidate three[] = {free_at({0, 0, 0}, 1.0), free_at({1, 0, 0}, 1.0), free_at({2, 0, 0}, 1.0)};
-    const Build::Candidate* all[] = {&three[0], &three[1], &three[2]};
+    const MergeCandidate three[] = {free_at({0, 0, 0}, 1.0), free_at({1, 0, 0}, 1.0), free_at({2, 0, 0}, 1.0)};
+    const MergeCandidate* all[] = {&three[0], &three[1], &three[2]};
     m.b.meter = math::Meter(2);
-    const auto stopped = m.b.labels(all);
+    const auto stopped = labels(*m.b.paired.model, all, m.b.meter);
     ASSERT_FALSE(stopped);
     ASSERT_NE(stopped.error().get_if<OpError::Interrupted>(), nullptr);
     m.b.meter = math::Meter();
-    ASSERT_TRUE(m.b.labels(all));
+    ASSERT_TRUE(labels(*m.b.paired.model, all, m.b.meter));
     EXPECT_EQ(m.b.meter.count(), 3u) << "one step per working candidate";
 }
 
 // The groups as asking every pair gives them: the reference the sweep must match.
-std::vector<std::size_t> every_pair_groups(const std::vector<Build::Candidate>& given) {
+std::vector<std::size_t> every_pair_groups(const std::vector<MergeCandidate>& given) {
     return components(given.size(), [&](std::size_t i, std::size_t j) { return candidates_meet(given[i], given[j]); });
 }
 
-std::vector<std::size_t> swept_groups(const std::vector<Build::Candidate>& given) {
-    std::vector<const Build::Candidate*> refs;
-    for (const Build::Candidate& c : given) refs.push_back(&c);
+std::vector<std::size_t> swept_groups(const std::vector<MergeCandidate>& given) {
+    std::vector<const MergeCandidate*> refs;
+    for (const MergeCandidate& c : given) refs.push_back(&c);
     return candidate_groups(refs);
 }
 
 // Clusters of candidates on a lattice of spacing `step`, each radius `share` of a step nudged by
 // a few ulps either way (at a half, neighbours sit on either side of meeting); some share a vertex.
-std::vector<Build::Candidate> lattice_clusters(std::size_t n, std::uint64_t seed, double step, double share) {
+std::vector<MergeCandidate> lattice_clusters(std::size_t n, std::uint64_t seed, double step, double share) {
     std::uint64_t state = seed;
     const auto next = [&state](std::uint64_t below) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         return (state >> 33) % below;
     };
-    std::vector<Build::Candidate> out;
+    std::vector<MergeCandidate> out;
     for (std::size_t k = 0; k < n; ++k) {
         const Vec3 p{step * double(next(9)), step * double(next(9)), step * double(next(2))};
         double r = step * share;
         for (std::uint64_t nudge = next(7); nudge-- > 3;) r = std::nextafter(r, 0.0);
         for (std::uint64_t nudge = next(7); nudge-- > 3;) r = std::nextafter(r, 1e300);
-        Build::Candidate c{{}, p, next(4) == 0 ? 0.0 : r};
+        MergeCandidate c{{}, p, next(4) == 0 ? 0.0 : r};
         if (next(8) == 0) c.vertices.push_back(topo::VertexId{std::uint32_t(next(5)), 0});
         out.push_back(std::move(c));
     }
@@ -145,7 +147,7 @@ TEST(MergeLabels, TheSweepGroupsAsEveryPairDoes) {
     const topo::VertexId v{3, 1}, w{4, 1};
     struct Case {
         const char* name;
-        std::vector<Build::Candidate> given;
+        std::vector<MergeCandidate> given;
         std::vector<std::size_t> want;
     };
     const Case cases[] = {
@@ -182,7 +184,7 @@ TEST(MergeLabels, TheSweepGroupsAsEveryPairDoes) {
     for (std::uint64_t seed = 1; seed <= 300; ++seed)
         for (const double step : {1.0, 0.1, 1e-7, 3e5})
             for (const double share : {0.5, 0.25}) {
-                const std::vector<Build::Candidate> given = lattice_clusters(10 + seed % 200, seed, step, share);
+                const std::vector<MergeCandidate> given = lattice_clusters(10 + seed % 200, seed, step, share);
                 ASSERT_EQ(swept_groups(given), every_pair_groups(given))
                     << "seed " << seed << " step " << step << " share " << share;
             }
@@ -201,30 +203,30 @@ TEST(MergeSortHits, PutsHitsBackInOrderAndRenumbersTheResultVertices) {
     m.b.vertices.resize(2);
     m.b.vertices[0].hits = {0, 2};
     m.b.vertices[1].hits = {1, 3, 4};
-    const std::vector<EdgeFaceHit> before = m.b.hits;
-    const std::vector<double> radii = m.b.hit_radii;
+    const std::vector<EdgeFaceHit> before = m.b.meetings.hits;
+    const std::vector<double> radii = m.b.meetings.hit_radii;
     std::vector<std::vector<EdgeFaceHit>> members(2);
     for (std::size_t v = 0; v < 2; ++v)
         for (const std::size_t i : m.b.vertices[v].hits) members[v].push_back(before[i]);
-    m.b.sort_hits();
-    ASSERT_EQ(m.b.hits.size(), before.size());
-    EXPECT_TRUE(std::is_sorted(m.b.hits.begin(), m.b.hits.end(), hit_before));
+    resort_hits(m.b.meetings, m.b.vertices);
+    ASSERT_EQ(m.b.meetings.hits.size(), before.size());
+    EXPECT_TRUE(std::is_sorted(m.b.meetings.hits.begin(), m.b.meetings.hits.end(), hit_before));
     for (std::size_t k = 0; k < before.size(); ++k) {
-        const auto at = std::find(m.b.hits.begin(), m.b.hits.end(), before[k]);
-        ASSERT_NE(at, m.b.hits.end());
-        EXPECT_EQ(m.b.hit_radii[static_cast<std::size_t>(at - m.b.hits.begin())], radii[k]) << "radius moves along";
+        const auto at = std::find(m.b.meetings.hits.begin(), m.b.meetings.hits.end(), before[k]);
+        ASSERT_NE(at, m.b.meetings.hits.end());
+        EXPECT_EQ(m.b.meetings.hit_radii[static_cast<std::size_t>(at - m.b.meetings.hits.begin())], radii[k]) << "radius moves along";
     }
     for (std::size_t v = 0; v < 2; ++v) {
         const std::vector<std::size_t>& now = m.b.vertices[v].hits;
         EXPECT_TRUE(std::is_sorted(now.begin(), now.end()));
         std::vector<EdgeFaceHit> named;
-        for (const std::size_t i : now) named.push_back(m.b.hits[i]);
+        for (const std::size_t i : now) named.push_back(m.b.meetings.hits[i]);
         for (const EdgeFaceHit& h : members[v]) EXPECT_NE(std::find(named.begin(), named.end(), h), named.end());
         EXPECT_EQ(named.size(), members[v].size());
     }
     // Along `edge`: -0 before +0, and the two hits at 1.5 ordered by face.
     std::vector<const EdgeFaceHit*> along;
-    for (const EdgeFaceHit& h : m.b.hits)
+    for (const EdgeFaceHit& h : m.b.meetings.hits)
         if (h.edge == m.edge.edge) along.push_back(&h);
     ASSERT_EQ(along.size(), 4u);
     EXPECT_TRUE(std::signbit(along[0]->t));
@@ -244,8 +246,8 @@ TEST(Merge, HitsOfOneEdgeAtOneCornerMakeOneVertexWithOnePaveAtTheFirstHit) {
     EXPECT_EQ(v.hits, (std::vector<std::size_t>{0, 1}));
     EXPECT_TRUE(std::holds_alternative<VertexOrigin::OnEdge>(v.origin.value));
     EXPECT_EQ(v.centre, (Vec3{1, 0, 0}));
-    EXPECT_EQ(m.b.hits[0].vertex, 0u);
-    EXPECT_EQ(m.b.hits[1].vertex, 0u);
+    EXPECT_EQ(m.b.meetings.hits[0].vertex, 0u);
+    EXPECT_EQ(m.b.meetings.hits[1].vertex, 0u);
     EXPECT_NEAR(v.tolerance(m.boxes.model), 1e-7 + 1e-8, 1e-15);
     m.b.pave_edges();
     ASSERT_EQ(m.b.paves.size(), 1u);
@@ -320,16 +322,16 @@ TEST(Merge, AVertexAboveTheMaximumToleranceFailsNamingItsFirstHitsEdge) {
 
 TEST(Merge, TangentMeetingsAreNeverMergedAndALoneTouchKeepsNoVertex) {
     Merging m;
-    m.b.section_crossings.push_back({std::nullopt, 0, {0, 1}, {0, 0}, {1, 1, 1}, true});
-    m.b.section_crossing_radii.push_back(1.0);
-    m.b.crossings.push_back({std::nullopt, 0, m.edge.edge, 1.0, m.edge.edge, 1.0, {1, 0, 0}, true});
-    m.b.crossing_radii.push_back(1.0);
+    m.b.meetings.section_crossings.push_back({std::nullopt, 0, {0, 1}, {0, 0}, {1, 1, 1}, true});
+    m.b.meetings.section_crossing_radii.push_back(1.0);
+    m.b.meetings.crossings.push_back({std::nullopt, 0, m.edge.edge, 1.0, m.edge.edge, 1.0, {1, 0, 0}, true});
+    m.b.meetings.crossing_radii.push_back(1.0);
     const std::size_t lone = m.hit(0.25, {0.25, 0, 0}, 1e-7, std::nullopt, true);
     ASSERT_TRUE(m.b.merge());
     EXPECT_TRUE(m.b.vertices.empty());
-    EXPECT_FALSE(m.b.section_crossings[0].vertex);
-    EXPECT_FALSE(m.b.crossings[0].vertex);
-    EXPECT_FALSE(m.b.hits[lone].vertex);
+    EXPECT_FALSE(m.b.meetings.section_crossings[0].vertex);
+    EXPECT_FALSE(m.b.meetings.crossings[0].vertex);
+    EXPECT_FALSE(m.b.meetings.hits[lone].vertex);
     m.b.pave_edges();
     EXPECT_TRUE(m.b.paves.empty());
 }
@@ -341,19 +343,19 @@ TEST(Merge, ATouchWithinReachOrOnAnEndIsMergedLikeACrossing) {
     const std::size_t on_end = m.hit(2.0, m.edge.end.point, 1e-7, m.edge.end.vertex, true);
     ASSERT_TRUE(m.b.merge());
     ASSERT_EQ(m.b.vertices.size(), 2u);
-    EXPECT_EQ(m.b.hits[reached].vertex, 0u);
-    EXPECT_EQ(m.b.hits[on_end].vertex, 1u);
+    EXPECT_EQ(m.b.meetings.hits[reached].vertex, 0u);
+    EXPECT_EQ(m.b.meetings.hits[on_end].vertex, 1u);
     EXPECT_EQ(m.b.vertices[1].vertices, (std::vector<topo::VertexId>{m.edge.end.vertex}));
 }
 
 TEST(Merge, SectionCrossingsAndTriplePointsMakeVerticesOfTheirOwnOrigin) {
     Merging m;
-    m.b.section_crossings.push_back({std::nullopt, 0, {0, 1}, {0, 0}, {1, 1, 1}, false});
-    m.b.section_crossing_radii.push_back(1e-7);
-    m.b.triple_points.push_back({std::nullopt, 0, 0, m.face.face, 0.0, {1, 1, 1 + 1e-8}});
-    m.b.triple_point_radii.push_back(1e-7);
-    m.b.triple_points.push_back({std::nullopt, 0, 0, m.face.face, 0.0, {1.5, 1.5, 1.5}});
-    m.b.triple_point_radii.push_back(1e-7);
+    m.b.meetings.section_crossings.push_back({std::nullopt, 0, {0, 1}, {0, 0}, {1, 1, 1}, false});
+    m.b.meetings.section_crossing_radii.push_back(1e-7);
+    m.b.meetings.triple_points.push_back({std::nullopt, 0, 0, m.face.face, 0.0, {1, 1, 1 + 1e-8}});
+    m.b.meetings.triple_point_radii.push_back(1e-7);
+    m.b.meetings.triple_points.push_back({std::nullopt, 0, 0, m.face.face, 0.0, {1.5, 1.5, 1.5}});
+    m.b.meetings.triple_point_radii.push_back(1e-7);
     ASSERT_TRUE(m.b.merge());
     ASSERT_EQ(m.b.vertices.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<VertexOrigin::SectionCrossing>(m.b.vertices[0].origin.value));
@@ -362,20 +364,20 @@ TEST(Merge, SectionCrossingsAndTriplePointsMakeVerticesOfTheirOwnOrigin) {
     EXPECT_EQ(m.b.vertices[0].section_crossings, (std::vector<std::size_t>{0}));
     EXPECT_EQ(m.b.vertices[0].triple_points, (std::vector<std::size_t>{0}));
     EXPECT_EQ(m.b.vertices[1].triple_points, (std::vector<std::size_t>{1}));
-    EXPECT_EQ(m.b.triple_points[1].vertex, 1u);
+    EXPECT_EQ(m.b.meetings.triple_points[1].vertex, 1u);
     EXPECT_EQ(m.b.vertices[0].centre_point(m.boxes.model), (Vec3{1, 1, 1})) << "the first point without a centre";
 }
 
 TEST(Merge, AnEdgeCrossingStandsOnTheEndVertexWhoseToleranceHoldsIt) {
     Merging m;
     const EdgeInfo& b_edge = edge_between(m.b, 1, {1, 1, 1}, {3, 1, 1});
-    m.b.crossings.push_back({std::nullopt, 0, m.edge.edge, 2.0, b_edge.edge, 0.0, m.edge.end.point, false});
-    m.b.crossing_radii.push_back(1e-7);
+    m.b.meetings.crossings.push_back({std::nullopt, 0, m.edge.edge, 2.0, b_edge.edge, 0.0, m.edge.end.point, false});
+    m.b.meetings.crossing_radii.push_back(1e-7);
     ASSERT_TRUE(m.b.merge());
     ASSERT_EQ(m.b.vertices.size(), 1u);
     EXPECT_EQ(m.b.vertices[0].vertices, (std::vector<topo::VertexId>{m.edge.end.vertex}));
     EXPECT_EQ(m.b.vertices[0].crossings, (std::vector<std::size_t>{0}));
-    EXPECT_EQ(m.b.crossings[0].vertex, 0u);
+    EXPECT_EQ(m.b.meetings.crossings[0].vertex, 0u);
     m.b.pave_edges();
     EXPECT_EQ(m.b.paves.size(), 1u) << "the other edge is paved, not the one whose end it is";
     EXPECT_EQ(m.b.paves.at(b_edge.edge), (std::vector<Pave>{{0.0, 0}}));
@@ -387,17 +389,17 @@ TEST(Merge, ASingleCrossingListsBothEdgesEndsInHitOrderAndASecondMemberSortsThem
     // The later-made box is the first operand, so its vertex ids are the larger.
     ops::testing::Boxes boxes{{{0, 0, 0}, {2, 2, 2}}, {{2, 2, 2}, {4, 4, 4}}};
     const topo::Body operands[] = {boxes.bodies[1], boxes.bodies[0]};
-    Build b = ok(gather(boxes.model, operands, math::Meter()));
-    b.pairs.push_back({geom::SurfaceIntersection::Empty{}, {b.faces[0][0].face, b.faces[1][0].face}, {0, 1}});
-    b.pair_faces.push_back({0, 0});
+    PavingSteps b = ops::testing::gathered(boxes.model, operands);
+    b.paired.pairs.push_back({geom::SurfaceIntersection::Empty{}, {b.paired.faces[0][0].face, b.paired.faces[1][0].face}, {0, 1}});
+    b.paired.pair_faces.push_back({0, 0});
     const EdgeInfo& ea = edge_between(b, 0, {2, 2, 2}, {4, 2, 2});
     const EdgeInfo& eb = edge_between(b, 1, {2, 2, 0}, {2, 2, 2});
     const topo::VertexId va = near(ea.start.point, {2, 2, 2}) ? ea.start.vertex : ea.end.vertex;
     const topo::VertexId vb = near(eb.start.point, {2, 2, 2}) ? eb.start.vertex : eb.end.vertex;
     ASSERT_GT(va, vb);
-    b.crossings.push_back({std::nullopt, 0, ea.edge, 2.0, eb.edge, 0.0, {2, 2, 2}, false});
-    b.crossing_radii.push_back(1e-7);
-    Build joined = b;
+    b.meetings.crossings.push_back({std::nullopt, 0, ea.edge, 2.0, eb.edge, 0.0, {2, 2, 2}, false});
+    b.meetings.crossing_radii.push_back(1e-7);
+    PavingSteps joined = b;
     ASSERT_TRUE(b.merge());
     ASSERT_EQ(b.vertices.size(), 1u);
     EXPECT_EQ(b.vertices[0].vertices, (std::vector<topo::VertexId>{va, vb})) << "hit order, unsorted";
@@ -405,8 +407,8 @@ TEST(Merge, ASingleCrossingListsBothEdgesEndsInHitOrderAndASecondMemberSortsThem
     b.pave_edges();
     EXPECT_TRUE(b.paves.empty()) << "the crossing lies on both edges' ends";
 
-    joined.triple_points.push_back({std::nullopt, 0, 0, b.faces[1][0].face, 0.0, {2, 2, 2}});
-    joined.triple_point_radii.push_back(1e-7);
+    joined.meetings.triple_points.push_back({std::nullopt, 0, 0, b.paired.faces[1][0].face, 0.0, {2, 2, 2}});
+    joined.meetings.triple_point_radii.push_back(1e-7);
     ASSERT_TRUE(joined.merge());
     ASSERT_EQ(joined.vertices.size(), 1u);
     EXPECT_EQ(joined.vertices[0].vertices, (std::vector<topo::VertexId>{vb, va})) << "sorted";
@@ -415,8 +417,8 @@ TEST(Merge, ASingleCrossingListsBothEdgesEndsInHitOrderAndASecondMemberSortsThem
 TEST(PaveEdges, ACrossingPavesEachEdgeAtItsOwnParameterAndEqualParametersKeepTheirOrder) {
     Merging m;
     const EdgeInfo& b_edge = edge_between(m.b, 1, {1, 1, 1}, {1, 3, 1});
-    m.b.crossings.push_back({std::nullopt, 0, m.edge.edge, 0.75, b_edge.edge, 1.25, {0.75, 0.5, 0.5}, false});
-    m.b.crossing_radii.push_back(1e-7);
+    m.b.meetings.crossings.push_back({std::nullopt, 0, m.edge.edge, 0.75, b_edge.edge, 1.25, {0.75, 0.5, 0.5}, false});
+    m.b.meetings.crossing_radii.push_back(1e-7);
     m.hit(0.75, {0.75, 0, 0}, 1e-7);
     ASSERT_TRUE(m.b.merge());
     ASSERT_EQ(m.b.vertices.size(), 2u);

@@ -9,8 +9,8 @@
 
 #include "check/classify/face_domain.h"
 #include "math/axis.h"
-#include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/pcurves.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "support/numbers.h"
 #include "support/ops/expect_ok.h"
@@ -26,6 +26,7 @@ using ops::testing::near;
 using ops::testing::ok;
 using ops::testing::paired;
 using ops::testing::paved_edges;
+using ops::testing::PavingSteps;
 using platform::Vec2;
 using platform::Vec3;
 
@@ -34,7 +35,7 @@ using platform::Vec3;
 struct Wall {
     topo::Model model;
     std::vector<topo::Body> bodies;
-    Build b;
+    PavingSteps b;
     const FaceInfo* wall = nullptr;
     topo::FaceId top;
 
@@ -43,7 +44,7 @@ struct Wall {
         bodies.push_back(ok(primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 0.5, 3.0, meter)).body);
         bodies.push_back(ops::testing::paving_box(model, {-2, -2, 1}, {2, 2, 2}));
         b = paired(model, bodies);
-        for (const FaceInfo& f : b.faces[0])
+        for (const FaceInfo& f : b.paired.faces[0])
             if (geom::holds<geom::Cylinder>(*f.surface)) wall = &f;
         top = flat_face_at(b, 1, 2, 2.0).face;
     }
@@ -60,35 +61,35 @@ struct Wall {
 
 TEST(PavePcurves, SamplesIncludeBothEndsAndAtLeastTwo) {
     Wall w;
-    w.b.precision.check_samples = 5;
-    EXPECT_EQ(w.b.sample_params(1.0, 3.0), (std::vector<double>{1.0, 1.5, 2.0, 2.5, 3.0}));
-    w.b.precision.check_samples = 0;
-    EXPECT_EQ(w.b.sample_params(1.0, 3.0), (std::vector<double>{1.0, 3.0}));
+    w.b.paired.precision.check_samples = 5;
+    EXPECT_EQ(w.b.paired.sample_params(1.0, 3.0), (std::vector<double>{1.0, 1.5, 2.0, 2.5, 3.0}));
+    w.b.paired.precision.check_samples = 0;
+    EXPECT_EQ(w.b.paired.sample_params(1.0, 3.0), (std::vector<double>{1.0, 3.0}));
 }
 
 TEST(PavePcurves, ResidualIsTheWorstSampleDistancePlusARelativeFloor) {
     Wall w;
     const geom::Curve circle = Wall::parallel(1.5);
-    const Fitted exact = ok(w.b.pcurve_of(*w.wall, w.top, circle, 1.0, 2.0, 1e-7, {}, {1.5, 1.5}));
+    const Fitted exact = ok(w.b.fitter().pcurve_of(*w.wall, w.top, circle, 1.0, 2.0, 1e-7, {}, {1.5, 1.5}));
     EXPECT_GT(exact.residual, 0.0);
     EXPECT_LT(exact.residual, 1e-14);
-    EXPECT_EQ(exact.residual, w.b.residual(exact.pcurve, *w.wall->surface, circle, 1.0, 2.0));
-    const double lifted = w.b.residual(exact.pcurve.translated({0, 0.125}), *w.wall->surface, circle, 1.0, 2.0);
+    EXPECT_EQ(exact.residual, w.b.fitter().residual(exact.pcurve, *w.wall->surface, circle, 1.0, 2.0));
+    const double lifted = w.b.fitter().residual(exact.pcurve.translated({0, 0.125}), *w.wall->surface, circle, 1.0, 2.0);
     EXPECT_NEAR(lifted, 0.125 + 0x1p-49 * std::sqrt(0.25 + 1.625 * 1.625), 1e-16)
         << "the floor of 2^-49 times the larger point norm is added";
     const geom::Curve2 lost = geom::Line2{{kNaN, kNaN}, {1, 0}};
-    EXPECT_EQ(w.b.residual(lost, *w.wall->surface, circle, 1.0, 2.0), 0.0) << "NaN terms are passed over";
+    EXPECT_EQ(w.b.fitter().residual(lost, *w.wall->surface, circle, 1.0, 2.0), 0.0) << "NaN terms are passed over";
 }
 
 TEST(PavePcurves, APcurveLandsOnTheCopyOfThePlaneHoldingTheReference) {
     Wall w;
     const geom::Curve circle = Wall::parallel(1.5);
     // The range one turn up: the pcurve is moved back down onto the wall's domain.
-    const Fitted up = ok(w.b.pcurve_of(*w.wall, w.top, circle, 1.0 + 2 * kPi, 2.0 + 2 * kPi, 1e-7, {}, {1.5, 1.5}));
+    const Fitted up = ok(w.b.fitter().pcurve_of(*w.wall, w.top, circle, 1.0 + 2 * kPi, 2.0 + 2 * kPi, 1e-7, {}, {1.5, 1.5}));
     EXPECT_NEAR(up.pcurve.point(1.5 + 2 * kPi).x, 1.5, 1e-12);
     EXPECT_NEAR(up.pcurve.point(1.5 + 2 * kPi).y, 1.5, 1e-12);
     // A whole turn fits the wall's box.
-    EXPECT_TRUE(w.b.pcurve_of(*w.wall, w.top, circle, 0.0, 2 * kPi, 1e-7, {}, {kPi, 1.5}));
+    EXPECT_TRUE(w.b.fitter().pcurve_of(*w.wall, w.top, circle, 0.0, 2 * kPi, 1e-7, {}, {kPi, 1.5}));
 }
 
 TEST(PavePcurves, APcurveAcrossTheSeamAwayFromItsEndsIsASeamFault) {
@@ -114,7 +115,7 @@ TEST(PavePcurves, APcurveAcrossTheSeamAwayFromItsEndsIsASeamFault) {
     const std::string seam = "kernel bug: a section edge of " + w.wall->face.text() + " and " + w.top.text() +
                              " crosses a seam of " + w.wall->face.text() + " without a pave there";
     for (const Case& c : cases) {
-        const auto made = w.b.pcurve_of(*w.wall, w.top, circle, c.t0, c.t1, 1e-7, c.ends, {0.5 * c.t0 + 0.5 * c.t1, 1.5});
+        const auto made = w.b.fitter().pcurve_of(*w.wall, w.top, circle, c.t0, c.t1, 1e-7, c.ends, {0.5 * c.t0 + 0.5 * c.t1, 1.5});
         EXPECT_EQ(!made, c.fault) << c.name;
         if (!made) {
             EXPECT_EQ(made.error().message(), seam) << c.name;
@@ -126,7 +127,7 @@ TEST(PavePcurves, APcurveOffTheSurfaceIsAGeometryFault) {
     Wall w;
     // The circle of height 1.5 and radius 1 does not lie on the wall.
     const geom::Curve off = geom::Circle{*math::Frame::from_z({0, 0, 1.5}, {0, 0, 1}), 1.0};
-    const auto made = w.b.pcurve_of(*w.wall, w.top, off, 0.0, 1.0, 1e-7, {}, {0.5, 1.5});
+    const auto made = w.b.fitter().pcurve_of(*w.wall, w.top, off, 0.0, 1.0, 1e-7, {}, {0.5, 1.5});
     ASSERT_FALSE(made);
     EXPECT_NE(made.error().message().find("a geometry query failed: "), std::string::npos) << made.error().message();
 }
@@ -139,10 +140,10 @@ TEST(PavePcurves, AVertexOnABoundaryEdgeTakesItsPcurvesPointNearestTheReference)
     const topo::Body bodies[] = {
         ok(primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1.0, 2.0, meter)).body,
         ops::testing::paving_box(model, {0.5, -3, 0.5}, {3, 3, 1.5})};
-    Build b = paved_edges(model, bodies);
-    const auto wall = std::find_if(b.faces[0].begin(), b.faces[0].end(),
+    PavingSteps b = paved_edges(model, bodies);
+    const auto wall = std::find_if(b.paired.faces[0].begin(), b.paired.faces[0].end(),
                                    [](const FaceInfo& f) { return geom::holds<geom::Cylinder>(*f.surface); });
-    ASSERT_NE(wall, b.faces[0].end());
+    ASSERT_NE(wall, b.paired.faces[0].end());
     std::optional<std::size_t> seam;
     for (std::size_t v = 0; v < b.vertices.size(); ++v)
         if (near(b.vertices[v].centre_point(model), {1, 0, 0.5})) seam = v;
@@ -152,7 +153,7 @@ TEST(PavePcurves, AVertexOnABoundaryEdgeTakesItsPcurvesPointNearestTheReference)
         double u;
     } cases[] = {{{0.1, 0.4}, 0.0}, {{2 * kPi - 0.1, 0.4}, 2 * kPi}, {{4 * kPi + 0.1, 0.6}, 4 * kPi}};
     for (const auto& c : cases) {
-        const auto uv = b.vertex_uv(0, *wall, *seam, c.near);
+        const auto uv = b.fitter().vertex_uv(0, *wall, *seam, c.near);
         ASSERT_TRUE(uv) << c.u;
         EXPECT_NEAR(uv->x, c.u, 1e-12);
         EXPECT_NEAR(uv->y, 0.5, 1e-12);
@@ -162,7 +163,7 @@ TEST(PavePcurves, AVertexOnABoundaryEdgeTakesItsPcurvesPointNearestTheReference)
 TEST(PavePcurves, AVertexOffTheBoundaryTakesTheFootOfItsCentre) {
     Wall w;
     const std::size_t v = w.vertex_at({0, 0.5, 1.25});
-    const auto uv = w.b.vertex_uv(0, *w.wall, v, {0.5 * kPi + 2 * kPi, 1.0});
+    const auto uv = w.b.fitter().vertex_uv(0, *w.wall, v, {0.5 * kPi + 2 * kPi, 1.0});
     ASSERT_TRUE(uv);
     EXPECT_NEAR(uv->x, 0.5 * kPi + 2 * kPi, 1e-12);
     EXPECT_NEAR(uv->y, 1.25, 1e-12);
@@ -172,23 +173,23 @@ TEST(PavePcurves, EndsWithinHalfABandStayAndOthersArePinnedOntoTheirVertices) {
     Wall w;
     const geom::Curve circle = Wall::parallel(1.5);
     const std::array<std::size_t, 2> ends = {w.vertex_at(circle.point(1.0)), w.vertex_at(circle.point(2.0))};
-    const Fitted exact = ok(w.b.pcurve_of(*w.wall, w.top, circle, 1.0, 2.0, 1e-7, {}, {1.5, 1.5}));
-    const double band = check::bands(*w.wall->surface, {1.0, 1.5}, w.b.precision.parametric_tolerance).u;
-    const Fitted kept = ok(w.b.ended(0, *w.wall, w.top, circle, 1.0, 2.0, 1e-7, ends, exact));
+    const Fitted exact = ok(w.b.fitter().pcurve_of(*w.wall, w.top, circle, 1.0, 2.0, 1e-7, {}, {1.5, 1.5}));
+    const double band = check::bands(*w.wall->surface, {1.0, 1.5}, w.b.paired.precision.parametric_tolerance).u;
+    const Fitted kept = ok(w.b.fitter().ended(0, *w.wall, w.top, circle, 1.0, 2.0, 1e-7, ends, exact));
     EXPECT_EQ(kept.pcurve, exact.pcurve);
     EXPECT_EQ(kept.residual, exact.residual);
     const Fitted nudged{exact.pcurve.translated({0.25 * band, 0}), exact.residual};
-    const Fitted still = ok(w.b.ended(0, *w.wall, w.top, circle, 1.0, 2.0, 1e-7, ends, nudged));
+    const Fitted still = ok(w.b.fitter().ended(0, *w.wall, w.top, circle, 1.0, 2.0, 1e-7, ends, nudged));
     EXPECT_EQ(still.pcurve, nudged.pcurve) << "a quarter band is within half a band";
     EXPECT_EQ(still.residual, exact.residual) << "and the residual is not measured again";
 
     const geom::Curve2 off = exact.pcurve.translated({1e-3, 0});
-    const Fitted moved = ok(w.b.ended(0, *w.wall, w.top, circle, 1.0, 2.0, 1e-2, ends,
-                                      {off, w.b.residual(off, *w.wall->surface, circle, 1.0, 2.0)}));
+    const Fitted moved = ok(w.b.fitter().ended(0, *w.wall, w.top, circle, 1.0, 2.0, 1e-2, ends,
+                                      {off, w.b.fitter().residual(off, *w.wall->surface, circle, 1.0, 2.0)}));
     EXPECT_NEAR(moved.pcurve.point(1.0).x, 1.0, 1e-12);
     EXPECT_NEAR(moved.pcurve.point(2.0).x, 2.0, 1e-12);
     EXPECT_NEAR(moved.pcurve.point(1.0).y, 1.5, 1e-12);
-    EXPECT_EQ(moved.residual, w.b.residual(moved.pcurve, *w.wall->surface, circle, 1.0, 2.0));
+    EXPECT_EQ(moved.residual, w.b.fitter().residual(moved.pcurve, *w.wall->surface, circle, 1.0, 2.0));
     EXPECT_LT(moved.residual, 1e-3 * 0.5);
 }
 

@@ -10,6 +10,8 @@
 #include "math/periodic.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/meetings.h"
+#include "ops/boolean/pave/pairs.h"
 #include "support/geom/nurbs_surface_fixture.h"
 #include "support/numbers.h"
 #include "support/ops/expect_ok.h"
@@ -22,6 +24,7 @@ using norve::testing::numbers::kNaN;
 using ops::testing::flat_face_at;
 using ops::testing::near;
 using ops::testing::ok;
+using ops::testing::PavingSteps;
 using platform::Vec3;
 
 // The box [0, 2]³ and the box [1, 3]² × [2, 4] on it: the first's top face and the second's
@@ -30,12 +33,12 @@ struct Stacked : ops::testing::Boxes {
     Stacked() : Boxes{{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 2}, {3, 3, 4}}} {}
 
     // The build whose one face pair is those two faces with `section` as their section.
-    Build with_section(geom::SurfaceIntersection section) const {
-        Build b = ok(gather(model, bodies, math::Meter()));
+    PavingSteps with_section(geom::SurfaceIntersection section) const {
+        PavingSteps b = ops::testing::gathered(model, bodies);
         const FaceInfo& top = flat_face_at(b, 0, 2, 2.0);
         const FaceInfo& bottom = flat_face_at(b, 1, 2, 2.0);
-        b.pairs.push_back({std::move(section), {top.face, bottom.face}, {0, 1}});
-        b.pair_faces.push_back({std::size_t(&top - b.faces[0].data()), std::size_t(&bottom - b.faces[1].data())});
+        b.paired.pairs.push_back({std::move(section), {top.face, bottom.face}, {0, 1}});
+        b.paired.pair_faces.push_back({std::size_t(&top - b.paired.faces[0].data()), std::size_t(&bottom - b.paired.faces[1].data())});
         return b;
     }
 };
@@ -71,13 +74,13 @@ TEST(PaveSectionCrossings, SectionCurvesOfOnePairCrossInsideBothFaces) {
          {{{1.5, 1.5, 2}, true}}},
     };
     for (const Case& c : cases) {
-        Build b = s.with_section(geom::SurfaceIntersection::Curves{c.curves, {}});
+        PavingSteps b = s.with_section(geom::SurfaceIntersection::Curves{c.curves, {}});
         ASSERT_TRUE(b.find_section_crossings()) << c.name;
         EXPECT_EQ(b.meter.count(), 1u) << c.name << ": one step for the one pair of crossing curves";
-        ASSERT_EQ(b.section_crossings.size(), c.want.size()) << c.name;
-        ASSERT_EQ(b.section_crossing_radii.size(), c.want.size()) << c.name;
+        ASSERT_EQ(b.meetings.section_crossings.size(), c.want.size()) << c.name;
+        ASSERT_EQ(b.meetings.section_crossing_radii.size(), c.want.size()) << c.name;
         for (std::size_t k = 0; k < c.want.size(); ++k) {
-            const SectionCrossing& got = b.section_crossings[k];
+            const SectionCrossing& got = b.meetings.section_crossings[k];
             const auto match = std::find_if(c.want.begin(), c.want.end(),
                                             [&](const Want& w) { return near(got.point, w.point, 1e-6); });
             ASSERT_NE(match, c.want.end()) << c.name << " " << k;
@@ -91,22 +94,22 @@ TEST(PaveSectionCrossings, SectionCurvesOfOnePairCrossInsideBothFaces) {
                 EXPECT_TRUE(near(curve.point(got.params[i]), got.point, 1e-6)) << c.name << " " << k;
             }
             EXPECT_FALSE(got.vertex);
-            const auto [top, bottom] = b.pair_infos(0);
-            EXPECT_EQ(b.section_crossing_radii[k], platform::larger(top.tolerance, bottom.tolerance));
+            const auto [top, bottom] = b.paired.pair_infos(0);
+            EXPECT_EQ(b.meetings.section_crossing_radii[k], platform::larger(top.tolerance, bottom.tolerance));
         }
-        for (std::size_t k = 1; k < b.section_crossings.size(); ++k)
-            EXPECT_LT(b.section_crossings[k - 1].params[0], b.section_crossings[k].params[0]) << c.name;
+        for (std::size_t k = 1; k < b.meetings.section_crossings.size(); ++k)
+            EXPECT_LT(b.meetings.section_crossings[k - 1].params[0], b.meetings.section_crossings[k].params[0]) << c.name;
     }
 }
 
 TEST(PaveSectionCrossings, TwoCoincidingSectionCurvesAreAKernelBug) {
     const Stacked s;
-    Build b = s.with_section(
+    PavingSteps b = s.with_section(
         geom::SurfaceIntersection::Curves{{crossing(circle(1.5, 1.5, 0.3)), crossing(circle(1.5, 1.5, 0.3))}, {}});
     const auto found = b.find_section_crossings();
     ASSERT_FALSE(found);
     EXPECT_EQ(found.error().message(), "kernel bug: two section curves of one pair coinciding was not found");
-    EXPECT_TRUE(b.section_crossings.empty());
+    EXPECT_TRUE(b.meetings.section_crossings.empty());
 }
 
 TEST(PaveSectionCrossings, BranchesOfATracedSectionMeetAtItsSingularPoints) {
@@ -145,17 +148,17 @@ TEST(PaveSectionCrossings, BranchesOfATracedSectionMeetAtItsSingularPoints) {
          {at(0, 1, 0, 1), SectionCrossing{std::nullopt, 0, {0, 1}, {1, 0}, {1.2, 1.2, 2}, false}}},
     };
     for (const Case& c : cases) {
-        Build b = s.with_section(geom::SurfaceIntersection::Curves{c.curves, c.points});
+        PavingSteps b = s.with_section(geom::SurfaceIntersection::Curves{c.curves, c.points});
         ASSERT_TRUE(b.find_section_crossings()) << c.name;
-        EXPECT_EQ(b.section_crossings, c.want) << c.name;
-        EXPECT_EQ(b.section_crossing_radii.size(), c.want.size()) << c.name;
+        EXPECT_EQ(b.meetings.section_crossings, c.want) << c.name;
+        EXPECT_EQ(b.meetings.section_crossing_radii.size(), c.want.size()) << c.name;
         EXPECT_EQ(b.meter.count(), 0u) << c.name << ": a traced section's curves are not intersected";
     }
 }
 
 TEST(PaveSectionCrossings, ASingularPointThatNoBranchEndsAtIsAKernelBug) {
     const Stacked s;
-    Build b = s.with_section(geom::SurfaceIntersection::Curves{
+    PavingSteps b = s.with_section(geom::SurfaceIntersection::Curves{
         {crossing(segment({1.2, 1.2, 2}, {1.8, 1.2, 2}))}, {{{1.5, 1.5, 2}, geom::MeetKind::Crossing}}});
     const auto found = b.find_section_crossings();
     ASSERT_FALSE(found);
@@ -176,13 +179,13 @@ TEST(PaveSectionCrossings, TheRadiusIsThePairToleranceOrTheFacesThatIsANumber) {
         {"the first's not a number", kNaN, 4e-7, 4e-7},
     };
     for (const Case& c : cases) {
-        Build b = s.with_section(
+        PavingSteps b = s.with_section(
             geom::SurfaceIntersection::Curves{{crossing(circle(1.5, 1.2, 0.5)), crossing(circle(1.5, 1.8, 0.5))}, {}});
-        b.faces[0][b.pair_faces[0][0]].tolerance = c.first;
-        b.faces[1][b.pair_faces[0][1]].tolerance = c.second;
+        b.paired.faces[0][b.paired.pair_faces[0][0]].tolerance = c.first;
+        b.paired.faces[1][b.paired.pair_faces[0][1]].tolerance = c.second;
         ASSERT_TRUE(b.find_section_crossings()) << c.name;
-        ASSERT_EQ(b.section_crossings.size(), 2u) << c.name;
-        for (const double r : b.section_crossing_radii) EXPECT_EQ(r, c.want) << c.name;
+        ASSERT_EQ(b.meetings.section_crossings.size(), 2u) << c.name;
+        for (const double r : b.meetings.section_crossing_radii) EXPECT_EQ(r, c.want) << c.name;
     }
 }
 
@@ -192,23 +195,23 @@ TEST(PaveSectionCrossings, AFailedQueryOrAStopAppendsNothing) {
         geom::SurfaceIntersection::Curves{{crossing(circle(1.5, 1.2, 0.5)), crossing(circle(1.5, 1.8, 0.5))}, {}};
 
     // Faces whose tolerances are not numbers give the intersection no tolerance to work to.
-    Build unmeasured = s.with_section(two_circles);
-    unmeasured.section_crossings.push_back({});
-    unmeasured.section_crossing_radii.push_back(1.0);
-    for (const std::size_t side : {0, 1}) unmeasured.faces[side][unmeasured.pair_faces[0][side]].tolerance = kNaN;
+    PavingSteps unmeasured = s.with_section(two_circles);
+    unmeasured.meetings.section_crossings.push_back({});
+    unmeasured.meetings.section_crossing_radii.push_back(1.0);
+    for (const std::size_t side : {0, 1}) unmeasured.paired.faces[side][unmeasured.paired.pair_faces[0][side]].tolerance = kNaN;
     const auto failed = unmeasured.find_section_crossings();
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().get_if<OpError::Internal>(), nullptr);
     EXPECT_TRUE(failed.error().message().starts_with("kernel bug: a geometry query failed: ")) << failed.error().message();
-    EXPECT_EQ(unmeasured.section_crossings.size(), 1u) << "only what was there before";
-    EXPECT_EQ(unmeasured.section_crossing_radii.size(), 1u);
+    EXPECT_EQ(unmeasured.meetings.section_crossings.size(), 1u) << "only what was there before";
+    EXPECT_EQ(unmeasured.meetings.section_crossing_radii.size(), 1u);
 
-    Build stopped = s.with_section(two_circles);
+    PavingSteps stopped = s.with_section(two_circles);
     stopped.meter = math::Meter(0);
     const auto interrupted = stopped.find_section_crossings();
     ASSERT_FALSE(interrupted);
     EXPECT_NE(interrupted.error().get_if<OpError::Interrupted>(), nullptr);
-    EXPECT_TRUE(stopped.section_crossings.empty());
+    EXPECT_TRUE(stopped.meetings.section_crossings.empty());
 }
 
 // Three boxes: [0, 2]³, [1, 3]³ and [0.5, 2.5]² × [1.5, 3.5].
@@ -218,35 +221,35 @@ struct Three : ops::testing::Boxes {
 
 TEST(PaveTriplePoints, ComeFromThePairOfTheFirstTwoOperandsWithAFaceOfTheThird) {
     const Three t;
-    Build b = ok(gather(t.model, t.bodies, math::Meter()));
+    PavingSteps b = ops::testing::gathered(t.model, t.bodies);
     ASSERT_TRUE(b.intersect_pairs());
     ASSERT_TRUE(b.find_triple_points());
     // Where the section lines x = 2, y = 1 and x = 1, y = 2 of the first two boxes pass the third's
     // bottom face.
     const Vec3 want[] = {{2, 1, 1.5}, {1, 2, 1.5}};
-    ASSERT_EQ(b.triple_points.size(), std::size(want));
-    ASSERT_EQ(b.triple_point_radii.size(), std::size(want));
+    ASSERT_EQ(b.meetings.triple_points.size(), std::size(want));
+    ASSERT_EQ(b.meetings.triple_point_radii.size(), std::size(want));
     for (const Vec3& p : want)
-        EXPECT_EQ(std::count_if(b.triple_points.begin(), b.triple_points.end(),
+        EXPECT_EQ(std::count_if(b.meetings.triple_points.begin(), b.meetings.triple_points.end(),
                                 [&](const TriplePoint& tp) { return near(tp.point, p); }),
                   1)
             << p.x << " " << p.y;
-    for (std::size_t k = 0; k < b.triple_points.size(); ++k) {
-        const TriplePoint& tp = b.triple_points[k];
-        EXPECT_EQ(b.pairs[tp.pair].operands, (std::array<std::size_t, 2>{0, 1}));
-        EXPECT_EQ(b.face_operands.at(tp.face), 2u);
-        const auto curves = meet_curves(b.pairs[tp.pair].intersection, geom::MeetKind::Crossing);
+    for (std::size_t k = 0; k < b.meetings.triple_points.size(); ++k) {
+        const TriplePoint& tp = b.meetings.triple_points[k];
+        EXPECT_EQ(b.paired.pairs[tp.pair].operands, (std::array<std::size_t, 2>{0, 1}));
+        EXPECT_EQ(b.paired.face_operands.at(tp.face), 2u);
+        const auto curves = meet_curves(b.paired.pairs[tp.pair].intersection, geom::MeetKind::Crossing);
         const auto curve = std::find_if(curves.begin(), curves.end(), [&](const auto& c) { return c.first == tp.curve; });
         ASSERT_NE(curve, curves.end());
         EXPECT_TRUE(near(curve->second.curve.point(tp.t), tp.point));
-        const auto [fa, fb] = b.pair_infos(tp.pair);
+        const auto [fa, fb] = b.paired.pair_infos(tp.pair);
         const FaceInfo& third = flat_face_at(b, 2, 2, 1.5);
         EXPECT_EQ(tp.face, third.face);
-        EXPECT_EQ(b.triple_point_radii[k],
+        EXPECT_EQ(b.meetings.triple_point_radii[k],
                   platform::larger(platform::larger(fa.tolerance, fb.tolerance), third.tolerance));
         EXPECT_FALSE(tp.vertex);
         if (k > 0) {
-            const TriplePoint& prev = b.triple_points[k - 1];
+            const TriplePoint& prev = b.meetings.triple_points[k - 1];
             EXPECT_LE(std::tie(prev.pair, prev.curve), std::tie(tp.pair, tp.curve));
         }
     }
@@ -255,12 +258,12 @@ TEST(PaveTriplePoints, ComeFromThePairOfTheFirstTwoOperandsWithAFaceOfTheThird) 
 // The build of the three boxes whose one face pair is the first box's face x = 2 and the second's
 // face y = 1, with `section` as their section: the third box's bottom face z = 1.5 is the one
 // third face whose box meets both.
-Build three_with_section(const Three& t, geom::SurfaceIntersection section) {
-    Build b = ok(gather(t.model, t.bodies, math::Meter()));
+PavingSteps three_with_section(const Three& t, geom::SurfaceIntersection section) {
+    PavingSteps b = ops::testing::gathered(t.model, t.bodies);
     const FaceInfo& a = flat_face_at(b, 0, 0, 2.0);
     const FaceInfo& second = flat_face_at(b, 1, 1, 1.0);
-    b.pairs.push_back({std::move(section), {a.face, second.face}, {0, 1}});
-    b.pair_faces.push_back({std::size_t(&a - b.faces[0].data()), std::size_t(&second - b.faces[1].data())});
+    b.paired.pairs.push_back({std::move(section), {a.face, second.face}, {0, 1}});
+    b.paired.pair_faces.push_back({std::size_t(&a - b.paired.faces[0].data()), std::size_t(&second - b.paired.faces[1].data())});
     return b;
 }
 
@@ -287,11 +290,11 @@ TEST(PaveTriplePoints, TheParameterIsWrappedIntoTheSectionCurvesPeriod) {
         {"a spline met at its start and end", triangle, {{2, 1, 1.5}, {2, 1.5, 1.5}}, {1.0, 2.5}},
     };
     for (const Case& c : cases) {
-        Build b = three_with_section(t, geom::SurfaceIntersection::Curves{{crossing(c.curve)}, {}});
+        PavingSteps b = three_with_section(t, geom::SurfaceIntersection::Curves{{crossing(c.curve)}, {}});
         ASSERT_TRUE(b.find_triple_points()) << c.name;
-        ASSERT_EQ(b.triple_points.size(), c.want.size()) << c.name;
+        ASSERT_EQ(b.meetings.triple_points.size(), c.want.size()) << c.name;
         for (std::size_t k = 0; k < c.want.size(); ++k) {
-            const TriplePoint& tp = b.triple_points[k];
+            const TriplePoint& tp = b.meetings.triple_points[k];
             EXPECT_TRUE(near(tp.point, c.points[k], 1e-9)) << c.name << " " << k;
             EXPECT_NEAR(tp.t, c.want[k], 1e-9) << c.name << " " << k << std::hexfloat << " " << tp.t;
             EXPECT_TRUE(near(c.curve.point(tp.t), tp.point, 1e-9)) << c.name << " " << k;
@@ -312,34 +315,34 @@ TEST(PaveTriplePoints, TheRadiusIsTheLargestOfTheThreeFacesTolerancesThatAreNumb
         {"the pair's not numbers", kNaN, kNaN, 3e-7, 3e-7},
     };
     for (const Case& c : cases) {
-        Build b = three_with_section(t, geom::SurfaceIntersection::Curves{
+        PavingSteps b = three_with_section(t, geom::SurfaceIntersection::Curves{
                                             {crossing(segment({2, 1, 0.5}, {2, 1, 2.5}))}, {}});
-        b.faces[0][b.pair_faces[0][0]].tolerance = c.a;
-        b.faces[1][b.pair_faces[0][1]].tolerance = c.b;
-        for (FaceInfo& f : b.faces[2]) f.tolerance = c.third;
+        b.paired.faces[0][b.paired.pair_faces[0][0]].tolerance = c.a;
+        b.paired.faces[1][b.paired.pair_faces[0][1]].tolerance = c.b;
+        for (FaceInfo& f : b.paired.faces[2]) f.tolerance = c.third;
         ASSERT_TRUE(b.find_triple_points()) << c.name;
-        ASSERT_EQ(b.triple_points.size(), 1u) << c.name;
-        EXPECT_TRUE(near(b.triple_points[0].point, {2, 1, 1.5})) << c.name;
-        EXPECT_EQ(b.triple_point_radii, std::vector<double>{c.want}) << c.name;
+        ASSERT_EQ(b.meetings.triple_points.size(), 1u) << c.name;
+        EXPECT_TRUE(near(b.meetings.triple_points[0].point, {2, 1, 1.5})) << c.name;
+        EXPECT_EQ(b.meetings.triple_point_radii, std::vector<double>{c.want}) << c.name;
     }
 }
 
 TEST(PaveTriplePoints, NamesThePairsFirstFaceAndTheThirdFaceOfAMeetingWithoutAClosedForm) {
     const Three t;
-    Build b = three_with_section(t, geom::SurfaceIntersection::Curves{{crossing(circle(2, 1, 0.3))}, {}});
+    PavingSteps b = three_with_section(t, geom::SurfaceIntersection::Curves{{crossing(circle(2, 1, 0.3))}, {}});
     // The third face on a NURBS sheet in its own plane: a circle against a NURBS surface has no
     // closed form.
     const geom::Surface sheet = geom::testing::nurbs_plane({0, 0, 1.5}, {1, 0, 0}, {0, 1, 0});
-    FaceInfo& third = b.faces[2][std::size_t(&flat_face_at(b, 2, 2, 1.5) - b.faces[2].data())];
+    FaceInfo& third = b.paired.faces[2][std::size_t(&flat_face_at(b, 2, 2, 1.5) - b.paired.faces[2].data())];
     third.surface = topo::Held<geom::Surface>(sheet);
-    const auto [a, second] = b.pair_infos(0);
+    const auto [a, second] = b.paired.pair_infos(0);
     const auto found = b.find_triple_points();
     ASSERT_FALSE(found);
     EXPECT_EQ(found.error().message(), "no closed form for " + forward(a.face).text() + " (circle curve) against " +
                                            forward(third.face).text() + " (NURBS surface)");
-    EXPECT_TRUE(b.triple_points.empty());
+    EXPECT_TRUE(b.meetings.triple_points.empty());
 
-    Build stopped = three_with_section(t, geom::SurfaceIntersection::Curves{{crossing(circle(2, 1, 0.3))}, {}});
+    PavingSteps stopped = three_with_section(t, geom::SurfaceIntersection::Curves{{crossing(circle(2, 1, 0.3))}, {}});
     stopped.meter = math::Meter(0);
     const auto interrupted = stopped.find_triple_points();
     ASSERT_FALSE(interrupted);

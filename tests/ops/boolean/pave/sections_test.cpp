@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "math/axis.h"
-#include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/sections.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "support/numbers.h"
 #include "support/ops/expect_ok.h"
@@ -25,23 +25,24 @@ using ops::testing::near;
 using ops::testing::ok;
 using ops::testing::paired;
 using ops::testing::paved_edges;
+using ops::testing::PavingSteps;
 using platform::Vec2;
 using platform::Vec3;
 
 // Every section edge's ends lie on its vertices, its pcurves on both faces trace its curve, and
 // its vertices' floors hold its tolerance.
-void expect_well_formed(const Build& b) {
-    for (std::size_t k = 0; k < b.section_edges.size(); ++k) {
-        const SectionEdge& e = b.section_edges[k];
-        ASSERT_LT(e.curve, b.section_curves.size());
-        const SectionCurve& c = b.section_curves[e.curve];
+void expect_well_formed(const PavingSteps& b) {
+    for (std::size_t k = 0; k < b.sections.edges.size(); ++k) {
+        const SectionEdge& e = b.sections.edges[k];
+        ASSERT_LT(e.curve, b.sections.curves.size());
+        const SectionCurve& c = b.sections.curves[e.curve];
         EXPECT_NE(std::find(c.edges.begin(), c.edges.end(), k), c.edges.end()) << k;
         EXPECT_LT(e.range[0], e.range[1]) << k;
-        const auto [fa, fb] = b.pair_infos(c.pair);
+        const auto [fa, fb] = b.paired.pair_infos(c.pair);
         EXPECT_GE(e.tolerance, platform::larger(fa.tolerance, fb.tolerance)) << k;
         const geom::Surface* surfaces[] = {&*fa.surface, &*fb.surface};
         for (std::size_t end = 0; end < 2; ++end) {
-            const EndPoint v = b.end_point(e.vertices[end]);
+            const EndPoint v = b.fitter().end_point(e.vertices[end]);
             EXPECT_LE((c.curve.point(e.range[end]) - v.point).norm(), v.tolerance) << k;
             EXPECT_GE(b.vertices[e.vertices[end]].base_tolerance, e.tolerance) << k;
             for (std::size_t side = 0; side < 2; ++side) {
@@ -50,16 +51,16 @@ void expect_well_formed(const Build& b) {
             }
         }
         for (std::size_t side = 0; side < 2; ++side)
-            EXPECT_LE(b.residual(e.pcurves[side], *surfaces[side], c.curve, e.range[0], e.range[1]), e.tolerance) << k;
+            EXPECT_LE(b.fitter().residual(e.pcurves[side], *surfaces[side], c.curve, e.range[0], e.range[1]), e.tolerance) << k;
     }
 }
 
 // The section edges whose two ends both lie on the line through p along d.
-std::vector<const SectionEdge*> edges_on_line(const Build& b, Vec3 p, Vec3 d) {
+std::vector<const SectionEdge*> edges_on_line(const PavingSteps& b, Vec3 p, Vec3 d) {
     std::vector<const SectionEdge*> out;
     const auto on = [&](Vec3 q) { return (q - p).cross(d).norm() < 1e-9; };
-    for (const SectionEdge& e : b.section_edges) {
-        const geom::Curve& c = b.section_curves[e.curve].curve;
+    for (const SectionEdge& e : b.sections.edges) {
+        const geom::Curve& c = b.sections.curves[e.curve].curve;
         if (on(c.point(e.range[0])) && on(c.point(e.range[1]))) out.push_back(&e);
     }
     return out;
@@ -67,38 +68,38 @@ std::vector<const SectionEdge*> edges_on_line(const Build& b, Vec3 p, Vec3 d) {
 
 TEST(PaveSections, TwoOverlappingBoxesGiveOneEdgePerCrossingFacePairInsideBoth) {
     const Boxes boxes{{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 1}, {3, 3, 3}}};
-    Build b = paved_edges(boxes.model, boxes.bodies);
-    ASSERT_TRUE(b.sections());
+    PavingSteps b = paved_edges(boxes.model, boxes.bodies);
+    ASSERT_TRUE(b.cut_sections());
     // The faces x, y, z = 2 of the first box cross the faces x, y, z = 1 of the second along the
     // six edges of the overlap [1, 2]³ that touch neither (1, 1, 1) nor (2, 2, 2).
-    ASSERT_EQ(b.section_edges.size(), 6u);
-    for (const SectionEdge& e : b.section_edges) {
+    ASSERT_EQ(b.sections.edges.size(), 6u);
+    for (const SectionEdge& e : b.sections.edges) {
         EXPECT_DOUBLE_EQ(e.range[1] - e.range[0], 1.0);
         EXPECT_NE(e.vertices[0], e.vertices[1]);
         EXPECT_TRUE(e.shared.empty());
     }
     expect_well_formed(b);
     std::size_t crossing_curves = 0;
-    for (const FacePair& p : b.pairs) crossing_curves += meet_curves(p.intersection, geom::MeetKind::Crossing).size();
-    EXPECT_EQ(b.section_curves.size(), crossing_curves);
-    for (const SectionCurve& c : b.section_curves)
+    for (const FacePair& p : b.paired.pairs) crossing_curves += meet_curves(p.intersection, geom::MeetKind::Crossing).size();
+    EXPECT_EQ(b.sections.curves.size(), crossing_curves);
+    for (const SectionCurve& c : b.sections.curves)
         EXPECT_TRUE(std::is_sorted(c.paves.begin(), c.paves.end(),
                                    [](const Pave& x, const Pave& y) { return platform::total_less(x.t, y.t); }));
-    EXPECT_TRUE(b.section_blocks.empty());
+    EXPECT_TRUE(b.sections.blocks.empty());
 }
 
 TEST(PaveSections, ACutThroughATriplePointTakesItsExactParameter) {
     // The third box's bottom face at z = 1.5 cuts the section line x = 2, y = 1 of the first two.
     const Boxes boxes{{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 1}, {3, 3, 3}}, {{0.5, 0.5, 1.5}, {2.5, 2.5, 3.5}}};
-    Build b = paved_edges(boxes.model, boxes.bodies);
-    ASSERT_TRUE(b.sections());
+    PavingSteps b = paved_edges(boxes.model, boxes.bodies);
+    ASSERT_TRUE(b.cut_sections());
     const auto on_line = edges_on_line(b, {2, 1, 0}, {0, 0, 1});
     ASSERT_EQ(on_line.size(), 2u);
-    const auto triple = std::find_if(b.triple_points.begin(), b.triple_points.end(),
+    const auto triple = std::find_if(b.meetings.triple_points.begin(), b.meetings.triple_points.end(),
                                      [](const TriplePoint& t) { return near(t.point, {2, 1, 1.5}); });
-    ASSERT_NE(triple, b.triple_points.end());
+    ASSERT_NE(triple, b.meetings.triple_points.end());
     ASSERT_TRUE(triple->vertex);
-    const SectionCurve& line = b.section_curves[on_line[0]->curve];
+    const SectionCurve& line = b.sections.curves[on_line[0]->curve];
     EXPECT_EQ(line.pair, triple->pair);
     EXPECT_EQ(line.index, triple->curve);
     const auto at = std::find_if(line.paves.begin(), line.paves.end(),
@@ -114,13 +115,13 @@ TEST(PaveSections, ACutThroughATriplePointTakesItsExactParameter) {
 // x = 2, y = 1 along z; result vertices placed by hand.
 struct OneLine {
     Boxes boxes{{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 1}, {3, 3, 3}}};
-    Build b = paired(boxes.model, boxes.bodies);
+    PavingSteps b = paired(boxes.model, boxes.bodies);
     std::size_t pair = 0;
     geom::Curve line = *geom::Line::make({2, 1, 0}, {0, 0, 1});
 
     OneLine() {
         const topo::FaceId x2 = flat_face_at(b, 0, 0, 2.0).face, y1 = flat_face_at(b, 1, 1, 1.0).face;
-        pair = b.pair_of.at({x2, y1});
+        pair = b.paired.pair_of.at({x2, y1});
     }
     std::size_t vertex_at(Vec3 p) {
         VertexBuild v;
@@ -138,12 +139,12 @@ TEST(PaveSections, StopsAtOneParameterGiveNoEdgeAndTheLaterVertexStartsTheNext) 
     const std::size_t second = s.vertex_at({2, 1, 1});
     const std::size_t off = s.vertex_at({2, 1.5, 1.5});
     ASSERT_TRUE(s.b.section_curve(s.pair, 0, s.line));
-    ASSERT_EQ(s.b.section_curves.size(), 1u);
-    const SectionCurve& c = s.b.section_curves[0];
+    ASSERT_EQ(s.b.sections.curves.size(), 1u);
+    const SectionCurve& c = s.b.sections.curves[0];
     const std::vector<Pave> want = {{1.0, first}, {1.0, second}, {2.0, top}};
     EXPECT_EQ(c.paves, want) << "the vertex off the line is not a stop";
-    ASSERT_EQ(s.b.section_edges.size(), 1u);
-    const SectionEdge& e = s.b.section_edges[0];
+    ASSERT_EQ(s.b.sections.edges.size(), 1u);
+    const SectionEdge& e = s.b.sections.edges[0];
     EXPECT_EQ(e.vertices, (std::array<std::size_t, 2>{second, top}));
     EXPECT_EQ(e.range, (std::array<double, 2>{1.0, 2.0}));
     EXPECT_EQ(c.edges, std::vector<std::size_t>{0});
@@ -160,19 +161,19 @@ TEST(PaveSections, APassReadsEachFloorAfreshAndTakesInVerticesAddedSinceItBegan)
     const std::size_t top = s.vertex_at({2, 1, 2});
     const std::size_t bottom = s.vertex_at({2, 1, 1});
     const std::size_t off = s.vertex_at({2, 1 + 1e-5, 1.5});
-    Build::SectionPass pass(s.b);
-    ASSERT_TRUE(s.b.section_curve(s.pair, 0, s.line, pass));
-    EXPECT_EQ(s.b.section_curves.back().paves, (std::vector<Pave>{{1.0, bottom}, {2.0, top}}));
+    SectionCut pass = s.b.cut();
+    ASSERT_TRUE(pass.curve(s.pair, 0, s.line));
+    EXPECT_EQ(s.b.sections.curves.back().paves, (std::vector<Pave>{{1.0, bottom}, {2.0, top}}));
 
-    pass.raise(s.b, off, 2e-5);
+    pass.pass().raise(s.b.vertices, off, 2e-5);
     const std::size_t late = s.vertex_at({2, 1, 1.75});
-    Build alone = s.b;
-    ASSERT_TRUE(s.b.section_curve(s.pair, 0, s.line, pass));
+    PavingSteps alone = s.b;
+    ASSERT_TRUE(pass.curve(s.pair, 0, s.line));
     ASSERT_TRUE(alone.section_curve(s.pair, 0, s.line));
     const std::vector<Pave> want = {{1.0, bottom}, {1.5, off}, {1.75, late}, {2.0, top}};
-    EXPECT_EQ(s.b.section_curves.back().paves, want);
-    EXPECT_EQ(alone.section_curves.back().paves, want);
-    EXPECT_EQ(s.b.section_edges.size(), alone.section_edges.size());
+    EXPECT_EQ(s.b.sections.curves.back().paves, want);
+    EXPECT_EQ(alone.sections.curves.back().paves, want);
+    EXPECT_EQ(s.b.sections.edges.size(), alone.sections.edges.size());
     for (std::size_t v = 0; v < s.b.vertices.size(); ++v)
         EXPECT_EQ(s.b.vertices[v].base_tolerance, alone.vertices[v].base_tolerance) << v;
 }
@@ -201,18 +202,18 @@ TEST(PaveSections, APassRulesOutOnlyVerticesNoLineCouldStopAt) {
             }
         }
         const std::size_t lost = s.vertex_at({kNaN, 0, 0});
-        Build::SectionPass pass(s.b);
-        for (const auto& [v, t] : raised) pass.raise(s.b, v, t);
+        SectionPass pass(*s.b.paired.model, s.b.vertices);
+        for (const auto& [v, t] : raised) pass.raise(s.b.vertices, v, t);
         const std::size_t late = s.vertex_at(lines[0].origin);
         std::size_t stops = 0;
         for (const geom::Line& l : lines) {
-            const std::vector<std::size_t> tried = pass.near(s.b, l);
+            const std::vector<std::size_t> tried = pass.near(s.b.vertices, l);
             EXPECT_TRUE(std::is_sorted(tried.begin(), tried.end()));
             EXPECT_TRUE(std::binary_search(tried.begin(), tried.end(), lost));
             EXPECT_TRUE(std::binary_search(tried.begin(), tried.end(), late));
             EXPECT_LT(tried.size(), s.b.vertices.size() / 2) << scale << ": the tree rules out the other lines' vertices";
             for (std::size_t v = 0; v < s.b.vertices.size(); ++v) {
-                const EndPoint e = s.b.end_point(v);
+                const EndPoint e = s.b.fitter().end_point(v);
                 const auto foot = geom::Curve(l).project(e.point);
                 if (!foot || !(foot->distance <= e.tolerance)) continue;
                 ++stops;
@@ -221,7 +222,7 @@ TEST(PaveSections, APassRulesOutOnlyVerticesNoLineCouldStopAt) {
         }
         EXPECT_GT(stops, 20u) << scale;
         const geom::Curve circle = geom::Circle{math::Frame::world(), 1.0};
-        EXPECT_EQ(pass.near(s.b, circle).size(), s.b.vertices.size()) << "any other curve tries every vertex";
+        EXPECT_EQ(pass.near(s.b.vertices, circle).size(), s.b.vertices.size()) << "any other curve tries every vertex";
     }
 }
 
@@ -243,20 +244,20 @@ TEST(PaveSections, ASegmentAlongABlockOfAnEdgeTheCurveDoesNotCoincideWithIsAnAlo
     const Vec3 d = e.end.point - e.start.point;
     const geom::Curve tilted = *geom::Line::make(e.start.point, d + Vec3{1e-9, 0, 0});
     ASSERT_TRUE(s.b.section_curve(s.pair, 0, tilted));
-    EXPECT_TRUE(s.b.section_edges.empty());
-    ASSERT_EQ(s.b.section_blocks.size(), 1u);
-    const Along& along = s.b.section_blocks[0];
-    EXPECT_EQ(along.block, s.b.blocks_of(e).at(0));
+    EXPECT_TRUE(s.b.sections.edges.empty());
+    ASSERT_EQ(s.b.sections.blocks.size(), 1u);
+    const Along& along = s.b.sections.blocks[0];
+    EXPECT_EQ(along.block, blocks_of(s.b.paves, e).at(0));
     EXPECT_EQ(along.pair, s.pair);
     EXPECT_EQ(along.operand, 1u);
     EXPECT_EQ(along.edge, e.edge);
 
     // The edge's own line coincides with it: the segment lies along the face's boundary and is
     // dropped without a record.
-    s.b.section_blocks.clear();
+    s.b.sections.blocks.clear();
     ASSERT_TRUE(s.b.section_curve(s.pair, 0, *geom::Line::make(e.start.point, d)));
-    EXPECT_TRUE(s.b.section_blocks.empty());
-    EXPECT_TRUE(s.b.section_edges.empty());
+    EXPECT_TRUE(s.b.sections.blocks.empty());
+    EXPECT_TRUE(s.b.sections.edges.empty());
 }
 
 TEST(PaveSections, AStopTakesTheExactParameterOfItsCrossingOrTriplePointOnThatCurve) {
@@ -290,13 +291,13 @@ TEST(PaveSections, AStopTakesTheExactParameterOfItsCrossingOrTriplePointOnThatCu
     };
     for (const Case& c : cases) {
         OneLine t;
-        t.b.section_crossings = c.crossings;
-        t.b.triple_points = c.triples;
+        t.b.meetings.section_crossings = c.crossings;
+        t.b.meetings.triple_points = c.triples;
         const std::size_t v = t.vertex_at(off);
         for (std::size_t k = 0; k < c.crossings.size(); ++k) t.b.vertices[v].section_crossings.push_back(k);
         for (std::size_t k = 0; k < c.triples.size(); ++k) t.b.vertices[v].triple_points.push_back(k);
         ASSERT_TRUE(t.b.section_curve(t.pair, 0, t.line)) << c.name;
-        const std::vector<Pave>& paves = t.b.section_curves.at(0).paves;
+        const std::vector<Pave>& paves = t.b.sections.curves.at(0).paves;
         ASSERT_EQ(paves.size(), 1u) << c.name;
         if (c.exact)
             EXPECT_EQ(paves[0].t, exact) << c.name;
@@ -307,13 +308,13 @@ TEST(PaveSections, AStopTakesTheExactParameterOfItsCrossingOrTriplePointOnThatCu
 
 TEST(PaveSections, ASharedSectionAboveTheMaximumToleranceNamesTheFurtherFace) {
     const Boxes boxes{{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 0.5}, {3, 3, 1.5}}, {{1.5, 1, 0.5}, {3.5, 3, 1.5}}};
-    Build b = paved_edges(boxes.model, boxes.bodies);
+    PavingSteps b = paved_edges(boxes.model, boxes.bodies);
     const topo::FaceId x2 = flat_face_at(b, 0, 0, 2.0).face, third = flat_face_at(b, 2, 1, 1.0).face;
-    const std::size_t later = b.pair_of.at({x2, third});
+    const std::size_t later = b.paired.pair_of.at({x2, third});
     std::optional<OpError> failed;
-    for (std::size_t p = 0; p < b.pairs.size() && !failed; ++p) {
-        if (p == later) b.precision.max_tolerance = 1e-9;
-        for (const auto& [k, meet] : meet_curves(b.pairs[p].intersection, geom::MeetKind::Crossing))
+    for (std::size_t p = 0; p < b.paired.pairs.size() && !failed; ++p) {
+        if (p == later) b.paired.precision.max_tolerance = 1e-9;
+        for (const auto& [k, meet] : meet_curves(b.paired.pairs[p].intersection, geom::MeetKind::Crossing))
             if (auto r = b.section_curve(p, k, meet.curve); !r) {
                 failed = r.error();
                 break;
@@ -332,33 +333,33 @@ TEST(PaveSections, ASegmentWhoseMiddleLeavesEitherFaceIsDropped) {
     const std::size_t low = s.vertex_at({2, 1, 1});
     const std::size_t high = s.vertex_at({2, 1, 2});
     ASSERT_TRUE(s.b.section_curve(s.pair, 0, s.line));
-    ASSERT_EQ(s.b.section_edges.size(), 1u);
-    EXPECT_EQ(s.b.section_edges[0].vertices, (std::array<std::size_t, 2>{low, high}));
+    ASSERT_EQ(s.b.sections.edges.size(), 1u);
+    EXPECT_EQ(s.b.sections.edges[0].vertices, (std::array<std::size_t, 2>{low, high}));
 }
 
 TEST(PaveSections, TooLargeAToleranceFailsNamingThePairsFirstFace) {
     OneLine s;
     s.vertex_at({2, 1, 1});
     s.vertex_at({2, 1, 2});
-    s.b.precision.max_tolerance = 1e-9;
+    s.b.paired.precision.max_tolerance = 1e-9;
     const auto made = s.b.section_curve(s.pair, 0, s.line);
     ASSERT_FALSE(made);
     const auto* tolerance = made.error().get_if<OpError::Tolerance>();
     ASSERT_NE(tolerance, nullptr);
-    EXPECT_EQ(tolerance->entity, forward(s.b.pair_infos(s.pair).first.face));
+    EXPECT_EQ(tolerance->entity, forward(s.b.paired.pair_infos(s.pair).first.face));
     EXPECT_EQ(tolerance->wanted, 1e-7);
     EXPECT_EQ(made.error().message(), tolerance->entity.text() + " would need tolerance 0.0000001, above the model's maximum");
-    EXPECT_TRUE(s.b.section_curves.empty()) << "the curve is not appended";
+    EXPECT_TRUE(s.b.sections.curves.empty()) << "the curve is not appended";
 }
 
 TEST(PaveSections, ASegmentAlongABoundaryEdgeOfEitherFaceIsDropped) {
     // The second box [1, 3] × [0, 2] × [1, 3] shares the plane y = 0 with the first: the section
     // of the first's face y = 0 with the second's face z = 1 runs along the latter's edge.
     const Boxes boxes{{{0, 0, 0}, {2, 2, 2}}, {{1, 0, 1}, {3, 2, 3}}};
-    Build b = paved_edges(boxes.model, boxes.bodies);
-    ASSERT_TRUE(b.sections());
+    PavingSteps b = paved_edges(boxes.model, boxes.bodies);
+    ASSERT_TRUE(b.cut_sections());
     EXPECT_TRUE(edges_on_line(b, {0, 0, 1}, {1, 0, 0}).empty());
-    EXPECT_FALSE(b.section_edges.empty());
+    EXPECT_FALSE(b.sections.edges.empty());
     expect_well_formed(b);
 }
 
@@ -366,21 +367,21 @@ TEST(PaveSections, ACurveRepeatedByAThirdOperandIsSharedNotDoubled) {
     // The second and third boxes both have a face on y = 1 that the first box's face x = 2 cuts
     // along the same line between the same two vertices.
     const Boxes boxes{{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 0.5}, {3, 3, 1.5}}, {{1.5, 1, 0.5}, {3.5, 3, 1.5}}};
-    Build b = paved_edges(boxes.model, boxes.bodies);
-    ASSERT_TRUE(b.sections());
+    PavingSteps b = paved_edges(boxes.model, boxes.bodies);
+    ASSERT_TRUE(b.cut_sections());
     const auto on_line = edges_on_line(b, {2, 1, 0}, {0, 0, 1});
     ASSERT_EQ(on_line.size(), 1u);
     const SectionEdge& e = *on_line[0];
-    const FacePair& own = b.pairs[b.section_curves[e.curve].pair];
+    const FacePair& own = b.paired.pairs[b.sections.curves[e.curve].pair];
     EXPECT_EQ(own.operands, (std::array<std::size_t, 2>{0, 1}));
     ASSERT_EQ(e.shared.size(), 1u);
     const SharedSection& shared = e.shared[0];
-    EXPECT_EQ(b.pairs[shared.pair].operands, (std::array<std::size_t, 2>{0, 2}));
+    EXPECT_EQ(b.paired.pairs[shared.pair].operands, (std::array<std::size_t, 2>{0, 2}));
     EXPECT_EQ(shared.face, flat_face_at(b, 2, 1, 1.0).face);
     const FaceInfo& third = flat_face_at(b, 2, 1, 1.0);
     for (const double t : {e.range[0], e.range[1]}) {
         const Vec2 uv = shared.pcurve.point(t);
-        EXPECT_TRUE(near(third.surface->point(uv.x, uv.y), b.section_curves[e.curve].curve.point(t)));
+        EXPECT_TRUE(near(third.surface->point(uv.x, uv.y), b.sections.curves[e.curve].curve.point(t)));
     }
     expect_well_formed(b);
 }
@@ -396,47 +397,47 @@ struct Through {
     }
 };
 
-const FaceInfo& wall_of(const Build& b) {
-    const auto it = std::find_if(b.faces[0].begin(), b.faces[0].end(),
+const FaceInfo& wall_of(const PavingSteps& b) {
+    const auto it = std::find_if(b.paired.faces[0].begin(), b.paired.faces[0].end(),
                                  [](const FaceInfo& f) { return geom::holds<geom::Cylinder>(*f.surface); });
-    if (it == b.faces[0].end()) throw std::runtime_error("no wall");
+    if (it == b.paired.faces[0].end()) throw std::runtime_error("no wall");
     return *it;
 }
 
 TEST(PaveSections, AClosedCurveMeetingNoVertexGetsOneOfItsOwnInsideBothFaces) {
     const Through t;
-    Build b = paired(t.model, t.bodies);
-    const std::size_t p = b.pair_of.at({wall_of(b).face, flat_face_at(b, 1, 2, 1.0).face});
-    const auto circles = meet_curves(b.pairs[p].intersection, geom::MeetKind::Crossing);
+    PavingSteps b = paired(t.model, t.bodies);
+    const std::size_t p = b.paired.pair_of.at({wall_of(b).face, flat_face_at(b, 1, 2, 1.0).face});
+    const auto circles = meet_curves(b.paired.pairs[p].intersection, geom::MeetKind::Crossing);
     ASSERT_EQ(circles.size(), 1u);
     const geom::Curve& circle = circles[0].second.curve;
     ASSERT_TRUE(b.section_curve(p, circles[0].first, circle));
     ASSERT_EQ(b.vertices.size(), 1u);
     const VertexBuild& v = b.vertices[0];
     EXPECT_EQ(v.origin, (VertexOrigin{VertexOrigin::ClosedSection{p, circles[0].first}}));
-    const auto [fa, fb] = b.pair_infos(p);
+    const auto [fa, fb] = b.paired.pair_infos(p);
     EXPECT_EQ(v.margin, platform::larger(fa.tolerance, fb.tolerance));
     EXPECT_TRUE(near(v.points.at(0), circle.point(circle.domain().lo)));
-    ASSERT_EQ(b.section_edges.size(), 1u);
-    const SectionEdge& e = b.section_edges[0];
+    ASSERT_EQ(b.sections.edges.size(), 1u);
+    const SectionEdge& e = b.sections.edges[0];
     EXPECT_EQ(e.vertices, (std::array<std::size_t, 2>{0, 0}));
     EXPECT_EQ(e.range[0], circle.domain().lo);
     EXPECT_LE(e.range[1] - e.range[0], 2 * kPi);
     EXPECT_GT(e.range[1], std::nextafter(circle.domain().lo + 2 * kPi, 0.0) - 1e-15);
-    EXPECT_EQ(b.section_curves.at(0).paves, (std::vector<Pave>{{circle.domain().lo, 0}}));
+    EXPECT_EQ(b.sections.curves.at(0).paves, (std::vector<Pave>{{circle.domain().lo, 0}}));
     expect_well_formed(b);
 
     // A box too small for the circle: its top face lies inside the circle, which meets nothing.
     const Through small(0.25);
-    Build outside = paired(small.model, small.bodies);
-    const std::size_t q = outside.pair_of.at({wall_of(outside).face, flat_face_at(outside, 1, 2, 1.0).face});
-    const auto curves = meet_curves(outside.pairs[q].intersection, geom::MeetKind::Crossing);
+    PavingSteps outside = paired(small.model, small.bodies);
+    const std::size_t q = outside.paired.pair_of.at({wall_of(outside).face, flat_face_at(outside, 1, 2, 1.0).face});
+    const auto curves = meet_curves(outside.paired.pairs[q].intersection, geom::MeetKind::Crossing);
     ASSERT_EQ(curves.size(), 1u);
     ASSERT_TRUE(outside.section_curve(q, curves[0].first, curves[0].second.curve));
     EXPECT_TRUE(outside.vertices.empty());
-    EXPECT_TRUE(outside.section_edges.empty());
-    ASSERT_EQ(outside.section_curves.size(), 1u);
-    EXPECT_TRUE(outside.section_curves[0].paves.empty());
+    EXPECT_TRUE(outside.sections.edges.empty());
+    ASSERT_EQ(outside.sections.curves.size(), 1u);
+    EXPECT_TRUE(outside.sections.curves[0].paves.empty());
 }
 
 TEST(PaveSections, ArcsCutAtTheCylinderSeamStayInTheWallsDomain) {
@@ -447,15 +448,15 @@ TEST(PaveSections, ArcsCutAtTheCylinderSeamStayInTheWallsDomain) {
     const topo::Body bodies[] = {
         ok(primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1.0, 2.0, meter)).body,
         ops::testing::paving_box(model, {0.5, -3, 0.5}, {3, 3, 1.5})};
-    Build b = paved_edges(model, bodies);
-    ASSERT_TRUE(b.sections());
-    EXPECT_EQ(b.section_edges.size(), 6u);
+    PavingSteps b = paved_edges(model, bodies);
+    ASSERT_TRUE(b.cut_sections());
+    EXPECT_EQ(b.sections.edges.size(), 6u);
     expect_well_formed(b);
     const FaceInfo& wall = wall_of(b);
-    for (const SectionEdge& e : b.section_edges) {
-        const SectionCurve& c = b.section_curves[e.curve];
-        ASSERT_EQ(b.pair_infos(c.pair).first.face, wall.face);
-        for (const double t : b.sample_params(e.range[0], e.range[1])) {
+    for (const SectionEdge& e : b.sections.edges) {
+        const SectionCurve& c = b.sections.curves[e.curve];
+        ASSERT_EQ(b.paired.pair_infos(c.pair).first.face, wall.face);
+        for (const double t : b.paired.sample_params(e.range[0], e.range[1])) {
             const double u = e.pcurves[0].point(t).x;
             EXPECT_GE(u, wall.uv_min.x - 1e-9);
             EXPECT_LE(u, wall.uv_max.x + 1e-9);

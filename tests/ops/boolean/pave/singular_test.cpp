@@ -10,6 +10,8 @@
 #include "math/axis.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/pcurves.h"
+#include "ops/boolean/pave/sections.h"
 #include "ops/sweep/revolve.h"
 #include "support/numbers.h"
 #include "support/ops/expect_ok.h"
@@ -25,6 +27,7 @@ using ops::testing::near;
 using ops::testing::ok;
 using ops::testing::paired;
 using ops::testing::paved_edges;
+using ops::testing::PavingSteps;
 using platform::Vec2;
 using platform::Vec3;
 
@@ -32,7 +35,7 @@ using platform::Vec3;
 struct Apex {
     topo::Model model;
     std::vector<topo::Body> bodies;
-    Build b;
+    PavingSteps b;
     std::size_t pair = 0;  // a pair whose first face is the cone's side
     const FaceInfo* side = nullptr;
 
@@ -42,10 +45,10 @@ struct Apex {
         bodies.push_back(ok(sweep::revolve(model, triangle, *math::Axis::make({0, 0, 0}, {0, 1, 0}), 2 * kPi, meter)).body);
         bodies.push_back(ops::testing::paving_box(model, box_min, box_max));
         b = paired(model, bodies);
-        for (std::size_t p = 0; p < b.pairs.size() && !side; ++p)
-            if (!b.pair_infos(p).first.singular.empty()) {
+        for (std::size_t p = 0; p < b.paired.pairs.size() && !side; ++p)
+            if (!b.paired.pair_infos(p).first.singular.empty()) {
                 pair = p;
-                side = &b.pair_infos(p).first;
+                side = &b.paired.pair_infos(p).first;
             }
     }
     const Singular& apex() const { return side->singular.at(0); }
@@ -79,14 +82,14 @@ TEST(PaveSingularArrival, ClampsAnEndAtTheApexIntoTheFacesPeriodicRange) {
         {"above the range", at_apex, {hi + 1.0, v + 0.25}, Vec2{hi, v + 0.25}},
         {"a vertex without the apex", elsewhere, {lo - 0.5, v}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(ok(a.b.singular_arrival(*a.side, c.vertex, c.end)), c.want) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(ok(a.b.fitter().singular_arrival(*a.side, c.vertex, c.end)), c.want) << c.name;
 
     FaceInfo unordered = *a.side;
     unordered.uv_min.x = kNaN;
-    const auto refused = a.b.singular_arrival(unordered, at_apex, {0.0, v});
+    const auto refused = a.b.fitter().singular_arrival(unordered, at_apex, {0.0, v});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "kernel bug: an ordered (u, v) box of a face at an apex or pole was not found");
-    EXPECT_FALSE(a.b.vertex_uv(0, *a.side, at_apex, {0.0, v})) << "the apex has no single (u, v)";
+    EXPECT_FALSE(a.b.fitter().vertex_uv(0, *a.side, at_apex, {0.0, v})) << "the apex has no single (u, v)";
 }
 
 TEST(PaveSingularEdges, AnArrivalStrictlyInsideTheApexEdgeGetsOnePave) {
@@ -96,7 +99,7 @@ TEST(PaveSingularEdges, AnArrivalStrictlyInsideTheApexEdgeGetsOnePave) {
     const std::size_t base = a.vertex({}, {1, 0, 0});
     const double v = a.apex_v();
     const double lo = a.apex().range.lo, hi = a.apex().range.hi;
-    a.b.section_curves.push_back({*geom::Line::make({0, 2, 0}, {1, -2, 0}), {}, {}, a.pair, 0});
+    a.b.sections.curves.push_back({*geom::Line::make({0, 2, 0}, {1, -2, 0}), {}, {}, a.pair, 0});
     // A section edge arriving at the apex where the apex edge's pcurve is at sigma, with its
     // pcurve on the pair's second face anywhere.
     const auto arriving = [&](double sigma, bool reversed) {
@@ -105,7 +108,7 @@ TEST(PaveSingularEdges, AnArrivalStrictlyInsideTheApexEdgeGetsOnePave) {
         if (reversed) return SectionEdge{{*geom::Line2::make(at, {0, -1}), other}, {}, 0, {-1.0, 0.0}, {base, at_apex}, 1e-7};
         return SectionEdge{{*geom::Line2::make(at, {0, 1}), other}, {}, 0, {0.0, 1.0}, {at_apex, base}, 1e-7};
     };
-    const double h = a.b.precision.angular_tolerance;  // the slack on a unit-speed pcurve
+    const double h = a.b.paired.precision.angular_tolerance;  // the slack on a unit-speed pcurve
     struct Case {
         const char* name;
         std::vector<SectionEdge> edges;
@@ -120,8 +123,8 @@ TEST(PaveSingularEdges, AnArrivalStrictlyInsideTheApexEdgeGetsOnePave) {
         {"at the edge's ends", {arriving(lo, false), arriving(hi, false), arriving(lo + 0.5 * h, false)}, {}},
     };
     for (const Case& c : cases) {
-        Build b = a.b;
-        b.section_edges = c.edges;
+        PavingSteps b = a.b;
+        b.sections.edges = c.edges;
         ASSERT_TRUE(b.pave_singular_edges()) << c.name;
         const auto listed = b.paves.find(a.apex().edge);
         std::vector<double> got;
@@ -141,19 +144,19 @@ TEST(PaveSingularEdges, GeneratorsThroughTheApexEndThereAndPaveItsEdge) {
     // that plane, from the apex to the base circle, and the base along a diameter.
     const Apex a({0, -1, -2}, {2, 3, 2});
     ASSERT_NE(a.side, nullptr);
-    Build b = paved_edges(a.model, a.bodies);
+    PavingSteps b = paved_edges(a.model, a.bodies);
     const auto apex = std::find_if(b.vertices.begin(), b.vertices.end(),
                                    [&](const VertexBuild& v) { return holds(v.vertices, a.apex().vertex); });
     ASSERT_NE(apex, b.vertices.end()) << "the apex is a result vertex";
     const std::size_t at_apex = std::size_t(apex - b.vertices.begin());
-    ASSERT_TRUE(b.sections());
+    ASSERT_TRUE(b.cut_sections());
     std::size_t arriving = 0;
-    for (const SectionEdge& e : b.section_edges) {
-        const SectionCurve& c = b.section_curves[e.curve];
+    for (const SectionEdge& e : b.sections.edges) {
+        const SectionCurve& c = b.sections.curves[e.curve];
         for (std::size_t end = 0; end < 2; ++end) {
             if (e.vertices[end] != at_apex) continue;
             ++arriving;
-            ASSERT_EQ(b.pair_infos(c.pair).first.face, a.side->face);
+            ASSERT_EQ(b.paired.pair_infos(c.pair).first.face, a.side->face);
             const Vec2 uv = e.pcurves[0].point(e.range[end]);
             EXPECT_NEAR(uv.y, a.apex_v(), 1e-9);
             EXPECT_GE(uv.x, a.side->uv_min.x);
@@ -161,7 +164,7 @@ TEST(PaveSingularEdges, GeneratorsThroughTheApexEndThereAndPaveItsEdge) {
         }
     }
     EXPECT_EQ(arriving, 2u);
-    EXPECT_EQ(b.section_edges.size(), 3u) << "two generators and the base's diameter";
+    EXPECT_EQ(b.sections.edges.size(), 3u) << "two generators and the base's diameter";
     ASSERT_TRUE(b.pave_singular_edges());
     const auto paved = b.paves.find(a.apex().edge);
     ASSERT_NE(paved, b.paves.end());
@@ -194,7 +197,7 @@ TEST(PaveSingularCandidates, ASectionPassingTheApexTooNearIsRefused) {
 
     // Far from the apex the section is a plain hyperbola: no apex vertex, no refusal.
     const Apex clear({0.25, -1, -2}, {2, 3, 2});
-    const Build b = paved_edges(clear.model, clear.bodies);
+    const PavingSteps b = paved_edges(clear.model, clear.bodies);
     EXPECT_TRUE(std::none_of(b.vertices.begin(), b.vertices.end(),
                              [&](const VertexBuild& v) { return holds(v.vertices, clear.apex().vertex); }));
 }

@@ -1,0 +1,91 @@
+// ops/boolean/pave/operands.cpp: the operands' records gathered once, and the boxes of their sections.
+#include "ops/boolean/pave/operands.h"
+
+#include <cmath>
+#include <memory>
+
+#include "platform/try.h"
+
+namespace norve::ops::boolean::pave {
+
+namespace {
+
+math::Aabb united_boxes(std::span<const FaceInfo> faces) {
+    if (faces.empty()) return math::Aabb{};
+    math::Aabb box = faces.front().bounds;
+    for (const FaceInfo& f : faces.subspan(1)) box = box.united(f.bounds);
+    return box;
+}
+
+}  // namespace
+
+math::Aabb region(std::span<const FaceInfo> i, std::span<const FaceInfo> j) {
+    return region_of(united_boxes(i), united_boxes(j));
+}
+
+math::Aabb region_of(const math::Aabb& bi, const math::Aabb& bj) {
+    const platform::Vec3 lo{std::fmax(bi.min.x, bj.min.x), std::fmax(bi.min.y, bj.min.y),
+                            std::fmax(bi.min.z, bj.min.z)};
+    const platform::Vec3 hi{std::fmin(bi.max.x, bj.max.x), std::fmin(bi.max.y, bj.max.y),
+                            std::fmin(bi.max.z, bj.max.z)};
+    if (hi.x < lo.x || hi.y < lo.y || hi.z < lo.z) return bi.united(bj);
+    const math::Aabb overlap{lo, hi};
+    return overlap.inflated((hi - lo).norm());
+}
+
+std::vector<math::Aabb> operand_bounds(std::span<const std::vector<FaceInfo>> faces) {
+    std::vector<math::Aabb> out;
+    out.reserve(faces.size());
+    for (const std::vector<FaceInfo>& f : faces) out.push_back(united_boxes(f));
+    return out;
+}
+
+topo::Shape Operands::named(topo::EntityId entity) const {
+    return topo::Shape(entity, bodies.empty() ? topo::Orientation::Forward : bodies.front().orientation);
+}
+
+std::expected<Operands, OpError> gather(const topo::Model& model, std::span<const topo::Body> operands) {
+    std::vector<std::vector<FaceInfo>> faces;
+    std::vector<std::vector<EdgeInfo>> edges;
+    auto curves = std::make_shared<KeptCurves>();
+    faces.reserve(operands.size());
+    edges.reserve(operands.size());
+    for (const topo::Body& body : operands) faces.push_back(NORVE_TRY(FaceInfo::of_body(model, body)));
+    for (const topo::Body& body : operands) edges.push_back(NORVE_TRY(EdgeInfo::of_body(model, body, *curves)));
+    // Each operand's faces boxed once, not once per operand pair.
+    const std::vector<math::Aabb> boxes = operand_bounds(faces);
+    std::map<OperandPair, math::Aabb> regions;
+    for (std::size_t i = 0; i < operands.size(); ++i)
+        for (std::size_t j = i + 1; j < operands.size(); ++j)
+            regions.emplace_hint(regions.end(), OperandPair{i, j}, region_of(boxes[i], boxes[j]));
+    std::map<topo::EdgeId, std::size_t> edge_operands;
+    std::map<topo::FaceId, std::size_t> face_operands;
+    std::vector<std::map<topo::EdgeId, std::size_t>> edge_positions(operands.size());
+    for (std::size_t o = 0; o < operands.size(); ++o)
+        for (std::size_t k = 0; k < edges[o].size(); ++k) {
+            edge_operands[edges[o][k].edge] = o;
+            edge_positions[o].emplace(edges[o][k].edge, k);
+        }
+    for (std::size_t o = 0; o < operands.size(); ++o)
+        for (const FaceInfo& f : faces[o]) face_operands[f.face] = o;
+    std::vector<std::map<topo::EdgeId, std::vector<std::size_t>>> edge_faces(operands.size());
+    for (std::size_t o = 0; o < operands.size(); ++o)
+        for (std::size_t k = 0; k < faces[o].size(); ++k)
+            for (const topo::EdgeId id : faces[o][k].domain.edges()) {
+                std::vector<std::size_t>& listed = edge_faces[o][id];
+                if (listed.empty() || listed.back() != k) listed.push_back(k);
+            }
+    return Operands{.model = &model,
+                    .precision = model.precision(),
+                    .bodies = {operands.begin(), operands.end()},
+                    .faces = std::move(faces),
+                    .edges = std::move(edges),
+                    .curves = std::move(curves),
+                    .edge_operands = std::move(edge_operands),
+                    .edge_positions = std::move(edge_positions),
+                    .face_operands = std::move(face_operands),
+                    .edge_faces = std::move(edge_faces),
+                    .regions = std::move(regions)};
+}
+
+}  // namespace norve::ops::boolean::pave

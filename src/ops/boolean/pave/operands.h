@@ -1,0 +1,76 @@
+// ops/boolean/pave/operands.h
+#pragma once
+#include <array>
+#include <cstddef>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "geom/curve.h"
+#include "math/aabb.h"
+#include "math/precision.h"
+#include "ops/boolean/faces.h"
+#include "ops/op_error.h"
+#include "platform/vec.h"
+#include "topo/handle.h"
+#include "topo/model.h"
+
+// The operands of one paving as every step reads them.
+namespace norve::ops::boolean::pave {
+
+using OperandPair = std::array<std::size_t, 2>;
+
+// The operands read once from the model by `gather`, their face and edge records with the indexes
+// the steps look them up by, and left as they are after. The records reference the model's
+// geometry, which paving never writes; the edge records borrow their curves from `curves`, which a
+// copy shares, so that a copy's records stay alive with it.
+struct Operands {
+    const topo::Model* model = nullptr;
+    math::Precision precision;
+    std::vector<topo::Body> bodies;
+    std::vector<std::vector<FaceInfo>> faces;  // per operand
+    std::vector<std::vector<EdgeInfo>> edges;  // per operand
+    std::shared_ptr<const KeptCurves> curves;
+    std::map<topo::EdgeId, std::size_t> edge_operands;  // a later operand wins
+    // Per operand, the position of each edge's first record.
+    std::vector<std::map<topo::EdgeId, std::size_t>> edge_positions;
+    std::map<topo::FaceId, std::size_t> face_operands;  // a later operand wins
+    // Per operand, each edge's faces: positions in the operand's face records, ascending, once each.
+    std::vector<std::map<topo::EdgeId, std::vector<std::size_t>>> edge_faces;
+    std::map<OperandPair, math::Aabb> regions;  // per two operands, the clipping box of their sections
+
+    // The first record of edge `id` among operand `operand`'s, or none.
+    const EdgeInfo* edge_record(std::size_t operand, topo::EdgeId id) const;
+    // The entity as errors name it: with the first operand's orientation.
+    topo::Shape named(topo::EntityId entity) const;
+    // The point's (u, v) on A and on B, each with its period shift, when it lies inside both.
+    std::optional<std::pair<platform::Vec2, platform::Vec2>> inside_both(const FaceInfo& a, const FaceInfo& b,
+                                                                         platform::Vec3 point) const;
+    // The point's (u, v) when it lies inside the face or on the interior of one of its seams.
+    std::optional<platform::Vec2> interior_or_seam(std::size_t operand, const FaceInfo& face,
+                                                   platform::Vec3 point) const;
+    // The point's (u, v) when it lies on the face, its boundary included.
+    std::expected<std::optional<platform::Vec2>, OpError> on_face(const FaceInfo& face, platform::Vec3 point) const;
+    // The sample parameters of [t0, t1]: max(check_samples, 2) of them, both ends included.
+    std::vector<double> sample_params(double t0, double t1) const;
+    // The curve's points at `params`, in order.
+    static std::vector<platform::Vec3> along_block(const geom::Curve& curve, std::span<const double> params);
+};
+
+// The clipping box of the sections of operands with these face records: their overlap grown
+// on every side by its own diagonal, or the union of their boxes when they do not overlap.
+math::Aabb region(std::span<const FaceInfo> i, std::span<const FaceInfo> j);
+// The same from the two operands' united face boxes (`operand_bounds`).
+math::Aabb region_of(const math::Aabb& bi, const math::Aabb& bj);
+// Per operand, the union of its face boxes (the all-zero box for an operand without faces).
+std::vector<math::Aabb> operand_bounds(std::span<const std::vector<FaceInfo>> faces);
+
+// The operands' records before any pair is intersected: their face and edge records, the regions
+// of every operand pair, the owner maps and the model's precision.
+std::expected<Operands, OpError> gather(const topo::Model& model, std::span<const topo::Body> operands);
+
+}  // namespace norve::ops::boolean::pave

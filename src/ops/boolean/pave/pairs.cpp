@@ -1,0 +1,72 @@
+// ops/boolean/pave/pairs.cpp: the candidate face pairs and the pass that intersects them.
+#include "ops/boolean/pave/pairs.h"
+
+#include <utility>
+
+#include "geom/intersect/surfaces/intersect_surfaces.h"
+#include "math/aabb_pairs.h"
+#include "ops/boolean/pave/hits.h"
+#include "ops/geometry_error.h"
+#include "ops/pass.h"
+#include "platform/fault.h"
+#include "platform/ieee.h"
+#include "platform/try.h"
+
+namespace norve::ops::boolean::pave {
+
+namespace {
+
+// The section of one candidate pair, clipped to its operands' region, ticking `meter`.
+std::expected<geom::SurfaceIntersection, OpError> intersect_pair(const Operands& operands, const Candidate& c,
+                                                                 math::Meter& meter) {
+    const FaceInfo& fi = operands.faces[c.a][c.i];
+    const FaceInfo& fj = operands.faces[c.b][c.j];
+    const auto region = operands.regions.find({c.a, c.b});
+    if (region == operands.regions.end()) throw InternalFault("every operand pair has a region");
+    const math::Tolerance tolerance{platform::larger(fi.tolerance, fj.tolerance),
+                                    operands.precision.angular_tolerance};
+    auto section = geom::intersect::intersect_surfaces(*fi.surface, *fj.surface, region->second, meter, tolerance);
+    if (!section) return std::unexpected(geometry_error(std::move(section).error(), forward(fi.face), forward(fj.face)));
+    return std::move(*section);
+}
+
+}  // namespace
+
+std::vector<Candidate> candidates(std::span<const std::vector<FaceInfo>> faces) {
+    std::vector<std::vector<math::Aabb>> boxes(faces.size());
+    for (std::size_t o = 0; o < faces.size(); ++o)
+        for (const FaceInfo& f : faces[o]) boxes[o].push_back(f.bounds);
+    std::vector<Candidate> out;
+    for (const auto& [a, i, b, j] : math::intersecting_pairs_across_groups(boxes, boxes))
+        if (a < b) out.push_back({a, i, b, j});
+    return out;
+}
+
+std::pair<const FaceInfo&, const FaceInfo&> Paired::pair_infos(std::size_t pair) const {
+    if (pair >= pairs.size() || pair >= pair_faces.size()) throw InternalFault("a face pair index is past the pairs");
+    const auto [a, b] = pairs[pair].operands;
+    const auto [i, j] = pair_faces[pair];
+    if (a >= faces.size() || b >= faces.size() || i >= faces[a].size() || j >= faces[b].size())
+        throw InternalFault("a face pair names faces of its operands");
+    return {faces[a][i], faces[b][j]};
+}
+
+std::expected<Paired, OpError> intersect_pairs(Operands operands, math::Meter& meter) {
+    const std::vector<Candidate> listed = candidates(operands.faces);
+    auto work = [&operands](const Candidate& c, math::Meter& fresh) { return intersect_pair(operands, c, fresh); };
+    std::vector<geom::SurfaceIntersection> sections =
+        NORVE_TRY(pass(meter, std::span<const Candidate>(listed), work));
+    Paired out{std::move(operands), {}, {}, {}};
+    out.pairs.reserve(listed.size());
+    out.pair_faces.reserve(listed.size());
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+        const Candidate& c = listed[k];
+        const topo::FaceId fi = out.faces[c.a][c.i].face, fj = out.faces[c.b][c.j].face;
+        out.pair_of.emplace(std::pair{fi, fj}, out.pairs.size());
+        out.pairs.push_back({std::move(sections[k]), {fi, fj}, {c.a, c.b}});
+        out.pair_faces.push_back({c.i, c.j});
+    }
+    return out;
+}
+
+}  // namespace norve::ops::boolean::pave
