@@ -1,4 +1,4 @@
-// support/print_build_error.h
+// tests/support/topo/print_build_error.h
 #pragma once
 #include <ostream>
 
