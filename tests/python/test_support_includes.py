@@ -26,6 +26,15 @@ REFUSED = [
      {"tests/support/digest.h": '#pragma once\n#include "ops/construct/primitive_box.h"\n',
       "tests/topo/model_test.cpp": '#include "support/digest.h"\n'},
      ["tests/topo/model_test.cpp:1: topo includes support/digest.h of layer ops"]),
+    ("a header under a layer's folder reaches a higher layer's folder through a top-level shared header",
+     {"tests/support/ops/sketch.h": GEOM_ONLY,
+      "tests/support/shapes.h": '#pragma once\n#include "support/ops/sketch.h"\n',
+      "tests/support/geom/box.h": '#pragma once\n#include "support/shapes.h"\n'},
+     ["tests/support/geom/box.h:2: geom includes support/shapes.h of layer ops"]),
+    ("a header in a sub-folder of a layer's folder counts for that layer",
+     {"tests/support/ops/boolean/sketch.h": GEOM_ONLY,
+      "tests/geom/curve_test.cpp": '#include "support/ops/boolean/sketch.h"\n'},
+     ["tests/geom/curve_test.cpp:1: geom includes support/ops/boolean/sketch.h of layer ops"]),
 ]
 
 LET_PASS = [
@@ -41,6 +50,8 @@ LET_PASS = [
     ("a header under a layer's folder includes a lower layer's shared header",
      {"tests/support/geom/sketch.h": GEOM_ONLY,
       "tests/support/ops/box.h": '#pragma once\n#include "support/geom/sketch.h"\n'}),
+    ("a header under a layer's folder includes a layer its suite also links",
+     {"tests/support/check/checked.h": '#pragma once\n#include "io/native/native.h"\n'}),
 ]
 
 
