@@ -21,7 +21,7 @@
 
 namespace norve::check {
 
-// One body's faces as the full check and the lumps read them: the body's closure, a copy of the
+// One body's faces as the check and the lumps read them: the body's closure, a copy of the
 // model's precision, and the faces' domains once discretised. It answers whether two of the faces
 // meet (faces_meet.cpp), the volumes the shells enclose (shell_volume.cpp) and how the solid's
 // shells nest (shell_nesting.cpp). It borrows the model for its whole life.

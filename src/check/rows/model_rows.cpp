@@ -101,7 +101,7 @@ void unresolved_rows(const BodyIndex& index, Findings& out) {
     const auto dead = [&](EntityId from, auto to, bool resolves) {
         if (!resolves) pairs.emplace_back(from, AnyId(to));
     };
-    // The body resolves: the checker could not have been made otherwise.
+    // The body resolves: its faces could not have been made otherwise.
     if (auto b = model.body(body.id)) {
         for (const topo::Shell& s : (*b)->shells) dead(body.id, s.id, model.contains(s.id));
         for (const topo::Edge& e : (*b)->free_edges) dead(body.id, e.id, model.contains(e.id));
