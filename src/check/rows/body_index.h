@@ -31,6 +31,8 @@ public:
     // The indexes of the closure of `faces`; ids that do not resolve are skipped here and
     // reported by row M1.
     explicit BodyIndex(const BodyFaces& faces);
+    // Refused: the index would outlive the faces it borrows.
+    explicit BodyIndex(BodyFaces&& faces) = delete;
 
     const topo::Model& model() const { return faces_->model(); }
     topo::Body body() const { return faces_->body(); }
