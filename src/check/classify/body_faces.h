@@ -72,12 +72,14 @@ public:
     std::vector<topo::VertexId> shared_vertices(topo::FaceId a, topo::FaceId b) const;
     // The face ids of a shell record, each once, ascending.
     static std::vector<topo::FaceId> distinct_faces(const topo::record::Shell& shell);
-    // Coincident surfaces: whether a grid point inside one face's domain lies within `tol` of the
-    // other face's surface, its foot inside that face's domain, from a towards b, then b towards a.
-    bool regions_overlap(topo::FaceId a, topo::FaceId b, double tol) const;
 
 private:
     BodyFaces(const topo::Model& model, topo::Body body, topo::Closure closure);
+
+    // The face meeting of coincident surfaces: whether a grid point inside one face's domain lies
+    // within `tol` of the other face's surface, its foot inside that face's domain, from a towards
+    // b, then b towards a.
+    bool regions_overlap(topo::FaceId a, topo::FaceId b, double tol) const;
 
     // Appends an `Overlap` per pair of shells with a meeting face pair, and a `ShellsMeet` per
     // face pair whose meeting could not be computed.
