@@ -7,13 +7,14 @@
 #include <variant>
 
 #include "geom/error.h"
+#include "platform/variant_wrapper.h"
 #include "topo/id.h"
 
 namespace norve::check {
 
 // A full-level question the checker could not decide. It never refuses a body; it is listed so
 // that the caller knows what was left open. The variant index is the declaration order.
-class Unchecked {
+class Unchecked : public platform::VariantWrapper<Unchecked> {
 public:
     // S5 on the shell: the meeting of two of its faces could not be computed.
     struct FacesMeet {

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/variant_wrapper.h"
 #include "topo/id.h"
 
 // The checker's vocabulary: one `Violation` per broken row, with the small enums that say how
@@ -171,7 +172,7 @@ struct WireFault {
 #undef NORVE_CHECK_SUBENUM
 
 // One broken row: the variant index is the row index 0..28, the first field the entity it names.
-class Violation {
+class Violation : public platform::VariantWrapper<Violation> {
 public:
     struct Unresolved { EntityId from; Reference to; friend auto operator<=>(const Unresolved&, const Unresolved&) = default; };
     struct NotIndexed { EntityId entity; EntityId referenced_by; friend auto operator<=>(const NotIndexed&, const NotIndexed&) = default; };
@@ -226,8 +227,6 @@ public:
     ~Violation();
 
     const Variant& variant() const { return value_; }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
     // The row index 0..28.
     std::size_t row() const { return value_.index(); }
     // "M1" ... "B3".

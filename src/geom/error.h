@@ -9,6 +9,7 @@
 #include "geom/fit_error.h"
 #include "math/control.h"
 #include "math/tolerance.h"
+#include "platform/variant_wrapper.h"
 #include "platform/vec.h"
 
 namespace norve::geom {
@@ -65,7 +66,7 @@ std::string_view text(SectionFault fault);
 std::string point_text(platform::Vec3 p);
 
 // The geometry layer's one error type. The variant order is the serial and exception order.
-struct GeomError {
+struct GeomError : platform::VariantWrapper<GeomError> {
     struct Unsupported {
         GeomKind first, second;
         friend bool operator==(const Unsupported&, const Unsupported&) = default;
@@ -146,14 +147,7 @@ struct GeomError {
     GeomError& operator=(GeomError&&) noexcept;
     ~GeomError();
 
-    template <class V>
-    bool is() const {
-        return std::holds_alternative<V>(value);
-    }
-    template <class V>
-    const V* get_if() const {
-        return std::get_if<V>(&value);
-    }
+    const Value& variant() const { return value; }
 
     // The fixed English sentence with the values it names.
     std::string message() const;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geom/curve.h"
+#include "platform/variant_wrapper.h"
 #include "platform/vec.h"
 
 // Where curves and surfaces meet: the result records the intersections (geom/intersect/) and the
@@ -34,7 +35,7 @@ struct MeetPoint {
 
 // The whole section of two surfaces. Nothing in it refers to the operands or to parameters on
 // them; each producer states the order of its lists.
-struct SurfaceIntersection {
+struct SurfaceIntersection : platform::VariantWrapper<SurfaceIntersection> {
     // The surfaces do not meet.
     struct Empty {
         friend bool operator==(Empty, Empty) = default;
@@ -60,14 +61,7 @@ struct SurfaceIntersection {
     // `Empty` for no curves; otherwise the curves in their order, each of `kind`, and no points.
     static SurfaceIntersection curves_of(MeetKind kind, std::vector<Curve> curves);
 
-    template <class V>
-    bool is() const {
-        return std::holds_alternative<V>(value);
-    }
-    template <class V>
-    const V* get_if() const {
-        return std::get_if<V>(&value);
-    }
+    const Value& variant() const { return value; }
 
     friend bool operator==(const SurfaceIntersection&, const SurfaceIntersection&) = default;
 };

@@ -9,6 +9,7 @@
 #include "check/shared_report.h"
 #include "math/control.h"
 #include "mesh/cdt/cdt_error.h"
+#include "platform/variant_wrapper.h"
 #include "topo/error.h"
 #include "topo/handle.h"
 #include "topo/id.h"
@@ -17,7 +18,7 @@ namespace norve::mesh {
 
 // The one error of the tessellation layer: meshes, welding, corner blocks and the driver.
 // Variant order is the catalogue's; the binding layer maps each variant to its own class.
-class MeshError {
+class MeshError : public platform::VariantWrapper<MeshError> {
 public:
     struct IndexOutOfRange { std::uint32_t index = 0; std::uint64_t positions = 0; };
     struct RangeOutOfBounds { std::uint64_t start = 0, end = 0, len = 0; };
@@ -56,10 +57,6 @@ public:
     ~MeshError();
 
     const Variant& variant() const { return value_; }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
-    // The variant index, 0 IndexOutOfRange ... 12 Interrupted, 13 ChordTooFine.
-    std::size_t index() const { return value_.index(); }
 
     // The fixed English sentence; the binding layer's exception message.
     std::string message() const;

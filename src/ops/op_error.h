@@ -15,6 +15,7 @@
 #include "math/control.h"
 #include "math/frame.h"
 #include "ops/reason.h"
+#include "platform/variant_wrapper.h"
 #include "topo/build/build_error.h"
 #include "topo/error.h"
 #include "topo/handle.h"
@@ -117,7 +118,7 @@ struct Rejection {
 // converting constructors (a lookup's `NotFound` becomes `Unresolved`, a meter stop
 // `Interrupted`, a refused sketch `Profile`, a builder refusal or a frame failure an internal
 // fault), then rise unchanged.
-class OpError {
+class OpError : public platform::VariantWrapper<OpError> {
 public:
     struct InvalidInput { topo::Body body; check::SharedReport report; };
     struct Unsupported { topo::Shape a; geom::GeomKind a_kind; topo::Shape b; geom::GeomKind b_kind; };
@@ -159,10 +160,6 @@ public:
     static OpError not_found(std::string_view what);
 
     const Variant& variant() const { return value_; }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
-    // The variant index, 0 InvalidInput ... 9 Interrupted.
-    std::size_t index() const { return value_.index(); }
 
     // The fixed English sentence; the binding layer's exception message.
     std::string message() const;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/variant_wrapper.h"
+
 namespace norve::ops {
 
 // Why a result is degenerate, grouped by the operations that find it. Each group's variant
@@ -60,7 +62,7 @@ std::string_view text(SplitReason r);
 
 // One of the eight groups, in the order Input, Sweep, Boolean, Blend, Offset, Shell, Query,
 // Split. Its text is the group value's text.
-class Reason {
+class Reason : public platform::VariantWrapper<Reason> {
 public:
     using Variant = std::variant<InputReason, SweepReason, BooleanReason, BlendReason, OffsetReason, ShellReason,
                                  QueryReason, SplitReason>;
@@ -70,8 +72,6 @@ public:
     Reason(T group) : value_(group) {}  // NOLINT: every group value is a reason
 
     const Variant& variant() const { return value_; }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
     std::string text() const;
 
 private:

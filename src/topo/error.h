@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "math/precision.h"
+#include "platform/variant_wrapper.h"
 #include "topo/id.h"
 
 namespace norve::topo {
@@ -22,7 +23,7 @@ struct NotFound {
 
 // The topology layer's error: an id that does not resolve (0), or a model made with a
 // precision that is not consistent (1). A `NotFound` converts into it.
-class TopoError {
+class TopoError : public platform::VariantWrapper<TopoError> {
 public:
     using Variant = std::variant<NotFound, math::Precision>;
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/variant_wrapper.h"
+
 namespace norve::topo {
 
 // Which of a model's eight arenas an id names a slot of; also the order of the arenas.
@@ -50,7 +52,7 @@ std::string_view text(EntityKind k);
 
 // A topology id tagged with its kind. Ordered by tag (vertex < edge < face < shell < body), then
 // index, then generation.
-class EntityId {
+class EntityId : public platform::VariantWrapper<EntityId> {
 public:
     using Variant = std::variant<VertexId, EdgeId, FaceId, ShellId, BodyId>;
 
@@ -63,12 +65,10 @@ public:
     constexpr EntityId(BodyId id) : value_(id) {}
 
     EntityKind kind() const { return static_cast<EntityKind>(value_.index()); }
+    // The slot's index (the tag is `kind()`) and generation.
     std::uint32_t index() const;
     std::uint32_t generation() const;
     const Variant& variant() const { return value_; }
-    // The typed id when the tag is T's kind, else null.
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
 
     friend bool operator==(const EntityId&, const EntityId&) = default;
     friend std::strong_ordering operator<=>(const EntityId&, const EntityId&) = default;
@@ -82,7 +82,7 @@ private:
 };
 
 // A geometry id tagged with its kind: curve, surface, parameter-space curve, in this order.
-class GeometryId {
+class GeometryId : public platform::VariantWrapper<GeometryId> {
 public:
     using Variant = std::variant<CurveId, SurfaceId, Curve2Id>;
 
@@ -94,8 +94,6 @@ public:
     std::uint32_t index() const;
     std::uint32_t generation() const;
     const Variant& variant() const { return value_; }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
 
     friend bool operator==(const GeometryId&, const GeometryId&) = default;
     friend std::strong_ordering operator<=>(const GeometryId&, const GeometryId&) = default;
@@ -109,7 +107,7 @@ private:
 };
 
 // Either kind of tagged id: Entity (0) or Geometry (1). Every typed id converts into it.
-class AnyId {
+class AnyId : public platform::VariantWrapper<AnyId> {
 public:
     using Variant = std::variant<EntityId, GeometryId>;
 
@@ -138,6 +136,10 @@ private:
     }
     Variant value_;
 };
+
+// The wrapper base holds nothing: a tagged id, kept in records and provenance entries, is its variant.
+static_assert(sizeof(EntityId) == sizeof(EntityId::Variant) && sizeof(GeometryId) == sizeof(GeometryId::Variant) &&
+              sizeof(AnyId) == sizeof(AnyId::Variant));
 
 extern template struct Id<IdKind::Vertex>;
 extern template struct Id<IdKind::Edge>;

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "geom/error.h"
+#include "platform/variant_wrapper.h"
 #include "platform/vec.h"
 #include "topo/error.h"
 #include "topo/handle.h"
@@ -11,7 +12,7 @@
 namespace norve::check {
 
 // Why a point could not be classified against a body. Variant order: NotFound, Geom, Grazed.
-class ClassifyError {
+class ClassifyError : public platform::VariantWrapper<ClassifyError> {
 public:
     // Every ray direction tried from `point` grazed the body.
     struct Grazed {

@@ -8,6 +8,7 @@
 #include "geom/region/integral/face_integral.h"
 #include "geom/region/piece.h"
 #include "geom/surface.h"
+#include "platform/variant_wrapper.h"
 #include "platform/vec.h"
 #include "topo/error.h"
 #include "topo/held.h"
@@ -18,7 +19,7 @@
 namespace norve::check {
 
 // Why a face could not be integrated over. Variant order: NotFound, NotIntegrable.
-class FluxError {
+class FluxError : public platform::VariantWrapper<FluxError> {
 public:
     // A loop of the face gives no bounded pieces: none at all, or a range that is empty or not
     // finite.

@@ -6,6 +6,7 @@
 
 #include "check/unchecked.h"
 #include "check/violation.h"
+#include "platform/variant_wrapper.h"
 #include "topo/entity.h"
 #include "topo/error.h"
 
@@ -13,7 +14,7 @@ namespace norve::check {
 
 // Why a solid's shells give no lumps. Variant order: NotFound, NotSolid, Volume, NoNest,
 // Undecided.
-class LumpError {
+class LumpError : public platform::VariantWrapper<LumpError> {
 public:
     struct NotSolid {
         topo::BodyId body;

@@ -7,6 +7,7 @@
 
 #include "math/frame.h"
 #include "math/roots.h"
+#include "platform/variant_wrapper.h"
 #include "platform/vec.h"
 
 namespace norve::geom::intersect {
@@ -33,7 +34,7 @@ std::expected<math::Frame2, math::FrameError> planar_frame(platform::Vec2 centre
                                                            platform::Vec2 y);
 
 // Where two planar conics meet.
-struct ConicMeeting {
+struct ConicMeeting : platform::VariantWrapper<ConicMeeting> {
     // The two coincide within the linear tolerance.
     struct Coincident {
         friend bool operator==(Coincident, Coincident) = default;
@@ -62,14 +63,7 @@ struct ConicMeeting {
     ConicMeeting(Empty v) : value(v) {}                 // NOLINT
     ConicMeeting(Points v) : value(std::move(v)) {}     // NOLINT
 
-    template <class V>
-    bool is() const {
-        return std::holds_alternative<V>(value);
-    }
-    template <class V>
-    const V* get_if() const {
-        return std::get_if<V>(&value);
-    }
+    const Value& variant() const { return value; }
 
     friend bool operator==(const ConicMeeting&, const ConicMeeting&) = default;
 };

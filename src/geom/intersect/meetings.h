@@ -4,12 +4,14 @@
 #include <variant>
 #include <vector>
 
+#include "platform/variant_wrapper.h"
+
 namespace norve::geom {
 
 // The answer of a curve meeting a curve or a surface: its hits in ascending curve parameter
 // (possibly none), or the curve lies on the other within the linear tolerance.
 template <class Hit>
-struct Meetings {
+struct Meetings : platform::VariantWrapper<Meetings<Hit>> {
     struct Hits {
         std::vector<Hit> hits;
         friend bool operator==(const Hits&, const Hits&) = default;
@@ -24,14 +26,7 @@ struct Meetings {
     Meetings(Hits v) : value(std::move(v)) {}   // NOLINT
     Meetings(Coincident v) : value(v) {}        // NOLINT
 
-    template <class V>
-    bool is() const {
-        return std::holds_alternative<V>(value);
-    }
-    template <class V>
-    const V* get_if() const {
-        return std::get_if<V>(&value);
-    }
+    const Value& variant() const { return value; }
 
     friend bool operator==(const Meetings&, const Meetings&) = default;
 };

@@ -5,13 +5,14 @@
 #include <variant>
 
 #include "geom/error.h"
+#include "platform/variant_wrapper.h"
 
 namespace norve::geom::region {
 
 // Why a sketch is refused. Loops are numbered 0 (the outer loop), 1, 2, ... (the holes in list
 // order); segments by their place in their path (a full circle or ellipse is segment 0).
 // Variant order is the catalogue's.
-struct ProfileError {
+struct ProfileError : platform::VariantWrapper<ProfileError> {
     struct NotClosed { std::size_t loop_index = 0; double gap = 0.0; };
     struct TooFewSegments { std::size_t loop_index = 0; };
     struct ShortSegment { std::size_t loop_index = 0, segment = 0; };
@@ -34,8 +35,7 @@ struct ProfileError {
     ProfileError(T v) : value(std::move(v)) {}  // NOLINT: every variant converts
     ProfileError(GeomError e) : value(Geometry{std::move(e)}) {}  // NOLINT
 
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value); }
+    const Variant& variant() const { return value; }
 
     // The fixed sentence, e.g. "loop 0 is not closed: its last segment ends 0.01 from its start".
     std::string message() const;

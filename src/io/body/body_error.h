@@ -8,6 +8,7 @@
 
 #include "check/shared_report.h"
 #include "math/control.h"
+#include "platform/variant_wrapper.h"
 #include "topo/error.h"
 #include "topo/id.h"
 
@@ -21,7 +22,7 @@ inline constexpr std::uint32_t kNewest = 1;
 // Why a body stream could not be written, read or imported. The variant order is fixed, since
 // `index()` gives it out as numbers callers compare; the binding layer maps each variant to its
 // own class.
-class BodyError {
+class BodyError : public platform::VariantWrapper<BodyError> {
 public:
     struct Magic {
         friend bool operator==(const Magic&, const Magic&) = default;
@@ -74,10 +75,6 @@ public:
     ~BodyError();
 
     const Variant& variant() const { return value_; }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
-    // The variant index, 0 Magic ... 7 Interrupted.
-    std::size_t index() const { return value_.index(); }
 
     // "not body bytes: the magic is missing", "body version 2 is newer than 1, the newest this
     // build reads", "could not encode the body: ...", "could not decode the body: ...", the

@@ -5,11 +5,13 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/variant_wrapper.h"
+
 namespace norve::io {
 
 // Why meshes could not be written: a count that does not fit the format's 32-bit numbers. The
 // writers refuse rather than wrap.
-class MeshWriteError {
+class MeshWriteError : public platform::VariantWrapper<MeshWriteError> {
 public:
     // More triangles in all than binary STL's u32 count holds.
     struct TooManyTriangles { std::uint64_t triangles = 0; };
@@ -22,8 +24,6 @@ public:
     MeshWriteError(TooManyIndices e) : value_(e) {}    // NOLINT
 
     const Variant& variant() const { return value_; }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
 
     // "{} triangles do not fit binary STL's u32 count", "{} {} do not fit OBJ's u32 indices".
     std::string message() const;

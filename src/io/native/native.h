@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/variant_wrapper.h"
 #include "topo/serial/model_serial.h"
 
 // The native model format: a whole model, every entity and every freed slot, in a versioned
@@ -20,7 +21,7 @@ inline constexpr std::uint32_t kVersion = 1;
 
 // Why a native file was refused or could not be written: a version this build does not read
 // (0), a model JSON cannot carry (1), or input that does not decode (2).
-class NativeError {
+class NativeError : public platform::VariantWrapper<NativeError> {
 public:
     struct Version {
         std::uint32_t found = 0;
@@ -42,7 +43,6 @@ public:
     NativeError(Decode d) : value_(std::move(d)) {}
 
     const Variant& variant() const { return value_; }
-    std::size_t index() const { return value_.index(); }
 
     friend bool operator==(const NativeError&, const NativeError&) = default;
 

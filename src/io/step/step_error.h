@@ -8,6 +8,7 @@
 #include "check/classify/lump_error.h"
 #include "io/step/tree_error.h"
 #include "math/control.h"
+#include "platform/variant_wrapper.h"
 #include "topo/entity.h"
 #include "topo/error.h"
 #include "topo/handle.h"
@@ -16,7 +17,7 @@
 namespace norve::io::step {
 
 // Why a body has no STEP form.
-class Unsupported {
+class Unsupported : public platform::VariantWrapper<Unsupported> {
 public:
     struct Kind { topo::record::BodyKind kind = topo::record::BodyKind::Solid; };
     struct DegenerateLoop { topo::FaceId face; std::size_t loop = 0; };
@@ -28,7 +29,6 @@ public:
     Unsupported(T value) : value_(std::move(value)) {}  // NOLINT: every variant converts
 
     const Variant& variant() const { return value_; }
-    std::size_t index() const { return value_.index(); }
 
     std::string message() const;
 
@@ -37,7 +37,7 @@ private:
 };
 
 // The STEP writer's error. Variant order is the catalogue's.
-class StepError {
+class StepError : public platform::VariantWrapper<StepError> {
 public:
     struct Unsupported { step::Unsupported reason; topo::Body body; };
     struct Lump { check::LumpError error; topo::Body body; };
@@ -55,9 +55,6 @@ public:
     StepError(math::Interrupted e) : value_(Interrupted{e}) {}  // NOLINT
 
     const Variant& variant() const { return value_; }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
-    std::size_t index() const { return value_.index(); }
 
     std::string message() const;
 

@@ -6,12 +6,13 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/variant_wrapper.h"
 #include "topo/id.h"
 
 namespace norve::io::step::assembly {
 
 // Why a product tree cannot be written. Names are shown in their quoted form.
-class TreeError {
+class TreeError : public platform::VariantWrapper<TreeError> {
 public:
     struct MissingBody { std::string name; std::size_t solid = 0, bodies = 0; };
     struct SharedBody { std::size_t body = 0; };
@@ -29,7 +30,6 @@ public:
     TreeError(T value) : value_(std::move(value)) {}  // NOLINT: every variant converts
 
     const Variant& variant() const { return value_; }
-    std::size_t index() const { return value_.index(); }
 
     std::string message() const;
 

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "math/control.h"
+#include "platform/variant_wrapper.h"
 
 namespace norve::mesh::cdt {
 
@@ -76,7 +77,7 @@ inline constexpr std::size_t kInvariantCount = 14;
 std::string_view text(Invariant invariant);
 
 // Why the triangulation of a region failed. The variant order is the order of the kinds.
-struct CdtError {
+struct CdtError : platform::VariantWrapper<CdtError> {
     struct NonFinite {
         VertexRef point;
         friend bool operator==(const NonFinite&, const NonFinite&) = default;
@@ -129,14 +130,7 @@ struct CdtError {
     // A meter stop rises through NORVE_TRY unchanged.
     CdtError(math::Interrupted record) : value(Interrupted{record}) {}  // NOLINT
 
-    template <class V>
-    bool is() const {
-        return std::holds_alternative<V>(value);
-    }
-    template <class V>
-    const V* get_if() const {
-        return std::get_if<V>(&value);
-    }
+    const Value& variant() const { return value; }
 
     // "polygon 0 point 1 is not finite", "kernel bug: ...", the meter's own text ...
     std::string message() const;

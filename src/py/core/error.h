@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/variant_wrapper.h"
+
 namespace norve::py {
 
 namespace pb = pybind11;
@@ -79,7 +81,7 @@ struct Poisoned {
     std::uint64_t serial;
 };
 
-class BindError {
+class BindError : public platform::VariantWrapper<BindError> {
 public:
     using Variant = std::variant<ForeignHandle, ForeignRecord, NotFoundText, Poisoned>;
 

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/variant_wrapper.h"
 #include "topo/entity.h"
 #include "topo/error.h"
 #include "topo/id.h"
@@ -61,7 +62,7 @@ struct Counts {
 
 // The body builder's one error type; the variant order is the catalogue's (0 NotEmpty ...
 // 25 VertexInShells). Each variant holds what its sentence names.
-class BuildError {
+class BuildError : public platform::VariantWrapper<BuildError> {
 public:
     struct NotEmpty { friend bool operator==(NotEmpty, NotEmpty) = default; };
     struct NoFace { friend bool operator==(NoFace, NoFace) = default; };
@@ -197,9 +198,6 @@ public:
     ~BuildError();
 
     const Variant& variant() const { return value_; }
-    std::size_t index() const { return value_.index(); }
-    template <class V>
-    const V* get_if() const { return std::get_if<V>(&value_); }
 
     // The variant's sentence with its values put in.
     std::string message() const;

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "platform/siphash.h"
+#include "platform/variant_wrapper.h"
 #include "topo/handle.h"
 
 // What an output of an operation came from: an input entity (a `Shape`) or a `Role`, the part an
@@ -31,7 +32,7 @@ std::string_view text(PlaneSide s);
 std::string_view text(Relation r);
 
 // The part of a box: Body, Shell, Face(Coord, Side), Edge { along, sides }, Vertex([Side; 3]).
-class BoxPart {
+class BoxPart : public platform::VariantWrapper<BoxPart> {
 public:
     struct Body {
         friend constexpr auto operator<=>(Body, Body) = default;
@@ -62,8 +63,6 @@ public:
     constexpr BoxPart(Vertex p) : value_(p) {}
 
     const Variant& variant() const { return value_; }
-    // The variant's index: Body 0 ... Vertex 4.
-    std::size_t index() const { return value_.index(); }
     // "Body", "Shell", "Face", "Edge", "Vertex".
     std::string_view name() const;
     // "Face(Z, Max)", "Edge { along: X, sides: [Min, Max] }", "Vertex([Min, Min, Max])".
@@ -247,7 +246,7 @@ private:
 
 // An input entity with its orientation (Entity, 0) or a role (Role, 1). Every entity origin is
 // less than every role origin; entities compare as shapes (orientation included), roles as roles.
-class Origin {
+class Origin : public platform::VariantWrapper<Origin> {
 public:
     using Variant = std::variant<Shape, Role>;
 
@@ -278,6 +277,10 @@ public:
 private:
     Variant value_;
 };
+
+// The wrapper base holds nothing: a box part and an origin, a key of every provenance entry, are
+// their variants.
+static_assert(sizeof(BoxPart) == sizeof(BoxPart::Variant) && sizeof(Origin) == sizeof(Origin::Variant));
 
 template <class Hasher>
 void Role::feed(Hasher& h) const {

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "io/step/read/token.h"
+#include "platform/variant_wrapper.h"
 
 namespace norve::io::step::part21 {
 
 // One parameter value of a record. Variant order is the catalogue's.
-class Param {
+class Param : public platform::VariantWrapper<Param> {
 public:
     struct Integer {
         std::int64_t value = 0;
@@ -78,9 +79,6 @@ public:
     Param(T value) : value_(std::move(value)) {}  // NOLINT: every variant converts
 
     const Variant& variant() const { return value_; }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
-    std::size_t index() const { return value_.index(); }
 
     friend bool operator==(const Param& a, const Param& b) { return a.value_ == b.value_; }
 
@@ -96,7 +94,7 @@ struct Record {
 };
 
 // One DATA instance: a simple record, or a complex instance of one or more partial records.
-class Instance {
+class Instance : public platform::VariantWrapper<Instance> {
 public:
     struct Simple { Record record; };
     struct Complex { std::vector<Record> records; };  // never empty
@@ -106,8 +104,6 @@ public:
     Instance(Complex value) : value_(std::move(value)) {}  // NOLINT
 
     const Variant& variant() const { return value_; }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
 
     // The one record of a simple instance, or the partial records in file order.
     std::span<const Record> records() const;

@@ -6,11 +6,13 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/variant_wrapper.h"
+
 // Reading ISO 10303-21 exchange text: tokens, the parse into instances, and why a text is refused.
 namespace norve::io::step::part21 {
 
 // What is wrong with a text that is not read as Part 21. Variant order is the catalogue's.
-class Part21ErrorKind {
+class Part21ErrorKind : public platform::VariantWrapper<Part21ErrorKind> {
 public:
     struct Syntax { std::string message; };
     struct StringNotClosed {};
@@ -29,9 +31,6 @@ public:
     Part21ErrorKind(T value) : value_(std::move(value)) {}  // NOLINT: every variant converts
 
     const Variant& variant() const { return value_; }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
-    std::size_t index() const { return value_.index(); }
 
     std::string message() const;
 

@@ -13,6 +13,7 @@
 #include "io/step/read/read_solid.h"
 #include "io/step/read/units.h"
 #include "math/control.h"
+#include "platform/variant_wrapper.h"
 #include "topo/model.h"
 
 namespace norve::io::step::reader {
@@ -25,7 +26,7 @@ struct Read {
 };
 
 // Why a whole read failed: the text is not Part 21, or the caller's budget or poll stopped it.
-class ReadError {
+class ReadError : public platform::VariantWrapper<ReadError> {
 public:
     struct Part21 {
         part21::Part21Error error;
@@ -40,8 +41,6 @@ public:
     ReadError(T value) : value_(std::move(value)) {}  // NOLINT: every variant converts
 
     const Variant& variant() const { return value_; }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
 
     // The parse error's text, or the interruption's.
     std::string message() const;

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "check/report.h"
+#include "platform/variant_wrapper.h"
 
 // Reading STEP solids: why one solid at one placement is not read, and the reader's view of the
 // parsed file.
@@ -35,7 +36,7 @@ std::string_view name(RefusalKind kind);
 // Why one solid, at one placement, was not read; every variant names the file entity (instance
 // number) where the reader stopped. Variant order is the catalogue's. Copies are whole (texts and
 // the checker's report with them).
-class Refusal {
+class Refusal : public platform::VariantWrapper<Refusal> {
 public:
     struct NoLengthUnit {
         std::uint64_t entity = 0;
@@ -118,9 +119,6 @@ public:
     Refusal(T value) : value_(std::move(value)) {}  // NOLINT: every variant converts
 
     const Variant& variant() const { return value_; }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&value_); }
-    std::size_t index() const { return value_.index(); }
 
     RefusalKind kind() const;
     // The file entity named.
