@@ -115,12 +115,12 @@ std::expected<std::vector<FaceTriangles>, MeshError> triangulate_faces(std::span
         math::Meter face_meter = meter.child();
         if (auto made = triangulator.run(work.polygons, work.interior, face_meter); !made) {
             if (const auto* stop = made.error().get_if<cdt::CdtError::Interrupted>())
-                return std::unexpected(MeshError::Interrupted{*meter.settle(face_meter, stop->record)});
+                return std::unexpected(*meter.settle(face_meter, stop->record));
             return std::unexpected(MeshError::Face{work.face, std::move(made).error()});
         }
         auto triangles = mapped_triangles(triangulator, work);
         // The face's steps count before a mapping failure is reported.
-        if (const auto stop = meter.settle(face_meter, std::nullopt)) return std::unexpected(MeshError::Interrupted{*stop});
+        if (const auto stop = meter.settle(face_meter, std::nullopt)) return std::unexpected(*stop);
         if (!triangles) return std::unexpected(std::move(triangles).error());
         out.push_back(std::move(*triangles));
     }

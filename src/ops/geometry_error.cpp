@@ -8,8 +8,7 @@ namespace norve::ops {
 OpError geometry_error(geom::GeomError error, const topo::Shape& a, const topo::Shape& b) {
     if (const auto* kinds = error.get_if<geom::GeomError::Unsupported>())
         return OpError::Unsupported{a, kinds->first, b, kinds->second};
-    if (const auto* stop = error.get_if<geom::GeomError::Interrupted>()) return OpError(stop->record);
-    return OpError(Fault{Fault::Geometry{std::move(error)}});
+    return OpError(std::move(error));
 }
 
 }  // namespace norve::ops

@@ -5,6 +5,14 @@
 #include "platform/overload.h"
 
 namespace norve::ops {
+namespace {
+
+OpError::Variant geometry_failed(geom::GeomError e) {
+    if (const auto* stop = e.get_if<geom::GeomError::Interrupted>()) return OpError::Interrupted{stop->record};
+    return OpError::Internal{{Fault::Geometry{std::move(e)}}};
+}
+
+}  // namespace
 
 SplitFault::SplitFault(Variant v) : value(std::move(v)) {}
 SplitFault::SplitFault(const SplitFault&) = default;
@@ -38,6 +46,8 @@ OpError::OpError(topo::NotFound e) : value_(Unresolved{e.id}) {}
 OpError::OpError(math::Interrupted e) : value_(Interrupted{e}) {}
 OpError::OpError(topo::BuildError e) : value_(Internal{{Fault::Build{std::move(e)}}}) {}
 OpError::OpError(math::FrameError e) : value_(Internal{{Fault::Frame{e}}}) {}
+OpError::OpError(geom::GeomError e) : value_(geometry_failed(std::move(e))) {}
+OpError::OpError(check::ClassifyError e) : value_(Internal{{Fault::Classify{std::move(e)}}}) {}
 OpError::OpError(geom::region::ProfileError e) : value_(Profile{std::move(e)}) {}
 OpError::OpError(Fault f) : value_(Internal{std::move(f)}) {}
 OpError::OpError(Reason r) : value_(Degenerate{r, {}}) {}

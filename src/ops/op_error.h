@@ -116,8 +116,9 @@ struct Rejection {
 
 // The one error of every modelling operation and query. Lower layers' errors enter through the
 // converting constructors (a lookup's `NotFound` becomes `Unresolved`, a meter stop
-// `Interrupted`, a refused sketch `Profile`, a builder refusal or a frame failure an internal
-// fault), then rise unchanged.
+// `Interrupted`, a refused sketch `Profile`; a builder refusal, a frame failure, a classification
+// that failed and a failed geometry query an internal fault, though a geometry query's stop stays
+// `Interrupted`), then rise unchanged.
 class OpError : public platform::VariantWrapper<OpError> {
 public:
     struct InvalidInput { topo::Body body; check::SharedReport report; };
@@ -141,6 +142,8 @@ public:
     OpError(math::Interrupted e);        // NOLINT
     OpError(topo::BuildError e);         // NOLINT
     OpError(math::FrameError e);         // NOLINT
+    OpError(geom::GeomError e);          // NOLINT
+    OpError(check::ClassifyError e);     // NOLINT
     OpError(geom::region::ProfileError e);  // NOLINT
     OpError(Fault f);                    // NOLINT
     // A degenerate result naming no entities.

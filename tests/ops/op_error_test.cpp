@@ -83,6 +83,32 @@ TEST(OpError, BuilderRefusalIsAKernelBugWithItsText) {
     EXPECT_EQ(r.message(), "the consumer's body is refused: the builder refused it: " + refusal.message());
 }
 
+TEST(OpError, GeometryAndClassificationFailuresAreKernelBugsButAStopStaysOne) {
+    const geom::GeomError degenerate =
+        geom::GeomError::Degenerate{geom::GeomKind::surface(geom::SurfaceKind::Cone), "non-finite frame"};
+    const check::ClassifyError grazed = check::ClassifyError::Grazed{topo::Body{topo::BodyId{0, 0}}, {0.5, 0, -1}};
+    const check::ClassifyError lost = topo::NotFound{topo::AnyId(FaceId{3, 0})};
+    const math::Interrupted stop{4, math::StopCause::Poll};
+    struct Case {
+        const char* name;
+        OpError error;
+        std::size_t index;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a geometry query", degenerate, 6, "kernel bug: a geometry query failed: " + degenerate.message()},
+        {"a stopped geometry query", geom::GeomError(stop), 9, stop.message()},
+        {"a classification", grazed, 6, "kernel bug: a point could not be classified: " + grazed.message()},
+        {"a classifier's lookup", lost, 6,
+         "kernel bug: a point could not be classified: f3 does not resolve in this model"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.error.index(), c.index) << c.name;
+        EXPECT_EQ(c.error.message(), c.text) << c.name;
+    }
+    EXPECT_EQ(OpError(geom::GeomError(stop)).get_if<OpError::Interrupted>()->record, stop);
+}
+
 TEST(Reason, GroupTextsFollowTheirCatalogue) {
     struct Case {
         Reason reason;

@@ -74,7 +74,7 @@ std::expected<std::optional<Made>, OpError> common_with_box(topo::Model& copy, t
 std::expected<std::vector<topo::Face>, OpError> kept_caps(const topo::Model& copy, topo::Body body, topo::Body common,
                                                           const EntitySet& caps, math::Meter& meter) {
     const auto classifier = check::Classifier::of_body(copy, body);
-    if (!classifier) return std::unexpected(Fault{Fault::Classify{classifier.error()}});
+    if (!classifier) return std::unexpected(check::ClassifyError(classifier.error()));
     std::vector<topo::Face> kept;
     for (const topo::Face& face : NORVE_TRY(topo::faces(copy, common))) {
         if (!caps.contains(face.id)) continue;

@@ -24,8 +24,6 @@ namespace {
 
 using platform::Vec3;
 
-OpError geometry_failed(geom::GeomError error) { return Fault{Fault::Geometry{std::move(error)}}; }
-
 // The entity's place in the merge order: kind (vertex, edge, face), index, generation.
 bool entity_less(const topo::Shape& a, const topo::Shape& b) { return a.id < b.id; }
 
@@ -111,7 +109,7 @@ std::expected<void, OpError> face_candidates(const topo::Model& model, topo::Fac
     const double angular = model.precision().angular_tolerance;
     math::Meter unlimited;
     auto met = geom::intersect::intersect_curve_surface(ray, *surface, unlimited, tolerance, angular);
-    if (!met) return std::unexpected(geometry_failed(std::move(met.error())));
+    if (!met) return std::unexpected(std::move(met.error()));
     const auto* hits = met->get_if<geom::CurveSurfaceIntersection::Hits>();
     if (!hits) {
         const bool through = NORVE_TRY(lies_in_face(model, *record, domain, ray, tolerance, angular, origin, direction));
@@ -154,7 +152,7 @@ std::expected<bool, OpError> lies_in_face(const topo::Model& model, const topo::
         const auto curve = NORVE_TRY(model.curve(*curve_id));
         math::Meter unlimited;
         auto met = geom::intersect::intersect_curves(ray, *curve, unlimited, tolerance, angular);
-        if (!met) return std::unexpected(geometry_failed(std::move(met.error())));
+        if (!met) return std::unexpected(std::move(met.error()));
         const auto* hits = met->get_if<geom::CurveCurveIntersection::Hits>();
         if (!hits) return true;
         for (const geom::CurveCurveHit& hit : hits->hits)

@@ -208,7 +208,7 @@ private:
     std::expected<geom::Curve2, OpError> on(const geom::Curve& curve, double lo, double hi,
                                             const geom::Surface& surface) {
         auto pcurve = geom::pcurve_on(curve, lo, hi, surface, r_.tolerance, meter_);
-        if (!pcurve) return std::unexpected(geometry_failure(std::move(pcurve).error()));
+        if (!pcurve) return std::unexpected(std::move(pcurve).error());
         return std::move(*pcurve);
     }
 

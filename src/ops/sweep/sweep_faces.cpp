@@ -127,9 +127,4 @@ std::expected<topo::Provenance, OpError> record(const topo::Built& built, const 
     return provenance;
 }
 
-OpError geometry_failure(geom::GeomError error) {
-    if (const auto* stop = std::get_if<geom::GeomError::Interrupted>(&error.value)) return OpError(stop->record);
-    return OpError(Fault{Fault::Geometry{std::move(error)}});
-}
-
 }  // namespace norve::ops::sweep

@@ -75,8 +75,4 @@ struct SweepRoles {
 std::expected<topo::Provenance, OpError> record(const topo::Built& built, const topo::AssemblySlots& slots,
                                                 const SweepRoles& roles, topo::Role (*body_role)(topo::SweepPart));
 
-// A geometry query's failure inside a sweep: its interruption stays one, anything else is a
-// kernel bug.
-OpError geometry_failure(geom::GeomError error);
-
 }  // namespace norve::ops::sweep

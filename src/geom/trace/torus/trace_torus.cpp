@@ -44,7 +44,7 @@ std::expected<SectionTrace, GeomError> trace_torus(const Surface& a, const Surfa
     if (traced) return std::move(*traced);
     if (const auto* fault = std::get_if<SectionFault>(&traced.error()))
         return std::unexpected(GeomError::DegenerateSection{walked.geom_kind(), other.geom_kind(), *fault});
-    return std::unexpected(GeomError::Interrupted{std::get<math::Interrupted>(traced.error())});
+    return std::unexpected(std::get<math::Interrupted>(traced.error()));
 }
 
 }  // namespace norve::geom::trace

@@ -152,7 +152,7 @@ std::expected<Read, ReadError> read_solids(topo::Model& model, const part21::Exc
     UnitsCache units(entities, unit);
     const assembly::UnitsOf units_of = [&](std::uint64_t context) { return units.of(context); };
     auto flat = assembly::placements(entities, roots.all, units_of, meter);
-    if (!flat) return std::unexpected(ReadError::Interrupted{flat.error()});
+    if (!flat) return std::unexpected(flat.error());
 
     Read out;
     out.solids.reserve(flat->placed.size());
@@ -161,17 +161,17 @@ std::expected<Read, ReadError> read_solids(topo::Model& model, const part21::Exc
         index.emplace(std::pair{flat->placed[i].solid, flat->placed[i].instance}, i);
 
     for (const assembly::Placed& placed : flat->placed) {
-        if (auto ticked = meter.tick(); !ticked) return std::unexpected(ReadError::Interrupted{ticked.error()});
+        if (auto ticked = meter.tick(); !ticked) return std::unexpected(ticked.error());
         const std::expected<Units, Refusal>* context_units = placed.context ? &units.of(*placed.context) : nullptr;
         auto result = outcome(model, entities, roots, items, placed, context_units, meter);
-        if (!result) return std::unexpected(ReadError::Interrupted{result.error()});
+        if (!result) return std::unexpected(result.error());
         std::optional<double> uncertainty;
         if (context_units != nullptr && *context_units) uncertainty = (*context_units)->uncertainty;
         out.solids.push_back(ReadSolid{placed.solid, placed.instance, std::move(*result), uncertainty});
     }
 
     auto tree = products::build(exchange.instances, *flat, index, meter);
-    if (!tree) return std::unexpected(ReadError::Interrupted{tree.error()});
+    if (!tree) return std::unexpected(tree.error());
     out.products = std::move(*tree);
     colours::Colours::of(exchange.instances).apply(out.products, out.solids);
     return out;

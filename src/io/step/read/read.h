@@ -40,6 +40,8 @@ public:
         requires std::is_constructible_v<Variant, T>
     ReadError(T value) : value_(std::move(value)) {}  // NOLINT: every variant converts
 
+    ReadError(math::Interrupted e) : value_(Interrupted{e}) {}  // NOLINT
+
     const Variant& variant() const { return value_; }
 
     // The parse error's text, or the interruption's.

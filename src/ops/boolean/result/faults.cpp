@@ -46,7 +46,7 @@ OpError classify_fault(const topo::Model& model, topo::Body other, topo::FaceId 
             return OpError::Unsupported{topo::Face{face, topo::Orientation::Forward}, kind_of(model, face),
                                         topo::Face{*nurbs, topo::Orientation::Forward},
                                         geom::GeomKind::surface(geom::SurfaceKind::Nurbs)};
-    return Fault{Fault::Classify{error}};
+    return OpError(error);
 }
 
 }  // namespace norve::ops::boolean::result

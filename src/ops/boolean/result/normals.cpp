@@ -21,7 +21,7 @@ std::expected<FaceSurface, OpError> face_surface(const topo::Model& model, topo:
 
 std::expected<geom::SurfaceProjection, OpError> projected(const geom::Surface& surface, platform::Vec3 point) {
     auto foot = surface.project(point);
-    if (!foot) return std::unexpected(OpError(Fault{Fault::Geometry{std::move(foot).error()}}));
+    if (!foot) return std::unexpected(std::move(foot).error());
     return *foot;
 }
 

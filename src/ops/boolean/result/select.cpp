@@ -252,7 +252,7 @@ private:
                 const geom::CurveEval eval = curve.curve.eval(0.5 * edge.range[0] + 0.5 * edge.range[1]);
                 const platform::Vec3 tangent = use.reversed ? -eval.d1 : eval.d1;
                 auto foot = surface->project(eval.point);
-                if (!foot) return std::unexpected(OpError(Fault{Fault::Geometry{std::move(foot).error()}}));
+                if (!foot) return std::unexpected(std::move(foot).error());
                 const std::optional<platform::Vec3> n = surface->normal(foot->uv.x, foot->uv.y);
                 if (!n) return std::unexpected(OpError(Fault{Fault::NoNormal{piece.face.id}}));
                 const platform::Vec3 into = n->cross(tangent);
@@ -354,7 +354,7 @@ std::expected<void, OpError> select(Build& build, math::Meter& meter) {
     closures.reserve(build.operands.size());
     for (const topo::Body& body : build.operands) {
         auto closure = topo::closure(build.model, body);
-        if (!closure) return std::unexpected(OpError(Fault{Fault::Classify{check::ClassifyError(closure.error())}}));
+        if (!closure) return std::unexpected(check::ClassifyError(closure.error()));
         closures.push_back(std::move(*closure));
     }
     Selector selector(build, Classifiers(build.model, build.operands, std::move(closures), build.paved));

@@ -53,11 +53,6 @@ std::expected<void, OpError> Query::tick() {
     return {};
 }
 
-OpError feet_failed(geom::GeomError error) {
-    if (const auto* stop = error.get_if<geom::GeomError::Interrupted>()) return OpError(stop->record);
-    return Fault{Fault::Geometry{std::move(error)}};
-}
-
 std::optional<double> in_range(double t, const math::Interval& range, double period) {
     const auto inside = [&](double x) { return range.lo() <= x && x <= range.hi(); };
     if (inside(t)) return t;
@@ -106,7 +101,7 @@ std::expected<void, OpError> edge_candidates(Query& query, const Foot& point, to
     if (!curve_id) return {};
     const auto curve = NORVE_TRY(model.curve(*curve_id));
     auto feet = curve->feet(point.point, query.meter(), {record->tolerance, model.precision().angular_tolerance});
-    if (!feet) return std::unexpected(feet_failed(std::move(feet.error())));
+    if (!feet) return std::unexpected(std::move(feet.error()));
     const double period = check::curve_period(*curve);
     const math::Interval& range = record->geometry.range();
     const topo::Shape named(topo::Edge{edge});
@@ -128,7 +123,7 @@ std::expected<void, OpError> face_candidates(Query& query, const Foot& point, to
     const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(record->surface));
     const check::FaceDomain* domain = NORVE_TRY(query.domain(face.id));
     auto feet = surface->feet(point.point, query.meter(), {record->tolerance, model.precision().angular_tolerance});
-    if (!feet) return std::unexpected(feet_failed(std::move(feet.error())));
+    if (!feet) return std::unexpected(std::move(feet.error()));
     const topo::Shape named(face);
     for (const auto* list : {&feet->isolated, &feet->continua}) {
         const bool family = list == &feet->continua;
@@ -143,7 +138,6 @@ std::expected<void, OpError> face_candidates(Query& query, const Foot& point, to
 
 namespace {
 
-OpError not_classified(check::ClassifyError error) { return Fault{Fault::Classify{std::move(error)}}; }
 
 // A body's face uses and its face tree; a face of the tree that no use names is skipped.
 struct BodyFaces {
@@ -162,9 +156,9 @@ math::Aabb point_box(Vec3 p) { return {p, p}; }
 std::expected<std::optional<Distance>, OpError> point_against_body(Query& query, const Foot& point, topo::Body body,
                                                                    std::vector<Candidate>& out) {
     auto classifier = check::Classifier::of_body(query.model(), body);
-    if (!classifier) return std::unexpected(not_classified(classifier.error()));
+    if (!classifier) return std::unexpected(check::ClassifyError(classifier.error()));
     auto location = classifier->classify(point.point);
-    if (!location) return std::unexpected(not_classified(std::move(location.error())));
+    if (!location) return std::unexpected(std::move(location.error()));
     if (location->kind == check::Location::Kind::Inside)
         return Distance{point, {std::nullopt, point.point, {}}, 0.0, true, true};
     query.adopt(classifier->domains());

@@ -53,10 +53,6 @@ private:
     std::map<topo::FaceId, check::FaceOutline> outlines_;
 };
 
-// A geometry service's failure where no pair of entities is involved (a point's feet): a stop is
-// the interruption, anything else the fault "a geometry query failed: {}".
-OpError feet_failed(geom::GeomError error);
-
 // `t` when lo ≤ t ≤ hi, else on a curve of period p > 0 the first of t + p and t − p that lies
 // in the range; none when no value does (a NaN never does).
 std::optional<double> in_range(double t, const math::Interval& range, double period);

@@ -129,8 +129,6 @@ namespace {
 bool is_body(const ResolvedOperand& operand) { return std::holds_alternative<topo::Body>(operand); }
 bool is_foot(const ResolvedOperand& operand) { return std::holds_alternative<Foot>(operand); }
 
-OpError classify_fault(check::ClassifyError error) { return Fault{Fault::Classify{std::move(error)}}; }
-
 // The classifiers of the two operands' solids, each built on first use.
 class Classifiers {
 public:
@@ -140,12 +138,12 @@ public:
         std::optional<check::Classifier>& slot = built_[which];
         if (!slot) {
             auto made = check::Classifier::of_body(query_.model(), body);
-            if (!made) return std::unexpected(classify_fault(made.error()));
+            if (!made) return std::unexpected(check::ClassifyError(made.error()));
             slot.emplace(std::move(*made));
             query_.adopt(slot->domains());
         }
         auto location = slot->classify(point);
-        if (!location) return std::unexpected(classify_fault(std::move(location.error())));
+        if (!location) return std::unexpected(std::move(location.error()));
         return location->kind == check::Location::Kind::Inside;
     }
 
