@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "check/shared_report.h"
+#include "io/format_error.h"
 #include "math/control.h"
 #include "platform/variant_wrapper.h"
 #include "topo/error.h"
@@ -27,19 +28,9 @@ public:
     struct Magic {
         friend bool operator==(const Magic&, const Magic&) = default;
     };
-    struct Version {
-        std::uint32_t found = 0;
-        std::uint32_t newest = kNewest;
-        friend bool operator==(const Version&, const Version&) = default;
-    };
-    struct Encode {
-        std::string detail;
-        friend bool operator==(const Encode&, const Encode&) = default;
-    };
-    struct Decode {
-        std::string detail;
-        friend bool operator==(const Decode&, const Decode&) = default;
-    };
+    using Version = format::Version;
+    using Encode = format::Encode;
+    using Decode = format::Decode;
     struct Topo {
         topo::TopoError error;
         friend bool operator==(const Topo&, const Topo&) = default;
@@ -66,6 +57,10 @@ public:
     BodyError(topo::TopoError e) : value_(Topo{std::move(e)}) {}       // NOLINT
     BodyError(topo::NotFound e) : value_(Topo{topo::TopoError(e)}) {}  // NOLINT
     BodyError(math::Interrupted e) : value_(Interrupted{e}) {}         // NOLINT
+    // The serial platform's refusals: a reader's as `Decode`, the JSON writer's as `Encode`.
+    BodyError(platform::BinaryError e) : value_(Decode::of(e)) {}              // NOLINT
+    BodyError(const platform::JsonError& e) : value_(Decode::of(e)) {}         // NOLINT
+    BodyError(const platform::JsonEncodeError& e) : value_(Encode::of(e)) {}   // NOLINT
 
     // Out of line, so the variant's copy, move and destruction are compiled once.
     BodyError(const BodyError&);

@@ -23,9 +23,9 @@ std::expected<BodyIn, BodyError> decode(std::uint32_t version, std::span<const s
     if (auto refused = unread(version)) return std::unexpected(std::move(*refused));
     platform::BinaryReader r(content);
     auto again = r.varint32();
-    if (!again) return std::unexpected(BodyError::Decode{std::string(platform::message(again.error()))});
+    if (!again) return std::unexpected(again.error());
     auto in = platform::read_binary<BodyIn>(r);
-    if (!in) return std::unexpected(BodyError::Decode{std::string(platform::message(in.error()))});
+    if (!in) return std::unexpected(in.error());
     return std::move(*in);
 }
 

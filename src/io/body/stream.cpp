@@ -19,8 +19,6 @@ namespace {
 // Room for a small body's stream up front (a cylinder takes about 1.5 KB in binary).
 constexpr std::size_t kReserveBytes = 2048;
 
-BodyError decode_error(platform::BinaryError e) { return BodyError::Decode{std::string(platform::message(e))}; }
-
 // The four fields after the version, in either encoding.
 template <class Writer>
 void write_fields(Writer& w, const Dense& d, const topo::Provenance& provenance) {
@@ -119,7 +117,7 @@ std::expected<std::string, BodyError> to_json(const topo::Model& model, topo::Bo
     w.integer(kVersion);
     write_fields(w, d, provenance);
     w.end_object();
-    if (auto status = w.status(); !status) return std::unexpected(BodyError::Encode{status.error().message()});
+    if (auto status = w.status(); !status) return std::unexpected(status.error());
     return out;
 }
 
@@ -129,7 +127,7 @@ std::expected<Imported, BodyError> read(topo::Model& model, std::span<const std:
     const std::span<const std::uint8_t> content = bytes.subspan(kMagic.size());
     platform::BinaryReader r(content);
     const auto version = r.varint32();
-    if (!version) return std::unexpected(decode_error(version.error()));
+    if (!version) return std::unexpected(version.error());
     NORVE_TRY(meter.tick());
     BodyIn in = NORVE_TRY(compat::decode(*version, content));
     return import(model, std::move(in), *version, meter);
@@ -137,7 +135,7 @@ std::expected<Imported, BodyError> read(topo::Model& model, std::span<const std:
 
 std::expected<Imported, BodyError> from_json(topo::Model& model, std::string_view text, math::Meter& meter) {
     const auto e = envelope(text);
-    if (!e) return std::unexpected(BodyError::Decode{e.error().message()});
+    if (!e) return std::unexpected(e.error());
     if (!e->object || !e->magic) return std::unexpected(BodyError::Magic{});
     if (!e->version) return std::unexpected(BodyError::Decode{"no version a u32 holds"});
     NORVE_TRY(meter.tick());

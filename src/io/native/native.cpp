@@ -4,12 +4,10 @@
 
 namespace norve::io::native {
 
-using platform::BinaryError;
-
 std::string NativeError::message() const {
     struct Text {
         std::string operator()(const Version& v) const {
-            return "native format version " + std::to_string(v.found) + " is not " + std::to_string(v.supported) +
+            return "native format version " + std::to_string(v.found) + " is not " + std::to_string(v.newest) +
                    ", the one this build reads";
         }
         std::string operator()(const Encode& e) const { return "could not encode the model: " + e.detail; }
@@ -19,9 +17,6 @@ std::string NativeError::message() const {
 }
 
 namespace {
-
-NativeError decode(BinaryError e) { return NativeError::Decode{std::string(platform::message(e))}; }
-NativeError decode(const platform::JsonError& e) { return NativeError::Decode{e.message()}; }
 
 // Room for the whole output up front: a box's slots average about 43 bytes in binary and 145
 // in JSON, and regrowing a buffer of tens of megabytes costs more than the writing.
@@ -47,11 +42,11 @@ std::expected<std::vector<std::uint8_t>, NativeError> to_bytes(const topo::Model
 std::expected<topo::Model, NativeError> from_bytes(std::span<const std::uint8_t> bytes) {
     platform::BinaryReader header(bytes);
     const auto version = header.varint32();
-    if (!version) return std::unexpected(decode(version.error()));
+    if (!version) return std::unexpected(version.error());
     if (*version != kVersion) return std::unexpected(NativeError::Version{*version, kVersion});
     platform::BinaryReader r(bytes);
     auto in = platform::read_binary<NativeIn>(r);
-    if (!in) return std::unexpected(decode(in.error()));
+    if (!in) return std::unexpected(in.error());
     return std::move(in->model);
 }
 
@@ -65,16 +60,16 @@ std::expected<std::string, NativeError> to_json(const topo::Model& model) {
     w.key("model");
     topo::write_json(w, model);
     w.end_object();
-    if (auto status = w.status(); !status) return std::unexpected(NativeError::Encode{status.error().message()});
+    if (auto status = w.status(); !status) return std::unexpected(status.error());
     return out;
 }
 
 std::expected<topo::Model, NativeError> from_json(std::string_view text) {
     const auto header = platform::from_json<Header>(text);
-    if (!header) return std::unexpected(decode(header.error()));
+    if (!header) return std::unexpected(header.error());
     if (header->version != kVersion) return std::unexpected(NativeError::Version{header->version, kVersion});
     auto in = platform::from_json<NativeIn>(text);
-    if (!in) return std::unexpected(decode(in.error()));
+    if (!in) return std::unexpected(in.error());
     return std::move(in->model);
 }
 

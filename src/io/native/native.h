@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "io/format_error.h"
 #include "platform/variant_wrapper.h"
 #include "topo/serial/model_serial.h"
 
@@ -23,24 +24,18 @@ inline constexpr std::uint32_t kVersion = 1;
 // (0), a model JSON cannot carry (1), or input that does not decode (2).
 class NativeError : public platform::VariantWrapper<NativeError> {
 public:
-    struct Version {
-        std::uint32_t found = 0;
-        std::uint32_t supported = kVersion;
-        friend bool operator==(const Version&, const Version&) = default;
-    };
-    struct Encode {
-        std::string detail;
-        friend bool operator==(const Encode&, const Encode&) = default;
-    };
-    struct Decode {
-        std::string detail;
-        friend bool operator==(const Decode&, const Decode&) = default;
-    };
+    using Version = format::Version;
+    using Encode = format::Encode;
+    using Decode = format::Decode;
     using Variant = std::variant<Version, Encode, Decode>;
 
     NativeError(Version v) : value_(v) {}
     NativeError(Encode e) : value_(std::move(e)) {}
     NativeError(Decode d) : value_(std::move(d)) {}
+    // The serial platform's refusals: a reader's as `Decode`, the JSON writer's as `Encode`.
+    NativeError(platform::BinaryError e) : value_(Decode::of(e)) {}              // NOLINT
+    NativeError(const platform::JsonError& e) : value_(Decode::of(e)) {}         // NOLINT
+    NativeError(const platform::JsonEncodeError& e) : value_(Encode::of(e)) {}   // NOLINT
 
     const Variant& variant() const { return value_; }
 

@@ -72,7 +72,7 @@ Mapped native_error(const NativeError& error) {
         Mapped operator()(const NativeError::Version& v) const {
             Mapped m(Class::NativeVersionError, e.message());
             m.count("found", v.found);
-            m.count("supported", v.supported);
+            m.count("supported", v.newest);
             return m;
         }
         Mapped operator()(const NativeError::Encode& x) const {
