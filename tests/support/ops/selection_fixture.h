@@ -1,5 +1,5 @@
-// tests/support/ops/selection_fixture.h: the result build of a paving as the result driver prepares it
-// for piece selection.
+// tests/support/ops/selection_fixture.h: the records of a paving's selection as the result driver
+// prepares them for the face split and piece selection.
 #pragma once
 #include <expected>
 #include <span>
@@ -10,33 +10,29 @@
 #include "ops/boolean/result/prepare.h"
 #include "ops/boolean/result/realise.h"
 #include "support/ops/expect_ok.h"
+#include "support/ops/result_build.h"
 
 namespace norve::ops::testing {
 
-// The paving of `bodies` and one selection's build of it, brought up to piece selection by the
+// The paving of `bodies` and one selection's records of it, brought up to the face split by the
 // driver's own steps: the operand lists and the paving's geometry added to the model (the laid
-// curves of edge images and common blocks among it), the result vertices, the sub-edges, the
-// aliases of common blocks, the raised tolerances and the contact check. Only for operands that
-// cut no edge and no face, so that every face is split whole: a paving with paves or section
-// edges is refused.
+// curves of edge images and common blocks among it), the realised references (the result
+// vertices, the sub-edges, the aliases of common blocks, the raised tolerances) and the contact
+// check. Only for operands that cut no edge and no face, so that every face is split whole: a
+// paving with paves or section edges is refused.
 struct Prepared {
     boolean::Interferences paving;
-    boolean::result::Build build;
+    ResultBuild build;
 
-    // `domains`, when given, receives the paving's face domains and is handed to the build.
+    // `domains`, when given, receives the paving's face domains and is handed to the setup.
     Prepared(topo::Model& model, std::span<const topo::Body> bodies, boolean::Selection selection,
              boolean::PavedDomains* domains = nullptr)
-        : paving(paved(model, bodies, domains)),
-          build(boolean::result::start(model, paving, ok(boolean::result::operands(model, paving)), selection)) {
-        build.paved = domains;
-        const auto step = [](std::expected<void, OpError> r) {
-            if (!r) throw std::runtime_error(r.error().message());
-        };
-        step(boolean::result::realise_vertices(build));
-        step(boolean::result::sub_edges(build));
-        boolean::result::aliases(build);
-        step(boolean::result::raise_tolerances(build));
-        step(boolean::result::contacts(build));
+        : paving(paved(model, bodies, domains)), build(model, paving, selection) {
+        build.operands = ok(boolean::result::operands(model, paving));
+        build.setup.added = boolean::result::add_curves(model, paving);
+        build.setup.paved = domains;
+        build.realised = ok(boolean::result::realise(build.setup));
+        if (auto r = boolean::result::contacts(build.setup); !r) throw std::runtime_error(r.error().message());
     }
     Prepared(const Prepared&) = delete;
     Prepared& operator=(const Prepared&) = delete;

@@ -2,7 +2,7 @@
 #pragma once
 #include <expected>
 
-#include "ops/boolean/result/build.h"
+#include "ops/boolean/result/prepare.h"
 #include "ops/op_error.h"
 
 namespace norve::ops::boolean::result {
@@ -14,6 +14,6 @@ namespace norve::ops::boolean::result {
 // when at a conclusive sample the selection keeps both faces. A side that is undecided, or no
 // conclusive sample, is the "no closed form" error of the two faces. A contact whose pair, face
 // or tangent curve the paving does not hold is a kernel bug ("{} was not found"). Writes nothing.
-std::expected<void, OpError> contacts(const Build& build);
+std::expected<void, OpError> contacts(const SelectionSetup& setup);
 
 }  // namespace norve::ops::boolean::result

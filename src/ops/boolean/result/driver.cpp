@@ -13,13 +13,14 @@
 #include "ops/boolean/result/realise.h"
 #include "ops/boolean/result/select.h"
 #include "ops/boolean/result/shells.h"
+#include "ops/boolean/result/split_faces.h"
 #include "platform/try.h"
 
 namespace norve::ops::boolean::result {
 
 namespace {
 
-// The built body and what maps it back to the build's references.
+// The built body and what maps it back to the result's references.
 struct Result {
     std::vector<ShellPieces> shells;  // in the built body's shell order
     assemble::PieceAssembly described;
@@ -29,24 +30,15 @@ struct Result {
     std::map<std::size_t, topo::FaceId> faces;
 };
 
-// Steps up to the kept pieces: result vertices, sub-edges, aliases, tolerances, contacts, selection.
-std::expected<void, OpError> select_pieces(Build& build, math::Meter& meter) {
-    NORVE_TRY(realise_vertices(build));
-    NORVE_TRY(sub_edges(build));
-    aliases(build);
-    NORVE_TRY(raise_tolerances(build));
-    NORVE_TRY(contacts(build));
-    return select(build, meter);
-}
-
 // The kept pieces grouped into shells in lump order, described and built into the model.
-std::expected<Result, OpError> build_result(const Build& build) {
+std::expected<Result, OpError> build_result(const SelectionSetup& setup, const Realised& realised,
+                                            const Selected& selected) {
     Result out;
-    out.shells = NORVE_TRY(shells(build));
-    if (out.shells.size() >= 2) out.shells = NORVE_TRY(lump_order(build, std::move(out.shells)));
-    out.described = NORVE_TRY(assembly(build, out.shells));
+    out.shells = NORVE_TRY(shells(setup, realised, selected));
+    if (out.shells.size() >= 2) out.shells = NORVE_TRY(lump_order(setup, realised, selected, std::move(out.shells)));
+    out.described = NORVE_TRY(assembly(setup, realised, selected, out.shells));
     BuiltBody made =
-        NORVE_TRY(build_body(build.model, std::move(out.described.assembly), build.precision.default_tolerance));
+        NORVE_TRY(build_body(setup.model, std::move(out.described.assembly), setup.precision.default_tolerance));
     out.vertices = built_vertices(made.slots.vertices, out.described.vertex_refs, made.built);
     out.edges = built_edges(made.slots.edges, out.described.edge_refs, made.built);
     out.faces = built_faces(made.slots.faces, out.shells, made.built);
@@ -54,40 +46,47 @@ std::expected<Result, OpError> build_result(const Build& build) {
     return out;
 }
 
-topo::Provenance provenance(const Build& build, const Operands& operands, const Result& result) {
+topo::Provenance provenance(const SelectionSetup& setup, const Realised& realised, const Selected& selected,
+                            const Result& result) {
+    const Operands& operands = setup.operands;
     std::vector<assemble::OperandWrite> writes;
     writes.reserve(operands.bodies.size());
     for (std::size_t i = 0; i < operands.bodies.size(); ++i)
         writes.push_back({operands.vertices[i], operands.edges[i], operands.faces[i], operands.closures[i].shells,
-                          operands.face_shells[i], operands.bodies[i].id, build.selection == Selection::Cut && i > 0});
+                          operands.face_shells[i], operands.bodies[i].id, setup.selection == Selection::Cut && i > 0});
     std::map<topo::FaceId, std::vector<std::size_t>> splits;
-    for (const auto& [face, entry] : build.pieces_by_face) splits.emplace(face, entry.second);
+    for (const auto& [face, entry] : selected.pieces_by_face) splits.emplace(face, entry.second);
     topo::Provenance out = assemble::write_provenance({.operands = writes,
                                                        .result = result.built.body.id,
-                                                       .edge_pieces = build.sub_edges,
-                                                       .vertex_merges = build.merged_vertices,
-                                                       .merge_refs = build.vertex_refs,
+                                                       .edge_pieces = realised.sub_edges,
+                                                       .vertex_merges = realised.merged_vertices,
+                                                       .merge_refs = realised.vertex_refs,
                                                        .kept_vertices = result.described.kept_vertices,
                                                        .made_vertices = result.vertices,
-                                                       .aliases = build.alias_of,
+                                                       .aliases = realised.alias_of,
                                                        .kept_edges = result.described.kept_edges,
                                                        .made_edges = result.edges,
                                                        .face_splits = splits,
                                                        .piece_faces = result.faces,
-                                                       .pieces = build.kept,
+                                                       .pieces = selected.kept,
                                                        .shell_pieces = result.shells,
                                                        .result_shells = result.built.shells});
-    record_paving_entities(out, build.interferences, build.vertex_refs, result.vertices, result.edges);
+    record_paving_entities(out, setup.paving, realised.vertex_refs, result.vertices, result.edges);
     return out;
 }
 
+// One selection: the paving's geometry added, its references realised, the tangent contacts
+// checked, the faces split and their pieces selected, the result built and its provenance written.
 std::expected<Witnessed, OpError> run(topo::Model& model, const Interferences& paving, const Operands& operands,
                                       Selection selection, math::Meter& meter, PavedDomains* paved) {
-    Build build = start(model, paving, operands, selection);
-    build.paved = paved;
-    NORVE_TRY(select_pieces(build, meter));
-    const Result result = NORVE_TRY(build_result(build));
-    return Witnessed{result.built.body, provenance(build, operands, result), build.outside};
+    const SelectionSetup setup = start(model, paving, operands, selection, paved);
+    const Realised realised = NORVE_TRY(realise(setup));
+    NORVE_TRY(contacts(setup));
+    Split split = NORVE_TRY(split_faces(setup, realised, meter));
+    Selected selected = NORVE_TRY(select(setup, std::move(split), meter));
+    const Result result = NORVE_TRY(build_result(setup, realised, selected));
+    topo::Provenance written = provenance(setup, realised, selected, result);
+    return Witnessed{result.built.body, std::move(written), std::move(selected.outside)};
 }
 
 }  // namespace

@@ -15,35 +15,34 @@ namespace {
 topo::Shape forward(topo::EntityId id) { return {id, topo::Orientation::Forward}; }
 
 // The face pair at `pair`, or null when the index is out of range.
-const FacePair* pair_at(const Build& build, std::size_t pair) {
-    const auto& pairs = build.interferences.pairs;
+const FacePair* pair_at(const Interferences& paving, std::size_t pair) {
+    const auto& pairs = paving.pairs;
     return pair < pairs.size() ? &pairs[pair] : nullptr;
 }
 
-void add_pair_faces(const Build& build, std::size_t pair, std::vector<topo::Shape>& out) {
-    if (const FacePair* p = pair_at(build, pair)) {
+void add_pair_faces(const Interferences& paving, std::size_t pair, std::vector<topo::Shape>& out) {
+    if (const FacePair* p = pair_at(paving, pair)) {
         out.push_back(forward(p->faces[0]));
         out.push_back(forward(p->faces[1]));
     }
 }
 
 // The face pair of a section edge's curve, or null when an index is out of range.
-const FacePair* section_pair(const Build& build, std::size_t section_edge) {
-    const Interferences& paving = build.interferences;
+const FacePair* section_pair(const Interferences& paving, std::size_t section_edge) {
     if (section_edge >= paving.section_edges.size()) return nullptr;
     const std::size_t curve = paving.section_edges[section_edge].curve;
     if (curve >= paving.section_curves.size()) return nullptr;
-    return pair_at(build, paving.section_curves[curve].pair);
+    return pair_at(paving, paving.section_curves[curve].pair);
 }
 
 }  // namespace
 
-std::vector<topo::Shape> edge_entities(const Build& build, const ERef& eref) {
+std::vector<topo::Shape> edge_entities(const Interferences& paving, const ERef& eref) {
     return std::visit(platform::Overload{
                           [](const ERef::Operand& e) { return std::vector<topo::Shape>{forward(e.edge)}; },
                           [&](const ERef::Paving& e) {
                               std::vector<topo::Shape> out;
-                              if (const FacePair* p = section_pair(build, e.index))
+                              if (const FacePair* p = section_pair(paving, e.index))
                                   out = {forward(p->faces[0]), forward(p->faces[1])};
                               return out;
                           },
@@ -51,11 +50,10 @@ std::vector<topo::Shape> edge_entities(const Build& build, const ERef& eref) {
                       eref.value);
 }
 
-std::vector<topo::Shape> vertex_entities(const Build& build, const SectionVertex& vertex) {
-    const Interferences& paving = build.interferences;
+std::vector<topo::Shape> vertex_entities(const Interferences& paving, const SectionVertex& vertex) {
     std::vector<topo::Shape> out;
     for (std::size_t i : vertex.section_crossings)
-        if (i < paving.section_crossings.size()) add_pair_faces(build, paving.section_crossings[i].pair, out);
+        if (i < paving.section_crossings.size()) add_pair_faces(paving, paving.section_crossings[i].pair, out);
     for (std::size_t i : vertex.hits)
         if (i < paving.hits.size()) {
             out.push_back(forward(paving.hits[i].edge));
@@ -69,33 +67,33 @@ std::vector<topo::Shape> vertex_entities(const Build& build, const SectionVertex
     for (std::size_t i : vertex.triple_points)
         if (i < paving.triple_points.size()) {
             const TriplePoint& t = paving.triple_points[i];
-            if (pair_at(build, t.pair)) {
-                add_pair_faces(build, t.pair, out);
+            if (pair_at(paving, t.pair)) {
+                add_pair_faces(paving, t.pair, out);
                 out.push_back(forward(t.face));
             }
         }
     return out;
 }
 
-std::vector<topo::Shape> vertex_entities(const Build& build, const VRef& vertex) {
+std::vector<topo::Shape> vertex_entities(const Interferences& paving, const VRef& vertex) {
     return std::visit(platform::Overload{
                           [](const VRef::Operand& v) { return std::vector<topo::Shape>{forward(v.vertex)}; },
                           [&](const VRef::Paving& v) {
-                              const auto& vertices = build.interferences.vertices;
+                              const auto& vertices = paving.vertices;
                               if (v.index >= vertices.size())
                                   throw InternalFault("a result vertex " + std::to_string(v.index) +
                                                       " beyond the paving's vertices");
-                              return vertex_entities(build, vertices[v.index]);
+                              return vertex_entities(paving, vertices[v.index]);
                           },
                       },
                       vertex.value);
 }
 
-std::vector<topo::Shape> boundary_key(const Build& build, const assemble::Kept& piece) {
+std::vector<topo::Shape> boundary_key(const Interferences& paving, const assemble::Kept& piece) {
     std::vector<topo::Shape> key;
     for (const auto& loop : piece.loops)
         for (const PieceUse& use : loop) {
-            const std::vector<topo::Shape> entities = edge_entities(build, use.eref);
+            const std::vector<topo::Shape> entities = edge_entities(paving, use.eref);
             key.insert(key.end(), entities.begin(), entities.end());
         }
     std::sort(key.begin(), key.end());
@@ -103,7 +101,8 @@ std::vector<topo::Shape> boundary_key(const Build& build, const assemble::Kept& 
     return key;
 }
 
-void split_order(const Build& build, std::span<std::size_t> pieces) {
+void split_order(const Interferences& paving, double tolerance, const std::vector<assemble::Kept>& kept,
+                 std::span<std::size_t> pieces) {
     struct Keyed {
         std::vector<topo::Shape> key;
         platform::Vec2 uv;
@@ -112,10 +111,9 @@ void split_order(const Build& build, std::span<std::size_t> pieces) {
     std::vector<Keyed> keyed;
     keyed.reserve(pieces.size());
     for (std::size_t i : pieces) {
-        const assemble::Kept& piece = build.kept.at(i);
-        keyed.push_back({boundary_key(build, piece), piece.uv, i});
+        const assemble::Kept& piece = kept.at(i);
+        keyed.push_back({boundary_key(paving, piece), piece.uv, i});
     }
-    const double tolerance = build.precision.parametric_tolerance;
     // Beyond the tolerance the total order decides; within it the two count as equal.
     const auto apart = [tolerance](double a, double b) { return std::abs(a - b) > tolerance; };
     std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {

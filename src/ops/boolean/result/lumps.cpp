@@ -46,28 +46,30 @@ std::expected<std::vector<std::size_t>, OpError> trial_lump_order(const topo::Mo
     return lump_positions(*found, trial.built.shells);
 }
 
-std::expected<assemble::PieceAssembly, OpError> assembly(const Build& build, std::span<const ShellPieces> shells) {
-    std::vector<bool> tools(build.operands.size(), false);
-    if (build.selection == Selection::Cut)
+std::expected<assemble::PieceAssembly, OpError> assembly(const SelectionSetup& setup, const Realised& realised,
+                                                        const Selected& selected, std::span<const ShellPieces> shells) {
+    std::vector<bool> tools(setup.operands.bodies.size(), false);
+    if (setup.selection == Selection::Cut)
         for (std::size_t i = 1; i < tools.size(); ++i) tools[i] = true;
-    return assemble::assembly(build.model, {.reversed = tools,
-                                            .operand_vertices = build.vertices,
-                                            .operand_edges = build.edges,
-                                            .edge_pieces = build.sub_edges,
-                                            .changed_edges = build.touched,
-                                            .raised_vertices = build.vertex_tolerances,
-                                            .raised_edges = build.edge_tolerances,
-                                            .paving = build.interferences,
-                                            .section_curves = build.section_curves,
-                                            .section_vertices = build.vertex_refs,
-                                            .pieces = build.kept,
+    return assemble::assembly(setup.model, {.reversed = tools,
+                                            .operand_vertices = setup.operands.vertices,
+                                            .operand_edges = setup.operands.edges,
+                                            .edge_pieces = realised.sub_edges,
+                                            .changed_edges = realised.touched,
+                                            .raised_vertices = realised.vertex_tolerances,
+                                            .raised_edges = realised.edge_tolerances,
+                                            .paving = setup.paving,
+                                            .section_curves = setup.added.section_curves,
+                                            .section_vertices = realised.vertex_refs,
+                                            .pieces = selected.kept,
                                             .shells = shells});
 }
 
-std::expected<std::vector<ShellPieces>, OpError> lump_order(const Build& build, std::vector<ShellPieces> shells) {
-    assemble::PieceAssembly described = NORVE_TRY(assembly(build, shells));
+std::expected<std::vector<ShellPieces>, OpError> lump_order(const SelectionSetup& setup, const Realised& realised,
+                                                            const Selected& selected, std::vector<ShellPieces> shells) {
+    assemble::PieceAssembly described = NORVE_TRY(assembly(setup, realised, selected, shells));
     const std::vector<std::size_t> order =
-        NORVE_TRY(trial_lump_order(build.model, std::move(described.assembly), build.precision.default_tolerance));
+        NORVE_TRY(trial_lump_order(setup.model, std::move(described.assembly), setup.precision.default_tolerance));
     std::vector<ShellPieces> out;
     out.reserve(order.size());
     for (std::size_t position : order) out.push_back(std::move(shells[position]));

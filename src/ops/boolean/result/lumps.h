@@ -7,7 +7,9 @@
 
 #include "check/classify/nesting.h"
 #include "ops/boolean/assemble/assembly.h"
-#include "ops/boolean/result/build.h"
+#include "ops/boolean/result/prepare.h"
+#include "ops/boolean/result/realise.h"
+#include "ops/boolean/result/select.h"
 #include "ops/boolean/result/shells.h"
 #include "ops/op_error.h"
 #include "topo/build/assembly.h"
@@ -43,11 +45,14 @@ std::expected<std::vector<std::size_t>, OpError> trial_lump_order(const topo::Mo
                                                                   double tolerance);
 
 // The builder's description of the kept pieces grouped into `shells`, in that order, with the
-// references each described vertex and edge realises: `assemble::assembly` over the build's lists, every
-// operand after the first of a cut being a tool whose entities are all made new.
-std::expected<assemble::PieceAssembly, OpError> assembly(const Build& build, std::span<const ShellPieces> shells);
+// references each described vertex and edge realises: `assemble::assembly` over the operand lists,
+// the result's references and the kept pieces, every operand after the first of a cut being a
+// tool whose entities are all made new.
+std::expected<assemble::PieceAssembly, OpError> assembly(const SelectionSetup& setup, const Realised& realised,
+                                                        const Selected& selected, std::span<const ShellPieces> shells);
 
 // The shells (two or more) in lump order, found by building them once on a copy of the model.
-std::expected<std::vector<ShellPieces>, OpError> lump_order(const Build& build, std::vector<ShellPieces> shells);
+std::expected<std::vector<ShellPieces>, OpError> lump_order(const SelectionSetup& setup, const Realised& realised,
+                                                            const Selected& selected, std::vector<ShellPieces> shells);
 
 }  // namespace norve::ops::boolean::result

@@ -2,7 +2,6 @@
 #include "ops/boolean/result/normals.h"
 
 #include "geom/surface.h"
-#include "math/precision.h"
 #include "platform/ieee.h"
 #include "topo/held.h"
 
@@ -39,13 +38,14 @@ std::expected<platform::Vec3, OpError> outward_normal(const topo::Model& model, 
     return face.orientation == topo::Orientation::Reversed ? -*n : *n;
 }
 
-std::expected<std::optional<bool>, OpError> tangent_side(const Build& build, topo::FaceId face, platform::Vec3 point,
-                                                         topo::Face partner, platform::Vec3 direction) {
-    const platform::Vec3 m = NORVE_TRY(outward_normal(build.model, partner, std::nullopt, point));
-    const math::Tolerance tolerance{build.precision.default_tolerance, build.precision.angular_tolerance};
+std::expected<std::optional<bool>, OpError> tangent_side(const topo::Model& model, const math::Precision& precision,
+                                                         topo::FaceId face, platform::Vec3 point, topo::Face partner,
+                                                         platform::Vec3 direction) {
+    const platform::Vec3 m = NORVE_TRY(outward_normal(model, partner, std::nullopt, point));
+    const math::Tolerance tolerance{precision.default_tolerance, precision.angular_tolerance};
     // The normal curvature across the contact, signed by the partner's outward normal.
     const auto across = [&](topo::FaceId id) -> std::expected<std::optional<double>, OpError> {
-        const FaceSurface found = NORVE_TRY(face_surface(build.model, id));
+        const FaceSurface found = NORVE_TRY(face_surface(model, id));
         const geom::SurfaceProjection foot = NORVE_TRY(projected(*found.surface, point));
         const std::optional<platform::Vec3> n = found.surface->normal(foot.uv.x, foot.uv.y);
         if (!n) return std::nullopt;

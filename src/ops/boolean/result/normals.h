@@ -5,7 +5,7 @@
 #include <span>
 
 #include "geom/surface_intersection.h"
-#include "ops/boolean/result/build.h"
+#include "math/precision.h"
 #include "ops/op_error.h"
 #include "platform/vec.h"
 #include "topo/handle.h"
@@ -25,9 +25,11 @@ std::expected<platform::Vec3, OpError> outward_normal(const topo::Model& model, 
 // direction `direction`: true inside the partner's solid, false outside; none (undecided) when
 // the two normal curvatures across the contact, both signed by the partner's outward normal, are
 // equal or either surface gives none there. The face that is below the other's curvature lies
-// inside. Errors as `outward_normal`'s.
-std::expected<std::optional<bool>, OpError> tangent_side(const Build& build, topo::FaceId face, platform::Vec3 point,
-                                                         topo::Face partner, platform::Vec3 direction);
+// inside; the curvatures are measured at the default and angular tolerances of `precision`.
+// Errors as `outward_normal`'s.
+std::expected<std::optional<bool>, OpError> tangent_side(const topo::Model& model, const math::Precision& precision,
+                                                         topo::FaceId face, platform::Vec3 point, topo::Face partner,
+                                                         platform::Vec3 direction);
 
 // Where a contact runs: the distance of a point from the nearest tangent meet curve and that
 // curve's derivative at the point's foot.

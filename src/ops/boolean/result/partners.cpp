@@ -28,10 +28,11 @@ bool touches(const FacePair& pair) {
            });
 }
 
-Lookup::Lookup(const Build& build) {
-    for (std::size_t o = 0; o < build.faces.size(); ++o)
-        for (const topo::Face& face : build.faces[o]) listings_[face.id].push_back({o, face});
-    const auto& pairs = build.interferences.pairs;
+Lookup::Lookup(const SelectionSetup& setup) {
+    const std::vector<std::vector<topo::Face>>& faces = setup.operands.faces;
+    for (std::size_t o = 0; o < faces.size(); ++o)
+        for (const topo::Face& face : faces[o]) listings_[face.id].push_back({o, face});
+    const auto& pairs = setup.paving.pairs;
     for (std::size_t p = 0; p < pairs.size(); ++p) pairs_[unordered(pairs[p].faces[0], pairs[p].faces[1])].push_back(p);
 }
 
@@ -49,28 +50,29 @@ std::span<const std::size_t> Lookup::pairs(topo::FaceId a, topo::FaceId b) const
     return found->second;
 }
 
-std::optional<topo::Face> coincident_partner(const Build& build, const Lookup& lookup, std::size_t operand,
+std::optional<topo::Face> coincident_partner(const Interferences& paving, const Lookup& lookup, std::size_t operand,
                                              topo::FaceId face, const topo::EntityId& entity) {
     const topo::FaceId* other = entity.get_if<topo::FaceId>();
     if (!other) return std::nullopt;
     const auto pairs = lookup.pairs(face, *other);
     const bool coincident = std::any_of(pairs.begin(), pairs.end(), [&](std::size_t p) {
-        return build.interferences.pairs[p].intersection.get_if<geom::SurfaceIntersection::Coincident>() != nullptr;
+        return paving.pairs[p].intersection.get_if<geom::SurfaceIntersection::Coincident>() != nullptr;
     });
     if (!coincident) return std::nullopt;
     return lookup.handle(*other, operand);
 }
 
-std::optional<topo::Face> tangent_partner(const Build& build, const Lookup& lookup, std::size_t operand,
+std::optional<topo::Face> tangent_partner(const SelectionSetup& setup, const Lookup& lookup, std::size_t operand,
                                           topo::FaceId face, topo::EdgeId edge) {
-    for (std::size_t o = 0; o < build.faces.size(); ++o) {
+    const std::vector<std::vector<topo::Face>>& faces = setup.operands.faces;
+    for (std::size_t o = 0; o < faces.size(); ++o) {
         if (o == operand) continue;
-        for (const topo::Face& candidate : build.faces[o]) {
+        for (const topo::Face& candidate : faces[o]) {
             // The pair test first: it is a map lookup, the seam test a walk of the face's loops.
             const auto pairs = lookup.pairs(face, candidate.id);
             if (std::any_of(pairs.begin(), pairs.end(),
-                            [&](std::size_t p) { return touches(build.interferences.pairs[p]); }) &&
-                uses_of(build.model, candidate.id, edge) == 2)
+                            [&](std::size_t p) { return touches(setup.paving.pairs[p]); }) &&
+                uses_of(setup.model, candidate.id, edge) == 2)
                 return candidate;
         }
     }

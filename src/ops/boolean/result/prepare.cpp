@@ -62,65 +62,41 @@ std::expected<Operands, OpError> operands(const topo::Model& model, const Interf
     return out;
 }
 
-Build empty_build(topo::Model& model, const Interferences& paving, Selection selection) {
-    return Build{
-        .operands = paving.operands,
-        .vertices = {},
-        .edges = {},
-        .faces = {},
-        .section_curves = {},
-        .section_pcurves = {},
-        .shared_pcurves = {},
-        .image_pcurves = {},
-        .block_pcurves = {},
-        .vertex_refs = {},
-        .kept = {},
-        .outside = std::vector<bool>(paving.operands.size(), false),
-        .model = model,
-        .interferences = paving,
-        .precision = model.precision(),
-        .vertex_tolerances = {},
-        .merged_vertices = {},
-        .sub_edges = {},
-        .touched = {},
-        .aliases = {},
-        .alias_of = {},
-        .edge_tolerances = {},
-        .pieces_by_face = {},
-        .dropped_coincident = false,
-        .selection = selection,
-    };
-}
-
-Build start(topo::Model& model, const Interferences& paving, const Operands& operands, Selection selection) {
-    Build build = empty_build(model, paving, selection);
-    build.operands = operands.bodies;
-    build.vertices = operands.vertices;
-    build.edges = operands.edges;
-    build.faces = operands.faces;
-    build.outside.assign(operands.bodies.size(), false);
-    build.section_curves.reserve(paving.section_curves.size());
-    for (const SectionCurve& curve : paving.section_curves) build.section_curves.push_back(model.add_curve(curve.curve));
-    build.section_pcurves.reserve(paving.section_edges.size());
+AddedCurves add_curves(topo::Model& model, const Interferences& paving) {
+    AddedCurves out;
+    out.section_curves.reserve(paving.section_curves.size());
+    for (const SectionCurve& curve : paving.section_curves) out.section_curves.push_back(model.add_curve(curve.curve));
+    out.section_pcurves.reserve(paving.section_edges.size());
     for (const SectionEdge& edge : paving.section_edges) {
         const topo::Curve2Id first = model.add_curve2(edge.pcurves[0]);
-        build.section_pcurves.push_back({first, model.add_curve2(edge.pcurves[1])});
+        out.section_pcurves.push_back({first, model.add_curve2(edge.pcurves[1])});
     }
-    build.shared_pcurves.reserve(paving.section_edges.size());
+    out.shared_pcurves.reserve(paving.section_edges.size());
     for (const SectionEdge& edge : paving.section_edges) {
-        std::vector<topo::Curve2Id>& shared = build.shared_pcurves.emplace_back();
+        std::vector<topo::Curve2Id>& shared = out.shared_pcurves.emplace_back();
         shared.reserve(edge.shared.size());
         for (const SharedSection& s : edge.shared) shared.push_back(model.add_curve2(s.pcurve));
     }
-    build.image_pcurves.reserve(paving.images.size());
-    for (const EdgeImage& image : paving.images) build.image_pcurves.push_back(model.add_curve2(image.pcurve));
-    build.block_pcurves.reserve(paving.common_blocks.size());
+    out.image_pcurves.reserve(paving.images.size());
+    for (const EdgeImage& image : paving.images) out.image_pcurves.push_back(model.add_curve2(image.pcurve));
+    out.block_pcurves.reserve(paving.common_blocks.size());
     for (const CommonBlock& block : paving.common_blocks) {
-        auto& copies = build.block_pcurves.emplace_back();
+        auto& copies = out.block_pcurves.emplace_back();
         copies.reserve(block.pcurves.size());
         for (const auto& [old, laid] : block.pcurves) copies.emplace_back(old, model.add_curve2(laid));
     }
-    return build;
+    return out;
+}
+
+SelectionSetup start(topo::Model& model, const Interferences& paving, const Operands& operands,
+                     Selection selection, PavedDomains* paved) {
+    return SelectionSetup{.model = model,
+                          .paving = paving,
+                          .operands = operands,
+                          .selection = selection,
+                          .precision = model.precision(),
+                          .added = add_curves(model, paving),
+                          .paved = paved};
 }
 
 std::map<VRef, topo::VertexId> built_vertices(std::span<const topo::VertexRef> slots, std::span<const VRef> refs,

@@ -1,14 +1,17 @@
 // ops/boolean/result/prepare.h
 #pragma once
+#include <array>
 #include <cstddef>
 #include <expected>
 #include <map>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "math/precision.h"
+#include "ops/boolean/faces.h"
 #include "ops/boolean/interferences.h"
 #include "ops/boolean/refs.h"
-#include "ops/boolean/result/build.h"
 #include "ops/op_error.h"
 #include "topo/build/builder.h"
 #include "topo/handle.h"
@@ -17,8 +20,8 @@
 #include "topo/walk.h"
 
 // What the result stage of a boolean sets up around each selection: the operand lists read once
-// per call, a fresh build with the paving's geometry added, and the built body's ids mapped back
-// to the result references.
+// per call, the setup every step of a selection reads (the paving's geometry added afresh), and
+// the built body's ids mapped back to the result references.
 namespace norve::ops::boolean::result {
 
 // The operands as every selection of one call reads them, per operand in operand order.
@@ -35,14 +38,39 @@ struct Operands {
 // unresolved-id error. Writes nothing.
 std::expected<Operands, OpError> operands(const topo::Model& model, const Interferences& paving);
 
-// A build of `selection` over `paving` with nothing filled in yet: the paving's operands, the
-// model's precision and one false witness flag per operand.
-Build empty_build(topo::Model& model, const Interferences& paving, Selection selection);
+// The model ids of the paving's geometry as one selection adds it to the model.
+struct AddedCurves {
+    std::vector<topo::CurveId> section_curves;                   // per section curve of the paving
+    std::vector<std::array<topo::Curve2Id, 2>> section_pcurves;  // per section edge, its pair's faces in order
+    std::vector<std::vector<topo::Curve2Id>> shared_pcurves;     // per section edge, per shared section
+    std::vector<topo::Curve2Id> image_pcurves;                   // per edge image
+    std::vector<std::vector<std::pair<topo::Curve2Id, topo::Curve2Id>>> block_pcurves;  // per common block: (old, copy)
+};
 
-// A new build of `selection` with the operand lists copied and the paving's geometry added to the
-// model afresh: every section curve, both pcurves of every section edge (its pair's first face's
-// first), each shared section's pcurve, each edge image's, and a copy of each common block's.
-Build start(topo::Model& model, const Interferences& paving, const Operands& operands, Selection selection);
+// What every step of one selection reads and none of them changes: the model it builds in, the
+// paving, the operand lists (borrowed from the call), the selection, the model's precision and
+// the paving's geometry as this selection added it.
+struct SelectionSetup {
+    topo::Model& model;
+    const Interferences& paving;
+    const Operands& operands;
+    Selection selection = Selection::Fuse;
+    math::Precision precision;
+    AddedCurves added;
+    // The paving's face domains of this call, if handed over: the first selection's classifiers
+    // take the ones they use.
+    PavedDomains* paved = nullptr;
+};
+
+// Every section curve, both pcurves of every section edge (its pair's first face's first), each
+// shared section's pcurve, each edge image's, and a copy of each common block's, added to the
+// model afresh.
+AddedCurves add_curves(topo::Model& model, const Interferences& paving);
+
+// The setup of `selection` over `paving` and the operand lists, with the paving's geometry added
+// to the model afresh (`add_curves`) and the model's precision.
+SelectionSetup start(topo::Model& model, const Interferences& paving, const Operands& operands,
+                     Selection selection, PavedDomains* paved = nullptr);
 
 // The built vertex of each result vertex: `refs[i]` is what described vertex i realises, `slots[i]`
 // its staged ref in the builder. Lists of unequal lengths, or a staged ref the built body does

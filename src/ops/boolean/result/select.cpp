@@ -11,7 +11,6 @@
 
 #include "check/classify/classifier.h"
 #include "geom/surface.h"
-#include "math/aabb_pairs.h"
 #include "ops/boolean/pieces/split_face.h"
 #include "ops/boolean/result/entities.h"
 #include "ops/boolean/result/faults.h"
@@ -89,8 +88,8 @@ private:
 
 class Selector {
 public:
-    Selector(Build& build, Classifiers classifiers)
-        : build_(build), lookup_(build), classifiers_(std::move(classifiers)) {}
+    Selector(const SelectionSetup& setup, Selected& out, Classifiers classifiers)
+        : setup_(setup), out_(out), lookup_(setup), classifiers_(std::move(classifiers)) {}
 
     // The face's pieces decided in turn; an `unseen` face's pieces are not classified, as no
     // other operand's box holds their points.
@@ -99,14 +98,14 @@ public:
         std::vector<std::size_t> kept;
         for (pieces::FacePiece& fp : split.pieces) {
             NORVE_TRY(meter.tick());
-            Piece piece{operand, face, fp, Flags(build_.operands.size(), 0), {}};
+            Piece piece{operand, face, fp, Flags(setup_.operands.bodies.size(), 0), {}};
             if (!unseen) NORVE_TRY(classify(piece));
             Decision decision = NORVE_TRY(decide(piece));
             if (!decision.keep) continue;
             if (unseen) throw InternalFault("selection keeps a piece of a face it split without points");
-            kept.push_back(build_.kept.size());
-            const bool tool = build_.selection == Selection::Cut && operand != 0;
-            build_.kept.push_back(assemble::Kept{
+            kept.push_back(out_.kept.size());
+            const bool tool = setup_.selection == Selection::Cut && operand != 0;
+            out_.kept.push_back(assemble::Kept{
                 .loops = std::move(fp.loops),
                 .partners = std::move(decision.partners),
                 .operand = operand,
@@ -116,8 +115,8 @@ public:
                 .orientation = decision.flip ? topo::reversed(face.orientation) : face.orientation,
             });
         }
-        split_order(build_, kept);
-        build_.pieces_by_face.insert_or_assign(face.id, std::pair{split.intact, std::move(kept)});
+        split_order(setup_.paving, setup_.precision.parametric_tolerance, out_.kept, kept);
+        out_.pieces_by_face.insert_or_assign(face.id, std::pair{split.intact, std::move(kept)});
         return {};
     }
 
@@ -126,11 +125,11 @@ private:
     std::expected<void, OpError> classify(Piece& piece) {
         for (std::size_t j = 0; j < classifiers_.size(); ++j) {
             if (j == piece.operand) continue;
-            if (j < build_.interferences.bounds.size() && !box_holds(build_.interferences.bounds[j], piece.split.point))
-                continue;
+            if (j < setup_.paving.bounds.size() && !box_holds(setup_.paving.bounds[j], piece.split.point)) continue;
             const auto where = classifiers_[j].classify(piece.split.point);
             if (!where)
-                return std::unexpected(classify_fault(build_.model, build_.operands[j], piece.face.id, where.error()));
+                return std::unexpected(
+                    classify_fault(setup_.model, setup_.operands.bodies[j], piece.face.id, where.error()));
             if (where->kind == check::Location::Kind::Inside) piece.inside[j] = 1;
             if (where->kind == check::Location::Kind::Boundary) piece.boundary.emplace_back(j, where->shape);
         }
@@ -147,32 +146,32 @@ private:
         return on_coincident_faces(piece);
     }
 
-    void mark_outside(const Piece& piece) { build_.outside.at(piece.operand) = true; }
+    void mark_outside(const Piece& piece) { out_.outside.at(piece.operand) = true; }
 
     Decision kept_by_test(const Piece& piece) const {
-        return {keeps(build_.selection, piece.operand, piece.inside), flips(build_.selection, piece.operand), {}};
+        return {keeps(setup_.selection, piece.operand, piece.inside), flips(setup_.selection, piece.operand), {}};
     }
 
     // Whether the piece's face and its coincident partner point the same way at the point.
     std::expected<bool, OpError> same_direction(const Piece& piece, topo::Face partner) const {
         const platform::Vec3 own =
-            NORVE_TRY(outward_normal(build_.model, piece.face, piece.split.uv, piece.split.point));
-        const platform::Vec3 other = NORVE_TRY(outward_normal(build_.model, partner, std::nullopt, piece.split.point));
+            NORVE_TRY(outward_normal(setup_.model, piece.face, piece.split.uv, piece.split.point));
+        const platform::Vec3 other = NORVE_TRY(outward_normal(setup_.model, partner, std::nullopt, piece.split.point));
         return own.dot(other) > 0.0;
     }
 
     Decision dropped_as_coincident() {
-        build_.dropped_coincident = true;
+        out_.dropped_coincident = true;
         return {};
     }
 
     std::expected<Decision, OpError> on_one_boundary(Piece& piece) {
         const auto [c, entity] = piece.boundary.front();
         const std::size_t own = piece.operand;
-        const bool cut = build_.selection == Selection::Cut;
-        if (const auto partner = coincident_partner(build_, lookup_, own, piece.face.id, entity.id)) {
+        const bool cut = setup_.selection == Selection::Cut;
+        if (const auto partner = coincident_partner(setup_.paving, lookup_, own, piece.face.id, entity.id)) {
             const bool same = NORVE_TRY(same_direction(piece, *partner));
-            const bool k = build_.selection == Selection::Fuse || (cut && own != 0 && c != 0);
+            const bool k = setup_.selection == Selection::Fuse || (cut && own != 0 && c != 0);
             const bool deemed = same != k;
             if (!deemed) mark_outside(piece);
             if (!(own < c && (same != (cut && own == 0)))) return dropped_as_coincident();
@@ -194,11 +193,11 @@ private:
 
     std::optional<topo::Face> tangent_partner_of(const Piece& piece, const topo::EntityId& entity) const {
         if (const auto* edge = entity.get_if<topo::EdgeId>())
-            return tangent_partner(build_, lookup_, piece.operand, piece.face.id, *edge);
+            return tangent_partner(setup_, lookup_, piece.operand, piece.face.id, *edge);
         if (const auto* face = entity.get_if<topo::FaceId>()) {
             const auto pairs = lookup_.pairs(piece.face.id, *face);
             if (std::any_of(pairs.begin(), pairs.end(),
-                            [&](std::size_t p) { return touches(build_.interferences.pairs[p]); }))
+                            [&](std::size_t p) { return touches(setup_.paving.pairs[p]); }))
                 return lookup_.handle(*face, piece.operand);
         }
         return std::nullopt;
@@ -208,16 +207,16 @@ private:
     // their first face pair.
     std::expected<bool, OpError> tangent_side_at(const Piece& piece, topo::Face partner,
                                                  const topo::Shape& entity) const {
-        const auto no_closed_form = [&] { return std::unexpected(unsupported(build_.model, piece.face.id, entity)); };
+        const auto no_closed_form = [&] { return std::unexpected(unsupported(setup_.model, piece.face.id, entity)); };
         const auto pairs = lookup_.pairs(piece.face.id, partner.id);
         if (pairs.empty()) return no_closed_form();
-        const FacePair& pair = build_.interferences.pairs[pairs.front()];
+        const FacePair& pair = setup_.paving.pairs[pairs.front()];
         const auto* section = pair.intersection.get_if<geom::SurfaceIntersection::Curves>();
         if (!section) return no_closed_form();
         const std::optional<ContactTangent> tangent = contact_tangent(section->curves, piece.split.point);
         if (!tangent) return no_closed_form();
-        const std::optional<bool> side =
-            NORVE_TRY(tangent_side(build_, piece.face.id, piece.split.point, partner, tangent->derivative));
+        const std::optional<bool> side = NORVE_TRY(tangent_side(setup_.model, setup_.precision, piece.face.id,
+                                                                 piece.split.point, partner, tangent->derivative));
         if (!side) return no_closed_form();
         return *side;
     }
@@ -225,9 +224,9 @@ private:
     // The side decided by the crossing section edges of the piece's own loops: the one whose
     // direction into the piece leans most steeply against the other face's outward normal.
     std::expected<bool, OpError> crossing_side(const Piece& piece, const topo::Shape& entity) const {
-        const Interferences& paving = build_.interferences;
-        const topo::record::Face* face = NORVE_TRY(build_.model.face(piece.face.id));
-        const topo::Held<geom::Surface> surface = NORVE_TRY(build_.model.surface(face->surface));
+        const Interferences& paving = setup_.paving;
+        const topo::record::Face* face = NORVE_TRY(setup_.model.face(piece.face.id));
+        const topo::Held<geom::Surface> surface = NORVE_TRY(setup_.model.surface(face->surface));
         std::optional<bool> decision;
         double best = 0.0;
         for (const auto& loop : piece.split.loops)
@@ -256,16 +255,16 @@ private:
                 const std::optional<platform::Vec3> n = surface->normal(foot->uv.x, foot->uv.y);
                 if (!n) return std::unexpected(OpError(Fault{Fault::NoNormal{piece.face.id}}));
                 const platform::Vec3 into = n->cross(tangent);
-                const platform::Vec3 m = NORVE_TRY(outward_normal(build_.model, *other, std::nullopt, eval.point));
+                const platform::Vec3 m = NORVE_TRY(outward_normal(setup_.model, *other, std::nullopt, eval.point));
                 const double length = into.norm();
                 if (!std::isfinite(length) || !(length > 0.0)) continue;
                 const double lean = m.dot(into) / length;
-                if (std::abs(lean) > build_.precision.angular_tolerance && (!decision || std::abs(lean) > best)) {
+                if (std::abs(lean) > setup_.precision.angular_tolerance && (!decision || std::abs(lean) > best)) {
                     decision = lean < 0.0;
                     best = std::abs(lean);
                 }
             }
-        if (!decision) return std::unexpected(unsupported(build_.model, piece.face.id, entity));
+        if (!decision) return std::unexpected(unsupported(setup_.model, piece.face.id, entity));
         return *decision;
     }
 
@@ -277,8 +276,8 @@ private:
         };
         std::vector<topo::Face> partners;
         for (const auto& [c, entity] : piece.boundary) {
-            const auto partner = coincident_partner(build_, lookup_, piece.operand, piece.face.id, entity.id);
-            if (!partner) return std::unexpected(unsupported(build_.model, piece.face.id, entity));
+            const auto partner = coincident_partner(setup_.paving, lookup_, piece.operand, piece.face.id, entity.id);
+            if (!partner) return std::unexpected(unsupported(setup_.model, piece.face.id, entity));
             partners.push_back(*partner);
         }
         std::vector<Record> records;
@@ -296,71 +295,37 @@ private:
             front[r.operand] = r.same ? 0 : 1;
             back[r.operand] = r.same ? 1 : 0;
         }
-        const bool f = member(build_.selection, front), b = member(build_.selection, back);
+        const bool f = member(setup_.selection, front), b = member(setup_.selection, back);
         if (f == b) return dropped_as_coincident();
         return Decision{true, f, std::move(partner_ids)};
     }
 
-    Build& build_;
+    const SelectionSetup& setup_;
+    Selected& out_;
     Lookup lookup_;
     Classifiers classifiers_;
 };
 
 }  // namespace
 
-std::vector<std::uint8_t> unseen_faces(const Build& build, std::span<const topo::Face> faces,
-                                       std::span<const std::size_t> owners) {
-    const std::vector<math::Aabb>& bounds = build.interferences.bounds;
-    const std::size_t operands = build.operands.size();
-    if (build.paved == nullptr || bounds.size() < operands) return {};
-    std::vector<std::uint8_t> dropped(operands, 0);
-    for (std::size_t o = 0; o < operands; ++o)
-        dropped[o] = keeps(build.selection, o, Flags(operands, 0)) ? 0 : 1;
-    std::vector<std::uint8_t> out(faces.size(), 0);
-    std::vector<math::Aabb> boxes;
-    std::vector<std::size_t> boxed;  // the face of each box
-    for (std::size_t i = 0; i < faces.size(); ++i) {
-        if (!dropped[owners[i]]) continue;
-        const auto found = build.paved->find(faces[i].id);
-        if (found == build.paved->end() || !found->second.bounds()) continue;
-        const math::Aabb& box = *found->second.bounds();
-        if (!box.min.is_finite() || !box.max.is_finite()) continue;
-        const double scale = std::max({std::abs(box.min.x), std::abs(box.min.y), std::abs(box.min.z),
-                                       std::abs(box.max.x), std::abs(box.max.y), std::abs(box.max.z), 1.0});
-        boxes.push_back(box.inflated(std::ldexp(scale, -20)));
-        boxed.push_back(i);
-        out[i] = 1;
-    }
-    for (const auto& [k, j] : math::intersecting_pairs(boxes, std::span(bounds).first(operands)))
-        if (j != owners[boxed[k]]) out[boxed[k]] = 0;
-    return out;
-}
-
-std::expected<void, OpError> select(Build& build, math::Meter& meter) {
-    const std::map<topo::FaceId, std::vector<EdgeOnFace>> on_faces = edges_on_faces(build);
-    std::vector<topo::Face> faces;
-    std::vector<std::size_t> owners;
-    for (std::size_t o = 0; o < build.faces.size(); ++o)
-        for (const topo::Face& f : build.faces[o]) {
-            faces.push_back(f);
-            owners.push_back(o);
-        }
-    const std::vector<std::uint8_t> unseen = unseen_faces(build, faces, owners);
-    std::vector<pieces::SplitFace> split =
-        NORVE_TRY(pieces::split_faces(split_input(build), faces, on_faces, meter, unseen));
+std::expected<Selected, OpError> select(const SelectionSetup& setup, Split split, math::Meter& meter) {
     // The closures are read up front, so that a body that does not resolve fails before any piece
     // is decided, as a classifier built at once would.
     std::vector<topo::Closure> closures;
-    closures.reserve(build.operands.size());
-    for (const topo::Body& body : build.operands) {
-        auto closure = topo::closure(build.model, body);
+    closures.reserve(setup.operands.bodies.size());
+    for (const topo::Body& body : setup.operands.bodies) {
+        auto closure = topo::closure(setup.model, body);
         if (!closure) return std::unexpected(check::ClassifyError(closure.error()));
         closures.push_back(std::move(*closure));
     }
-    Selector selector(build, Classifiers(build.model, build.operands, std::move(closures), build.paved));
-    for (std::size_t i = 0; i < faces.size(); ++i)
-        NORVE_TRY(selector.face(owners[i], faces[i], split[i], !unseen.empty() && unseen[i], meter));
-    return {};
+    Selected out;
+    out.outside.assign(setup.operands.bodies.size(), false);
+    Selector selector(setup, out,
+                      Classifiers(setup.model, setup.operands.bodies, std::move(closures), setup.paved));
+    for (std::size_t i = 0; i < split.faces.size(); ++i)
+        NORVE_TRY(selector.face(split.owners[i], split.faces[i], split.pieces[i],
+                                !split.unseen.empty() && split.unseen[i], meter));
+    return out;
 }
 
 }  // namespace norve::ops::boolean::result

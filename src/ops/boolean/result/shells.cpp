@@ -36,29 +36,36 @@ private:
     std::vector<std::size_t> parent_;
 };
 
+// What the shell steps read: the paving, the result's references and the kept pieces.
+struct KeptPieces {
+    const Interferences& paving;
+    const Realised& realised;
+    const std::vector<assemble::Kept>& pieces;
+};
+
 // The two result vertices a use's edge piece runs between, in the piece's own direction.
-std::array<VRef, 2> ends_of(const Build& build, const ERef& eref) {
+std::array<VRef, 2> ends_of(const KeptPieces& kept, const ERef& eref) {
     return std::visit(
         platform::Overload{
             [&](const ERef::Operand& e) -> std::array<VRef, 2> {
-                const auto found = build.sub_edges.find(e.edge);
-                if (found == build.sub_edges.end() || e.sub >= found->second.size())
+                const auto found = kept.realised.sub_edges.find(e.edge);
+                if (found == kept.realised.sub_edges.end() || e.sub >= found->second.size())
                     throw InternalFault("a kept piece uses sub-edge " + std::to_string(e.sub) + " of " +
                                         e.edge.text() + ", which the result does not hold");
                 return {found->second[e.sub].start, found->second[e.sub].end};
             },
             [&](const ERef::Paving& e) -> std::array<VRef, 2> {
-                const auto& edges = build.interferences.section_edges;
+                const auto& edges = kept.paving.section_edges;
                 if (e.index >= edges.size())
                     throw InternalFault("a kept piece uses section edge " + std::to_string(e.index) +
                                         ", which the paving does not hold");
                 std::array<VRef, 2> out;
                 for (std::size_t k = 0; k < 2; ++k) {
                     const std::size_t v = edges[e.index].vertices[k];
-                    if (v >= build.vertex_refs.size())
+                    if (v >= kept.realised.vertex_refs.size())
                         throw InternalFault("section edge " + std::to_string(e.index) + " ends at result vertex " +
                                             std::to_string(v) + ", which no vertex realises");
-                    out[k] = build.vertex_refs[v];
+                    out[k] = kept.realised.vertex_refs[v];
                 }
                 return out;
             },
@@ -66,32 +73,32 @@ std::array<VRef, 2> ends_of(const Build& build, const ERef& eref) {
         eref.value);
 }
 
-VRef end_of(const Build& build, const PieceUse& use) { return ends_of(build, use.eref)[use.reversed ? 0 : 1]; }
+VRef end_of(const KeptPieces& kept, const PieceUse& use) { return ends_of(kept, use.eref)[use.reversed ? 0 : 1]; }
 
 OpError touching(std::set<topo::Shape> entities) {
     return OpError::Degenerate{InputReason{InputReason::ShellsTouch{}}, {entities.begin(), entities.end()}};
 }
 
-OpError nothing_kept(const Build& build) {
-    std::vector<topo::Shape> bodies(build.operands.begin(), build.operands.end());
-    if (build.dropped_coincident)
+OpError nothing_kept(const SelectionSetup& setup, const Selected& selected) {
+    std::vector<topo::Shape> bodies(setup.operands.bodies.begin(), setup.operands.bodies.end());
+    if (selected.dropped_coincident)
         return OpError::Degenerate{InputReason{InputReason::NoThickness{}}, std::move(bodies)};
     return OpError::Degenerate{BooleanReason::NoMaterial, std::move(bodies)};
 }
 
 // Pieces that share an edge piece, grouped; groups by their smallest piece, indices ascending.
-std::vector<ShellPieces> grouped(const Build& build) {
-    Groups groups(build.kept.size());
+std::vector<ShellPieces> grouped(const KeptPieces& kept) {
+    Groups groups(kept.pieces.size());
     std::map<ERef, std::size_t> first_user;
-    for (std::size_t i = 0; i < build.kept.size(); ++i)
-        for (const auto& loop : build.kept[i].loops)
+    for (std::size_t i = 0; i < kept.pieces.size(); ++i)
+        for (const auto& loop : kept.pieces[i].loops)
             for (const PieceUse& use : loop) {
                 const auto [at, fresh] = first_user.emplace(use.eref, i);
                 if (!fresh) groups.unite(at->second, i);
             }
     std::vector<ShellPieces> out;
     std::map<std::size_t, std::size_t> group_of_root;
-    for (std::size_t i = 0; i < build.kept.size(); ++i) {
+    for (std::size_t i = 0; i < kept.pieces.size(); ++i) {
         const auto [at, fresh] = group_of_root.emplace(groups.root(i), out.size());
         if (fresh) out.emplace_back();
         out[at->second].push_back(i);
@@ -100,42 +107,42 @@ std::vector<ShellPieces> grouped(const Build& build) {
 }
 
 // The entities of every edge piece that more than two piece sides use.
-std::set<topo::Shape> overused_edges(const Build& build) {
+std::set<topo::Shape> overused_edges(const KeptPieces& kept) {
     std::map<ERef, std::size_t> uses;
-    for (const assemble::Kept& piece : build.kept)
+    for (const assemble::Kept& piece : kept.pieces)
         for (const auto& loop : piece.loops)
             for (const PieceUse& use : loop) ++uses[use.eref];
     std::set<topo::Shape> out;
     for (const auto& [eref, n] : uses)
         if (n > 2)
-            for (const topo::Shape& s : edge_entities(build, eref)) out.insert(s);
+            for (const topo::Shape& s : edge_entities(kept.paving, eref)) out.insert(s);
     return out;
 }
 
 // The entities of every vertex that pieces of two shells reach.
-std::set<topo::Shape> shared_vertices(const Build& build, const std::vector<ShellPieces>& shells) {
+std::set<topo::Shape> shared_vertices(const KeptPieces& kept, const std::vector<ShellPieces>& shells) {
     std::map<VRef, std::size_t> shell_of;
     std::set<topo::Shape> out;
     for (std::size_t s = 0; s < shells.size(); ++s)
         for (std::size_t i : shells[s])
-            for (const auto& loop : build.kept[i].loops)
+            for (const auto& loop : kept.pieces[i].loops)
                 for (const PieceUse& use : loop)
-                    for (const VRef& v : ends_of(build, use.eref)) {
+                    for (const VRef& v : ends_of(kept, use.eref)) {
                         const auto [at, fresh] = shell_of.emplace(v, s);
                         if (!fresh && at->second != s)
-                            for (const topo::Shape& e : vertex_entities(build, v)) out.insert(e);
+                            for (const topo::Shape& e : vertex_entities(kept.paving, v)) out.insert(e);
                     }
     return out;
 }
 
 // The first vertex, in `VRef` order, whose corners (a use's edge piece and the next one's, filed
 // under the use's end) fall apart into two or more fans that share no edge piece.
-std::optional<VRef> split_fan(const Build& build) {
+std::optional<VRef> split_fan(const KeptPieces& kept) {
     std::map<VRef, std::vector<std::array<ERef, 2>>> corners;
-    for (const assemble::Kept& piece : build.kept)
+    for (const assemble::Kept& piece : kept.pieces)
         for (const auto& loop : piece.loops)
             for (std::size_t k = 0; k < loop.size(); ++k)
-                corners[end_of(build, loop[k])].push_back({loop[k].eref, loop[(k + 1) % loop.size()].eref});
+                corners[end_of(kept, loop[k])].push_back({loop[k].eref, loop[(k + 1) % loop.size()].eref});
     for (const auto& [vertex, around] : corners) {
         Groups fans(around.size());
         std::map<ERef, std::size_t> holder;
@@ -152,14 +159,16 @@ std::optional<VRef> split_fan(const Build& build) {
 
 }  // namespace
 
-std::expected<std::vector<ShellPieces>, OpError> shells(const Build& build) {
-    if (build.kept.empty()) return std::unexpected(nothing_kept(build));
-    std::vector<ShellPieces> out = grouped(build);
-    std::set<topo::Shape> touch = overused_edges(build);
-    if (touch.empty()) touch = shared_vertices(build, out);
+std::expected<std::vector<ShellPieces>, OpError> shells(const SelectionSetup& setup, const Realised& realised,
+                                                        const Selected& selected) {
+    if (selected.kept.empty()) return std::unexpected(nothing_kept(setup, selected));
+    const KeptPieces kept{setup.paving, realised, selected.kept};
+    std::vector<ShellPieces> out = grouped(kept);
+    std::set<topo::Shape> touch = overused_edges(kept);
+    if (touch.empty()) touch = shared_vertices(kept, out);
     if (!touch.empty()) return std::unexpected(touching(std::move(touch)));
-    if (const std::optional<VRef> vertex = split_fan(build)) {
-        const std::vector<topo::Shape> named = vertex_entities(build, *vertex);
+    if (const std::optional<VRef> vertex = split_fan(kept)) {
+        const std::vector<topo::Shape> named = vertex_entities(setup.paving, *vertex);
         return std::unexpected(touching({named.begin(), named.end()}));
     }
     return out;

@@ -4,12 +4,14 @@
 #include <expected>
 #include <vector>
 
-#include "ops/boolean/result/build.h"
+#include "ops/boolean/result/prepare.h"
+#include "ops/boolean/result/realise.h"
+#include "ops/boolean/result/select.h"
 #include "ops/op_error.h"
 
 namespace norve::ops::boolean::result {
 
-// One shell of the result: indices into `Build::kept`, ascending.
+// One shell of the result: indices into `Selected::kept`, ascending.
 using ShellPieces = std::vector<std::size_t>;
 
 // The kept pieces grouped into shells: pieces sharing an edge piece go together; shells come in
@@ -18,7 +20,8 @@ using ShellPieces = std::vector<std::size_t>;
 // naming the operand bodies), and a result that is no manifold solid ("the result's shells would
 // touch along an edge or at a vertex, which a solid does not hold"): an edge piece used more
 // than twice, a vertex in two shells, or a vertex whose corners form two or more fans, naming
-// the entities they stand for. Reads the build only.
-std::expected<std::vector<ShellPieces>, OpError> shells(const Build& build);
+// the entities they stand for. Writes nothing.
+std::expected<std::vector<ShellPieces>, OpError> shells(const SelectionSetup& setup, const Realised& realised,
+                                                        const Selected& selected);
 
 }  // namespace norve::ops::boolean::result

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <numbers>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,13 +18,11 @@
 #include "check/classify/face_domain.h"
 #include "geom/region/discretise.h"
 #include "ops/boolean/pieces/arrangement.h"
-#include "ops/boolean/result/build.h"
-#include "platform/fault.h"
 #include "ops/construct/primitive_box.h"
+#include "platform/fault.h"
+#include "platform/try.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/face_sketch.h"
-#include "support/ops/result_build.h"
-#include "platform/try.h"
 #include "topo/walk.h"
 
 namespace norve::ops::boolean::pieces {
@@ -593,17 +593,22 @@ TEST(SplitFace, EveryFaceOfABoxSplitsAcrossItsMiddle) {
     }
 }
 
-// A result record over the rectangle's model: two faces, the rectangle and a copy of it.
+// The result stage's edges over the rectangle's model, with two faces: the rectangle and a copy
+// of it.
 struct TwoFaces {
     Rectangle r;
-    Interferences paving;
     topo::FaceId copy;
-    result::Build build;
+    std::map<topo::EdgeId, std::vector<SubEdge>> sub_edges;
+    std::set<topo::EdgeId> touched;
+    std::map<std::pair<ERef, topo::Curve2Id>, Alias> aliases;
 
-    TwoFaces()
-        : copy(r.sketch.face({{{r.e0, kForward}, {r.e1, kForward}, {r.e2, kReversed}, {r.e3, kReversed}}})),
-          build(ops::testing::result_build(r.sketch.model, paving, Selection::Fuse)) {
-        build.sub_edges = r.sketch.sub_edges;
+    TwoFaces() : copy(r.sketch.face({{{r.e0, kForward}, {r.e1, kForward}, {r.e2, kReversed}, {r.e3, kReversed}}})) {
+        sub_edges = r.sketch.sub_edges;
+    }
+    // What face splitting reads of these edges, at the model's precision, without the paving's
+    // domains.
+    SplitInput input() const {
+        return {r.sketch.model, r.sketch.model.precision(), ResultEdges{sub_edges, touched, aliases}, nullptr};
     }
 };
 
@@ -611,13 +616,13 @@ TEST(SplitFaces, SplitsEachFaceWithItsOwnEdgesOnFace) {
     TwoFaces t;
     t.r.sketch.split(t.r.e0, 1.0, VRef::paving(0));
     t.r.sketch.split(t.r.e2, 1.0, VRef::paving(1));
-    t.build.sub_edges = t.r.sketch.sub_edges;
+    t.sub_edges = t.r.sketch.sub_edges;
     const std::map<topo::FaceId, std::vector<EdgeOnFace>> on_faces = {
         {t.copy, {t.r.sketch.section(0, VRef::paving(0), VRef::paving(1), {1, 0}, {1, 1})}}};
     // The orientation of a handle plays no part; a face absent from the map has nothing on it.
     const topo::Face faces[] = {{t.r.face, topo::Orientation::Reversed}, {t.copy, topo::Orientation::Forward}};
     math::Meter meter;
-    const std::vector<SplitFace> split = ok(split_faces(result::split_input(t.build), faces, on_faces, meter));
+    const std::vector<SplitFace> split = ok(split_faces(t.input(), faces, on_faces, meter));
     ASSERT_EQ(split.size(), 2u);
     EXPECT_TRUE(split[0].intact);
     EXPECT_EQ(split[0].pieces.size(), 1u);
@@ -642,7 +647,7 @@ TEST(SplitFaces, EachFaceCostsOneStepOfTheBudget) {
         math::Meter meter(c.budget);
         for (std::uint64_t i = 0; i < c.used; ++i) ASSERT_TRUE(meter.tick());
         const topo::Face faces[] = {{t.r.face, topo::Orientation::Forward}, {t.copy, topo::Orientation::Forward}};
-        const auto split = split_faces(result::split_input(t.build), faces, {}, meter);
+        const auto split = split_faces(t.input(), faces, {}, meter);
         EXPECT_EQ(meter.count(), c.budget) << c.name;
         if (c.done) {
             ASSERT_TRUE(split) << c.name;
@@ -667,11 +672,11 @@ TEST(SplitFaces, AFaceWithinTheBudgetIsSplitBeforeTheStop) {
     const Case cases[] = {{"N − 1 of N used", 4, true}, {"all N used", 5, false}};
     for (const Case& c : cases) {
         TwoFaces t;
-        t.build.sub_edges.erase(t.r.e1.edge);
+        t.sub_edges.erase(t.r.e1.edge);
         math::Meter meter(5);
         for (std::uint64_t i = 0; i < c.used; ++i) ASSERT_TRUE(meter.tick());
         const topo::Face faces[] = {{t.r.face, topo::Orientation::Forward}, {t.copy, topo::Orientation::Forward}};
-        const auto split = split_faces(result::split_input(t.build), faces, {}, meter);
+        const auto split = split_faces(t.input(), faces, {}, meter);
         ASSERT_FALSE(split) << c.name;
         EXPECT_EQ(meter.count(), 5u) << c.name;
         const auto* stop = split.error().get_if<OpError::Interrupted>();
@@ -690,7 +695,7 @@ TEST(SplitFaces, OnlyTheFacesFlaggedUnseenAreSplitWithoutPoints) {
     const topo::Face faces[] = {{t.r.face, topo::Orientation::Forward}, {t.copy, topo::Orientation::Forward}};
     const std::uint8_t unseen[] = {0, 1};
     math::Meter meter;
-    const std::vector<SplitFace> split = ok(split_faces(result::split_input(t.build), faces, {}, meter, unseen));
+    const std::vector<SplitFace> split = ok(split_faces(t.input(), faces, {}, meter, unseen));
     ASSERT_EQ(split.size(), 2u);
     ASSERT_EQ(split[0].pieces.size(), 1u);
     ASSERT_EQ(split[1].pieces.size(), 1u);
@@ -700,15 +705,15 @@ TEST(SplitFaces, OnlyTheFacesFlaggedUnseenAreSplitWithoutPoints) {
     EXPECT_EQ(meter.count(), 2u);
     // Flags for only some of the faces are a caller's fault.
     const std::uint8_t short_list[] = {1};
-    EXPECT_THROW((void)split_faces(result::split_input(t.build), faces, {}, meter, short_list), InternalFault);
+    EXPECT_THROW((void)split_faces(t.input(), faces, {}, meter, short_list), InternalFault);
 }
 
 TEST(SplitFaces, AFailingFaceEndsThePass) {
     TwoFaces t;
-    t.build.sub_edges.erase(t.r.e1.edge);
+    t.sub_edges.erase(t.r.e1.edge);
     const topo::Face faces[] = {{t.r.face, topo::Orientation::Forward}, {t.copy, topo::Orientation::Forward}};
     math::Meter meter;
-    const auto split = split_faces(result::split_input(t.build), faces, {}, meter);
+    const auto split = split_faces(t.input(), faces, {}, meter);
     ASSERT_FALSE(split);
     EXPECT_EQ(split.error().message(), "kernel bug: an edge's sub-edges was not found");
     EXPECT_EQ(meter.count(), 1u);

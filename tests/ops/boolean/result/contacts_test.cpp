@@ -17,6 +17,7 @@ namespace NORVE_TEST_NAMESPACE {
 
 using ops::testing::face_through;
 using ops::testing::ok;
+using ops::testing::ResultBuild;
 using platform::Vec3;
 
 geom::Curve line(Vec3 origin, Vec3 direction) { return *geom::Line::make(origin, direction); }
@@ -81,9 +82,9 @@ struct Touching {
     }
 
     std::expected<void, OpError> run(Selection selection) {
-        Build build = testing::result_build(model, paving, selection);
-        build.faces = testing::operand_faces(model, paving.operands);
-        return contacts(build);
+        ResultBuild build = testing::result_build(model, paving, selection);
+        build.operands.faces = testing::operand_faces(model, paving.operands);
+        return contacts(build.setup);
     }
     std::string no_closed_form() const {
         return "no closed form for " + topo::Shape(topo::Face{a.id, topo::Orientation::Forward}).text() + " (" +

@@ -14,6 +14,8 @@
 namespace norve::ops::boolean::result {
 namespace NORVE_TEST_NAMESPACE {
 
+using ops::testing::ResultBuild;
+
 using platform::Vec3;
 
 topo::Shell shell(std::uint32_t i) { return {topo::ShellId{i, 0}, topo::Orientation::Forward}; }
@@ -128,21 +130,21 @@ TEST(BuildBody, WritesTheSolidAndMapsEveryStagedRef) {
 struct CavityCut {
     topo::Model model;
     ops::testing::PieceInputs in = ops::testing::cavity_cut(model);
-    Build build = ops::testing::result_build(model, in.paving, Selection::Cut);
+    ResultBuild build = ops::testing::result_build(model, in.paving, Selection::Cut);
 
     CavityCut() {
-        for (const auto& lists : in.operands) build.operands.push_back(lists.body);
-        build.vertices = in.vertices;
-        build.edges = in.edges;
-        build.sub_edges = in.pieces;
-        build.kept = in.kept;
-        build.outside.assign(2, false);
+        for (const auto& lists : in.operands) build.operands.bodies.push_back(lists.body);
+        build.operands.vertices = in.vertices;
+        build.operands.edges = in.edges;
+        build.realised.sub_edges = in.pieces;
+        build.selected.kept = in.kept;
+        build.selected.outside.assign(2, false);
     }
 };
 
 TEST(ResultAssembly, DescribesTheKeptPiecesWithEveryToolOfACutMadeNew) {
     CavityCut c;
-    const auto described = assembly(c.build, c.in.shells);
+    const auto described = assembly(c.build.setup, c.build.realised, c.build.selected, c.in.shells);
     ASSERT_TRUE(described) << described.error().message();
     const assemble::PieceAssembly direct = c.in.run(c.model).value();
     EXPECT_EQ(described->assembly.vertices, direct.assembly.vertices);
@@ -152,18 +154,19 @@ TEST(ResultAssembly, DescribesTheKeptPiecesWithEveryToolOfACutMadeNew) {
     EXPECT_EQ(described->edge_refs, direct.edge_refs);
     EXPECT_EQ(described->kept_vertices.size(), 8u) << "the target's corners are kept, the tool's made new";
     EXPECT_EQ(described->kept_edges.size(), 12u);
-    c.build.selection = Selection::Fuse;
-    EXPECT_EQ(assembly(c.build, c.in.shells).value().kept_vertices.size(), 16u) << "no tool outside a cut";
+    c.build.setup.selection = Selection::Fuse;
+    EXPECT_EQ(assembly(c.build.setup, c.build.realised, c.build.selected, c.in.shells).value().kept_vertices.size(), 16u)
+        << "no tool outside a cut";
 }
 
 TEST(LumpOrder, ListsTheOuterShellFirstAndTheCavityAfterWhateverTheGroupingsOrder) {
     CavityCut c;
     const topo::Lengths before = c.model.lengths();
     const std::vector<ShellPieces> grouped = {c.in.shells[1], c.in.shells[0]};
-    const auto ordered = lump_order(c.build, grouped);
+    const auto ordered = lump_order(c.build.setup, c.build.realised, c.build.selected, grouped);
     ASSERT_TRUE(ordered) << ordered.error().message();
     EXPECT_EQ(*ordered, (std::vector<ShellPieces>{c.in.shells[0], c.in.shells[1]}));
-    EXPECT_EQ(lump_order(c.build, c.in.shells).value(), c.in.shells);
+    EXPECT_EQ(lump_order(c.build.setup, c.build.realised, c.build.selected, c.in.shells).value(), c.in.shells);
     EXPECT_EQ(c.model.lengths(), before);
 }
 
@@ -172,7 +175,7 @@ TEST(LumpOrder, AShellTheBuilderRefusesFailsTheOrderingAndLeavesTheModel) {
     const topo::Lengths before = c.model.lengths();
     std::vector<ShellPieces> open = c.in.shells;
     open[1].pop_back();
-    const auto ordered = lump_order(c.build, open);
+    const auto ordered = lump_order(c.build.setup, c.build.realised, c.build.selected, open);
     ASSERT_FALSE(ordered);
     EXPECT_TRUE(ordered.error().message().starts_with("kernel bug: the builder refused: ")) << ordered.error().message();
     EXPECT_EQ(c.model.lengths(), before);

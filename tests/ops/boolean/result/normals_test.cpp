@@ -17,6 +17,7 @@ namespace NORVE_TEST_NAMESPACE {
 
 using ops::testing::face_through;
 using ops::testing::ok;
+using ops::testing::ResultBuild;
 using platform::Vec3;
 
 // The box [0, 2]³, a cylinder of radius 1 along x lying on its top face (touching along the line
@@ -71,7 +72,7 @@ TEST(OutwardNormal, RefusesAFaceThatDoesNotResolve) {
 
 TEST(TangentSide, ComparesTheCurvaturesAcrossTheContact) {
     Resting r;
-    const Build b = testing::result_build(r.model, r.paving, Selection::Fuse);
+    const ResultBuild b = testing::result_build(r.model, r.paving, Selection::Fuse);
     const topo::Face top = r.top();
     const topo::Face resting = face_through(r.model, r.on_top, {1, 1, 2});
     const topo::Face within = face_through(r.model, r.inside, {1, 1, 2});
@@ -90,7 +91,7 @@ TEST(TangentSide, ComparesTheCurvaturesAcrossTheContact) {
         {"two planes bend alike", bottom.id, top, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto side = tangent_side(b, c.face, {1, 1, 2}, c.partner, {1, 0, 0});
+        const auto side = tangent_side(b.setup.model, b.setup.precision, c.face, {1, 1, 2}, c.partner, {1, 0, 0});
         ASSERT_TRUE(side.has_value()) << c.name << ": " << side.error().message();
         EXPECT_EQ(*side, c.inside) << c.name;
     }

@@ -1,5 +1,5 @@
 // tests/ops/boolean/result/on_faces_test.cpp
-#include "ops/boolean/result/select.h"
+#include "ops/boolean/result/split_faces.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 
 namespace norve::ops::boolean::result {
 namespace NORVE_TEST_NAMESPACE {
+
+using ops::testing::ResultBuild;
 
 topo::VertexId vertex(std::uint32_t i) { return {i, 0}; }
 topo::EdgeId edge(std::uint32_t i) { return {i, 0}; }
@@ -43,18 +45,18 @@ struct OnFaces {
         paving.section_edges[1].vertices = {0, 1};
         paving.section_edges[1].range = {2.0, 3.0};
     }
-    Build build() {
-        Build b = testing::result_build(model, paving, Selection::Fuse);
-        b.vertex_refs = {VRef::operand(vertex(7)), VRef::paving(1)};
-        b.section_pcurves = {{pcurve(1), pcurve(2)}, {pcurve(3), pcurve(4)}};
-        b.shared_pcurves = {{pcurve(5)}, {}};
+    ResultBuild build() {
+        ResultBuild b = testing::result_build(model, paving, Selection::Fuse);
+        b.realised.vertex_refs = {VRef::operand(vertex(7)), VRef::paving(1)};
+        b.setup.added.section_pcurves = {{pcurve(1), pcurve(2)}, {pcurve(3), pcurve(4)}};
+        b.setup.added.shared_pcurves = {{pcurve(5)}, {}};
         return b;
     }
 };
 
 TEST(EdgesOnFaces, LaySectionEdgesOnBothFacesAndOnTheirSharedSections) {
     OnFaces s;
-    const Build b = s.build();
+    const ResultBuild b = s.build();
     const VRef v7 = VRef::operand(vertex(7)), p1 = VRef::paving(1);
     const std::map<topo::FaceId, std::vector<EdgeOnFace>> expected{
         {face(10),
@@ -65,7 +67,7 @@ TEST(EdgesOnFaces, LaySectionEdgesOnBothFacesAndOnTheirSharedSections) {
           {ERef::paving(1), v7, p1, 2.0, 3.0, pcurve(4), face(10)}}},
         {face(30), {{ERef::paving(0), p1, v7, 0.5, 1.5, pcurve(5), face(20)}}},
     };
-    EXPECT_EQ(edges_on_faces(b), expected);
+    EXPECT_EQ(edges_on_faces(b.setup, b.realised), expected);
 }
 
 TEST(EdgesOnFaces, LayImagesUnlessTheirStandingSubEdgeIsLaidThereToo) {
@@ -78,20 +80,20 @@ TEST(EdgesOnFaces, LayImagesUnlessTheirStandingSubEdgeIsLaidThereToo) {
         image(8, 0, 1, 2),  // merged into e9's sub-edge 0, laid nowhere: laid on f30, against f20
         image(9, 0, 0, 1),  // e9's sub-edge 0, laid on f20 only
     };
-    Build b = s.build();
-    b.image_pcurves = {pcurve(11), pcurve(12), pcurve(13), pcurve(14), pcurve(15)};
+    ResultBuild b = s.build();
+    b.setup.added.image_pcurves = {pcurve(11), pcurve(12), pcurve(13), pcurve(14), pcurve(15)};
     const SubEdge first{VRef::operand(vertex(1)), VRef::paving(0), 0.0, 1.0};
     const SubEdge second{VRef::paving(0), VRef::operand(vertex(2)), 1.0, 2.0};
-    b.sub_edges = {{edge(5), {first, second}}, {edge(6), {first}}, {edge(7), {first}}, {edge(8), {second}},
+    b.realised.sub_edges = {{edge(5), {first, second}}, {edge(6), {first}}, {edge(7), {first}}, {edge(8), {second}},
                    {edge(9), {first}}};
-    b.alias_of = {{ERef::operand(edge(6), 0), ERef::operand(edge(5), 1)},
+    b.realised.alias_of = {{ERef::operand(edge(6), 0), ERef::operand(edge(5), 1)},
                   {ERef::operand(edge(8), 0), ERef::operand(edge(9), 0)}};
     const std::map<topo::FaceId, std::vector<EdgeOnFace>> expected{
         {face(10), {{ERef::operand(edge(5), 1), second.start, second.end, 1.0, 2.0, pcurve(11), face(20)}}},
         {face(20), {{ERef::operand(edge(9), 0), first.start, first.end, 0.0, 1.0, pcurve(15), face(10)}}},
         {face(30), {{ERef::operand(edge(8), 0), second.start, second.end, 1.0, 2.0, pcurve(14), face(20)}}},
     };
-    EXPECT_EQ(edges_on_faces(b), expected);
+    EXPECT_EQ(edges_on_faces(b.setup, b.realised), expected);
 }
 
 }  // namespace NORVE_TEST_NAMESPACE

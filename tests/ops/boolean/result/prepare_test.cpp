@@ -66,28 +66,29 @@ TEST(ResultStart, AddsThePavingsGeometryAfreshForEachSelection) {
     const Interferences paving = t.paving();
     ASSERT_FALSE(paving.section_curves.empty());
     const Operands o = ok(operands(t.model, paving));
-    const Build first = start(t.model, paving, o, Selection::Common);
-    const Build second = start(t.model, paving, o, Selection::Cut);
-    for (const Build* build : {&first, &second}) {
-        ASSERT_EQ(build->section_curves.size(), paving.section_curves.size());
+    const SelectionSetup first = start(t.model, paving, o, Selection::Common);
+    const SelectionSetup second = start(t.model, paving, o, Selection::Cut);
+    for (const SelectionSetup* setup : {&first, &second}) {
+        const AddedCurves& added = setup->added;
+        ASSERT_EQ(added.section_curves.size(), paving.section_curves.size());
         for (std::size_t i = 0; i < paving.section_curves.size(); ++i)
-            EXPECT_EQ(**t.model.curve(build->section_curves[i]), paving.section_curves[i].curve);
-        ASSERT_EQ(build->section_pcurves.size(), paving.section_edges.size());
-        ASSERT_EQ(build->shared_pcurves.size(), paving.section_edges.size());
+            EXPECT_EQ(**t.model.curve(added.section_curves[i]), paving.section_curves[i].curve);
+        ASSERT_EQ(added.section_pcurves.size(), paving.section_edges.size());
+        ASSERT_EQ(added.shared_pcurves.size(), paving.section_edges.size());
         for (std::size_t i = 0; i < paving.section_edges.size(); ++i) {
-            EXPECT_EQ(**t.model.curve2(build->section_pcurves[i][0]), paving.section_edges[i].pcurves[0]);
-            EXPECT_EQ(**t.model.curve2(build->section_pcurves[i][1]), paving.section_edges[i].pcurves[1]);
+            EXPECT_EQ(**t.model.curve2(added.section_pcurves[i][0]), paving.section_edges[i].pcurves[0]);
+            EXPECT_EQ(**t.model.curve2(added.section_pcurves[i][1]), paving.section_edges[i].pcurves[1]);
         }
-        EXPECT_EQ(build->vertices, o.vertices);
-        EXPECT_EQ(build->faces, o.faces);
-        EXPECT_EQ(build->outside, std::vector<bool>(2, false));
-        EXPECT_EQ(build->precision, t.model.precision());
+        EXPECT_EQ(setup->operands.vertices, o.vertices);
+        EXPECT_EQ(setup->operands.faces, o.faces);
+        EXPECT_EQ(&setup->operands, &o) << "the operand lists are borrowed, not copied";
+        EXPECT_EQ(setup->precision, t.model.precision());
     }
     EXPECT_EQ(first.selection, Selection::Common);
     EXPECT_EQ(second.selection, Selection::Cut);
-    std::set<topo::CurveId> curves(first.section_curves.begin(), first.section_curves.end());
-    for (topo::CurveId c : second.section_curves) EXPECT_TRUE(curves.insert(c).second) << "a curve added twice";
-    EXPECT_NE(first.section_pcurves, second.section_pcurves);
+    std::set<topo::CurveId> curves(first.added.section_curves.begin(), first.added.section_curves.end());
+    for (topo::CurveId c : second.added.section_curves) EXPECT_TRUE(curves.insert(c).second) << "a curve added twice";
+    EXPECT_NE(first.added.section_pcurves, second.added.section_pcurves);
 }
 
 TEST(ResultStart, CopiesSharedImageAndBlockCurvesInTheirListsOrder) {
@@ -102,20 +103,20 @@ TEST(ResultStart, CopiesSharedImageAndBlockCurvesInTheirListsOrder) {
     CommonBlock block;
     block.pcurves = {{topo::Curve2Id{7, 0}, w}, {topo::Curve2Id{8, 0}, u}};
     paving.common_blocks = {block, CommonBlock{}};
-    const Build build = start(model, paving, Operands{}, Selection::Fuse);
-    ASSERT_EQ(build.shared_pcurves.size(), 1u);
-    ASSERT_EQ(build.shared_pcurves[0].size(), 2u);
-    EXPECT_EQ(**model.curve2(build.shared_pcurves[0][0]), w);
-    EXPECT_EQ(**model.curve2(build.shared_pcurves[0][1]), u);
-    ASSERT_EQ(build.image_pcurves.size(), 2u);
-    EXPECT_NE(build.image_pcurves[0], build.image_pcurves[1]);
-    ASSERT_EQ(build.block_pcurves.size(), 2u) << "one list per block, empty ones too";
-    ASSERT_EQ(build.block_pcurves[0].size(), 2u);
-    EXPECT_TRUE(build.block_pcurves[1].empty());
-    EXPECT_EQ(build.block_pcurves[0][0].first, (topo::Curve2Id{7, 0}));
-    EXPECT_EQ(**model.curve2(build.block_pcurves[0][0].second), w);
-    EXPECT_EQ(build.block_pcurves[0][1].first, (topo::Curve2Id{8, 0}));
-    EXPECT_EQ(**model.curve2(build.block_pcurves[0][1].second), u);
+    const AddedCurves added = add_curves(model, paving);
+    ASSERT_EQ(added.shared_pcurves.size(), 1u);
+    ASSERT_EQ(added.shared_pcurves[0].size(), 2u);
+    EXPECT_EQ(**model.curve2(added.shared_pcurves[0][0]), w);
+    EXPECT_EQ(**model.curve2(added.shared_pcurves[0][1]), u);
+    ASSERT_EQ(added.image_pcurves.size(), 2u);
+    EXPECT_NE(added.image_pcurves[0], added.image_pcurves[1]);
+    ASSERT_EQ(added.block_pcurves.size(), 2u) << "one list per block, empty ones too";
+    ASSERT_EQ(added.block_pcurves[0].size(), 2u);
+    EXPECT_TRUE(added.block_pcurves[1].empty());
+    EXPECT_EQ(added.block_pcurves[0][0].first, (topo::Curve2Id{7, 0}));
+    EXPECT_EQ(**model.curve2(added.block_pcurves[0][0].second), w);
+    EXPECT_EQ(added.block_pcurves[0][1].first, (topo::Curve2Id{8, 0}));
+    EXPECT_EQ(**model.curve2(added.block_pcurves[0][1].second), u);
     EXPECT_EQ(model.arena<topo::IdKind::Curve2>().len(), 2u + 2u + 2u + 2u);
 }
 

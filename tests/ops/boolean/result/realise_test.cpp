@@ -12,6 +12,7 @@
 #include "support/numbers.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/paving_fixture.h"
+#include "support/ops/result_build.h"
 #include "topo/walk.h"
 
 namespace norve::ops::boolean::result {
@@ -20,6 +21,7 @@ namespace NORVE_TEST_NAMESPACE {
 using norve::testing::numbers::kNaN;
 using ops::testing::ok;
 using ops::testing::paving_box;
+using ops::testing::ResultBuild;
 
 // Operands in one model with the paving record the steps read, filled by each test.
 struct Operands {
@@ -32,12 +34,12 @@ struct Operands {
         bodies.push_back(body);
         closures.push_back(ok(topo::closure(model, body)));
     }
-    Build build(Selection selection) {
-        Build b = empty_build(model, paving, selection);
-        b.operands = bodies;
+    ResultBuild build(Selection selection) {
+        ResultBuild b = ops::testing::result_build(model, paving, selection);
+        b.operands.bodies = bodies;
         for (const topo::Closure& c : closures) {
-            b.vertices.push_back(c.vertices);
-            b.edges.push_back(c.edges);
+            b.operands.vertices.push_back(c.vertices);
+            b.operands.edges.push_back(c.edges);
         }
         return b;
     }
@@ -79,14 +81,15 @@ TEST(RealiseVertices, StandsTheTargetsVertexInACutAndTheFirstListedOtherwise) {
     };
     for (const Case& c : cases) {
         s.paving.vertices = {SectionVertex{}, absorbing(c.absorbed, low)};
-        Build b = s.build(c.selection);
-        ASSERT_TRUE(realise_vertices(b)) << c.name;
-        EXPECT_EQ(b.vertex_refs, (std::vector<VRef>{VRef::paving(0), VRef::operand(c.standing)})) << c.name;
-        EXPECT_EQ(b.merged_vertices, (std::map<topo::VertexId, std::size_t>{{c.merged, 1}})) << c.name;
-        EXPECT_TRUE(b.vertex_tolerances.empty()) << c.name << ": a tolerance below the vertex's raises nothing";
-        EXPECT_EQ(vertex_ref(b, c.merged), VRef::operand(c.standing)) << c.name;
-        EXPECT_EQ(vertex_ref(b, c.standing), VRef::operand(c.standing)) << c.name;
-        EXPECT_EQ(vertex_ref(b, s.vertex(0, 1)), VRef::operand(s.vertex(0, 1))) << c.name;
+        ResultBuild b = s.build(c.selection);
+        ASSERT_TRUE(b.realise_vertices()) << c.name;
+        EXPECT_EQ(b.realised.vertex_refs, (std::vector<VRef>{VRef::paving(0), VRef::operand(c.standing)})) << c.name;
+        EXPECT_EQ(b.realised.merged_vertices, (std::map<topo::VertexId, std::size_t>{{c.merged, 1}})) << c.name;
+        EXPECT_TRUE(b.realised.vertex_tolerances.empty())
+            << c.name << ": a tolerance below the vertex's raises nothing";
+        EXPECT_EQ(b.standing().ref(c.merged), VRef::operand(c.standing)) << c.name;
+        EXPECT_EQ(b.standing().ref(c.standing), VRef::operand(c.standing)) << c.name;
+        EXPECT_EQ(b.standing().ref(s.vertex(0, 1)), VRef::operand(s.vertex(0, 1))) << c.name;
     }
 }
 
@@ -107,9 +110,9 @@ TEST(RealiseVertices, ACutOfTwoToolVerticesOrOfAnUnheldOneTakesTheFirstListed) {
     };
     for (const Case& c : cases) {
         s.paving.vertices = {absorbing(c.absorbed, 0.0)};
-        Build b = s.build(Selection::Cut);
-        ASSERT_TRUE(realise_vertices(b)) << c.name;
-        EXPECT_EQ(b.vertex_refs, std::vector<VRef>{VRef::operand(c.standing)}) << c.name;
+        ResultBuild b = s.build(Selection::Cut);
+        ASSERT_TRUE(b.realise_vertices()) << c.name;
+        EXPECT_EQ(b.realised.vertex_refs, std::vector<VRef>{VRef::operand(c.standing)}) << c.name;
     }
 
     Operands one;
@@ -117,9 +120,9 @@ TEST(RealiseVertices, ACutOfTwoToolVerticesOrOfAnUnheldOneTakesTheFirstListed) {
     const topo::VertexId own = one.vertex(0, 2);
     const topo::VertexId unheld = ok(topo::closure(one.model, paving_box(one.model, {5, 5, 5}, {6, 6, 6}))).vertices[0];
     one.paving.vertices = {absorbing({unheld, own}, 0.0)};
-    Build b = one.build(Selection::Cut);
-    ASSERT_TRUE(realise_vertices(b));
-    EXPECT_EQ(b.vertex_refs, std::vector<VRef>{VRef::operand(unheld)}) << "with a single operand it qualifies";
+    ResultBuild b = one.build(Selection::Cut);
+    ASSERT_TRUE(b.realise_vertices());
+    EXPECT_EQ(b.realised.vertex_refs, std::vector<VRef>{VRef::operand(unheld)}) << "with a single operand it qualifies";
 }
 
 TEST(RealiseVertices, RaisesTheStandingVertexToALargerResultToleranceAndRefusesAnUnresolvedOne) {
@@ -127,24 +130,24 @@ TEST(RealiseVertices, RaisesTheStandingVertexToALargerResultToleranceAndRefusesA
     const topo::VertexId a = s.vertex(0, 3), b = s.vertex(1, 3);
     const double own = s.tolerance(a);
     s.paving.vertices = {absorbing({a, b}, own * 4), absorbing({s.vertex(0, 4)}, own)};
-    Build raised = s.build(Selection::Cut);
-    ASSERT_TRUE(realise_vertices(raised));
-    EXPECT_EQ(raised.vertex_tolerances, (std::map<topo::VertexId, double>{{a, own * 4}}))
+    ResultBuild raised = s.build(Selection::Cut);
+    ASSERT_TRUE(raised.realise_vertices());
+    EXPECT_EQ(raised.realised.vertex_tolerances, (std::map<topo::VertexId, double>{{a, own * 4}}))
         << "an equal tolerance is not raised";
 
     const topo::VertexId gone{999, 0};
     s.paving.vertices = {absorbing({gone}, 0.0)};
-    Build b2 = s.build(Selection::Fuse);
-    const auto r = realise_vertices(b2);
+    ResultBuild b2 = s.build(Selection::Fuse);
+    const auto r = b2.realise_vertices();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "v999 does not resolve in this model");
 }
 
 // The sub-edges of the edge under the build, after the result vertices.
-std::vector<SubEdge> cut(Build& b, topo::EdgeId edge) {
-    EXPECT_TRUE(realise_vertices(b));
-    EXPECT_TRUE(sub_edges(b));
-    return b.sub_edges.at(edge);
+std::vector<SubEdge> cut(ResultBuild& b, topo::EdgeId edge) {
+    EXPECT_TRUE(b.realise_vertices());
+    EXPECT_TRUE(b.sub_edges());
+    return b.realised.sub_edges.at(edge);
 }
 
 TEST(SubEdges, AnEdgeWithoutPavesIsOneSubEdgeTouchedOnlyWhenAnEndStandsForAnotherOrIsRaised) {
@@ -172,11 +175,11 @@ TEST(SubEdges, AnEdgeWithoutPavesIsOneSubEdgeTouchedOnlyWhenAnEndStandsForAnothe
     };
     for (const Case& c : cases) {
         s.paving.vertices = c.vertices;
-        Build b = s.build(c.selection);
+        ResultBuild b = s.build(c.selection);
         const std::vector<SubEdge> want{{c.start, VRef::operand(r.end), lo, hi}};
         EXPECT_EQ(cut(b, e), want) << c.name;
-        EXPECT_EQ(b.touched.contains(e), c.touched) << c.name;
-        EXPECT_EQ(b.sub_edges.size(), s.closures[0].edges.size() + s.closures[1].edges.size()) << c.name;
+        EXPECT_EQ(b.realised.touched.contains(e), c.touched) << c.name;
+        EXPECT_EQ(b.realised.sub_edges.size(), s.closures[0].edges.size() + s.closures[1].edges.size()) << c.name;
     }
 }
 
@@ -189,18 +192,18 @@ TEST(SubEdges, PavesCutAnEdgeInTheirOrderAndTouchIt) {
     // Result vertex 0 is a section vertex, 1 absorbed the other box's vertex.
     s.paving.vertices = {SectionVertex{}, absorbing({s.vertex(1, 5)}, 0.0)};
     s.paving.paves[e] = {{t1, 1}, {t2, 0}};
-    Build b = s.build(Selection::Fuse);
+    ResultBuild b = s.build(Selection::Fuse);
     const std::vector<SubEdge> want{{VRef::operand(r.start), VRef::operand(s.vertex(1, 5)), lo, t1},
                                     {VRef::operand(s.vertex(1, 5)), VRef::paving(0), t1, t2},
                                     {VRef::paving(0), VRef::operand(r.end), t2, hi}};
     EXPECT_EQ(cut(b, e), want);
-    EXPECT_TRUE(b.touched.contains(e));
-    EXPECT_EQ(b.touched.size(), 1u);
+    EXPECT_TRUE(b.realised.touched.contains(e));
+    EXPECT_EQ(b.realised.touched.size(), 1u);
 
     s.paving.paves[e] = {};
-    Build empty = s.build(Selection::Fuse);
+    ResultBuild empty = s.build(Selection::Fuse);
     EXPECT_EQ(cut(empty, e).size(), 1u);
-    EXPECT_FALSE(empty.touched.contains(e)) << "an empty pave list cuts nothing";
+    EXPECT_FALSE(empty.realised.touched.contains(e)) << "an empty pave list cuts nothing";
 }
 
 TEST(SubEdges, AClosedEdgeWithOnePaveYieldsTwoSubEdges) {
@@ -217,11 +220,11 @@ TEST(SubEdges, AClosedEdgeWithOnePaveYieldsTwoSubEdges) {
     const double lo = r.geometry.range().lo(), hi = r.geometry.range().hi();
     s.paving.vertices = {SectionVertex{}};
     s.paving.paves[circle] = {{0.5 * lo + 0.5 * hi, 0}};
-    Build b = s.build(Selection::Fuse);
+    ResultBuild b = s.build(Selection::Fuse);
     const std::vector<SubEdge> want{{VRef::operand(r.start), VRef::paving(0), lo, 0.5 * lo + 0.5 * hi},
                                     {VRef::paving(0), VRef::operand(r.start), 0.5 * lo + 0.5 * hi, hi}};
     EXPECT_EQ(cut(b, circle), want);
-    EXPECT_TRUE(b.touched.contains(circle));
+    EXPECT_TRUE(b.realised.touched.contains(circle));
 }
 
 TEST(SubEdges, APaveAtTheParameterOfTheNextOrAtAnEndIsAKernelBug) {
@@ -242,9 +245,9 @@ TEST(SubEdges, APaveAtTheParameterOfTheNextOrAtAnEndIsAKernelBug) {
     };
     for (const auto& [name, paves] : cases) {
         s.paving.paves[e] = paves;
-        Build b = s.build(Selection::Fuse);
-        ASSERT_TRUE(realise_vertices(b)) << name;
-        const auto got = sub_edges(b);
+        ResultBuild b = s.build(Selection::Fuse);
+        ASSERT_TRUE(b.realise_vertices()) << name;
+        const auto got = b.sub_edges();
         ASSERT_FALSE(got) << name;
         EXPECT_EQ(got.error().message(), want) << name;
     }
@@ -252,10 +255,10 @@ TEST(SubEdges, APaveAtTheParameterOfTheNextOrAtAnEndIsAKernelBug) {
 
 TEST(SubEdges, AnEdgeThatDoesNotResolveIsRefused) {
     TwoBoxes s;
-    Build b = s.build(Selection::Fuse);
-    b.edges[1].push_back(topo::EdgeId{777, 0});
-    ASSERT_TRUE(realise_vertices(b));
-    const auto got = sub_edges(b);
+    ResultBuild b = s.build(Selection::Fuse);
+    b.operands.edges[1].push_back(topo::EdgeId{777, 0});
+    ASSERT_TRUE(b.realise_vertices());
+    const auto got = b.sub_edges();
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message(), "e777 does not resolve in this model");
 }
@@ -263,12 +266,12 @@ TEST(SubEdges, AnEdgeThatDoesNotResolveIsRefused) {
 // Two equal boxes whose first edges make one common block, the first box's standing.
 struct Blocked : TwoBoxes {
     topo::EdgeId standing = edge(0, 0), merged = edge(1, 0);
-    Build realised(CommonBlock block, std::vector<std::pair<topo::Curve2Id, topo::Curve2Id>> pcurves) {
+    ResultBuild realised(CommonBlock block, std::vector<std::pair<topo::Curve2Id, topo::Curve2Id>> pcurves) {
         paving.common_blocks = {std::move(block)};
-        Build b = build(Selection::Fuse);
-        b.block_pcurves = {std::move(pcurves)};
-        EXPECT_TRUE(realise_vertices(b));
-        EXPECT_TRUE(sub_edges(b));
+        ResultBuild b = build(Selection::Fuse);
+        b.setup.added.block_pcurves = {std::move(pcurves)};
+        EXPECT_TRUE(b.realise_vertices());
+        EXPECT_TRUE(b.sub_edges());
         return b;
     }
     CommonBlock block(double tolerance, bool reversed) const {
@@ -280,51 +283,51 @@ struct Blocked : TwoBoxes {
 TEST(Aliases, ACommonBlockAliasesTheMergedSubEdgePerCurvePairAndRaisesTheStandingTolerance) {
     Blocked s;
     const topo::Curve2Id m1{40, 0}, m2{41, 0}, c1{50, 0}, c2{51, 0};
-    Build b = s.realised(s.block(3e-6, true), {{m1, c1}, {m2, c2}});
-    aliases(b);
+    ResultBuild b = s.realised(s.block(3e-6, true), {{m1, c1}, {m2, c2}});
+    b.aliases();
     const ERef standing = ERef::operand(s.standing, 0), merged = ERef::operand(s.merged, 0);
-    EXPECT_EQ(b.alias_of, (std::map<ERef, ERef>{{merged, standing}}));
-    const SubEdge& kept = b.sub_edges.at(s.standing).at(0);
+    EXPECT_EQ(b.realised.alias_of, (std::map<ERef, ERef>{{merged, standing}}));
+    const SubEdge& kept = b.realised.sub_edges.at(s.standing).at(0);
     const std::map<std::pair<ERef, topo::Curve2Id>, Alias> want{
         {{merged, m1}, {standing, kept.start, kept.end, kept.t0, kept.t1, c1, true}},
         {{merged, m2}, {standing, kept.start, kept.end, kept.t0, kept.t1, c2, true}},
     };
-    EXPECT_EQ(b.aliases, want);
-    EXPECT_TRUE(b.touched.contains(s.merged));
-    EXPECT_FALSE(b.touched.contains(s.standing));
-    EXPECT_EQ(b.edge_tolerances, (std::map<ERef, double>{{standing, 3e-6}}));
+    EXPECT_EQ(b.realised.aliases, want);
+    EXPECT_TRUE(b.realised.touched.contains(s.merged));
+    EXPECT_FALSE(b.realised.touched.contains(s.standing));
+    EXPECT_EQ(b.realised.edge_tolerances, (std::map<ERef, double>{{standing, 3e-6}}));
 }
 
 TEST(Aliases, AnEmptyCurveListStillAliasesAndANaNToleranceRaisesNothing) {
     Blocked s;
-    Build b = s.realised(s.block(2e-6, false), {});
-    aliases(b);
+    ResultBuild b = s.realised(s.block(2e-6, false), {});
+    b.aliases();
     const ERef standing = ERef::operand(s.standing, 0), merged = ERef::operand(s.merged, 0);
-    EXPECT_EQ(b.alias_of, (std::map<ERef, ERef>{{merged, standing}}));
-    EXPECT_TRUE(b.aliases.empty());
-    EXPECT_TRUE(b.touched.contains(s.merged));
-    EXPECT_EQ(b.edge_tolerances, (std::map<ERef, double>{{standing, 2e-6}}));
+    EXPECT_EQ(b.realised.alias_of, (std::map<ERef, ERef>{{merged, standing}}));
+    EXPECT_TRUE(b.realised.aliases.empty());
+    EXPECT_TRUE(b.realised.touched.contains(s.merged));
+    EXPECT_EQ(b.realised.edge_tolerances, (std::map<ERef, double>{{standing, 2e-6}}));
 
-    Build nan = s.realised(s.block(kNaN, false), {});
-    aliases(nan);
-    EXPECT_EQ(nan.alias_of.size(), 1u);
-    EXPECT_TRUE(nan.edge_tolerances.empty());
+    ResultBuild nan = s.realised(s.block(kNaN, false), {});
+    nan.aliases();
+    EXPECT_EQ(nan.realised.alias_of.size(), 1u);
+    EXPECT_TRUE(nan.realised.edge_tolerances.empty());
 }
 
 TEST(Aliases, ABlockWhoseStandingSubEdgeWasNotCutIsPassedOver) {
     Blocked s;
     CommonBlock past = s.block(1e-6, false);
     past.standing_block = 1;
-    Build b = s.realised(past, {});
-    aliases(b);
-    EXPECT_TRUE(b.alias_of.empty());
-    EXPECT_TRUE(b.edge_tolerances.empty());
-    EXPECT_FALSE(b.touched.contains(s.merged));
+    ResultBuild b = s.realised(past, {});
+    b.aliases();
+    EXPECT_TRUE(b.realised.alias_of.empty());
+    EXPECT_TRUE(b.realised.edge_tolerances.empty());
+    EXPECT_FALSE(b.realised.touched.contains(s.merged));
 
-    Build uncut = s.realised(s.block(1e-6, false), {});
-    uncut.sub_edges.erase(s.standing);
-    aliases(uncut);
-    EXPECT_TRUE(uncut.alias_of.empty());
+    ResultBuild uncut = s.realised(s.block(1e-6, false), {});
+    uncut.realised.sub_edges.erase(s.standing);
+    uncut.aliases();
+    EXPECT_TRUE(uncut.realised.alias_of.empty());
 }
 
 TEST(RaiseTolerances, ImagesAndBlocksAboveTheEdgesToleranceRaiseItsEndsAndTouchTheirEdges) {
@@ -347,27 +350,27 @@ TEST(RaiseTolerances, ImagesAndBlocksAboveTheEdgesToleranceRaiseItsEndsAndTouchT
         for (const double t : c.images)
             s.paving.images.push_back({.edge = e, .block = 0, .t0 = 0, .t1 = 1, .pair = 0, .operand = 0,
                                        .face_operand = 1, .pcurve = geom::Curve2{}, .tolerance = t});
-        Build b = s.build(Selection::Fuse);
-        ASSERT_TRUE(realise_vertices(b)) << c.name;
-        ASSERT_TRUE(sub_edges(b)) << c.name;
-        ASSERT_TRUE(raise_tolerances(b)) << c.name;
+        ResultBuild b = s.build(Selection::Fuse);
+        ASSERT_TRUE(b.realise_vertices()) << c.name;
+        ASSERT_TRUE(b.sub_edges()) << c.name;
+        ASSERT_TRUE(b.raise_tolerances()) << c.name;
         const double want = c.raised ? own * 8 : platform::larger(own / 2, c.images.back());
-        EXPECT_EQ(b.edge_tolerances, (std::map<ERef, double>{{ERef::operand(e, 0), want}})) << c.name;
+        EXPECT_EQ(b.realised.edge_tolerances, (std::map<ERef, double>{{ERef::operand(e, 0), want}})) << c.name;
         if (!c.raised) {
-            EXPECT_TRUE(b.touched.empty()) << c.name;
-            EXPECT_TRUE(b.vertex_tolerances.empty()) << c.name;
+            EXPECT_TRUE(b.realised.touched.empty()) << c.name;
+            EXPECT_TRUE(b.realised.vertex_tolerances.empty()) << c.name;
             continue;
         }
-        EXPECT_EQ(b.vertex_tolerances,
+        EXPECT_EQ(b.realised.vertex_tolerances,
                   (std::map<topo::VertexId, double>{{r.start, own * 8}, {r.end, own * 8}}))
             << c.name;
         // Every edge of the box at either end is touched, the other box's are not.
         for (const topo::EdgeId id : s.closures[0].edges) {
             const topo::record::Edge& x = s.record(id);
             const bool at_end = x.start == r.start || x.start == r.end || x.end == r.start || x.end == r.end;
-            EXPECT_EQ(b.touched.contains(id), at_end) << c.name << " " << id.text();
+            EXPECT_EQ(b.realised.touched.contains(id), at_end) << c.name << " " << id.text();
         }
-        for (const topo::EdgeId id : s.closures[1].edges) EXPECT_FALSE(b.touched.contains(id)) << c.name;
+        for (const topo::EdgeId id : s.closures[1].edges) EXPECT_FALSE(b.realised.touched.contains(id)) << c.name;
     }
 }
 
@@ -379,16 +382,16 @@ TEST(RaiseTolerances, AnEndAlreadyRaisedHigherStaysAndAnUnresolvedEdgeIsRefused)
     s.paving.vertices = {absorbing({r.start}, own * 20)};
     s.paving.images = {{.edge = e, .block = 0, .t0 = 0, .t1 = 1, .pair = 0, .operand = 0, .face_operand = 1,
                         .pcurve = geom::Curve2{}, .tolerance = own * 8}};
-    Build b = s.build(Selection::Fuse);
-    ASSERT_TRUE(realise_vertices(b));
-    ASSERT_TRUE(sub_edges(b));
-    ASSERT_TRUE(raise_tolerances(b));
-    EXPECT_EQ(b.vertex_tolerances, (std::map<topo::VertexId, double>{{r.start, own * 20}, {r.end, own * 8}}));
+    ResultBuild b = s.build(Selection::Fuse);
+    ASSERT_TRUE(b.realise_vertices());
+    ASSERT_TRUE(b.sub_edges());
+    ASSERT_TRUE(b.raise_tolerances());
+    EXPECT_EQ(b.realised.vertex_tolerances, (std::map<topo::VertexId, double>{{r.start, own * 20}, {r.end, own * 8}}));
 
-    Build gone = s.build(Selection::Fuse);
-    gone.edge_tolerances[ERef::operand(topo::EdgeId{888, 0}, 0)] = 1.0;
-    gone.edge_tolerances[ERef::paving(0)] = 1.0;
-    const auto got = raise_tolerances(gone);
+    ResultBuild gone = s.build(Selection::Fuse);
+    gone.realised.edge_tolerances[ERef::operand(topo::EdgeId{888, 0}, 0)] = 1.0;
+    gone.realised.edge_tolerances[ERef::paving(0)] = 1.0;
+    const auto got = gone.raise_tolerances();
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message(), "e888 does not resolve in this model");
 }
@@ -398,11 +401,11 @@ TEST(RaiseTolerances, ARaisedSubEdgeEndingAtAVertexThatDoesNotResolveIsRefused) 
     const topo::EdgeId e = s.edge(0, 0);
     s.paving.images = {{.edge = e, .block = 0, .t0 = 0, .t1 = 1, .pair = 0, .operand = 0, .face_operand = 1,
                         .pcurve = geom::Curve2{}, .tolerance = s.record(e).tolerance * 8}};
-    Build b = s.build(Selection::Fuse);
-    ASSERT_TRUE(realise_vertices(b));
-    ASSERT_TRUE(sub_edges(b));
-    b.sub_edges.at(e).at(0).end = VRef::operand(topo::VertexId{999, 0});
-    const auto got = raise_tolerances(b);
+    ResultBuild b = s.build(Selection::Fuse);
+    ASSERT_TRUE(b.realise_vertices());
+    ASSERT_TRUE(b.sub_edges());
+    b.realised.sub_edges.at(e).at(0).end = VRef::operand(topo::VertexId{999, 0});
+    const auto got = b.raise_tolerances();
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message(), "v999 does not resolve in this model");
 }

@@ -20,6 +20,7 @@ namespace NORVE_TEST_NAMESPACE {
 
 using ops::testing::ok;
 using ops::testing::Prepared;
+using ops::testing::ResultBuild;
 using platform::Vec3;
 
 struct Boxes {
@@ -40,17 +41,17 @@ struct KeptFace {
     friend bool operator==(const KeptFace&, const KeptFace&) = default;
 };
 
-std::vector<KeptFace> kept_faces(const Build& b) {
+std::vector<KeptFace> kept_faces(const ResultBuild& b) {
     std::vector<KeptFace> out;
-    for (const assemble::Kept& k : b.kept) out.push_back({k.operand, k.face, k.unchanged, k.orientation});
+    for (const assemble::Kept& k : b.selected.kept) out.push_back({k.operand, k.face, k.unchanged, k.orientation});
     return out;
 }
 
 // Every face of the operands listed, in operand and face order, as kept whole: unchanged unless
 // `changed`, turned round when `flipped`.
-std::vector<KeptFace> whole(const Build& b, std::size_t operand, bool changed, bool flipped) {
+std::vector<KeptFace> whole(const ResultBuild& b, std::size_t operand, bool changed, bool flipped) {
     std::vector<KeptFace> out;
-    for (const topo::Face& f : b.faces[operand])
+    for (const topo::Face& f : b.operands.faces[operand])
         out.push_back({operand, f, !changed, flipped ? topo::reversed(f.orientation) : f.orientation});
     return out;
 }
@@ -89,24 +90,24 @@ TEST(Select, SolidsApartOrNestedKeepWholeFacesByTheKeepTest) {
             PavedDomains domains;
             Prepared p(boxes.model, boxes.bodies, c.selection, shared ? &domains : nullptr);
             math::Meter meter;
-            const auto r = select(p.build, meter);
+            const auto r = p.build.select(meter);
             ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error().message();
             std::vector<KeptFace> expected;
             for (std::size_t o = 0; o < c.keeps.size(); ++o)
                 if (c.keeps[o][0]) expected = joined(expected, whole(p.build, o, c.keeps[o][1], c.keeps[o][2]));
             EXPECT_EQ(kept_faces(p.build), expected) << c.name;
-            EXPECT_EQ(p.build.outside, c.outside) << c.name;
-            EXPECT_FALSE(p.build.dropped_coincident) << c.name;
+            EXPECT_EQ(p.build.selected.outside, c.outside) << c.name;
+            EXPECT_FALSE(p.build.selected.dropped_coincident) << c.name;
             // One step per face split and one per piece classified; every face whole, one piece each.
             std::size_t faces = 0;
-            for (const auto& f : p.build.faces) faces += f.size();
+            for (const auto& f : p.build.operands.faces) faces += f.size();
             EXPECT_EQ(meter.count(), 2 * faces) << c.name;
             // Every face has its entry, intact, listing the kept piece it is.
-            ASSERT_EQ(p.build.pieces_by_face.size(), faces) << c.name;
+            ASSERT_EQ(p.build.selected.pieces_by_face.size(), faces) << c.name;
             std::size_t next = 0;
             for (std::size_t o = 0; o < c.keeps.size(); ++o)
-                for (const topo::Face& f : p.build.faces[o]) {
-                    const auto& [intact, pieces] = p.build.pieces_by_face.at(f.id);
+                for (const topo::Face& f : p.build.operands.faces[o]) {
+                    const auto& [intact, pieces] = p.build.selected.pieces_by_face.at(f.id);
                     EXPECT_TRUE(intact) << c.name;
                     EXPECT_EQ(pieces, c.keeps[o][0] ? std::vector<std::size_t>{next++} : std::vector<std::size_t>{})
                         << c.name;
@@ -141,16 +142,16 @@ TEST(Select, FacesNoOtherOperandReachesGoUnseenWhenTheKeepTestDropsThem) {
         std::vector<topo::Face> faces;
         std::vector<std::size_t> owners;
         std::vector<std::uint8_t> expected;
-        for (std::size_t o = 0; o < p.build.faces.size(); ++o)
-            for (const topo::Face& f : p.build.faces[o]) {
+        for (std::size_t o = 0; o < p.build.operands.faces.size(); ++o)
+            for (const topo::Face& f : p.build.operands.faces[o]) {
                 faces.push_back(f);
                 owners.push_back(o);
                 expected.push_back(c.unseen[o]);
             }
-        EXPECT_EQ(unseen_faces(p.build, faces, owners), expected) << c.name;
+        EXPECT_EQ(unseen_faces(p.build.setup, faces, owners), expected) << c.name;
         // Without the paving's face boxes nothing goes unseen.
-        p.build.paved = nullptr;
-        EXPECT_TRUE(unseen_faces(p.build, faces, owners).empty()) << c.name;
+        p.build.setup.paved = nullptr;
+        EXPECT_TRUE(unseen_faces(p.build.setup, faces, owners).empty()) << c.name;
     }
 }
 
@@ -158,8 +159,8 @@ TEST(Select, KeptPiecesCarryTheFacesOwnLoops) {
     Boxes boxes({{{0, 0, 0}, {1, 1, 1}}, {{3, 0, 0}, {4, 1, 1}}});
     Prepared p(boxes.model, boxes.bodies, Selection::Fuse);
     math::Meter meter;
-    ASSERT_TRUE(select(p.build, meter).has_value());
-    for (const assemble::Kept& k : p.build.kept) {
+    ASSERT_TRUE(p.build.select(meter).has_value());
+    for (const assemble::Kept& k : p.build.selected.kept) {
         const topo::record::Face& face = **boxes.model.face(k.face.id);
         ASSERT_EQ(k.loops.size(), face.loops.size());
         ASSERT_EQ(k.loops[0].size(), face.loops[0].coedges.size());
@@ -178,7 +179,7 @@ TEST(Select, TheMeterStopsItAtTheFaceOrPieceOverItsBudget) {
         Boxes boxes({{{0, 0, 0}, {1, 1, 1}}, {{3, 0, 0}, {4, 1, 1}}});
         Prepared p(boxes.model, boxes.bodies, Selection::Fuse);
         math::Meter meter(budget);
-        const auto r = select(p.build, meter);
+        const auto r = p.build.select(meter);
         ASSERT_FALSE(r.has_value()) << budget;
         const auto* stop = r.error().get_if<OpError::Interrupted>();
         ASSERT_NE(stop, nullptr) << r.error().message();
@@ -190,14 +191,14 @@ TEST(Select, ShellsOfSolidsApartComeInTheOrderOfTheirFirstPiece) {
     Boxes boxes({{{0, 0, 0}, {1, 1, 1}}, {{3, 0, 0}, {4, 1, 1}}});
     Prepared p(boxes.model, boxes.bodies, Selection::Fuse);
     math::Meter meter;
-    ASSERT_TRUE(select(p.build, meter).has_value());
-    const auto groups = shells(p.build);
+    ASSERT_TRUE(p.build.select(meter).has_value());
+    const auto groups = shells(p.build.setup, p.build.realised, p.build.selected);
     ASSERT_TRUE(groups.has_value()) << groups.error().message();
     EXPECT_EQ(*groups, (std::vector<ShellPieces>{{0, 1, 2, 3, 4, 5}, {6, 7, 8, 9, 10, 11}}));
     // A common of the same keeps nothing and drops no coincident piece.
     Prepared none(boxes.model, boxes.bodies, Selection::Common);
-    ASSERT_TRUE(select(none.build, meter).has_value());
-    const auto empty = shells(none.build);
+    ASSERT_TRUE(none.build.select(meter).has_value());
+    const auto empty = shells(none.build.setup, none.build.realised, none.build.selected);
     ASSERT_FALSE(empty.has_value());
     EXPECT_EQ(empty.error().message(), "degenerate result: the result has no material (" +
                                            topo::text(boxes.bodies[0]) + ", " + topo::text(boxes.bodies[1]) + ")");
@@ -244,9 +245,9 @@ TEST(Select, CoincidentPiecesAreKeptOnceOrDroppedByTheirDirections) {
         Boxes boxes({unit, c.second});
         Prepared p(boxes.model, boxes.bodies, c.selection);
         math::Meter meter;
-        const auto r = select(p.build, meter);
+        const auto r = p.build.select(meter);
         ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error().message();
-        const std::vector<assemble::Kept>& kept = p.build.kept;
+        const std::vector<assemble::Kept>& kept = p.build.selected.kept;
         EXPECT_EQ(kept.size(), c.kept) << c.name;
         std::size_t of_second = 0, partnered = 0;
         for (const assemble::Kept& k : kept) {
@@ -261,7 +262,7 @@ TEST(Select, CoincidentPiecesAreKeptOnceOrDroppedByTheirDirections) {
         }
         EXPECT_EQ(of_second, c.kept_of_second) << c.name;
         EXPECT_EQ(partnered, c.partnered) << c.name;
-        EXPECT_EQ(p.build.dropped_coincident, c.dropped_coincident) << c.name;
+        EXPECT_EQ(p.build.selected.dropped_coincident, c.dropped_coincident) << c.name;
     }
 }
 
@@ -271,15 +272,15 @@ TEST(Select, PiecesAlongACommonBlockRunOnItsStandingSubEdge) {
     // a fuse, each running along one such edge, which is then the first box's.
     Boxes boxes({{{0, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}}});
     Prepared p(boxes.model, boxes.bodies, Selection::Fuse);
-    ASSERT_EQ(p.build.alias_of.size(), 4u);
+    ASSERT_EQ(p.build.realised.alias_of.size(), 4u);
     math::Meter meter;
-    ASSERT_TRUE(select(p.build, meter).has_value());
-    const std::set<topo::EdgeId> firsts(p.build.edges[0].begin(), p.build.edges[0].end());
+    ASSERT_TRUE(p.build.select(meter).has_value());
+    const std::set<topo::EdgeId> firsts(p.build.operands.edges[0].begin(), p.build.operands.edges[0].end());
     std::size_t across = 0;
-    for (const assemble::Kept& k : p.build.kept)
+    for (const assemble::Kept& k : p.build.selected.kept)
         for (const std::vector<PieceUse>& loop : k.loops)
             for (const PieceUse& use : loop) {
-                EXPECT_FALSE(p.build.alias_of.contains(use.eref)) << "a merged sub-edge is used";
+                EXPECT_FALSE(p.build.realised.alias_of.contains(use.eref)) << "a merged sub-edge is used";
                 const auto* on = std::get_if<ERef::Operand>(&use.eref.value);
                 if (k.operand == 1 && on && firsts.contains(on->edge)) ++across;
             }
@@ -301,8 +302,8 @@ TEST(Select, NothingKeptReportsNoThicknessOnlyAfterACoincidentDrop) {
         Boxes boxes({{{0, 0, 0}, {1, 1, 1}}, c.second});
         Prepared p(boxes.model, boxes.bodies, c.selection);
         math::Meter meter;
-        ASSERT_TRUE(select(p.build, meter).has_value()) << c.reason;
-        const auto groups = shells(p.build);
+        ASSERT_TRUE(p.build.select(meter).has_value()) << c.reason;
+        const auto groups = shells(p.build.setup, p.build.realised, p.build.selected);
         ASSERT_FALSE(groups.has_value()) << c.reason;
         const auto* d = groups.error().get_if<OpError::Degenerate>();
         ASSERT_NE(d, nullptr) << groups.error().message();
@@ -323,11 +324,11 @@ TEST(Select, PiecesOnTheFacesOfTwoOperandsAreKeptOnlyFromTheLowest) {
         Boxes boxes({unit, unit, unit});
         Prepared p(boxes.model, boxes.bodies, c.selection);
         math::Meter meter;
-        const auto r = select(p.build, meter);
+        const auto r = p.build.select(meter);
         ASSERT_TRUE(r.has_value()) << r.error().message();
-        ASSERT_EQ(p.build.kept.size(), c.kept);
-        EXPECT_TRUE(p.build.dropped_coincident);
-        for (const assemble::Kept& k : p.build.kept) {
+        ASSERT_EQ(p.build.selected.kept.size(), c.kept);
+        EXPECT_TRUE(p.build.selected.dropped_coincident);
+        for (const assemble::Kept& k : p.build.selected.kept) {
             EXPECT_EQ(k.operand, 0u);
             EXPECT_EQ(k.orientation, k.face.orientation);
             const geom::Surface& surface = **boxes.model.surface((*boxes.model.face(k.face.id))->surface);

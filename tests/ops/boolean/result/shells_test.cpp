@@ -14,6 +14,8 @@
 namespace norve::ops::boolean::result {
 namespace NORVE_TEST_NAMESPACE {
 
+using ops::testing::ResultBuild;
+
 using Cycle = std::vector<std::uint32_t>;
 
 topo::Shape shape(topo::EntityId id) { return {id, topo::Orientation::Forward}; }
@@ -60,13 +62,18 @@ struct Hand {
         for (const Cycle& c : cycles) piece({loop(c)});
     }
 
-    Build build() {
-        Build b = testing::result_build(model, paving, Selection::Fuse);
-        b.kept = kept;
-        b.sub_edges = sub_edges;
+    ResultBuild build() {
+        ResultBuild b = testing::result_build(model, paving, Selection::Fuse);
+        b.selected.kept = kept;
+        b.realised.sub_edges = sub_edges;
         return b;
     }
 };
+
+// The shells of the build's kept pieces.
+std::expected<std::vector<ShellPieces>, OpError> shells_of(const ResultBuild& b) {
+    return shells(b.setup, b.realised, b.selected);
+}
 
 // The faces of the tetrahedron with corners a, b, c, d.
 std::vector<Cycle> tetrahedron(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
@@ -95,9 +102,9 @@ TEST(Shells, NothingKeptNamesTheOperandBodiesWithTheirOrientation) {
         Hand hand;
         hand.paving.operands = {{topo::BodyId{0, 0}, topo::Orientation::Forward},
                                 {topo::BodyId{4, 0}, topo::Orientation::Reversed}};
-        Build b = hand.build();
-        b.dropped_coincident = c.dropped_coincident;
-        const auto r = shells(b);
+        ResultBuild b = hand.build();
+        b.selected.dropped_coincident = c.dropped_coincident;
+        const auto r = shells_of(b);
         ASSERT_FALSE(r.has_value());
         EXPECT_EQ(r.error().message(), c.message);
         const auto* d = r.error().get_if<OpError::Degenerate>();
@@ -123,7 +130,7 @@ TEST(Shells, GroupsPiecesSharingEdgesInTheOrderOfTheirSmallestPiece) {
     for (const Case& k : cases) {
         Hand hand;
         hand.pieces(k.cycles);
-        const auto r = shells(hand.build());
+        const auto r = shells_of(hand.build());
         ASSERT_TRUE(r.has_value()) << k.name << ": " << r.error().message();
         EXPECT_EQ(*r, k.shells) << k.name;
     }
@@ -141,7 +148,7 @@ TEST(Shells, AClosedEdgeAndASeamFormOneFanAtTheirVertices) {
     hand.piece({{u(top, true)}});
     hand.piece({{u(bottom, false)}});
     hand.piece({{u(top, false), u(seam, false), u(bottom, true), u(seam, true)}});
-    const auto r = shells(hand.build());
+    const auto r = shells_of(hand.build());
     ASSERT_TRUE(r.has_value()) << r.error().message();
     EXPECT_EQ(*r, (std::vector<ShellPieces>{{0, 1, 2}}));
 }
@@ -158,9 +165,9 @@ TEST(Shells, RefusesAnEdgePieceUsedMoreThanTwiceNamingWhatItStandsFor) {
     hand.pieces(tetrahedron(0, 1, 12, 13));
     const PieceUse section{ERef::paving(0), {}, false};
     for (std::uint32_t k = 0; k < 4; ++k) hand.piece({{section, hand.use(31, 40 + k), hand.use(40 + k, 32)}});
-    Build b = hand.build();
-    b.vertex_refs = {VRef::operand(vertex(32)), VRef::operand(vertex(31))};
-    expect_touching(shells(b), {shape(hand.edges.at({0, 1})), shape(face(5)), shape(face(7))});
+    ResultBuild b = hand.build();
+    b.realised.vertex_refs = {VRef::operand(vertex(32)), VRef::operand(vertex(31))};
+    expect_touching(shells_of(b), {shape(hand.edges.at({0, 1})), shape(face(5)), shape(face(7))});
 }
 
 TEST(Shells, RefusesAVertexInTwoShellsNamingWhatMeetsThere) {
@@ -187,9 +194,9 @@ TEST(Shells, RefusesAVertexInTwoShellsNamingWhatMeetsThere) {
         hand.paving.crossings[0].edge_b = edge(70);
         hand.pieces(tetrahedron(c.shared, 1, 2, 3));
         hand.pieces(tetrahedron(c.shared, 11, 12, 13));
-        Build b = hand.build();
-        b.vertex_refs = {VRef::paving(0)};
-        expect_touching(shells(b), c.named);
+        ResultBuild b = hand.build();
+        b.realised.vertex_refs = {VRef::paving(0)};
+        expect_touching(shells_of(b), c.named);
     }
 }
 
@@ -199,7 +206,7 @@ TEST(Shells, RefusesAVertexWhereTwoFansMeetInOneShell) {
     Hand hand;
     hand.pieces({{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {0, 5, 4}, {0, 6, 5}, {0, 4, 6},
                  {1, 4, 2}, {2, 4, 5}, {2, 5, 3}, {3, 5, 6}, {3, 6, 1}, {1, 6, 4}});
-    expect_touching(shells(hand.build()), {shape(vertex(0))});
+    expect_touching(shells_of(hand.build()), {shape(vertex(0))});
 }
 
 }  // namespace NORVE_TEST_NAMESPACE
