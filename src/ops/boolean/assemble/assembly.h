@@ -23,9 +23,9 @@ namespace norve::ops::boolean::assemble {
 // The assembly with what the boolean needs to map the built body back to its own references.
 struct PieceAssembly {
     topo::Assembly assembly;
-    std::vector<std::size_t> face_pieces;  // per face spec, shell by shell: the kept piece it comes from
-    std::vector<VRef> vertex_refs;         // per vertex spec: the result vertex it makes
-    std::vector<ERef> edge_refs;           // per edge spec: the result edge it makes
+    std::vector<std::size_t> face_pieces;  // per `FaceSpec`, shell by shell: the kept piece it comes from
+    std::vector<VRef> vertex_refs;         // per `VertexSpec`: the result vertex it makes
+    std::vector<ERef> edge_refs;           // per `EdgeSpec`: the result edge it makes
     std::set<topo::VertexId> kept_vertices;  // operand vertices reused as they are
     std::set<topo::EdgeId> kept_edges;       // operand edges reused as they are
 };

@@ -37,11 +37,11 @@ struct ProvenanceInput {
     const std::map<topo::VertexId, std::size_t>& vertex_merges;
     std::span<const VRef> merge_refs;
     const std::set<topo::VertexId>& kept_vertices;         // operand vertices the result reuses
-    const std::map<VRef, topo::VertexId>& made_vertices;   // the vertex built for each vertex spec
+    const std::map<VRef, topo::VertexId>& made_vertices;   // the vertex built for each `VertexSpec`
     // An edge piece merged with a coincident one -> the result edge standing for both.
     const std::map<ERef, ERef>& aliases;
     const std::set<topo::EdgeId>& kept_edges;              // operand edges the result reuses
-    const std::map<ERef, topo::EdgeId>& made_edges;        // the edge built for each edge spec
+    const std::map<ERef, topo::EdgeId>& made_edges;        // the edge built for each `EdgeSpec`
     // Per split operand face, its pieces (indices into `pieces`) in split order.
     const std::map<topo::FaceId, std::vector<std::size_t>>& face_splits;
     const std::map<std::size_t, topo::FaceId>& piece_faces;  // the result face of each kept piece in the result
