@@ -2,6 +2,7 @@
 // assembly.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -13,22 +14,24 @@
 
 namespace norve::ops::testing {
 
-// One face per quad (corner indices counter-clockwise about the face's side), each on its own
-// plane through its first corner; quads sharing two corners share that edge.
-inline topo::Body quads_sheet(topo::Model& model, const std::vector<platform::Vec3>& points,
-                              const std::vector<std::array<std::uint64_t, 4>>& quads) {
+// One face per polygon (corner indices counter-clockwise about the face's side), each on its own
+// plane through its first corner; polygons sharing two consecutive corners share that edge.
+inline topo::Assembly planar_assembly(topo::Model& model, const std::vector<platform::Vec3>& points,
+                                      const std::vector<std::vector<std::uint64_t>>& polygons) {
     topo::Assembly assembly;
     for (platform::Vec3 p : points) assembly.vertices.push_back(topo::VertexSpec::New{p, 1e-7});
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> edges;
     std::vector<topo::FaceSpec> faces;
-    for (const auto& q : quads) {
-        const platform::Vec3 a = points[q[0]];
-        const platform::Vec3 normal = (points[q[1]] - a).cross(points[q[3]] - a);
-        const math::Frame frame = *math::Frame::make(a, normal, points[q[1]] - a);
+    for (const auto& polygon : polygons) {
+        const std::size_t n = polygon.size();
+        platform::Vec3 normal{0, 0, 0};  // Newell's: the polygon's area vector
+        for (std::size_t i = 0; i < n; ++i) normal = normal + points[polygon[i]].cross(points[polygon[(i + 1) % n]]);
+        const platform::Vec3 a = points[polygon[0]];
+        const math::Frame frame = *math::Frame::make(a, normal, points[polygon[1]] - a);
         const topo::SurfaceId plane = model.add_surface(geom::Surface(geom::Plane{frame}));
         std::vector<topo::UseSpec> loop;
-        for (std::size_t i = 0; i < 4; ++i) {
-            const std::uint64_t from = q[i], to = q[(i + 1) % 4];
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t from = polygon[i], to = polygon[(i + 1) % n];
             const auto key = std::minmax(from, to);
             auto it = edges.find(key);
             if (it == edges.end()) {
@@ -45,7 +48,16 @@ inline topo::Body quads_sheet(topo::Model& model, const std::vector<platform::Ve
         faces.push_back(topo::FaceSpec::New{{loop}, plane, 1e-7, topo::Orientation::Forward});
     }
     assembly.shells.push_back(std::move(faces));
-    auto staged = topo::Builder::assemble_sheet(model, std::move(assembly), 1e-7);
+    return assembly;
+}
+
+// One face per quad (corner indices counter-clockwise about the face's side), each on its own
+// plane through its first corner; quads sharing two corners share that edge.
+inline topo::Body quads_sheet(topo::Model& model, const std::vector<platform::Vec3>& points,
+                              const std::vector<std::array<std::uint64_t, 4>>& quads) {
+    std::vector<std::vector<std::uint64_t>> polygons;
+    for (const auto& q : quads) polygons.push_back({q.begin(), q.end()});
+    auto staged = topo::Builder::assemble_sheet(model, planar_assembly(model, points, polygons), 1e-7);
     if (!staged) throw std::runtime_error(staged.error().message());
     auto built = std::move(staged->first).finish(model, topo::record::BodyKind::Sheet);
     if (!built) throw std::runtime_error(built.error().message());
