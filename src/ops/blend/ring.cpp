@@ -5,6 +5,7 @@
 
 #include "math/frame.h"
 #include "math/periodic.h"
+#include "ops/blend/stripe.h"
 #include "platform/overload.h"
 
 namespace norve::ops::blend {
@@ -83,13 +84,7 @@ std::expected<std::pair<geom::Curve, std::array<double, 2>>, OpError> Blended::s
             math::Frame::make(frame.origin() + torus->major_radius * direction, direction.cross(frame.z()), direction));
         return std::pair{geom::Curve(geom::Circle{tube, torus->minor_radius}), v_range};
     }
-    if (geom::holds<geom::Cone>(surface)) {
-        const Vec3 chord = points[1] - points[0];
-        if (chord.norm_squared() <= tolerance * tolerance)
-            return std::unexpected(OpError::not_found("a segment of positive length"));
-        const double length = chord.norm();
-        return std::pair{geom::Curve(geom::Line{points[0], chord / length}), std::array<double, 2>{0.0, length}};
-    }
+    if (geom::holds<geom::Cone>(surface)) return chord(points[0], points[1], tolerance);
     return std::unexpected(OpError::not_found("a ring's torus or cone"));
 }
 

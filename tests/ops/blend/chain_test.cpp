@@ -24,12 +24,8 @@ using platform::Vec3;
 using testing::BlendOn;
 using testing::edge_between;
 using testing::ok;
+using testing::unit_box;
 using topo::EdgeId;
-
-topo::Body unit_box(topo::Model& model) {
-    math::Meter meter;
-    return ok(primitive_box(model, {0, 0, 0}, {1, 1, 1}, meter)).body;
-}
 
 // A cylinder of radius 1 and height 2 on the z axis.
 topo::Body cylinder(topo::Model& model) {

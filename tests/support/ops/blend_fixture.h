@@ -10,6 +10,7 @@
 #include "math/interval.h"
 #include "ops/blend/context.h"
 #include "ops/edit/body_view.h"
+#include "ops/construct/primitive_box.h"
 #include "ops/edit/rewrite.h"
 #include "platform/vec.h"
 #include "support/ops/expect_ok.h"
@@ -17,6 +18,12 @@
 #include "topo/walk.h"
 
 namespace norve::ops::testing {
+
+// The unit cube at the origin.
+inline topo::Body unit_box(topo::Model& model) {
+    math::Meter meter;
+    return ok(primitive_box(model, {0, 0, 0}, {1, 1, 1}, meter)).body;
+}
 
 // The edge of `body` running between the two points (either way), or, with `b` absent, the
 // closed edge through `a`.
