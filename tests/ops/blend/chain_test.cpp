@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "math/axis.h"
+#include "ops/boolean/boolean.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/sweep/extrude.h"
@@ -110,6 +111,27 @@ TEST(Chain, CreaseCrossesSmoothEdgesOfTangentFaces) {
     // its faces are tangent.
     const EdgeId smooth = edge_between(model, body, {2, 0, 0}, Vec3{2, 0, 1});
     EXPECT_EQ(grown(on, {smooth}), std::set<EdgeId>{smooth});
+}
+
+TEST(Chain, CreasePassesWhereTwoSmoothEdgesCross) {
+    // Two half boxes fused side by side keep their coplanar faces apart: at the middle of the
+    // front top crease the seams of the top and of the front cross it.
+    topo::Model model;
+    math::Meter meter;
+    const topo::Body a = ok(primitive_box(model, {0, 0, 0}, {0.5, 1, 1}, meter)).body;
+    const topo::Body b = ok(primitive_box(model, {0.5, 0, 0}, {1, 1, 1}, meter)).body;
+    const topo::Body both = ok(boolean::fuse(model, a, b, meter)).body;
+    const BlendOn on(model, both, 0.1);
+    const EdgeId left = edge_between(model, both, {0, 0, 1}, Vec3{0.5, 0, 1});
+    const EdgeId right = edge_between(model, both, {0.5, 0, 1}, Vec3{1, 0, 1});
+    const auto* record = *model.edge(left);
+    const topo::VertexId middle = (*model.vertex(record->end))->point.x == 0.5 ? record->end : record->start;
+    ASSERT_EQ(on.view->edges_at.at(middle).size(), 4u);
+    EXPECT_EQ(ok(tangent_vertex(on.ctx, left, middle)), right);
+    EXPECT_EQ(grown(on, {right}), (std::set<EdgeId>{left, right}));
+    // The smooth edge between the two tops shares a face with each crease: it continues into none.
+    const EdgeId seam = edge_between(model, both, {0.5, 0, 1}, Vec3{0.5, 1, 1});
+    EXPECT_EQ(grown(on, {seam}), std::set<EdgeId>{seam});
 }
 
 TEST(Chain, AClosedEdgeStaysAndIsNotGrown) {

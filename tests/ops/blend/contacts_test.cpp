@@ -53,7 +53,7 @@ struct Striped {
     }
 };
 
-TEST(Contacts, BoundTheContactLinesOnTheirFacesAndTheBlend) {
+TEST(StripeContacts, BoundTheContactLinesOnTheirFacesAndTheBlend) {
     for (const bool round : {false, true}) {
         for (const BlendKind kind : {BlendKind::Fillet, BlendKind::Chamfer}) {
             if (round && kind == BlendKind::Chamfer) continue;
@@ -87,7 +87,34 @@ TEST(Contacts, BoundTheContactLinesOnTheirFacesAndTheBlend) {
     }
 }
 
-TEST(Contacts, RefuseAContactThatLeavesItsFace) {
+TEST(StripeContacts, OnACylinderKeepTheTurnOfUOfTheFacesBoundary) {
+    // A disc's segment beyond the chord x = cos 0.5, extruded: its round side runs across u = 0 of
+    // its cylinder, so one of the two edges between the chord and the round side has its pcurve
+    // a turn away from where the contact's own pcurve would fall.
+    topo::Model model;
+    const platform::Vec2 low{std::cos(0.5), -std::sin(0.5)}, high{std::cos(0.5), std::sin(0.5)};
+    const ProfileLoop segment{ProfileLoop::Path{
+        low, {{ProfileSegment::ArcTo{high, {1, 0}}}, {ProfileSegment::LineTo{low}}}}};
+    math::Meter meter;
+    const topo::Body body = ok(sweep::extrude(model, norve::testing::profile(segment), {0, 0, 1}, 1, meter)).body;
+    const BlendOn on(model, body, 0.05);
+    for (const platform::Vec2 corner : {low, high}) {
+        const EdgeId edge = edge_between(model, body, {corner.x, corner.y, 0}, Vec3{corner.x, corner.y, 1});
+        const Stripe s = ok(stripe(on.ctx, edge));
+        const auto& range = (*model.edge(edge))->geometry.range();
+        const std::array<Contact, 2> made =
+            ok(contacts(model, s, {{{range.lo(), range.lo()}, {range.hi(), range.hi()}}}, 23, meter, 1e-12));
+        const std::size_t round = s.on_cylinder && geom::holds<geom::Cylinder>(
+                                                       **model.surface((*model.face(s.faces[0]))->surface))
+                                      ? 0
+                                      : 1;
+        const double mid = range.lo() / 2 + range.hi() / 2;
+        const auto own = *model.curve2(s.uses[round].pcurve);
+        EXPECT_NEAR(made[round].on_face.point(mid).x, own->point(mid).x, 1.0) << corner.y;
+    }
+}
+
+TEST(StripeContacts, RefuseAContactThatLeavesItsFace) {
     Striped st(false);
     const double lo = st.ends()[0][0], hi = st.ends()[1][0];
     const double mid = lo / 2 + hi / 2;

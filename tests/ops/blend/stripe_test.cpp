@@ -9,7 +9,9 @@
 
 #include "math/periodic.h"
 #include "ops/construct/primitive_box.h"
+#include "ops/boolean/boolean.h"
 #include "ops/construct/primitive_cylinder.h"
+#include "ops/construct/transform.h"
 #include "ops/sweep/extrude.h"
 #include "support/ops/blend_fixture.h"
 #include "support/ops/expect_ok.h"
@@ -254,6 +256,35 @@ TEST(Stripe, RefusesACurvedEdge) {
     EXPECT_EQ(u.a, (topo::Shape{split.low, topo::Orientation::Forward}));
     EXPECT_EQ(u.a_kind.text(), "circle curve");
     EXPECT_EQ(u.b, (topo::Shape{on.view->uses.at(split.low)[0].face, topo::Orientation::Forward}));
+}
+
+TEST(Stripe, RefusesAnEllipticEdge) {
+    // Half a disc's prism cut by a plane tilted 20 degrees about x: the cut meets the round side in
+    // half an ellipse.
+    topo::Model model;
+    math::Meter meter;
+    const topo::Body body = half_disc(model);
+    const topo::Body slab = ok(primitive_box(model, {-3, -3, 0}, {3, 3, 4}, meter)).body;
+    const double half = 10.0 * math::kPi / 180.0;
+    const math::Isometry tilt = math::Isometry({std::sin(half), 0, 0, std::cos(half)}, {0, 0, 0.6});
+    const topo::Body tool = ok(transform(model, slab, tilt, meter)).body;
+    const topo::Body cut = ok(boolean::cut(model, body, tool, meter)).body;
+    const BlendOn on(model, cut, 0.1);
+    std::optional<EdgeId> elliptic;
+    for (const EdgeId e : ok(topo::closure(model, cut)).edges)
+        if (const auto* c = (*model.edge(e))->geometry.curve(); c && geom::holds<geom::Ellipse>(**model.curve(*c)))
+            elliptic = e;
+    ASSERT_TRUE(elliptic);
+    const auto refused = stripe(on.ctx, *elliptic);
+    ASSERT_FALSE(refused);
+    const auto* u = refused.error().get_if<OpError::Unsupported>();
+    ASSERT_NE(u, nullptr) << refused.error().message();
+    const topo::FaceId first = on.view->uses.at(*elliptic)[0].face;
+    const std::string first_kind = (*model.surface((*model.face(first))->surface))->geom_kind().text();
+    const std::string edge_text = topo::Shape(*elliptic, topo::Orientation::Forward).text();
+    const std::string face_text = topo::Shape(first, topo::Orientation::Forward).text();
+    EXPECT_EQ(refused.error().message(),
+              "no closed form for " + edge_text + " (ellipse curve) against " + face_text + " (" + first_kind + ")");
 }
 
 TEST(StripeGeometry, LinesCrossAtTheirClosestPoints) {
