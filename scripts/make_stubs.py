@@ -47,7 +47,7 @@ PARAMETERS = {
     "faces": "Sequence[Face]", "keep": "Sequence[Body]", "bodies": "Sequence[Body]", "meshes": "Sequence[Mesh]",
     "min": "_Point3", "max": "_Point3", "axis": "_Point3", "normal": "_Point3", "translation": "_Point3",
     "x_axis": "_Point3",
-    "radius": "float", "height": "float", "angle": "float", "chord": "float", "minor_radius": "float",
+    "radius": "float", "height": "float", "distance": "float", "angle": "float", "chord": "float", "minor_radius": "float",
     "cancel": "Cancel | None", "budget": "int | None",
     "data": "bytes", "text": "str", "name": "str", "kind": "str", "part": "str", "fields": "str | int",
     "namespace": "int", "key": "int",

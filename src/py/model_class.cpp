@@ -15,6 +15,7 @@
 #include "py/methods/boolean.h"
 #include "py/methods/construct.h"
 #include "py/methods/native.h"
+#include "py/methods/offset.h"
 #include "py/methods/queries.h"
 #include "py/methods/step_read.h"
 #include "py/methods/step_write.h"
@@ -83,6 +84,7 @@ pb::handle make_model_type() {
     });
     def_construction(cls);
     def_booleans(cls);
+    def_offsets(cls);
     def_walks(cls);
     def_tessellation(cls);
     def_native(cls);

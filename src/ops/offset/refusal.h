@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "geom/error.h"
+#include "geom/surface.h"
 #include "ops/op_error.h"
 #include "ops/reason.h"
 #include "topo/handle.h"
@@ -18,6 +19,11 @@ inline topo::Shape forward(topo::VertexId vertex) { return topo::Vertex{vertex, 
 // The degenerate result of an offset for `reason`, naming `entities`.
 inline OpError refused(OffsetReason reason, std::vector<topo::Shape> entities) {
     return OpError::Degenerate{Reason(reason), std::move(entities)};
+}
+
+// The kinds whose offsets and meetings the offset has no closed form for.
+inline bool lacks_closed_form(const geom::Surface& surface) {
+    return geom::holds<geom::EllipticCylinder>(surface) || geom::holds<geom::nurbs::NurbsSurface>(surface);
 }
 
 // No closed form for the pair: `a` with kind `a_kind` against `b` with `b_kind`.

@@ -38,10 +38,6 @@ const std::vector<edit::UseAt>& uses_of(const edit::BodyView& view, topo::EdgeId
     return it->second;
 }
 
-bool lacks_closed_form(const geom::Surface& surface) {
-    return geom::holds<geom::EllipticCylinder>(surface) || geom::holds<geom::nurbs::NurbsSurface>(surface);
-}
-
 // The faces at the vertex, each once, in the order its edges (ascending) and their uses list them.
 std::vector<topo::FaceId> faces_at(const edit::BodyView& view, topo::VertexId vertex) {
     std::vector<topo::FaceId> faces;

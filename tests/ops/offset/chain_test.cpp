@@ -7,9 +7,6 @@
 #include <set>
 #include <string>
 
-#include "math/axis.h"
-#include "ops/construct/primitive_box.h"
-#include "ops/construct/primitive_cylinder.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/offset_fixture.h"
 
@@ -25,15 +22,7 @@ using testing::solid;
 
 constexpr double kLinear = 1e-7, kAngular = 1e-12;
 
-topo::Body box(topo::Model& model) {
-    math::Meter meter;
-    return ok(primitive_box(model, {0, 0, 0}, {1, 2, 3}, meter)).body;
-}
-
-topo::Body cylinder(topo::Model& model) {
-    math::Meter meter;
-    return ok(primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1, 2, meter)).body;
-}
+topo::Body box(topo::Model& model) { return testing::box(model, {1, 2, 3}); }
 
 TEST(OffsetChain, GrowsTheChosenFacesAcrossSmoothEdgesOnly) {
     Solid block = solid(testing::filleted_block);
@@ -65,7 +54,7 @@ TEST(OffsetChain, GrowsTheChosenFacesAcrossSmoothEdgesOnly) {
 }
 
 TEST(OffsetChain, ABoxOrACylinderSideMovesAlone) {
-    for (auto make : {box, cylinder}) {
+    for (auto make : {box, testing::cylinder}) {
         Solid s = solid(make);
         const topo::FaceId chosen = s.view.faces.back();
         const Chains chains = ok(chain(s.model, s.view, {chosen}, 0.5, kLinear, kAngular));

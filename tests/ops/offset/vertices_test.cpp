@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "math/axis.h"
-#include "ops/construct/primitive_box.h"
-#include "ops/construct/primitive_cylinder.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/offset_fixture.h"
 
@@ -71,11 +68,7 @@ TEST(NearestOn, KeepsTheFirstIndependentPlanes) {
 }
 
 TEST(MovedVertices, ABoxTopMovesItsCornersExactlyUp) {
-    auto box = [](topo::Model& m) {
-        math::Meter meter;
-        return ok(primitive_box(m, {0, 0, 0}, {1, 2, 3}, meter)).body;
-    };
-    Solid s = solid(box);
+    Solid s = solid([](topo::Model& m) { return testing::box(m, {1, 2, 3}); });
     const topo::FaceId top = face_at(s.model, s.view, {0.5, 1, 3}, {0, 0, 1});
     for (const double d : {0.5, -1.25}) {
         const MovedVertices moved = ok(vertices_after(s, moves(s, {top}, d)));
@@ -120,11 +113,7 @@ TEST(MovedVertices, TheLowestFailingVertexIsReported) {
 }
 
 TEST(MovedVertices, ASeamVertexStaysOnTheSeamOfTheMovedCylinder) {
-    auto cylinder = [](topo::Model& m) {
-        math::Meter meter;
-        return ok(primitive_cylinder(m, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1, 2, meter)).body;
-    };
-    Solid s = solid(cylinder);
+    Solid s = solid(testing::cylinder);
     const topo::FaceId side = face_at(s.model, s.view, {1, 0, 1}, {1, 0, 0});
     for (const double d : {0.5, -0.25}) {
         const MovedVertices moved = ok(vertices_after(s, moves(s, {side}, d)));

@@ -11,6 +11,7 @@
 #include "geom/surface.h"
 #include "math/axis.h"
 #include "ops/construct/primitive_box.h"
+#include "ops/construct/primitive_cylinder.h"
 #include "ops/sweep/extrude.h"
 #include "ops/sweep/revolve.h"
 #include "ops/edit/body_view.h"
@@ -21,6 +22,12 @@
 
 namespace norve::ops::testing {
 
+inline topo::Body made_or_throw(std::expected<Made, OpError> made) {
+    if (!made) throw std::runtime_error(made.error().message());
+    return made->body;
+}
+
+
 // The solid bounded by planar polygons, each a cycle of corner indices counter-clockwise seen
 // from outside.
 inline topo::Body polyhedron(topo::Model& model, const std::vector<platform::Vec3>& points,
@@ -30,6 +37,16 @@ inline topo::Body polyhedron(topo::Model& model, const std::vector<platform::Vec
     auto built = std::move(staged->first).finish(model, topo::record::BodyKind::Solid);
     if (!built) throw std::runtime_error(built.error().message());
     return built->body;
+}
+
+// The box from the origin to `max`, and the cylinder of radius 1 and height 2 on the z axis.
+inline topo::Body box(topo::Model& model, platform::Vec3 max) {
+    math::Meter meter;
+    return made_or_throw(primitive_box(model, {0, 0, 0}, max, meter));
+}
+inline topo::Body cylinder(topo::Model& model) {
+    math::Meter meter;
+    return made_or_throw(primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1, 2, meter));
 }
 
 // The square pyramid over (±1, ±1, 0) with its apex at (0, 0, 1); the apex is corner 4.
@@ -50,11 +67,6 @@ using geom::region::ProfileSegment;
 
 inline ProfileSegment line_to(platform::Vec2 to) { return {ProfileSegment::LineTo{to}}; }
 inline ProfileSegment arc_to(platform::Vec2 to, platform::Vec2 via) { return {ProfileSegment::ArcTo{to, via}}; }
-
-inline topo::Body made_or_throw(std::expected<Made, OpError> made) {
-    if (!made) throw std::runtime_error(made.error().message());
-    return made->body;
-}
 
 // The block (0, 0, 0)-(4, 4, 3) with its vertical edge at x = y = 4 rounded by a fillet of radius
 // 2: the cylinder face about x = y = 2 is tangent to the faces x = 4 and y = 4.
