@@ -55,6 +55,7 @@ CALLS = [
     ("Model", "fuse_many", lambda f: f.model, lambda f: ([f.box, overlapping(f)],), PAIR, is_pair),
     ("Model", "offset_faces", lambda f: f.model, lambda f: (f.box, f.record.generated_from(f.top), 0.5), PAIR,
      is_pair),
+    ("Model", "shell", lambda f: f.model, lambda f: (f.box, f.record.generated_from(f.top), 0.25), PAIR, is_pair),
     ("Model", "split", lambda f: f.model, lambda f: (f.box, (0, 0, 1), (0, 0, 1)),
      "`(positive, negative, record)`: the new `Body` on the normal's side, the new `Body` on the other side and "
      "the operation's `Provenance`",

@@ -1,4 +1,4 @@
-// py/methods/offset.h: the offset methods of `Model` (`offset_faces`).
+// py/methods/offset.h: the offset and shell methods of `Model` (`offset_faces`, `shell`).
 #pragma once
 #include <pybind11/pybind11.h>
 

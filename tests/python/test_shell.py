@@ -1,0 +1,50 @@
+"""`Model.shell`: hollowed cubes and their volumes, the side argument, and the refusals as Python sees them."""
+import pytest
+
+import norve
+
+
+@pytest.fixture
+def cube():
+    model = norve.Model()
+    body, record = model.primitive_box((0, 0, 0), (10, 10, 10))
+    return model, body, record.generated_from(norve.Role("box", "Face", "Z", "Max"))[0]
+
+
+@pytest.mark.parametrize("open_top, side, volume, faces, shells", [
+    (True, "inward", 1000 - 8 * 8 * 9, 11, 1),
+    (True, "outward", 12 * 12 * 11 - 1000, 11, 1),
+    (False, "inward", 1000 - 8 * 8 * 8, 12, 2),
+])
+def test_shell_hollows_the_cube(cube, open_top, side, volume, faces, shells):
+    model, body, top = cube
+    result, record = model.shell(body, [top] if open_top else [], 1.0, side)
+    assert isinstance(record, norve.Provenance) and model.check(result, "full").ok
+    assert model.mass_properties(result).volume == pytest.approx(volume, rel=1e-12)
+    assert (len(model.faces(result)), len(model.shells(result))) == (faces, shells)
+
+
+@pytest.mark.parametrize("side", ["Inward", " inward", "sideways", "in\"ward\n"])
+def test_shell_refuses_a_side_before_anything_else(cube, side):
+    model, _, _ = cube
+    alien, _ = norve.Model().primitive_box((0, 0, 0), (1, 1, 1))
+    with pytest.raises(ValueError) as info:
+        model.shell(alien, [], 1.0, side)
+    assert str(info.value).endswith(' is not a shell side ("inward" or "outward")')
+    assert str(info.value).startswith('"')
+
+
+def test_shell_refusals_leave_the_model_as_it_was(cube):
+    model, body, top = cube
+    before = model.to_native()
+    for openings, thickness, reason, entities in [
+        ([], 0.0, "thickness must be positive, not 0", [body]),
+        ([top, top], 1.0, "an opening is listed twice", [top]),
+        (model.faces(body), 1.0, "every face is an opening, so no wall is left", [body]),
+    ]:
+        with pytest.raises(norve.OpDegenerateError) as info:
+            model.shell(body, openings, thickness)
+        assert info.value.reason == reason and info.value.entities == entities
+        assert model.to_native() == before
+    with pytest.raises(TypeError):
+        model.shell(body, [top], 1.0, None)
