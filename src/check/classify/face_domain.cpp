@@ -262,6 +262,83 @@ std::expected<FaceOutline, topo::NotFound> FaceOutline::of(const topo::Model& mo
     return outline;
 }
 
+namespace {
+
+// A box in (u, v) holding a pcurve over t0..t1 (not the tightest): a line's ends, a circle's or
+// an ellipse's whole disc, a NURBS curve's control points (when every weight is positive); none
+// for anything else.
+std::optional<geom::ParamBox> enclosing_uv(const geom::Curve2& curve, double t0, double t1) {
+    const auto box_of = [](std::span<const Vec2> points) {
+        geom::ParamBox box{{kInf, -kInf}, {kInf, -kInf}};
+        for (const Vec2 p : points) {
+            box.u = {std::fmin(box.u.lo, p.x), std::fmax(box.u.hi, p.x)};
+            box.v = {std::fmin(box.v.lo, p.y), std::fmax(box.v.hi, p.y)};
+        }
+        return box;
+    };
+    const auto disc = [](Vec2 centre, double radius) {
+        return geom::ParamBox{{centre.x - radius, centre.x + radius}, {centre.y - radius, centre.y + radius}};
+    };
+    if (const auto* line = curve.get_if<geom::Line2>()) {
+        const Vec2 ends[2] = {line->origin + t0 * line->direction, line->origin + t1 * line->direction};
+        return box_of(ends);
+    }
+    if (const auto* circle = curve.get_if<geom::Circle2>()) return disc(circle->frame.origin(), std::fabs(circle->radius));
+    if (const auto* ellipse = curve.get_if<geom::Ellipse2>())
+        return disc(ellipse->frame.origin(), std::fmax(std::fabs(ellipse->major_radius), std::fabs(ellipse->minor_radius)));
+    if (const auto* nurbs = curve.get_if<geom::nurbs::NurbsCurve2>()) {
+        for (const double w : nurbs->weights())
+            if (!(w > 0.0) || !std::isfinite(w)) return std::nullopt;
+        return box_of(nurbs->control_points());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<math::Aabb> FaceOutline::enclosing_bounds(const topo::Model& model, topo::FaceId face_id,
+                                                        double tolerance) {
+    auto face_found = model.face(face_id);
+    if (!face_found) return std::nullopt;
+    const topo::record::Face& face = **face_found;
+    auto surface = model.surface(face.surface);
+    if (!surface) return std::nullopt;
+    const double c = chord(model, face, **surface, tolerance);
+    std::optional<geom::ParamBox> uv;
+    double sag = 0.0;
+    for (const topo::record::Loop& loop : face.loops) {
+        auto read = topo::loop_pieces(model, loop);
+        if (!read) return std::nullopt;
+        const auto pieces = usable(*read);
+        if (!pieces) continue;
+        for (const Piece& piece : *pieces) {
+            const std::optional<geom::ParamBox> b = enclosing_uv(*piece.curve, piece.t0, piece.t1);
+            if (!b) return std::nullopt;
+            uv = uv ? geom::ParamBox{{std::fmin(uv->u.lo, b->u.lo), std::fmax(uv->u.hi, b->u.hi)},
+                                     {std::fmin(uv->v.lo, b->v.lo), std::fmax(uv->v.hi, b->v.hi)}}
+                    : *b;
+            const double s = piece.chords(c).sag;
+            if (s > sag) sag = s;
+        }
+    }
+    // No usable loop: the outline has no box either, which a caller learns by building it.
+    if (!uv) return std::nullopt;
+    // The polygons' points are the curves' samples, within rounding of the curves: a margin far
+    // above rounding and far below any face keeps the box around them.
+    const auto margin = [](double lo, double hi) { return 0x1p-30 * (1.0 + std::fmax(std::fabs(lo), std::fabs(hi))); };
+    const double wu = sag + margin(uv->u.lo, uv->u.hi), wv = sag + margin(uv->v.lo, uv->v.hi);
+    const geom::ParamBox widened{{uv->u.lo - wu, uv->u.hi + wu}, {uv->v.lo - wv, uv->v.hi + wv}};
+    if (!(widened.u.lo <= widened.u.hi && widened.v.lo <= widened.v.hi)) return std::nullopt;
+    auto edges = face_edges(model, face, true);
+    if (!edges || !edges->fully_bounded) return std::nullopt;
+    std::optional<math::Aabb> b = (*surface)->bounds(widened);
+    if (!b) return std::nullopt;
+    if (edges->box) b = b->united(*edges->box);
+    const math::Aabb grown = b->inflated(face.tolerance);
+    const double scale = std::fmax(std::fmax(grown.max.norm(), grown.min.norm()), 1.0);
+    return grown.inflated(0x1p-30 * scale);
+}
+
 std::expected<FaceOutline, topo::NotFound> FaceOutline::rebound(const topo::Model& model) && {
     auto face = model.face(face_);
     if (!face) return std::unexpected(face.error());

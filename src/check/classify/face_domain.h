@@ -92,6 +92,12 @@ public:
     static std::expected<FaceOutline, topo::NotFound> of(const topo::Model& model, topo::FaceId face,
                                                          double tolerance);
 
+    // A box holding every box `of` can give the face at `tolerance`, found from the loops' curves
+    // without chording them, so that a query can pass over the faces it does not reach before
+    // their outlines are built. None when it cannot be told so cheaply (a lookup fails, a curve
+    // has no such box): build the outline.
+    static std::optional<math::Aabb> enclosing_bounds(const topo::Model& model, topo::FaceId face, double tolerance);
+
     const std::optional<geom::ParamBox>& uv_box() const { return uv_box_; }
     const std::optional<math::Aabb>& bounds() const { return bounds_; }
     const std::vector<geom::region::Polygon2>& polygons() const { return polygons_; }

@@ -39,10 +39,7 @@ std::optional<double> entry(const math::Aabb& box, Vec3 origin, Vec3 direction, 
 
 // Hits by their key in the total order of doubles, ties by face id.
 void sort_hits(std::vector<std::pair<double, topo::FaceId>>& hits) {
-    std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
-        if (std::strong_order(a.first, b.first) != 0) return platform::total_less(a.first, b.first);
-        return a.second < b.second;
-    });
+    std::stable_sort(hits.begin(), hits.end(), FaceTree::entry_before);
 }
 
 // The depth-first walk both queries share: `keep(box)` prunes a node, `record(item)` sees each
@@ -121,6 +118,16 @@ std::uint32_t FaceTree::build(std::uint32_t lo, std::uint32_t hi) {
     nodes_[index].first = left;
     nodes_[index].second = right;
     return index;
+}
+
+std::optional<double> FaceTree::enters(const math::Aabb& box, Vec3 origin, Vec3 direction, double t_min,
+                                       double t_max) {
+    return entry(box, origin, direction, t_min, t_max);
+}
+
+bool FaceTree::entry_before(const std::pair<double, topo::FaceId>& a, const std::pair<double, topo::FaceId>& b) {
+    if (std::strong_order(a.first, b.first) != 0) return platform::total_less(a.first, b.first);
+    return a.second < b.second;
 }
 
 std::vector<std::pair<double, topo::FaceId>> FaceTree::entries(Vec3 origin, Vec3 direction, double t_min,

@@ -42,6 +42,13 @@ public:
     // The tree over (face, box) pairs; never fails.
     static FaceTree of_boxes(std::span<const std::pair<topo::FaceId, std::optional<math::Aabb>>> pairs);
 
+    // Where the ray origin + t·direction enters `box` within [t_min, t_max], as `entries` finds
+    // it, or none when it misses.
+    static std::optional<double> enters(const math::Aabb& box, platform::Vec3 origin, platform::Vec3 direction,
+                                        double t_min, double t_max);
+    // Whether entry (t, face) comes before (u, other) in the order of `entries`' hits.
+    static bool entry_before(const std::pair<double, topo::FaceId>& a, const std::pair<double, topo::FaceId>& b);
+
     // The faces whose boxes the ray origin + t·direction crosses for some t in [t_min, t_max],
     // each with the parameter where the ray enters its box: the unboxed faces first (at t_min),
     // then the hits by entry parameter, ties by face id. `direction` is used as given.

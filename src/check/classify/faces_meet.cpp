@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "check/classify/body_faces.h"
 #include "check/coedges.h"
@@ -57,11 +58,51 @@ bool inside(const FaceDomain* domain, Vec2 uv) { return domain && domain->side(u
 
 // The least and greatest parameter on `curve` of the feet of a face's polygon points mapped onto
 // its surface; none without a domain or a foot, or when a foot parameter is NaN.
+// On a plane the parameter of a point's foot on a line is affine in (u, v): every point of a
+// polygon projects within the range the corners of the polygon's box give, widened by far more
+// than rounding. None for another curve or surface, or a polygon with a coordinate that is not
+// finite (whose feet must all be found, one may be NaN).
+std::optional<geom::ParamRange> corner_span(const geom::Curve& curve, const geom::Surface& surface,
+                                            const geom::region::Polygon2& polygon) {
+    const auto* line = geom::get_if<geom::Line>(&curve);
+    if (line == nullptr || geom::get_if<geom::Plane>(&surface) == nullptr || polygon.points().empty()) return std::nullopt;
+    Vec2 lo = polygon.points().front(), hi = lo;
+    for (const Vec2 p : polygon.points()) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    geom::ParamRange span{platform::kInf, -platform::kInf};
+    double scale = 1.0;
+    for (const Vec2 corner : {lo, Vec2{hi.x, lo.y}, Vec2{lo.x, hi.y}, hi}) {
+        const Vec3 at = surface.point(corner.x, corner.y);
+        const double t = line->parameter(at);
+        if (!std::isfinite(t)) return std::nullopt;
+        span = {std::min(span.lo, t), std::max(span.hi, t)};
+        scale = std::max({scale, std::fabs(t), at.norm(), (at - line->origin).norm()});
+    }
+    const double margin = 0x1p-30 * scale;
+    return geom::ParamRange{span.lo - margin, span.hi + margin};
+}
+
+// The least and greatest parameter on `curve` of the feet of a face's polygon points mapped onto
+// its surface; none without a domain or a foot, or when a foot parameter is NaN. A polygon whose
+// feet cannot reach beyond the range found so far (a plate's holes, on the line where it meets a
+// side) is passed over: the least and greatest are the same whatever the order.
 std::optional<geom::ParamRange> curve_span(const geom::Curve& curve, const FaceDomain* domain) {
     if (domain == nullptr) return std::nullopt;
+    const auto& polygons = domain->polygons();
+    std::vector<std::optional<geom::ParamRange>> reach(polygons.size());
+    for (std::size_t k = 0; k < polygons.size(); ++k) reach[k] = corner_span(curve, domain->surface(), polygons[k]);
+    // The polygons that reach farthest first, those that cannot be bounded before them.
+    std::vector<std::size_t> order(polygons.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    const auto width = [&](std::size_t k) { return reach[k] ? reach[k]->hi - reach[k]->lo : platform::kInf; };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return width(i) > width(j); });
     std::optional<geom::ParamRange> span;
-    for (const geom::region::Polygon2& polygon : domain->polygons()) {
-        for (const Vec2 uv : polygon.points()) {
+    for (const std::size_t k : order) {
+        if (span && reach[k] && span->lo < reach[k]->lo && reach[k]->hi < span->hi) continue;
+        for (const Vec2 uv : polygons[k].points()) {
             auto foot = curve.project(domain->surface().point(uv.x, uv.y));
             if (!foot) continue;
             if (std::isnan(foot->t)) return std::nullopt;

@@ -7,6 +7,7 @@
 #include "check/rows/rows.h"
 #include "check/rows/self_intersection.h"
 #include "geom/curve.h"
+#include "geom/region/polygon2.h"
 #include "math/aabb_pairs.h"
 #include "platform/ieee.h"
 
@@ -125,13 +126,20 @@ void e8_self_intersections(const BodyIndex& index, Findings& out) {
 }
 
 void l5_loop_intersections(const BodyFaces& faces, Findings& out) {
+    std::vector<geom::region::SweptSides> swept;
     for (const auto& [id, domain] : faces.domains()) {
         const auto& polygons = domain.polygons();
+        // Each loop's sides are sorted once; only loops whose boxes meet are tested, in the order
+        // of the double loop over every pair.
+        swept.clear();
+        for (const geom::region::Polygon2& polygon : polygons) swept.emplace_back(polygon);
+        const std::vector<geom::region::SidePair> pairs = geom::region::unparted_pairs(swept);
+        auto next = pairs.begin();
         for (std::size_t k = 0; k < polygons.size(); ++k) {
-            if (polygons[k].meets_itself()) out.violations.push_back(Violation::LoopsIntersect{id, k, k});
-            for (std::size_t m = k + 1; m < polygons.size(); ++m)
-                if (polygons[k].meets(polygons[m]))
-                    out.violations.push_back(Violation::LoopsIntersect{id, k, m});
+            if (swept[k].meets_itself()) out.violations.push_back(Violation::LoopsIntersect{id, k, k});
+            for (; next != pairs.end() && next->first == k; ++next)
+                if (swept[k].meets(swept[next->second]))
+                    out.violations.push_back(Violation::LoopsIntersect{id, k, next->second});
         }
     }
 }

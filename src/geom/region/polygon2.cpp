@@ -1,7 +1,9 @@
 // geom/region/polygon2.cpp
 #include "geom/region/polygon2.h"
 
+#include "math/aabb_pairs.h"
 #include "math/predicates.h"
+#include "platform/ieee.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,13 +23,6 @@ bool in_box(Vec2 a, Vec2 b, Vec2 p) {
            p.y <= std::fmax(a.y, b.y);
 }
 
-std::vector<Segment2> collect(const Polygon2& polygon) {
-    std::vector<Segment2> sides;
-    sides.reserve(polygon.points().size());
-    for (const Segment2 s : polygon.segments()) sides.push_back(s);
-    return sides;
-}
-
 double low_x(const Segment2& s) { return std::fmin(s.start.x, s.end.x); }
 double high_x(const Segment2& s) { return std::fmax(s.start.x, s.end.x); }
 
@@ -45,13 +40,14 @@ std::vector<std::size_t> sweep_order(const std::vector<Segment2>& sides) {
     return order;
 }
 
-// The x-sweep over two lists of sides: only sides whose x-ranges overlap are tested. Records
-// (index in a, index in b) for each meeting pair that `allow` accepts; with `first_only`, stops at
-// the first such pair, for callers that only ask whether any exists.
+// The x-sweep over two lists of sides, each with its sweep order: only sides whose x-ranges
+// overlap are tested. Records (index in a, index in b) for each meeting pair that `allow`
+// accepts; with `first_only`, stops at the first such pair, for callers that only ask whether
+// any exists.
 template <class Allow>
-std::vector<SidePair> sweep(const std::vector<Segment2>& a, const std::vector<Segment2>& b, Allow allow,
+std::vector<SidePair> sweep(const std::vector<Segment2>& a, const std::vector<std::size_t>& order_a,
+                            const std::vector<Segment2>& b, const std::vector<std::size_t>& order_b, Allow allow,
                             bool first_only = false) {
-    const std::vector<std::size_t> order_a = sweep_order(a), order_b = sweep_order(b);
     std::vector<std::size_t> active_a, active_b;
     std::vector<SidePair> pairs;
     std::size_t ia = 0, ib = 0;
@@ -76,6 +72,62 @@ std::vector<SidePair> sweep(const std::vector<Segment2>& a, const std::vector<Se
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     return pairs;
+}
+
+// The half-turn a side's direction lies in: [0, π) (up, or along +x) or [π, 2π) (down, or along
+// −x). The signs of coordinate differences are exact, so this is too.
+bool upper_half(Segment2 s) { return s.end.y > s.start.y || (s.end.y == s.start.y && s.end.x > s.start.x); }
+
+// Whether consecutive sides (the closing one included) all turn strictly left, or all strictly
+// right, and their directions go once around. With every turn below a half-turn, the directions
+// wrap past the start of the turn exactly where they pass from the lower half into the upper
+// (turning left) or back (turning right); once around is one such wrap.
+bool strictly_convex(const std::vector<Segment2>& sides) {
+    const std::size_t n = sides.size();
+    if (n < 3) return false;
+    Sign turn = Sign::Zero;
+    std::size_t wraps = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Segment2 s = sides[i], t = sides[i + 1 == n ? 0 : i + 1];
+        const Sign here = orient2d(s.start, s.end, t.end);
+        if (here == Sign::Zero || (turn != Sign::Zero && here != turn)) return false;
+        turn = here;
+        const bool from = upper_half(s), to = upper_half(t);
+        if (turn == Sign::Positive ? (!from && to) : (from && !to)) ++wraps;
+    }
+    return wraps == 1;
+}
+
+template <class Allow>
+std::vector<SidePair> sweep(const SweptSides& a, const SweptSides& b, Allow allow, bool first_only = false) {
+    return sweep(a.sides(), a.order(), b.sides(), b.order(), allow, first_only);
+}
+
+// The sweep order of `of`'s sides that reach into the box of `other`: only those can meet its
+// sides (a hole's sides and the far sides of the loop around it never do).
+std::vector<std::size_t> reaching(const SweptSides& of, const SweptSides& other) {
+    std::vector<std::size_t> kept;
+    const Vec2 lo = other.lo(), hi = other.hi();
+    for (const std::size_t i : of.order()) {
+        const Segment2& s = of.sides()[i];
+        if (std::fmin(s.start.x, s.end.x) <= hi.x && lo.x <= std::fmax(s.start.x, s.end.x) &&
+            std::fmin(s.start.y, s.end.y) <= hi.y && lo.y <= std::fmax(s.start.y, s.end.y))
+            kept.push_back(i);
+    }
+    return kept;
+}
+
+// The meeting pairs of two polygons' sides, from the sides that reach into the other's box when
+// both are bounded.
+std::vector<SidePair> across(const SweptSides& a, const SweptSides& b, bool first_only) {
+    const auto all = [](SidePair) { return true; };
+    if (!a.bounded() || !b.bounded()) return sweep(a, b, all, first_only);
+    return sweep(a.sides(), reaching(a, b), b.sides(), reaching(b, a), all, first_only);
+}
+
+// Non-adjacent sides of one polygon of m sides, each pair once.
+auto not_adjacent(std::size_t m) {
+    return [m](SidePair p) { return p.first < p.second && p.second != p.first + 1 && !(p.first == 0 && p.second + 1 == m); };
 }
 
 }  // namespace
@@ -125,31 +177,71 @@ bool Polygon2::contains(Vec2 p) const {
     return false;
 }
 
+SweptSides::SweptSides(const Polygon2& polygon)
+    : lo_{platform::kInf, platform::kInf}, hi_{-platform::kInf, -platform::kInf} {
+    sides_.reserve(polygon.points().size());
+    for (const Segment2 s : polygon.segments()) sides_.push_back(s);
+    order_ = sweep_order(sides_);
+    for (const Vec2 p : polygon.points()) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) bounded_ = false;
+        lo_ = {std::fmin(lo_.x, p.x), std::fmin(lo_.y, p.y)};
+        hi_ = {std::fmax(hi_.x, p.x), std::fmax(hi_.y, p.y)};
+    }
+    convex_ = bounded_ && strictly_convex(sides_);
+}
+
+bool SweptSides::apart(const SweptSides& other) const {
+    if (!bounded_ || !other.bounded_) return false;
+    return hi_.x < other.lo_.x || other.hi_.x < lo_.x || hi_.y < other.lo_.y || other.hi_.y < lo_.y;
+}
+
+std::vector<SidePair> SweptSides::intersections(const SweptSides& other) const {
+    if (apart(other)) return {};
+    return across(*this, other, false);
+}
+
+std::vector<SidePair> SweptSides::self_intersections() const {
+    if (convex_) return {};
+    return sweep(*this, *this, not_adjacent(sides_.size()));
+}
+
+bool SweptSides::meets(const SweptSides& other) const {
+    return !apart(other) && !across(*this, other, true).empty();
+}
+
+bool SweptSides::meets_itself() const {
+    return !convex_ && !sweep(*this, *this, not_adjacent(sides_.size()), true).empty();
+}
+
+std::vector<SidePair> unparted_pairs(std::span<const SweptSides> polygons) {
+    // The bounded polygons' boxes go through the sweep; an unbounded one pairs with every other.
+    std::vector<math::Aabb> boxes;
+    std::vector<std::size_t> at;
+    std::vector<SidePair> pairs;
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        const SweptSides& p = polygons[i];
+        if (!p.bounded()) {
+            for (std::size_t j = 0; j < polygons.size(); ++j)
+                if (j != i) pairs.push_back(std::minmax(i, j));
+        } else if (p.lo().x <= p.hi().x) {
+            boxes.push_back({{p.lo().x, p.lo().y, 0.0}, {p.hi().x, p.hi().y, 0.0}});
+            at.push_back(i);
+        }
+    }
+    for (const auto& [i, j] : math::intersecting_pairs(boxes)) pairs.push_back(std::minmax(at[i], at[j]));
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    return pairs;
+}
+
 std::vector<SidePair> Polygon2::intersections(const Polygon2& other) const {
-    return sweep(collect(*this), collect(other), [](SidePair) { return true; });
+    return SweptSides(*this).intersections(SweptSides(other));
 }
 
-bool Polygon2::meets(const Polygon2& other) const {
-    return !sweep(collect(*this), collect(other), [](SidePair) { return true; }, true).empty();
-}
+bool Polygon2::meets(const Polygon2& other) const { return SweptSides(*this).meets(SweptSides(other)); }
 
-namespace {
+std::vector<SidePair> Polygon2::self_intersections() const { return SweptSides(*this).self_intersections(); }
 
-// Non-adjacent sides of one polygon of m sides, each pair once.
-auto not_adjacent(std::size_t m) {
-    return [m](SidePair p) { return p.first < p.second && p.second != p.first + 1 && !(p.first == 0 && p.second + 1 == m); };
-}
-
-}  // namespace
-
-std::vector<SidePair> Polygon2::self_intersections() const {
-    const std::vector<Segment2> sides = collect(*this);
-    return sweep(sides, sides, not_adjacent(sides.size()));
-}
-
-bool Polygon2::meets_itself() const {
-    const std::vector<Segment2> sides = collect(*this);
-    return !sweep(sides, sides, not_adjacent(sides.size()), true).empty();
-}
+bool Polygon2::meets_itself() const { return SweptSides(*this).meets_itself(); }
 
 }  // namespace norve::geom::region

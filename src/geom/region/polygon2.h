@@ -37,6 +37,48 @@ int winding_crossing(Segment2 side, Vec2 p);
 // not repeated. Sides whose two ends compare equal are degenerate and skipped by every query; a
 // side with a NaN coordinate is never degenerate. Topological answers (winding, on-boundary,
 // meeting sides) use exact predicates and no tolerance.
+class Polygon2;
+
+// A polygon's non-degenerate sides in side order with their order for the sweep (ascending by
+// lowest x), and the box of its points: made once, so that a polygon tested against many others
+// is collected and sorted once rather than once per pair. Borrows nothing from the polygon.
+class SweptSides {
+public:
+    explicit SweptSides(const Polygon2& polygon);
+
+    const std::vector<Segment2>& sides() const { return sides_; }
+    const std::vector<std::size_t>& order() const { return order_; }
+    // The least and greatest coordinates of the polygon's points (lo above hi without points).
+    Vec2 lo() const { return lo_; }
+    Vec2 hi() const { return hi_; }
+    // Whether every coordinate is a finite number: only then do the sides lie within the box.
+    bool bounded() const { return bounded_; }
+    // Whether the two polygons' boxes leave a gap between them: then no side of one meets a side
+    // of the other. False when either is unbounded.
+    bool apart(const SweptSides& other) const;
+    // Whether the polygon is bounded and strictly convex, turning one way at every vertex and
+    // once around in all (decided by the exact orientation predicate): then no two sides that
+    // are not neighbours meet.
+    bool convex() const { return convex_; }
+
+    // What the polygon's `intersections`, `self_intersections`, `meets` and `meets_itself` give.
+    std::vector<SidePair> intersections(const SweptSides& other) const;
+    std::vector<SidePair> self_intersections() const;
+    bool meets(const SweptSides& other) const;
+    bool meets_itself() const;
+
+private:
+    std::vector<Segment2> sides_;
+    std::vector<std::size_t> order_;
+    Vec2 lo_, hi_;
+    bool bounded_ = true;
+    bool convex_ = false;
+};
+
+// Every pair i < j of the polygons whose boxes are not `apart`, ascending: the only pairs whose
+// sides can meet, found by a sweep over the boxes rather than by trying every pair.
+std::vector<SidePair> unparted_pairs(std::span<const SweptSides> polygons);
+
 class Polygon2 {
 public:
     // The non-degenerate sides in side order, without copying the points.

@@ -55,13 +55,14 @@ LoopPolygon polygon_of(const ProfileEdges& edges, double tol) {
 
 // A loop's own region faults: no area (2|A|/P, about the radius of a round loop and the width of
 // a long strip, within the tolerance), then the first pair of crossing sides.
-std::expected<void, ProfileErr> check_loop(std::size_t loop, const LoopPolygon& p, double tol) {
+std::expected<void, ProfileErr> check_loop(std::size_t loop, const LoopPolygon& p, const SweptSides& sides,
+                                           double tol) {
     const double area = p.polygon.signed_area();
     double perimeter = -0.0;
     for (const Segment2 s : p.polygon.segments()) perimeter += (s.end - s.start).norm();
     const double width = 2 * std::abs(area) / perimeter;
     if (std::isnan(width) || width <= tol) return std::unexpected(ProfileErr::NoArea{loop});
-    const std::vector<SidePair> crossings = p.polygon.self_intersections();
+    const std::vector<SidePair> crossings = sides.self_intersections();
     if (!crossings.empty()) {
         const std::size_t a = p.segments[crossings.front().first], b = p.segments[crossings.front().second];
         return std::unexpected(ProfileErr::SelfCrossing{loop, std::min(a, b), std::max(a, b)});
@@ -70,19 +71,21 @@ std::expected<void, ProfileErr> check_loop(std::size_t loop, const LoopPolygon& 
 }
 
 // The relations between loops: no two meet (touching counts), every hole inside the outer loop,
-// no hole inside another.
-std::expected<void, ProfileErr> check_region(const std::vector<LoopPolygon>& loops) {
-    for (std::size_t j = 0; j < loops.size(); ++j)
-        for (std::size_t k = j + 1; k < loops.size(); ++k)
-            if (!loops[j].polygon.intersections(loops[k].polygon).empty()) return std::unexpected(ProfileErr::LoopsCross{j, k});
+// no hole inside another. Only loops whose boxes meet are compared, in the order of the double
+// loop over every pair: a polygon winds around no point outside its box.
+std::expected<void, ProfileErr> check_region(const std::vector<LoopPolygon>& loops,
+                                             const std::vector<SweptSides>& sides) {
+    const std::vector<SidePair> pairs = unparted_pairs(sides);
+    for (const auto& [j, k] : pairs)
+        if (sides[j].meets(sides[k])) return std::unexpected(ProfileErr::LoopsCross{j, k});
     auto first_point = [&](std::size_t i) { return loops[i].polygon.points().front(); };
     for (std::size_t v = 1; v < loops.size(); ++v)
         if (loops[0].polygon.winding_number(first_point(v)) == 0) return std::unexpected(ProfileErr::HoleNotInside{v});
-    for (std::size_t v = 1; v < loops.size(); ++v)
-        for (std::size_t i = v + 1; i < loops.size(); ++i) {
-            if (loops[v].polygon.winding_number(first_point(i)) != 0) return std::unexpected(ProfileErr::NestedHoles{v, i});
-            if (loops[i].polygon.winding_number(first_point(v)) != 0) return std::unexpected(ProfileErr::NestedHoles{i, v});
-        }
+    for (const auto& [v, i] : pairs) {
+        if (v == 0) continue;
+        if (loops[v].polygon.winding_number(first_point(i)) != 0) return std::unexpected(ProfileErr::NestedHoles{v, i});
+        if (loops[i].polygon.winding_number(first_point(v)) != 0) return std::unexpected(ProfileErr::NestedHoles{i, v});
+    }
     return {};
 }
 
@@ -104,11 +107,14 @@ std::expected<Validated, ProfileErr> validate(const Profile& profile, const math
     v.edges.reserve(count);
     for (std::size_t i = 0; i < count; ++i) v.edges.push_back(NORVE_TRY(profile.loop_edges(i, loop_at(i), false, tolerance)));
     v.polygons.reserve(count);
+    std::vector<SweptSides> sides;
+    sides.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         v.polygons.push_back(polygon_of(v.edges[i], tol));
-        NORVE_TRY(check_loop(i, v.polygons.back(), tol));
+        sides.emplace_back(v.polygons.back().polygon);
+        NORVE_TRY(check_loop(i, v.polygons.back(), sides.back(), tol));
     }
-    NORVE_TRY(check_region(v.polygons));
+    NORVE_TRY(check_region(v.polygons, sides));
     // The outer loop counter-clockwise, the holes clockwise.
     for (std::size_t i = 0; i < count; ++i)
         if ((v.polygons[i].polygon.signed_area() > 0.0) != (i == 0))

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <map>
 #include <optional>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "check/classify/face_tree.h"
 #include "geom/intersect/curve_surface.h"
 #include "geom/intersect/curves/intersect_curves.h"
+#include "geom/region/chord_memo.h"
 #include "geom/surface.h"
 #include "ops/degenerate.h"
 #include "ops/query/face_frame.h"
@@ -59,41 +61,114 @@ std::expected<double, OpError> merge_tolerance(const topo::Model& model, const F
 // A face's outline at the model's parametric tolerance, or why it could not be built.
 using BuiltOutline = std::expected<check::FaceOutline, topo::NotFound>;
 
-// A face of the body: its outline, and its domain once the ray has reached it.
+// A face of the body: the box that placed it in the tree (its outline's, or one holding it, found
+// without chording), its outline once built, and its domain once the ray has reached it.
 struct BodyFace {
-    BuiltOutline outline;
+    std::optional<math::Aabb> placed;
+    bool enclosing = false;  // `placed` holds the outline's box rather than being it
+    std::optional<BuiltOutline> outline;
     std::optional<check::FaceDomain> domain;
+
+    const BuiltOutline& built(const topo::Model& model, topo::FaceId face) {
+        if (!outline) outline.emplace(check::FaceOutline::of(model, face, model.precision().parametric_tolerance));
+        return *outline;
+    }
 };
 
-// The outlines of every face the body reaches, built once per ray: the face tree takes its boxes
-// from them. Only a face the ray reaches gets its sides indexed into a domain, the index being
-// most of the cost of a domain (a circle's polygon has thousands of sides).
+// The body's faces in a tree of boxes. A face whose box can be bounded without chording its loops
+// is placed by that bound and outlined only when a ray reaches it (a plate's faces hold every
+// hole's circle, chorded into thousands of sides, and most rays reach few of them); with `eager`,
+// every face is outlined and placed by its outline's box, which is the order the rays keep.
 struct BodyFaces {
     std::map<topo::FaceId, BodyFace> faces;
     check::FaceTree tree;
 };
 
-std::expected<BodyFaces, OpError> body_faces(const topo::Model& model, topo::Body body) {
+std::expected<BodyFaces, OpError> body_faces(const topo::Model& model, topo::Body body, bool eager) {
     const topo::Closure closure = NORVE_TRY(topo::closure(model, body));
     const double tolerance = model.precision().parametric_tolerance;
     BodyFaces out;
     std::vector<std::pair<topo::FaceId, std::optional<math::Aabb>>> boxes;
     boxes.reserve(closure.faces.size());
     for (const topo::FaceId face : closure.faces) {
-        const BuiltOutline& built =
-            out.faces.emplace(face, BodyFace{check::FaceOutline::of(model, face, tolerance), std::nullopt})
-                .first->second.outline;
-        boxes.emplace_back(face, built ? built->bounds() : std::nullopt);
+        BodyFace& made = out.faces.emplace(face, BodyFace{}).first->second;
+        if (!eager) made.placed = check::FaceOutline::enclosing_bounds(model, face, tolerance);
+        made.enclosing = made.placed.has_value();
+        if (!made.enclosing) {
+            const BuiltOutline& built = made.built(model, face);
+            made.placed = built ? built->bounds() : std::nullopt;
+        }
+        boxes.emplace_back(face, made.placed);
     }
     out.tree = check::FaceTree::of_boxes(boxes);
     return out;
 }
 
+using Entry = std::pair<double, topo::FaceId>;
+
+// The faces the ray reaches in the order of the tree of outline boxes (`FaceTree::entries`), from
+// a tree placing some faces by larger boxes. A larger box is entered no later, so an entry is
+// given once every face placed no later than it has its outline's entry: the order is the same.
+// Should a face's outline not lie in the box that placed it, or have no box, the walk cannot
+// keep that order and says so: the caller walks the eager tree instead.
+class Entries {
+public:
+    Entries(const topo::Model& model, BodyFaces& faces, Vec3 origin, Vec3 unit, double t_min)
+        : model_(model), faces_(faces), origin_(origin), unit_(unit), t_min_(t_min),
+          placed_(faces.tree.entries(origin, unit, t_min, platform::kInf)) {}
+
+    // The next entry, none after the last; false when the order cannot be kept.
+    std::expected<std::optional<Entry>, bool> next() {
+        // The unplaced faces come first, in the order the tree gives them.
+        if (at_ < placed_.size() && faces_.tree.unboxed().size() > at_) return placed_[at_++];
+        // A face placed no later than the earliest pending entry may still come before it.
+        while (at_ < placed_.size() &&
+               (pending_.empty() || std::strong_order(placed_[at_].first, pending_.front().first) <= 0)) {
+            const auto [t, id] = placed_[at_++];
+            BodyFace& face = faces_.faces.at(id);
+            if (!face.enclosing) {
+                push({t, id});
+                continue;
+            }
+            const BuiltOutline& built = face.built(model_, id);
+            if (!built || !built->bounds() || !within(*built->bounds(), *face.placed)) return std::unexpected(false);
+            if (const auto entered = check::FaceTree::enters(*built->bounds(), origin_, unit_, t_min_, platform::kInf))
+                push({*entered, id});
+        }
+        if (pending_.empty()) return std::nullopt;
+        std::pop_heap(pending_.begin(), pending_.end(), after);
+        const Entry entry = pending_.back();
+        pending_.pop_back();
+        return entry;
+    }
+
+private:
+    static bool after(const Entry& a, const Entry& b) { return check::FaceTree::entry_before(b, a); }
+    static bool within(const math::Aabb& inner, const math::Aabb& outer) {
+        return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
+               inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z;
+    }
+    void push(Entry entry) {
+        pending_.push_back(entry);
+        std::push_heap(pending_.begin(), pending_.end(), after);
+    }
+
+    const topo::Model& model_;
+    BodyFaces& faces_;
+    Vec3 origin_, unit_;
+    double t_min_;
+    std::vector<Entry> placed_;
+    std::size_t at_ = 0;
+    std::vector<Entry> pending_;  // a heap: the earliest entry at the front
+};
+
 // The face's domain, indexed from its outline when first asked for; the outline's failure when it
 // could not be built.
-std::expected<const check::FaceDomain*, topo::NotFound> domain_of(BodyFace& face) {
-    if (!face.outline) return std::unexpected(face.outline.error());
-    if (!face.domain) face.domain.emplace(*face.outline);
+std::expected<const check::FaceDomain*, topo::NotFound> domain_of(const topo::Model& model, topo::FaceId id,
+                                                                  BodyFace& face) {
+    const BuiltOutline& built = face.built(model, id);
+    if (!built) return std::unexpected(built.error());
+    if (!face.domain) face.domain.emplace(*built);
     return &*face.domain;
 }
 
@@ -104,7 +179,7 @@ std::expected<void, OpError> face_candidates(const topo::Model& model, topo::Fac
                                              std::vector<Candidate>& out) {
     const topo::record::Face* record = NORVE_TRY(model.face(face.id));
     const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(record->surface));
-    const check::FaceDomain& domain = *NORVE_TRY(domain_of(built));
+    const check::FaceDomain& domain = *NORVE_TRY(domain_of(model, face.id, built));
     const double tolerance = record->tolerance;
     const double angular = model.precision().angular_tolerance;
     math::Meter unlimited;
@@ -230,18 +305,32 @@ std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, t
 
     const FaceUses uses = NORVE_TRY(face_uses(model, body));
     const double tau = NORVE_TRY(merge_tolerance(model, uses));
-    BodyFaces faces = NORVE_TRY(body_faces(model, body));
-
+    // The chorded circles of equal holes share their sample tables.
+    const geom::region::ChordMemo::Scope memo;
     std::vector<Candidate> candidates;
-    for (const auto& [enters, id] : faces.tree.entries(origin, unit, -tau, platform::kInf)) {
-        if (!all && !candidates.empty() && least_t(candidates) + tau < enters) break;
-        // The tree holds exactly the faces the body's shells use.
-        const auto use = uses.find(id);
-        if (use == uses.end()) throw InternalFault("a face of the body's face tree is used by none of its shells");
-        const topo::Orientation orientation = use->second;
-        const auto face = faces.faces.find(id);
-        if (face == faces.faces.end()) throw InternalFault("a face of the body's face tree has no outline");
-        NORVE_TRY(face_candidates(model, topo::Face{id, orientation}, face->second, ray, origin, unit, candidates));
+    for (const bool eager : {false, true}) {
+        BodyFaces faces = NORVE_TRY(body_faces(model, body, eager));
+        Entries entries(model, faces, origin, unit, -tau);
+        candidates.clear();
+        bool kept = true;
+        while (true) {
+            const auto entry = entries.next();
+            if (!entry) {
+                kept = false;
+                break;
+            }
+            if (!*entry) break;
+            const auto [enters, id] = **entry;
+            if (!all && !candidates.empty() && least_t(candidates) + tau < enters) break;
+            // The tree holds exactly the faces the body's shells use.
+            const auto use = uses.find(id);
+            if (use == uses.end()) throw InternalFault("a face of the body's face tree is used by none of its shells");
+            const topo::Orientation orientation = use->second;
+            const auto face = faces.faces.find(id);
+            if (face == faces.faces.end()) throw InternalFault("a face of the body's face tree has no outline");
+            NORVE_TRY(face_candidates(model, topo::Face{id, orientation}, face->second, ray, origin, unit, candidates));
+        }
+        if (kept) break;
     }
     std::vector<RayHit> hits = merge(std::move(candidates), tau);
     if (!all && hits.size() > 1) hits.resize(1);

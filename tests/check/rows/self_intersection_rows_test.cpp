@@ -245,6 +245,12 @@ TEST(SelfIntersectionRows, L5LoopsCrossingThemselvesOrEachOther) {
     NativeModel crossing, apart, unbuilt = plane_sheet(bow, {bow_loop});
     const std::string outer = add_square(crossing, 0, 0, 2), hole = add_square(crossing, 1, 1, 2, true);
     const std::string first = add_square(apart, 0, 0, 3), inner = add_square(apart, 1, 1, 1, true);
+    // Holes of a plate: most lie apart (their pairs pass on their boxes), two cross, and two touch
+    // at a corner; the rows come in the order of every pair tested.
+    NativeModel plate;
+    std::vector<std::string> plate_loops{add_square(plate, 0, 0, 10)};
+    for (const auto& [x, y] : {std::pair{1.0, 1.0}, {5.0, 5.0}, {8.0, 1.0}, {5.5, 5.5}, {1.0, 7.0}, {2.0, 8.0}})
+        plate_loops.push_back(add_square(plate, x, y, 1, true));
     // A pcurve that does not resolve: the face has no domain.
     unbuilt.faces = {face(0, {loop({"+0/0", "+1/1", "+2/2", "+3/9"})})};
     struct Case {
@@ -256,6 +262,8 @@ TEST(SelfIntersectionRows, L5LoopsCrossingThemselvesOrEachOther) {
         {"a bow tie", plane_sheet(bow, {bow_loop}), "L5 f0: loop 0 intersects itself\n"},
         {"a hole crossing the outer loop", plane_sheet(crossing, {outer, hole}), "L5 f0: loops 0 and 1 intersect\n"},
         {"a hole inside the outer loop", plane_sheet(apart, {first, inner}), ""},
+        {"holes of a plate, two crossing and two touching", plane_sheet(plate, plate_loops),
+         "L5 f0: loops 2 and 4 intersect\nL5 f0: loops 5 and 6 intersect\n"},
         {"a bow tie whose domain cannot be built", unbuilt, ""},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ranges>
@@ -262,6 +263,114 @@ TEST(Polygon2, SweepAgreesWithAllPairsOnAZigzag) {
                 expected.push_back({i, j});
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(p.self_intersections(), expected);
+}
+
+// Every pair of sides tested, as the sweeps' reference: across two polygons, or the non-adjacent
+// pairs of one.
+std::vector<SidePair> every_pair(const Polygon2& a, const Polygon2& b) {
+    const std::vector<Segment2> s = sides_of(a), t = sides_of(b);
+    std::vector<SidePair> out;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        for (std::size_t j = 0; j < t.size(); ++j)
+            if (segments_intersect(s[i].start, s[i].end, t[j].start, t[j].end)) out.push_back({i, j});
+    return out;
+}
+
+std::vector<SidePair> every_self_pair(const Polygon2& p) {
+    const std::vector<Segment2> s = sides_of(p);
+    const std::size_t m = s.size();
+    std::vector<SidePair> out;
+    for (std::size_t i = 0; i < m; ++i)
+        for (std::size_t j = i + 2; j < m; ++j)
+            if (!(i == 0 && j == m - 1) && segments_intersect(s[i].start, s[i].end, s[j].start, s[j].end))
+                out.push_back({i, j});
+    return out;
+}
+
+// n points on a circle about c, `turns` times around, clockwise when `turns` is negative.
+std::vector<Vec2> ring(Vec2 c, double r, int n, int turns) {
+    std::vector<Vec2> pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = turns * math::kTwoPi * i / n;
+        pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    return pts;
+}
+
+struct SweptCase {
+    const char* name;
+    std::vector<Vec2> points;
+    bool convex;
+};
+
+// Convex rings and squares either way round, loops wound more than once, a pentagram (every turn
+// one way, twice around), a bow tie, a collinear vertex, rings beside, inside and crossing each
+// other, touching at a corner, and polygons with a coordinate that is not finite.
+const std::vector<SweptCase>& swept_cases() {
+    static const std::vector<SweptCase> cases{
+        {"ring", ring({0, 0}, 1, 40, 1), true},
+        {"clockwise ring", ring({0, 0}, 1, 40, -1), true},
+        {"ring wound three times", ring({0, 0}, 1, 61, 3), false},
+        {"pentagram", {{0, 1}, {0.588, -0.809}, {-0.951, 0.309}, {0.951, 0.309}, {-0.588, -0.809}}, false},
+        {"square", kSquare, true},
+        {"clockwise square", kSquareCw, true},
+        {"square with a repeated point", {{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}}, true},
+        {"square with a collinear vertex", {{0, 0}, {0.5, 0}, {1, 0}, {1, 1}, {0, 1}}, false},
+        {"bow tie", {{0, 0}, {2, 2}, {2, 0}, {0, 2}}, false},
+        {"hole in the ring", ring({0.2, 0}, 0.3, 12, -1), true},
+        {"ring crossing the ring", ring({1.5, 0}, 1, 40, 1), true},
+        {"ring far away", ring({9, 9}, 1, 40, 1), true},
+        {"square touching the far ring", {{10, 10}, {12, 10}, {12, 12}, {10, 12}}, true},
+        {"a NaN corner", {{0, 0}, {1, 0}, {kNaN, 1}, {0, 1}}, false},
+        {"an infinite corner", {{0, 0}, {std::numeric_limits<double>::infinity(), 0}, {1, 1}}, false},
+        {"one point", {{3, 3}}, false},
+    };
+    return cases;
+}
+
+TEST(SweptSides, AnswerWhatEveryPairOfSidesGives) {
+    const std::vector<SweptCase>& cases = swept_cases();
+    for (const SweptCase& c : cases) {
+        const Polygon2 p = Polygon2::from_points(c.points);
+        const SweptSides swept(p);
+        EXPECT_EQ(swept.convex(), c.convex) << c.name;
+        EXPECT_EQ(swept.self_intersections(), every_self_pair(p)) << c.name;
+        EXPECT_EQ(swept.meets_itself(), !every_self_pair(p).empty()) << c.name;
+        for (const SweptCase& d : cases) {
+            const Polygon2 q = Polygon2::from_points(d.points);
+            const std::vector<SidePair> expected = every_pair(p, q);
+            EXPECT_EQ(swept.intersections(SweptSides(q)), expected) << c.name << " with " << d.name;
+            EXPECT_EQ(swept.meets(SweptSides(q)), !expected.empty()) << c.name << " with " << d.name;
+            EXPECT_EQ(p.meets(q), !expected.empty()) << c.name << " with " << d.name;
+        }
+    }
+}
+
+TEST(SweptSides, UnpartedPairsHoldEveryPairThatMeets) {
+    std::vector<SweptSides> swept;
+    std::vector<Polygon2> polygons;
+    for (const SweptCase& c : swept_cases()) {
+        polygons.push_back(Polygon2::from_points(c.points));
+        swept.emplace_back(polygons.back());
+    }
+    const std::vector<SidePair> pairs = unparted_pairs(swept);
+    // Every pair whose boxes meet, or with a polygon not bounded, and no other; some that meet.
+    std::vector<SidePair> expected;
+    std::size_t meeting = 0;
+    for (std::size_t i = 0; i < swept.size(); ++i)
+        for (std::size_t j = i + 1; j < swept.size(); ++j) {
+            const SweptSides &a = swept[i], &b = swept[j];
+            const bool boxes_meet = a.lo().x <= b.hi().x && b.lo().x <= a.hi().x && a.lo().y <= b.hi().y &&
+                                    b.lo().y <= a.hi().y;
+            if (!a.bounded() || !b.bounded() || boxes_meet) expected.push_back({i, j});
+            if (!every_pair(polygons[i], polygons[j]).empty()) {
+                ++meeting;
+                EXPECT_TRUE(std::binary_search(pairs.begin(), pairs.end(), SidePair{i, j})) << i << ", " << j;
+            }
+        }
+    EXPECT_EQ(pairs, expected);
+    EXPECT_GT(meeting, 5u);
+    EXPECT_LT(pairs.size(), swept.size() * (swept.size() - 1) / 2);
 }
 
 }  // namespace

@@ -122,14 +122,21 @@ void fold_foot(norve::testing::Digest& d, const Foot& f) {
     }
 }
 
-std::uint64_t digest_of(const Scene& scene, std::size_t& answers) {
+// The answers' digest, and the steps' digest of the meter counts apart: work that skips pairs which
+// cannot matter changes the steps, never the answers.
+struct Digests {
+    std::uint64_t answers = 0;
+    std::uint64_t steps = 0;
+};
+
+Digests digest_of(const Scene& scene, std::size_t& answers) {
     topo::Model model;
     const std::vector<Pair> pairs = scene.make(model);
-    norve::testing::Digest d;
+    norve::testing::Digest d, steps;
     for (const Pair& p : pairs) {
         math::Meter meter;
         const auto got = distance(model, p.a, p.b, meter);
-        d.fold(meter.count());
+        steps.fold(meter.count());
         if (!got) {
             d.text(got.error().message());
             continue;
@@ -141,23 +148,26 @@ std::uint64_t digest_of(const Scene& scene, std::size_t& answers) {
         fold_foot(d, got->a);
         fold_foot(d, got->b);
     }
-    return d.value;
+    return {d.value, steps.value};
 }
 
-// Recorded from the evaluation that builds every face's domain for the tree.
-const std::uint64_t kDigests[] = {
-    0xe69c161c4f4bed22u,  // boxes
-    0xe5c2affdf677ccf3u,  // cylinders
-    0x3d5b48f9d6642506u,  // revolved
+// The answers recorded from the evaluation that builds every face's domain for the tree and
+// solves every pair of edges and faces it visits; the steps from the one that passes over the
+// pairs whose boxes lie beyond the best distance found.
+const Digests kDigests[] = {
+    {0xe55a8f0aee6ec914u, 0xffbc62fcaa2435bfu},  // boxes
+    {0xe881e51c959799c5u, 0xb02b210775e90f54u},  // cylinders
+    {0xca0d891a53da61d9u, 0x4b4910a4c5349595u},  // revolved
 };
 
 TEST(DistanceDigest, EveryQueryAnswersTheSameBits) {
     ASSERT_EQ(std::size(kDigests), scenes().size());
     for (std::size_t s = 0; s < scenes().size(); ++s) {
         std::size_t answers = 0;
-        const std::uint64_t digest = digest_of(scenes()[s], answers);
+        const Digests digest = digest_of(scenes()[s], answers);
         EXPECT_GE(answers, 7u) << scenes()[s].name;
-        EXPECT_EQ(digest, kDigests[s]) << scenes()[s].name << ": digest 0x" << std::hex << digest;
+        EXPECT_EQ(digest.answers, kDigests[s].answers) << scenes()[s].name << ": digest 0x" << std::hex << digest.answers;
+        EXPECT_EQ(digest.steps, kDigests[s].steps) << scenes()[s].name << ": steps 0x" << std::hex << digest.steps;
     }
 }
 

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "check/classify/face_domain.h"
 #include "math/axis.h"
 #include "math/periodic.h"
+#include "ops/boolean/boolean.h"
+#include "ops/sweep/extrude.h"
+#include "topo/walk.h"
 #include "ops/query/face_frame.h"
 #include "ops/sweep/revolve.h"
 #include "support/expect_near.h"
@@ -288,6 +292,101 @@ TEST(RayFire, AHitAtAConesApexHasNoNormal) {
     const auto& named = std::get<OpError::Degenerate>(refused.error().variant()).entities;
     ASSERT_EQ(named.size(), 1u);
     EXPECT_EQ(named[0].id.kind(), topo::EntityKind::Face);
+}
+
+// A plate [0, 6]² × [0, 2] with a 3 × 3 grid of holes of radius 0.5 about (1 + 2i, 1 + 2j).
+Made holed_plate(topo::Model& model) {
+    const Made plate = testing::made_box(model, {0, 0, 0}, {6, 6, 2});
+    std::vector<topo::Body> tools;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) tools.push_back(testing::made_cylinder(model, {1.0 + 2 * i, 1.0 + 2 * j, -1}, 0.5, 4).body);
+    math::Meter meter;
+    auto cut = boolean::cut_many(model, plate.body, tools, meter);
+    if (!cut) throw std::runtime_error(cut.error().message());
+    return *cut;
+}
+
+TEST(FaceOutline, AnEnclosingBoundHoldsTheOutlinesBox) {
+    // Planes with round and elliptic holes, cylinder walls, a cone, a sphere and a torus.
+    topo::Model model;
+    math::Meter meter;
+    std::vector<topo::Body> bodies{testing::made_box(model, {0, 0, 0}, {4, 3, 2}).body,
+                                   testing::made_cylinder(model, {1, 2, 3}, 2, 5).body, holed_plate(model).body};
+    using norve::testing::profile;
+    const geom::region::ProfileLoop ellipse{geom::region::ProfileLoop::Ellipse{{1, 1}, {0.6, 0.3}, 0.2}};
+    for (const auto& made : {sweep::extrude(model, norve::testing::disc_with_four_holes(), {0, 0, 1}, 2, meter),
+                             sweep::extrude(model, profile(norve::testing::rectangle(3, 2), {ellipse}), {0, 0, 1}, 1, meter)}) {
+        ASSERT_TRUE(made) << made.error().message();
+        bodies.push_back(made->body);
+    }
+    const auto y_axis = *math::Axis::make({0, 0, 0}, {0, 1, 0});
+    const geom::region::ProfileLoop half_disc{geom::region::ProfileLoop::Path{
+        {0, -1}, {{geom::region::ProfileSegment::ArcTo{{0, 1}, {1, 0}}}, {geom::region::ProfileSegment::LineTo{{0, -1}}}}}};
+    for (const auto& loop : {norve::testing::polygon({{0, 0}, {1, 0}, {0, 2}}), half_disc, norve::testing::circle({3, 0}, 1)}) {
+        auto made = sweep::revolve(model, profile(loop), y_axis, math::kTwoPi, meter);
+        ASSERT_TRUE(made) << made.error().message();
+        bodies.push_back(made->body);
+    }
+    const double tolerance = model.precision().parametric_tolerance;
+    std::size_t bounded = 0, faces = 0;
+    for (const topo::Body body : bodies) {
+        const topo::Closure closure = topo::closure(model, body).value();
+        for (const topo::FaceId face : closure.faces) {
+            ++faces;
+            const auto built = check::FaceOutline::of(model, face, tolerance);
+            ASSERT_TRUE(built) << "face " << face.index;
+            const check::FaceOutline& outline = *built;
+            const std::optional<math::Aabb> around = check::FaceOutline::enclosing_bounds(model, face, tolerance);
+            if (!around) continue;
+            ++bounded;
+            ASSERT_TRUE(outline.bounds().has_value());
+            const math::Aabb& b = *outline.bounds();
+            EXPECT_TRUE(around->min.x <= b.min.x && around->min.y <= b.min.y && around->min.z <= b.min.z &&
+                        b.max.x <= around->max.x && b.max.y <= around->max.y && b.max.z <= around->max.z)
+                << "face " << face.index;
+            // Not much larger than the outline's box: the walls and planes it stands for.
+            EXPECT_LE((around->max - around->min).norm(), 2.0 * (b.max - b.min).norm() + 1e-6) << "face " << face.index;
+        }
+    }
+    EXPECT_EQ(bounded, faces);
+}
+
+TEST(RayFire, RaysThroughAPlateWithHolesMeetEveryWallInOrder) {
+    topo::Model model;
+    const Made plate = holed_plate(model);
+    struct Case {
+        const char* name;
+        Vec3 origin, direction;
+        std::vector<double> t;  // every hit's distance, in order
+    };
+    // A row of holes crossed 0.2 off their axes meets each wall w from the axis.
+    const double w = std::sqrt(0.25 - 0.04);
+    const Case cases[] = {
+        {"along a row of holes", {-1, 3.2, 1}, {1, 0, 0}, {1, 2 - w, 2 + w, 4 - w, 4 + w, 6 - w, 6 + w, 7}},
+        {"along the plate between the rows", {-1, 2, 1}, {1, 0, 0}, {1, 7}},
+        {"down through the solid", {2, 2, 5}, {0, 0, -1}, {3, 5}},
+        {"down a hole", {3, 3, 5}, {0, 0, -1}, {}},
+        {"up through a hole's wall", {3.5 - 1e-3, 3, -1}, {0, 0, 1}, {}},
+        {"missing the plate", {-1, 3, 3}, {1, 0, 0}, {}},
+        {"back along another row", {7, 0.8, 1}, {-1, 0, 0}, {1, 2 - w, 2 + w, 4 - w, 4 + w, 6 - w, 6 + w, 7}},
+    };
+    for (const Case& c : cases) {
+        const auto hits = ray_fire(model, plate.body, c.origin, c.direction, true);
+        ASSERT_TRUE(hits) << c.name << ": " << hits.error().message();
+        ASSERT_EQ(hits->size(), c.t.size()) << c.name;
+        for (std::size_t k = 0; k < c.t.size(); ++k) {
+            EXPECT_NEAR((*hits)[k].t, c.t[k], 1e-9) << c.name << " hit " << k;
+            expect_near((*hits)[k].point, c.origin + c.t[k] * c.direction, 1e-9);
+            // Every hit lies on a face alone, its normal facing against the ray when it enters.
+            EXPECT_EQ((*hits)[k].entity.id.kind(), topo::EntityKind::Face) << c.name << " hit " << k;
+            EXPECT_EQ((*hits)[k].normal.dot(c.direction) < 0, k % 2 == 0) << c.name << " hit " << k;
+        }
+        const auto nearest = ray_fire(model, plate.body, c.origin, c.direction, false).value();
+        ASSERT_EQ(nearest.size(), std::min<std::size_t>(1, c.t.size())) << c.name;
+        if (!nearest.empty()) {
+            EXPECT_EQ(nearest[0], hits->front()) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -53,6 +53,58 @@ std::expected<void, OpError> Query::tick() {
     return {};
 }
 
+void Query::offer(const std::vector<Candidate>& candidates, std::size_t from) {
+    const double tol = model_.precision().default_tolerance;
+    for (std::size_t i = from; i < candidates.size(); ++i)
+        if (candidates[i].distance + tol < reach_) reach_ = candidates[i].distance + tol;
+}
+
+bool Query::beyond(const std::optional<math::Aabb>& a, const std::optional<math::Aabb>& b) const {
+    return a && b && a->distance(*b) > reach_;
+}
+
+const std::optional<math::Aabb>& Query::edge_box(topo::EdgeId edge) {
+    if (const auto found = edge_boxes_.find(edge); found != edge_boxes_.end()) return found->second;
+    std::optional<math::Aabb> box;
+    if (auto record = model_.edge(edge); record && (*record)->geometry.curve()) {
+        const topo::record::Edge& e = **record;
+        if (auto curve = model_.curve(*e.geometry.curve()))
+            if (auto b = (*curve)->bounds(e.geometry.range().lo(), e.geometry.range().hi())) {
+                box = b->inflated(e.tolerance);
+                for (const topo::VertexId id : {e.start, e.end}) {
+                    auto vertex = model_.vertex(id);
+                    if (!vertex) {
+                        box.reset();
+                        break;
+                    }
+                    box = box->united(math::Aabb{(*vertex)->point, (*vertex)->point}.inflated((*vertex)->tolerance));
+                }
+            }
+    }
+    return edge_boxes_.emplace(edge, box).first->second;
+}
+
+const std::optional<math::Aabb>& Query::face_box(topo::FaceId face) {
+    if (const auto found = face_boxes_.find(face); found != face_boxes_.end()) return found->second;
+    std::optional<math::Aabb> box;
+    if (auto held = domain(face); held && (*held)->bounds()) {
+        box = *(*held)->bounds();
+        if (auto edges = face_edges(model_, face)) {
+            for (const topo::EdgeId edge : *edges) {
+                const std::optional<math::Aabb>& b = edge_box(edge);
+                if (!b) {
+                    box.reset();
+                    break;
+                }
+                box = box->united(*b);
+            }
+        } else {
+            box.reset();
+        }
+    }
+    return face_boxes_.emplace(face, box).first->second;
+}
+
 std::optional<double> in_range(double t, const math::Interval& range, double period) {
     const auto inside = [&](double x) { return range.lo() <= x && x <= range.hi(); };
     if (inside(t)) return t;
@@ -132,7 +184,14 @@ std::expected<void, OpError> face_candidates(Query& query, const Foot& point, to
                 out.push_back({point, {named, foot.point, foot.uv}, foot.distance, family});
     }
     const std::vector<topo::EdgeId> edges = NORVE_TRY(face_edges(model, face.id));
-    for (const topo::EdgeId edge : edges) NORVE_TRY(edge_candidates(query, point, edge, out));
+    const std::optional<math::Aabb> at = math::Aabb{point.point, point.point};
+    std::size_t offered = 0;
+    for (const topo::EdgeId edge : edges) {
+        query.offer(out, offered);
+        offered = out.size();
+        if (query.beyond(at, query.edge_box(edge))) continue;
+        NORVE_TRY(edge_candidates(query, point, edge, out));
+    }
     return {};
 }
 

@@ -13,6 +13,7 @@
 #include "math/control.h"
 #include "math/tolerance.h"
 #include "ops/op_error.h"
+#include "platform/ieee.h"
 #include "ops/query/distance/distance.h"
 #include "topo/handle.h"
 #include "topo/model.h"
@@ -43,6 +44,20 @@ public:
     // One unit of work; a stop is the interruption error.
     std::expected<void, OpError> tick();
 
+    // How far apart a pair may lie and still give a candidate that matters: the least candidate
+    // distance offered so far plus the linear tolerance (`choose` looks no farther than that
+    // beyond the least), +∞ before any. Each candidate list's new entries from `from` on are
+    // offered.
+    double reach() const { return reach_; }
+    void offer(const std::vector<Candidate>& candidates, std::size_t from);
+    // Whether every candidate of a pair within these boxes lies beyond `reach` (false without both
+    // boxes): the routines skip such a pair unsolved. The boxes of an edge (its curve's over its
+    // range, grown by its tolerance, with its vertices grown by theirs) and of a face (its domain's
+    // with its edges') are made once per query; none when one cannot be made.
+    bool beyond(const std::optional<math::Aabb>& a, const std::optional<math::Aabb>& b) const;
+    const std::optional<math::Aabb>& edge_box(topo::EdgeId edge);
+    const std::optional<math::Aabb>& face_box(topo::FaceId face);
+
 private:
     // The face's box for a tree: its held domain's, else its outline's, built once.
     std::optional<math::Aabb> tree_box(topo::FaceId face);
@@ -51,6 +66,9 @@ private:
     math::Meter& meter_;
     std::map<topo::FaceId, check::FaceDomain> domains_;
     std::map<topo::FaceId, check::FaceOutline> outlines_;
+    double reach_ = platform::kInf;
+    std::map<topo::EdgeId, std::optional<math::Aabb>> edge_boxes_;
+    std::map<topo::FaceId, std::optional<math::Aabb>> face_boxes_;
 };
 
 // `t` when lo ≤ t ≤ hi, else on a curve of period p > 0 the first of t + p and t − p that lies

@@ -100,7 +100,13 @@ std::expected<void, OpError> edge_face(Query& query, topo::EdgeId edge, topo::Fa
     const std::array<Foot, 2> ends = NORVE_TRY(end_feet(model, *e));
     for (const Foot& foot : ends) NORVE_TRY(face_candidates(query, foot, face, out));
     const std::vector<topo::EdgeId> face_boundary = NORVE_TRY(face_edges(model, face.id));
-    for (const topo::EdgeId other : face_boundary) NORVE_TRY(edge_edge(query, edge, other, out));
+    std::size_t offered = 0;
+    for (const topo::EdgeId other : face_boundary) {
+        query.offer(out, offered);
+        offered = out.size();
+        if (query.beyond(query.edge_box(edge), query.edge_box(other))) continue;
+        NORVE_TRY(edge_edge(query, edge, other, out));
+    }
     if (e->geometry.is_degenerate()) return {};
 
     const topo::record::Face* f = NORVE_TRY(model.face(face.id));
@@ -180,11 +186,24 @@ std::expected<void, OpError> section_points(Query& query, topo::Face a, topo::Fa
 
 std::expected<void, OpError> face_face(Query& query, topo::Face a, topo::Face b, std::vector<Candidate>& out) {
     const topo::Model& model = query.model();
+    // An edge whose box lies beyond the reach of the other face's box gives nothing that matters.
     const std::vector<topo::EdgeId> a_edges = NORVE_TRY(face_edges(model, a.id));
-    for (const topo::EdgeId edge : a_edges) NORVE_TRY(edge_face(query, edge, b, out));
+    std::size_t offered = 0;
+    for (const topo::EdgeId edge : a_edges) {
+        query.offer(out, offered);
+        offered = out.size();
+        if (query.beyond(query.edge_box(edge), query.face_box(b.id))) continue;
+        NORVE_TRY(edge_face(query, edge, b, out));
+    }
     const std::vector<topo::EdgeId> b_edges = NORVE_TRY(face_edges(model, b.id));
     NORVE_TRY(swapped_into(out, [&](std::vector<Candidate>& fresh) -> std::expected<void, OpError> {
-        for (const topo::EdgeId edge : b_edges) NORVE_TRY(edge_face(query, edge, a, fresh));
+        std::size_t offered_b = 0;
+        for (const topo::EdgeId edge : b_edges) {
+            query.offer(fresh, offered_b);
+            offered_b = fresh.size();
+            if (query.beyond(query.edge_box(edge), query.face_box(a.id))) continue;
+            NORVE_TRY(edge_face(query, edge, a, fresh));
+        }
         return {};
     }));
 

@@ -1,0 +1,90 @@
+"""Everyday queries and checks from Python: milliseconds per call (processor time, the median of
+the rounds) of
+
+- `ray_fire` of 100 rays, every hit, through a plate with a 10 x 10 grid of holes;
+- `check(plate, "full")` of that plate;
+- `extrude` of a rectangle with two round holes;
+- `distance` between the plate and a cylinder standing over it;
+- the bolt circle: a disc with 50 holes on a circle, its `cut_many` and its full check.
+
+Run after a build, from the checkout's root, with the package to time on the path:
+
+    PYTHONPATH=python /usr/bin/python3 bench/queries_python_bench.py [rounds]
+
+To compare two builds, copy one build's `python/norve` aside and run the two in turn on one core
+(`taskset -c N`). Each row also prints what it found (hits, violations, the distance), which must
+be equal between the builds.
+"""
+import statistics
+import sys
+import time
+
+import norve
+
+
+def plate_with_holes(model):
+    plate, _ = model.primitive_box((0, 0, 0), (22, 22, 2))
+    tools = [model.primitive_cylinder((2 + 2 * i, 2 + 2 * j, -1), (0, 0, 1), 0.5, 4)[0]
+             for i in range(10) for j in range(10)]
+    return model.cut_many(plate, tools)[0]
+
+
+def bolt_circle(model):
+    disc, _ = model.primitive_cylinder((0, 0, 0), (0, 0, 1), 20, 2)
+    holes = []
+    for k in range(50):
+        import math
+        a = 2 * math.pi * k / 50
+        holes.append(model.primitive_cylinder((15 * math.cos(a), 15 * math.sin(a), -1), (0, 0, 1), 0.5, 4)[0])
+    return disc, holes
+
+
+def timed(rounds, work):
+    times = []
+    found = None
+    for _ in range(rounds):
+        start = time.process_time()
+        found = work()
+        times.append(1000 * (time.process_time() - start))
+    return statistics.median(times), min(times), found
+
+
+def rays(model, plate):
+    hits = 0
+    for k in range(100):
+        y = 0.11 + 0.22 * k
+        hits += len(model.ray_fire(plate, (-1, y, 1), (1, 0.001, 0.0001), all=True))
+    return hits
+
+
+def main():
+    rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+    model = norve.Model()
+    plate = plate_with_holes(model)
+    cylinder, _ = model.primitive_cylinder((5, 5, 3), (0, 0, 1), 3, 2)
+    outer = norve.Loop.polygon([(0, 0), (10, 0), (10, 5), (0, 5)])
+    holes = [norve.Loop.circle((2.5, 2.5), 1), norve.Loop.circle((7.5, 2.5), 1)]
+    profile = norve.Profile(outer, holes)
+
+    def extrude():
+        scratch = norve.Model()
+        return len(scratch.faces(scratch.extrude(profile, (0, 0, 1), 1)[0]))
+
+    disc, bolts = bolt_circle(model)
+    drilled = model.cut_many(disc, bolts)[0]
+
+    rows = [
+        ("ray_fire, 100 rays", lambda: rays(model, plate)),
+        ("check full, plate", lambda: len(model.check(plate, "full").violations)),
+        ("extrude, two holes", extrude),
+        ("distance, plate/cylinder", lambda: model.distance(plate, cylinder).distance),
+        ("cut_many, bolt circle", lambda: len(model.faces(model.cut_many(disc, bolts)[0]))),
+        ("check full, bolt circle", lambda: len(model.check(drilled, "full").violations)),
+    ]
+    for name, work in rows:
+        median, least, found = timed(rounds, work)
+        print(f"{name:28} median {median:10.3f} ms  min {least:10.3f} ms  found {found}")
+
+
+if __name__ == "__main__":
+    main()
