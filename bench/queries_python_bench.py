@@ -14,6 +14,16 @@ Run after a build, from the checkout's root, with the package to time on the pat
 To compare two builds, copy one build's `python/norve` aside and run the two in turn on one core
 (`taskset -c N`). Each row also prints what it found (hits, violations, the distance), which must
 be equal between the builds.
+
+Figures (processor ms, the median of the rounds, the two builds run side by side on two cores at
+load 24 of 8), main before the work on these rows, then now: 100 rays 2231, 39.9; full check of
+the plate 4787, 89.5; extrude with two holes 5.20, 1.25; plate to cylinder 193, 93.8 (min 70.4);
+full check of the bolt circle 1391, 50.1, its `cut_many` 33.7, 35.7. Where the time still goes:
+the rays, the body's closure and the faces' boxes built per call (the outlines only of the faces a
+ray reaches); the check, chording every face at the parametric tolerance and its fast rows'
+second chording of each loop; the extrusion, its two holes chorded into some 7,000 sides each
+and the sides collected; the distance, the plate's classifier (every face's domain) and the
+circle pairs under the cylinder, which lie at the least distance.
 """
 import statistics
 import sys

@@ -7,11 +7,25 @@
 
 #include "check/classify/body_faces.h"
 #include "check/rows/rows.h"
+#include "geom/region/chord_memo.h"
+#include "platform/fault.h"
 #include "topo/build/euler.h"
 
 namespace norve::check {
 
 Report check(const topo::Model& model, topo::Body body, Level level) {
+    math::Meter unlimited;
+    auto report = check(model, body, level, unlimited);
+    // A meter without a budget or a poll never stops.
+    if (!report) throw InternalFault("an unlimited meter stopped the check");
+    return *std::move(report);
+}
+
+std::expected<Report, math::Interrupted> check(const topo::Model& model, topo::Body body, Level level,
+                                               math::Meter& meter) {
+    if (auto ticked = meter.tick(); !ticked) return std::unexpected(ticked.error());
+    // The loops of equal holes share their chords' cosines and sines.
+    const geom::region::ChordMemo::Scope memo;
     auto made = BodyFaces::make(model, body);
     if (!made) {
         Report lone;
@@ -21,6 +35,7 @@ Report check(const topo::Model& model, topo::Body body, Level level) {
     BodyFaces& faces = *made;
     const BodyIndex index(faces);
     Findings found;
+    found.meter = &meter;
 
     unresolved_rows(index, found);
     index_rows(index, found);
@@ -28,6 +43,7 @@ Report check(const topo::Model& model, topo::Body body, Level level) {
     vertex_rows(index, found);
     edge_rows(index, found);
     for (const topo::FaceId f : faces.closure().faces) {
+        if (!found.tick()) return std::unexpected(*found.stop);
         auto face = model.face(f);
         if (!face) continue;
         loop_rows(index, f, **face, found);
@@ -38,11 +54,13 @@ Report check(const topo::Model& model, topo::Body body, Level level) {
 
     const bool full = level != Level::Fast;
     if (full) {
-        faces.discretise_faces();
+        if (auto made_domains = faces.discretise_faces(meter); !made_domains)
+            return std::unexpected(made_domains.error());
         e8_self_intersections(index, found);
-        l5_loop_intersections(faces, found);
-        s5_face_intersections(faces, found);
-        nesting_rows(faces, found);
+        if (!found.stop) l5_loop_intersections(faces, found);
+        if (!found.stop) s5_face_intersections(faces, found);
+        if (!found.stop && found.tick()) nesting_rows(faces, found);
+        if (found.stop) return std::unexpected(*found.stop);
     }
 
     Report report;

@@ -2,7 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include <expected>
+
 #include "check/report.h"
+#include "math/control.h"
 #include "topo/handle.h"
 #include "topo/model.h"
 
@@ -16,5 +19,10 @@ enum class Level : std::uint8_t { Fast = 0, Full = 1 };
 // the model; whatever is wrong, a body that does not resolve included, comes back as rows. Two
 // calls over the same model give equal reports with the same text.
 Report check(const topo::Model& model, topo::Body body, Level level);
+// The same report, the meter ticked once per face and per pair of loops, of faces and of edge
+// segments judged, so that a budget or the caller's poll can stop a check of a large body; a
+// stop ends the check with the interruption.
+std::expected<Report, math::Interrupted> check(const topo::Model& model, topo::Body body, Level level,
+                                               math::Meter& meter);
 
 }  // namespace norve::check

@@ -48,7 +48,11 @@ OpError::OpError(topo::BuildError e) : value_(Internal{{Fault::Build{std::move(e
 OpError::OpError(math::FrameError e) : value_(Internal{{Fault::Frame{e}}}) {}
 OpError::OpError(geom::GeomError e) : value_(geometry_failed(std::move(e))) {}
 OpError::OpError(check::ClassifyError e) : value_(Internal{{Fault::Classify{std::move(e)}}}) {}
-OpError::OpError(geom::region::ProfileError e) : value_(Profile{std::move(e)}) {}
+OpError::OpError(geom::region::ProfileError e) : value_(Profile{std::move(e)}) {
+    // A sketch whose validation was stopped is an interrupted call, not a refused sketch.
+    if (const auto* geometry = std::get_if<geom::region::ProfileError::Geometry>(&std::get<Profile>(value_).error.value))
+        if (const auto* stop = geometry->error.get_if<geom::GeomError::Interrupted>()) value_ = Interrupted{stop->record};
+}
 OpError::OpError(Fault f) : value_(Internal{std::move(f)}) {}
 OpError::OpError(Reason r) : value_(Degenerate{r, {}}) {}
 OpError::OpError(const OpError&) = default;

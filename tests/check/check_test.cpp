@@ -75,6 +75,46 @@ TEST(Check, SoundBodiesGiveEmptyReportsWithTheirEulerLine) {
         }
 }
 
+TEST(Check, EveryTickCanStopTheCheckAndTheWholeCountGivesTheSameReport) {
+    topo::Model solids;
+    math::Meter meter;
+    const topo::Body box = ops::primitive_box(solids, {0, 0, 0}, {1, 2, 3}, meter).value().body;
+    const topo::Body cylinder =
+        ops::primitive_cylinder(solids, math::Axis::make({5, 0, 0}, {0, 0, 1}).value(), 1.0, 2.0, meter).value().body;
+    struct Case {
+        const char* name;
+        topo::Model model;
+        topo::Body body;
+    };
+    const Case cases[] = {
+        {"square sheet", testing::square_sheet().load().value(), kBody0},
+        {"hemisphere", testing::hemisphere().load().value(), kBody0},
+        {"box", solids, box},
+        {"cylinder", solids, cylinder},
+        {"a body that does not resolve", solids, {{9, 0}, topo::Orientation::Forward}},
+    };
+    for (const Case& c : cases)
+        for (const Level level : kLevels) {
+            const std::string text = check(c.model, c.body, level).text();
+            math::Meter counting;
+            const auto whole = check(c.model, c.body, level, counting);
+            ASSERT_TRUE(whole) << c.name;
+            EXPECT_EQ(whole->text(), text) << c.name;
+            const std::uint64_t ticks = counting.count();
+            EXPECT_GE(ticks, 1u) << c.name;
+            for (std::uint64_t budget = 0; budget < ticks; ++budget) {
+                math::Meter short_meter(budget);
+                const auto stopped = check(c.model, c.body, level, short_meter);
+                ASSERT_FALSE(stopped) << c.name << " at " << budget;
+                EXPECT_EQ(stopped.error().steps, budget) << c.name;
+            }
+            math::Meter exact(ticks);
+            const auto made = check(c.model, c.body, level, exact);
+            ASSERT_TRUE(made) << c.name;
+            EXPECT_EQ(made->text(), text) << c.name;
+        }
+}
+
 // Rows on one entity order by row code, and the rows of lower entity kinds come first, whatever
 // order the passes ran in.
 TEST(Check, ReportOrdersByEntityThenRowCode) {

@@ -220,7 +220,8 @@ def test_limits_stop_the_read_and_leave_the_model(written, form):
     before = reading.to_native()
     read = ((lambda **kw: reading.read_body(model.write_body(body, record), **kw)) if form == "binary"
             else (lambda **kw: reading.read_body_json(model.write_body_json(body, record), **kw)))
-    for budget in (0, 1, 2, 20):
+    # 28 steps read the box, 32 more check it at the full level.
+    for budget in (0, 1, 2, 20, 28, 59):
         with pytest.raises(norve.Interrupted) as info:
             read(budget=budget)
         assert info.value.by == "budget" and info.value.steps == budget
@@ -231,7 +232,7 @@ def test_limits_stop_the_read_and_leave_the_model(written, form):
         read(cancel=cancel)
     assert info.value.by == "poll"
     assert reading.to_native() == before
-    assert read(budget=29).version == 1
+    assert read(budget=60).version == 1
 
 
 def test_imported_is_closed(written):

@@ -1,5 +1,6 @@
 import inspect
 import threading
+import time
 import weakref
 
 import pytest
@@ -68,3 +69,43 @@ def test_cancel_is_seen_across_threads():
     t.start()
     t.join(5)
     assert c.is_set()
+
+
+def _plate(model, n):
+    """A plate with an n x n grid of holes."""
+    plate, _ = model.primitive_box((0, 0, 0), (2 * n + 2, 2 * n + 2, 2))
+    tools = [model.primitive_cylinder((2 + 2 * i, 2 + 2 * j, -1), (0, 0, 1), 0.5, 4)[0]
+             for i in range(n) for j in range(n)]
+    return model.cut_many(plate, tools)[0]
+
+
+def _read_body(model):
+    # A stream written by another model, so that reading it adds to this one.
+    other = norve.Model()
+    data = other.write_body(_plate(other, 24))
+    return lambda cancel: model.read_body(data, cancel=cancel)
+
+
+def _extrude(model):
+    holes = [norve.Loop.circle((2 + 2 * i, 2 + 2 * j), 0.5) for i in range(40) for j in range(40)]
+    profile = norve.Profile(norve.Loop.polygon([(0, 0), (82, 0), (82, 82), (0, 82)]), holes)
+    return lambda cancel: model.extrude(profile, (0, 0, 1), 1, cancel=cancel)
+
+
+@pytest.mark.parametrize("make", [_read_body, _extrude], ids=["read_body", "extrude"])
+def test_a_cancel_stops_a_long_call_within_a_second_leaving_the_model_as_it_was(make):
+    model = norve.Model()
+    call = make(model)
+    before = model.to_native()
+    cancel = norve.Cancel()
+    timer = threading.Timer(0.1, cancel.set)
+    start = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(norve.Interrupted) as info:
+            call(cancel)
+    finally:
+        timer.cancel()
+    assert time.monotonic() - start < 1.1
+    assert info.value.by == "poll"
+    assert model.to_native() == before

@@ -16,4 +16,16 @@ std::expected<BodyFaces, topo::NotFound> BodyFaces::make(const topo::Model& mode
 
 void BodyFaces::discretise_faces() { domains_ = check::discretise_faces(*model_, closure_.faces); }
 
+std::expected<void, math::Interrupted> BodyFaces::discretise_faces(math::Meter& meter) {
+    // Face by face, so that a stop falls between two faces; the same domains as made at once.
+    domains_.clear();
+    for (const topo::FaceId face : closure_.faces) {
+        if (auto ticked = meter.tick(); !ticked) return std::unexpected(ticked.error());
+        if (domains_.contains(face)) continue;
+        auto one = check::discretise_faces(*model_, std::span(&face, 1));
+        domains_.merge(one);
+    }
+    return {};
+}
+
 }  // namespace norve::check

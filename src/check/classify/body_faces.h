@@ -9,6 +9,7 @@
 
 #include "check/classify/classifier.h"
 #include "check/classify/face_domain.h"
+#include "math/control.h"
 #include "check/classify/faces_meet.h"
 #include "check/classify/nesting.h"
 #include "check/unchecked.h"
@@ -40,6 +41,8 @@ public:
 
     // The full level's face domains, one per face of the closure that can be built.
     void discretise_faces();
+    // The same, the meter ticked once per face; a stop leaves the domains made so far.
+    std::expected<void, math::Interrupted> discretise_faces(math::Meter& meter);
 
     // The signed volume `shell` encloses, used against its own orientation when `reversed`: the
     // faces' fluxes about the centre of the box of its vertices. None when an id below the shell

@@ -329,11 +329,31 @@ std::optional<math::Aabb> FaceOutline::enclosing_bounds(const topo::Model& model
     const double wu = sag + margin(uv->u.lo, uv->u.hi), wv = sag + margin(uv->v.lo, uv->v.hi);
     const geom::ParamBox widened{{uv->u.lo - wu, uv->u.hi + wu}, {uv->v.lo - wv, uv->v.hi + wv}};
     if (!(widened.u.lo <= widened.u.hi && widened.v.lo <= widened.v.hi)) return std::nullopt;
-    auto edges = face_edges(model, face, true);
-    if (!edges || !edges->fully_bounded) return std::nullopt;
     std::optional<math::Aabb> b = (*surface)->bounds(widened);
     if (!b) return std::nullopt;
-    if (edges->box) b = b->united(*edges->box);
+    // The edges' boxes: a circle's or an ellipse's whole, which holds any arc's and costs no
+    // trigonometry, else the curve's over the edge's range.
+    for (const topo::record::Loop& loop : face.loops)
+        for (const topo::record::Coedge& coedge : loop.coedges) {
+            auto edge = model.edge(coedge.edge);
+            if (!edge) return std::nullopt;
+            const topo::CurveId* curve_id = (*edge)->geometry.curve();
+            if (curve_id == nullptr) continue;
+            auto curve = model.curve(*curve_id);
+            if (!curve) return std::nullopt;
+            std::optional<math::Aabb> box;
+            const auto around = [](Vec3 centre, double r) { return math::Aabb{centre - Vec3{r, r, r}, centre + Vec3{r, r, r}}; };
+            if (const auto* circle = geom::get_if<geom::Circle>(&**curve)) {
+                box = around(circle->frame.origin(), std::fabs(circle->radius));
+            } else if (const auto* ellipse = geom::get_if<geom::Ellipse>(&**curve)) {
+                box = around(ellipse->frame.origin(),
+                             std::fmax(std::fabs(ellipse->major_radius), std::fabs(ellipse->minor_radius)));
+            } else {
+                box = (*curve)->bounds((*edge)->geometry.range().lo(), (*edge)->geometry.range().hi());
+            }
+            if (!box) return std::nullopt;
+            b = b->united(box->inflated((*edge)->tolerance));
+        }
     const math::Aabb grown = b->inflated(face.tolerance);
     const double scale = std::fmax(std::fmax(grown.max.norm(), grown.min.norm()), 1.0);
     return grown.inflated(0x1p-30 * scale);

@@ -15,6 +15,7 @@ void s5_face_intersections(const BodyFaces& faces, Findings& out) {
         const std::vector<topo::FaceId> ids = BodyFaces::distinct_faces(**shell);
         // The pairs left out are decided not to meet by their boxes alone.
         for (const auto& [i, j] : meeting_candidates(ids, boxes)) {
+            if (!out.tick()) return;
             const Meeting m = faces.faces_meet(ids[i], ids[j], boxes);
             if (m.meets()) {
                 out.violations.push_back(Violation::FacesIntersect{s, ids[i], ids[j]});

@@ -1,11 +1,13 @@
 // check/rows/rows.h
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "check/classify/body_faces.h"
 #include "check/rows/body_index.h"
 #include "check/unchecked.h"
 #include "check/violation.h"
+#include "math/control.h"
 #include "topo/entity.h"
 #include "topo/id.h"
 
@@ -21,6 +23,18 @@ namespace norve::check {
 struct Findings {
     std::vector<Violation> violations;
     std::vector<Unchecked> unchecked;
+    // The check's meter (none: unlimited) and its stop, once a tick failed: a pass that sees the
+    // stop returns at once, and the check returns the stop.
+    math::Meter* meter = nullptr;
+    std::optional<math::Interrupted> stop;
+
+    // One unit of work; false once the meter has stopped.
+    bool tick() {
+        if (stop) return false;
+        if (meter == nullptr) return true;
+        if (auto ticked = meter->tick(); !ticked) stop = ticked.error();
+        return !stop;
+    }
 };
 
 // The fast level.

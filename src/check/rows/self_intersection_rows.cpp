@@ -93,6 +93,7 @@ void e8_self_intersections(const BodyIndex& index, Findings& out) {
         // No distance is at most a NaN or negative tolerance: such an edge gives no row.
         if (!(tau >= 0.0)) continue;
 
+        if (!out.tick()) return;
         t = sample_parameters(*nurbs, lo, hi, index.precision().check_samples);
         p.clear();
         s.clear();
@@ -110,6 +111,7 @@ void e8_self_intersections(const BodyIndex& index, Findings& out) {
         boxes.clear();
         for (std::size_t k = 0; k < segments; ++k) boxes.push_back(segment_box(p[k], p[k + 1], tau));
         for (const auto& [i, j] : math::intersecting_pairs(boxes)) {
+            if (!out.tick()) return;
             if (j < i + 2 || (closed && i == 0 && j == segments - 1)) continue;
             double gap = s[j] - s[i + 1];
             if (closed) {
@@ -136,9 +138,10 @@ void l5_loop_intersections(const BodyFaces& faces, Findings& out) {
         const std::vector<geom::region::SidePair> pairs = geom::region::unparted_pairs(swept);
         auto next = pairs.begin();
         for (std::size_t k = 0; k < polygons.size(); ++k) {
+            if (!out.tick()) return;
             if (swept[k].meets_itself()) out.violations.push_back(Violation::LoopsIntersect{id, k, k});
             for (; next != pairs.end() && next->first == k; ++next)
-                if (swept[k].meets(swept[next->second]))
+                if (out.tick() && swept[k].meets(swept[next->second]))
                     out.violations.push_back(Violation::LoopsIntersect{id, k, next->second});
         }
     }

@@ -29,9 +29,7 @@ double high_x(const Segment2& s) { return std::fmax(s.start.x, s.end.x); }
 // Side numbers ascending by their lowest x, stably. A NaN key (both x not numbers) orders after
 // every number, so the comparison stays a strict weak order; such a side is taken last and then
 // tested against everything still active, which loses no pair.
-std::vector<std::size_t> sweep_order(const std::vector<Segment2>& sides) {
-    std::vector<std::size_t> order(sides.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
+std::vector<std::size_t> sweep_order(const std::vector<Segment2>& sides, std::vector<std::size_t> order) {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
         const double ki = low_x(sides[i]), kj = low_x(sides[j]);
         if (std::isnan(kj)) return !std::isnan(ki);
@@ -98,17 +96,32 @@ bool strictly_convex(const std::vector<Segment2>& sides) {
     return wraps == 1;
 }
 
-template <class Allow>
-std::vector<SidePair> sweep(const SweptSides& a, const SweptSides& b, Allow allow, bool first_only = false) {
-    return sweep(a.sides(), a.order(), b.sides(), b.order(), allow, first_only);
+// Every side of the polygon, in side order.
+std::vector<std::size_t> every_side(const SweptSides& of) {
+    std::vector<std::size_t> all(of.sides().size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    return all;
 }
 
-// The sweep order of `of`'s sides that reach into the box of `other`: only those can meet its
-// sides (a hole's sides and the far sides of the loop around it never do).
+// A polygon's sides swept against themselves, sorted once for both.
+template <class Allow>
+std::vector<SidePair> self_sweep(const SweptSides& a, Allow allow, bool first_only = false) {
+    const std::vector<std::size_t> order = sweep_order(a.sides(), every_side(a));
+    return sweep(a.sides(), order, a.sides(), order, allow, first_only);
+}
+
+template <class Allow>
+std::vector<SidePair> sweep(const SweptSides& a, const SweptSides& b, Allow allow, bool first_only = false) {
+    return sweep(a.sides(), sweep_order(a.sides(), every_side(a)), b.sides(), sweep_order(b.sides(), every_side(b)),
+                 allow, first_only);
+}
+
+// `of`'s sides that reach into the box of `other`, in side order: only those can meet its sides
+// (the far sides of the loop around a hole never do).
 std::vector<std::size_t> reaching(const SweptSides& of, const SweptSides& other) {
     std::vector<std::size_t> kept;
     const Vec2 lo = other.lo(), hi = other.hi();
-    for (const std::size_t i : of.order()) {
+    for (std::size_t i = 0; i < of.sides().size(); ++i) {
         const Segment2& s = of.sides()[i];
         if (std::fmin(s.start.x, s.end.x) <= hi.x && lo.x <= std::fmax(s.start.x, s.end.x) &&
             std::fmin(s.start.y, s.end.y) <= hi.y && lo.y <= std::fmax(s.start.y, s.end.y))
@@ -118,11 +131,17 @@ std::vector<std::size_t> reaching(const SweptSides& of, const SweptSides& other)
 }
 
 // The meeting pairs of two polygons' sides, from the sides that reach into the other's box when
-// both are bounded.
+// both are bounded: none when one has no such side, before any is sorted.
 std::vector<SidePair> across(const SweptSides& a, const SweptSides& b, bool first_only) {
     const auto all = [](SidePair) { return true; };
     if (!a.bounded() || !b.bounded()) return sweep(a, b, all, first_only);
-    return sweep(a.sides(), reaching(a, b), b.sides(), reaching(b, a), all, first_only);
+    std::vector<std::size_t> from_a = reaching(a, b);
+    if (from_a.empty()) return {};
+    std::vector<std::size_t> from_b = reaching(b, a);
+    if (from_b.empty()) return {};
+    // A stable sort of the kept sides orders them as they stand in the sort of all.
+    return sweep(a.sides(), sweep_order(a.sides(), std::move(from_a)), b.sides(),
+                 sweep_order(b.sides(), std::move(from_b)), all, first_only);
 }
 
 // Non-adjacent sides of one polygon of m sides, each pair once.
@@ -181,7 +200,6 @@ SweptSides::SweptSides(const Polygon2& polygon)
     : lo_{platform::kInf, platform::kInf}, hi_{-platform::kInf, -platform::kInf} {
     sides_.reserve(polygon.points().size());
     for (const Segment2 s : polygon.segments()) sides_.push_back(s);
-    order_ = sweep_order(sides_);
     for (const Vec2 p : polygon.points()) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) bounded_ = false;
         lo_ = {std::fmin(lo_.x, p.x), std::fmin(lo_.y, p.y)};
@@ -202,7 +220,7 @@ std::vector<SidePair> SweptSides::intersections(const SweptSides& other) const {
 
 std::vector<SidePair> SweptSides::self_intersections() const {
     if (convex_) return {};
-    return sweep(*this, *this, not_adjacent(sides_.size()));
+    return self_sweep(*this, not_adjacent(sides_.size()));
 }
 
 bool SweptSides::meets(const SweptSides& other) const {
@@ -210,7 +228,7 @@ bool SweptSides::meets(const SweptSides& other) const {
 }
 
 bool SweptSides::meets_itself() const {
-    return !convex_ && !sweep(*this, *this, not_adjacent(sides_.size()), true).empty();
+    return !convex_ && !self_sweep(*this, not_adjacent(sides_.size()), true).empty();
 }
 
 std::vector<SidePair> unparted_pairs(std::span<const SweptSides> polygons) {

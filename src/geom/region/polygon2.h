@@ -39,15 +39,15 @@ int winding_crossing(Segment2 side, Vec2 p);
 // meeting sides) use exact predicates and no tolerance.
 class Polygon2;
 
-// A polygon's non-degenerate sides in side order with their order for the sweep (ascending by
-// lowest x), and the box of its points: made once, so that a polygon tested against many others
-// is collected and sorted once rather than once per pair. Borrows nothing from the polygon.
+// A polygon's non-degenerate sides in side order, the box of its points and whether it is
+// convex: made once, so that a polygon tested against many others is collected once rather than
+// once per pair. The sides a sweep needs are sorted when it runs, only those that can meet the
+// other polygon's. Borrows nothing from the polygon.
 class SweptSides {
 public:
     explicit SweptSides(const Polygon2& polygon);
 
     const std::vector<Segment2>& sides() const { return sides_; }
-    const std::vector<std::size_t>& order() const { return order_; }
     // The least and greatest coordinates of the polygon's points (lo above hi without points).
     Vec2 lo() const { return lo_; }
     Vec2 hi() const { return hi_; }
@@ -69,7 +69,6 @@ public:
 
 private:
     std::vector<Segment2> sides_;
-    std::vector<std::size_t> order_;
     Vec2 lo_, hi_;
     bool bounded_ = true;
     bool convex_ = false;

@@ -10,6 +10,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/region/profile_error.h"
+#include "math/control.h"
 #include "math/frame.h"
 #include "math/tolerance.h"
 #include "platform/vec.h"
@@ -120,6 +121,10 @@ struct Profile {
     // loop's own fault (every loop is built before any region test), a loop without area or
     // crossing itself, loops that meet, a hole outside the outer loop, and a hole inside another.
     std::expected<std::vector<std::vector<ProfileEdge>>, ProfileError> edges(const math::Tolerance& tolerance) const;
+    // The same, the meter ticked once per loop and per pair of loops judged: a stop is the
+    // geometry error's interruption.
+    std::expected<std::vector<std::vector<ProfileEdge>>, ProfileError> edges(const math::Tolerance& tolerance,
+                                                                             math::Meter& meter) const;
 
     // The area the validated sketch encloses, holes taken out, and its centroid in (u, v); the
     // centroid is (0, 0) when the area vanishes against the square of the profile's extent.

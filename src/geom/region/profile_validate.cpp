@@ -24,6 +24,12 @@ using platform::Vec2;
 using ProfileErr = ProfileError;
 using ProfileEdges = std::vector<ProfileEdge>;
 
+// One unit of the validation's work; a stop is the geometry error's interruption.
+std::expected<void, ProfileErr> tick(math::Meter& meter) {
+    if (auto ticked = meter.tick(); !ticked) return std::unexpected(ProfileErr(GeomError(ticked.error())));
+    return {};
+}
+
 // A loop's polygon with the segment number of every vertex.
 struct LoopPolygon {
     Polygon2 polygon;
@@ -74,14 +80,17 @@ std::expected<void, ProfileErr> check_loop(std::size_t loop, const LoopPolygon& 
 // no hole inside another. Only loops whose boxes meet are compared, in the order of the double
 // loop over every pair: a polygon winds around no point outside its box.
 std::expected<void, ProfileErr> check_region(const std::vector<LoopPolygon>& loops,
-                                             const std::vector<SweptSides>& sides) {
+                                             const std::vector<SweptSides>& sides, math::Meter& meter) {
     const std::vector<SidePair> pairs = unparted_pairs(sides);
-    for (const auto& [j, k] : pairs)
+    for (const auto& [j, k] : pairs) {
+        NORVE_TRY(tick(meter));
         if (sides[j].meets(sides[k])) return std::unexpected(ProfileErr::LoopsCross{j, k});
+    }
     auto first_point = [&](std::size_t i) { return loops[i].polygon.points().front(); };
     for (std::size_t v = 1; v < loops.size(); ++v)
         if (loops[0].polygon.winding_number(first_point(v)) == 0) return std::unexpected(ProfileErr::HoleNotInside{v});
     for (const auto& [v, i] : pairs) {
+        NORVE_TRY(tick(meter));
         if (v == 0) continue;
         if (loops[v].polygon.winding_number(first_point(i)) != 0) return std::unexpected(ProfileErr::NestedHoles{v, i});
         if (loops[i].polygon.winding_number(first_point(v)) != 0) return std::unexpected(ProfileErr::NestedHoles{i, v});
@@ -95,7 +104,8 @@ struct Validated {
     std::vector<LoopPolygon> polygons;
 };
 
-std::expected<Validated, ProfileErr> validate(const Profile& profile, const math::Tolerance& tolerance) {
+std::expected<Validated, ProfileErr> validate(const Profile& profile, const math::Tolerance& tolerance,
+                                              math::Meter& meter) {
     if (!std::isfinite(tolerance.linear) || !(tolerance.linear > 0.0) || !std::isfinite(tolerance.angular) ||
         !(tolerance.angular > 0.0))
         return std::unexpected(ProfileErr(GeomError::InvalidTolerance{tolerance}));
@@ -105,16 +115,20 @@ std::expected<Validated, ProfileErr> validate(const Profile& profile, const math
 
     Validated v;
     v.edges.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) v.edges.push_back(NORVE_TRY(profile.loop_edges(i, loop_at(i), false, tolerance)));
+    for (std::size_t i = 0; i < count; ++i) {
+        NORVE_TRY(tick(meter));
+        v.edges.push_back(NORVE_TRY(profile.loop_edges(i, loop_at(i), false, tolerance)));
+    }
     v.polygons.reserve(count);
     std::vector<SweptSides> sides;
     sides.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
+        NORVE_TRY(tick(meter));
         v.polygons.push_back(polygon_of(v.edges[i], tol));
         sides.emplace_back(v.polygons.back().polygon);
         NORVE_TRY(check_loop(i, v.polygons.back(), sides.back(), tol));
     }
-    NORVE_TRY(check_region(v.polygons, sides));
+    NORVE_TRY(check_region(v.polygons, sides, meter));
     // The outer loop counter-clockwise, the holes clockwise.
     for (std::size_t i = 0; i < count; ++i)
         if ((v.polygons[i].polygon.signed_area() > 0.0) != (i == 0))
@@ -125,12 +139,19 @@ std::expected<Validated, ProfileErr> validate(const Profile& profile, const math
 }  // namespace
 
 std::expected<std::vector<ProfileEdges>, ProfileErr> Profile::edges(const math::Tolerance& tolerance) const {
-    Validated v = NORVE_TRY(validate(*this, tolerance));
+    math::Meter unlimited;
+    return edges(tolerance, unlimited);
+}
+
+std::expected<std::vector<ProfileEdges>, ProfileErr> Profile::edges(const math::Tolerance& tolerance,
+                                                                   math::Meter& meter) const {
+    Validated v = NORVE_TRY(validate(*this, tolerance, meter));
     return std::move(v.edges);
 }
 
 std::expected<std::pair<double, Vec2>, ProfileErr> Profile::area_and_centroid(const math::Tolerance& tolerance) const {
-    const Validated v = NORVE_TRY(validate(*this, tolerance));
+    math::Meter unlimited;
+    const Validated v = NORVE_TRY(validate(*this, tolerance, unlimited));
     std::vector<Piece> pieces;
     for (const ProfileEdges& loop : v.edges)
         for (const ProfileEdge& edge : loop) pieces.push_back({&edge.pcurve, edge.t0, edge.t1, false});

@@ -64,8 +64,8 @@ std::expected<Imported, BodyError> import(topo::Model& model, BodyIn in, std::ui
         const topo::Closure closure = NORVE_TRY(topo::closure(in.model, in.body));
         NORVE_TRY(check_map(in.map, closure, in.body.id));
         NORVE_TRY(check_tolerances(model, in.model, closure, in.map.inverse(), meter));
-        NORVE_TRY(meter.tick());
-        check::Report report = check::check(model, body, check::Level::Full);
+        // The full check grows with the square of the faces: it runs under the call's meter.
+        check::Report report = NORVE_TRY(check::check(model, body, check::Level::Full, meter));
         if (!report.violations.empty()) return std::unexpected(BodyError::Rejected{check::share(std::move(report))});
         return Imported{compose(in.map, imported), std::move(in.provenance), version, body};
     });

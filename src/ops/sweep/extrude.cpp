@@ -254,7 +254,11 @@ std::expected<Made, OpError> extrude(topo::Model& model, const geom::region::Pro
     const Vec3 rise = along ? z : -z;
     // Taken before the aggregate: a refusal inside its braces would skip destroying the members
     // already built.
-    auto loops = NORVE_TRY(profile.edges(tolerance));
+    // The sketch is checked under a child of the meter, which the poll stops (a sketch with
+    // hundreds of holes takes a while) but whose steps are not charged: checks come before the
+    // first tick.
+    math::Meter checking = meter.child();
+    auto loops = NORVE_TRY(profile.edges(tolerance, checking));
     Extrusion x{profile,     std::move(loops), {}, rise, length, along,
                 math::Isometry::from_translation(length * rise), tolerance};
     x.sides.reserve(x.loops.size());

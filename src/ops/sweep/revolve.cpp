@@ -227,7 +227,9 @@ std::expected<Made, OpError> revolve(topo::Model& model, const geom::region::Pro
     ProfileAxis in_plane{first_two(plane.to_local(on_plane.origin())), direction / direction.norm(), {}};
     in_plane.normal = {-in_plane.direction.y, in_plane.direction.x};
 
-    Loops loops = NORVE_TRY(profile.edges(tolerance));
+    // Checked under an uncharged child of the meter, as extrude does.
+    math::Meter checking = meter.child();
+    Loops loops = NORVE_TRY(profile.edges(tolerance, checking));
     if (const ProfileEdge* e = elliptic(loops))
         return std::unexpected(sweep_reason(SweepReason::EllipticSegment{e->loop_index, e->segment}));
     in_plane = NORVE_TRY(orient(tolerance.linear, loops, in_plane));

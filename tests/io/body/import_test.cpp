@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check.h"
 #include "io/body/import.h"
 #include "io/body/stream.h"
 #include "topo/walk.h"
@@ -220,9 +221,17 @@ TEST(BodyImport, ADanglingReferenceInTheStreamIsATopologyError) {
 TEST(BodyImport, EveryTickCanStopTheImport) {
     const Stream s;
     const topo::Closure c = topo::closure(s.writer, s.made.body).value();
-    // One tick after the version, one to open the import, one per vertex, edge and face, one
-    // before the full check.
-    const std::uint64_t ticks = 3 + c.vertices.size() + c.edges.size() + c.faces.size();
+    // One tick after the version, one to open the import, one per vertex, edge and face, then
+    // the full check's of the body read.
+    Model first;
+    math::Meter whole;
+    const auto read_once = read(first, s.bytes, whole);
+    ASSERT_TRUE(read_once);
+    math::Meter checking;
+    ASSERT_TRUE(check::check(first, read_once->body, check::Level::Full, checking));
+    const std::uint64_t ticks = 2 + c.vertices.size() + c.edges.size() + c.faces.size() + checking.count();
+    EXPECT_EQ(whole.count(), ticks);
+    EXPECT_GT(checking.count(), c.faces.size());
     const std::string text = to_json(s.writer, s.made.body, s.made.provenance).value();
     for (bool json : {false, true}) {
         for (std::uint64_t budget = 0; budget < ticks; ++budget) {

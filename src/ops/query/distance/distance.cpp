@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/classify/classifier.h"
+#include "geom/region/chord_memo.h"
 #include "ops/degenerate.h"
 #include "ops/query/distance/candidates.h"
 #include "ops/query/distance/pairs.h"
@@ -244,6 +245,8 @@ std::expected<Distance, OpError> distance(const topo::Model& model, const QueryO
     const ResolvedOperand ra = NORVE_TRY(resolve(model, a));
     const ResolvedOperand rb = NORVE_TRY(resolve(model, b));
     const ResolvedOperand operands[2] = {ra, rb};
+    // The faces' domains chord the circles of equal holes once.
+    const geom::region::ChordMemo::Scope memo;
     Query query(model, meter);
     Classifiers classifiers(query);
     if (const std::optional<Distance> held = NORVE_TRY(contained_vertex(model, operands, classifiers))) return *held;
