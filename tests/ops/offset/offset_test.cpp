@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "check/check.h"
 #include "ops/edit/body_view.h"
 #include "ops/measure/mass_properties.h"
+#include "ops/sweep/extrude.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/offset_fixture.h"
 
@@ -115,6 +117,19 @@ TEST(OffsetFaces, ACylinderSideGrowsOrShrinksToTheClosedFormVolume) {
     }
 }
 
+TEST(OffsetFaces, AConeSideMovesToTheClosedFormVolume) {
+    for (const double d : {0.25, -0.5}) {
+        topo::Model model;
+        const topo::Body body = testing::frustum(model);
+        const edit::BodyView view = ok(edit::BodyView::of(model, body));
+        const topo::Face side = forward_face(face_at(model, view, {1.5, 1, 0}, Vec3{2, 1, 0} / std::sqrt(5.0)));
+        // The discs stay; the radii at both grow by d / cos(atan(1/2)).
+        const double grow = d * std::sqrt(5.0) / 2, big = 2 + grow, small = 1 + grow;
+        EXPECT_NEAR(offset_volume(model, body, {side}, d), M_PI * 2 / 3 * (big * big + big * small + small * small), 1e-6)
+            << d;
+    }
+}
+
 TEST(OffsetFaces, AWallWithItsTangentCapMovesTogether) {
     for (const double d : {0.25, -0.5}) {
         topo::Model model;
@@ -140,6 +155,9 @@ TEST(OffsetFaces, RefusesMovesTheFacesCannotMake) {
          "degenerate result: the offset drives the face's surface through zero ({})"},
         {"a cylinder by more", cylinder, {1, 0, 1}, {1, 0, 0}, -3,
          "degenerate result: the offset drives the face's surface through zero ({})"},
+        // The cone's offset exists, but its top rim would reach the axis: 1 - 1.2·cos(atan(1/2)) < 0.
+        {"a cone whose vertex reaches the axis", testing::frustum, {1.5, 1, 0}, {2 / std::sqrt(5.0), 1 / std::sqrt(5.0), 0},
+         -1.2, "degenerate result: the offset drives the face's surface through zero ({})"},
         {"an elliptic cylinder", testing::elliptic_prism, {2, 0, 0.5}, {1, 0, 0}, 0.1,
          "degenerate result: the face's surface has no exact offset of its own kind ({})"},
     };
@@ -191,6 +209,33 @@ TEST(OffsetFaces, StopsOnTheBudgetAndRollsBack) {
     const auto r = offset_faces(model, body, {{top}}, 0.5, budget);
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().is<OpError::Interrupted>());
+    EXPECT_EQ(model.lengths(), lengths);
+}
+
+TEST(OffsetFaces, AHookWhoseTipRunsIntoItsPostSelfIntersects) {
+    // The hook's tip, the face x = 2 between y = 2 and 3, faces the post x <= 1 across a gap of 1.
+    topo::Model model;
+    math::Meter meter;
+    const testing::ProfileLoop hook = testing::ProfileLoop{testing::ProfileLoop::Path{
+        {0, 0}, {testing::line_to({4, 0}), testing::line_to({4, 3}), testing::line_to({2, 3}), testing::line_to({2, 2}),
+                 testing::line_to({3, 2}), testing::line_to({3, 1}), testing::line_to({1, 1}), testing::line_to({1, 4}),
+                 testing::line_to({0, 4}), testing::line_to({0, 0})}}};
+    const topo::Body body = testing::made_or_throw(
+        sweep::extrude(model, testing::Profile{hook, {}, math::Frame::world()}, {0, 0, 1}, 1, meter));
+    const edit::BodyView view = ok(edit::BodyView::of(model, body));
+    const topo::Face tip = forward_face(face_at(model, view, {2, 2.5, 0.5}, {-1, 0, 0}));
+    const auto lengths = model.lengths();
+    const auto r = offset_faces(model, body, {{tip}}, 1.5, meter);
+    ASSERT_FALSE(r.has_value());
+    const auto* refusal = r.error().get_if<OpError::Degenerate>();
+    ASSERT_NE(refusal, nullptr) << r.error().message();
+    EXPECT_EQ(refusal->reason.text(), "the offset body's faces run into each other");
+    // The post's inner face, which the offset leaves as it is, is named among the faces it meets.
+    const topo::FaceId post = face_at(model, view, {1, 2.5, 0.5}, {1, 0, 0});
+    EXPECT_NE(std::find(refusal->entities.begin(), refusal->entities.end(), topo::Shape(forward_face(post))),
+              refusal->entities.end())
+        << r.error().message();
+    for (const topo::Shape& named : refusal->entities) EXPECT_TRUE(named.id.is<topo::FaceId>());
     EXPECT_EQ(model.lengths(), lengths);
 }
 

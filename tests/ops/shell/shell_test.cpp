@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "check/check.h"
+#include "math/axis.h"
+#include "ops/construct/primitive_cylinder.h"
 #include "ops/edit/body_view.h"
 #include "ops/measure/mass_properties.h"
 #include "support/ops/expect_ok.h"
@@ -71,6 +73,17 @@ TEST(Shell, HollowsTheCubeToTheClosedFormVolume) {
         EXPECT_EQ(walk.faces.size(), c.faces) << c.name;
         EXPECT_EQ(walk.shells.size(), c.shells) << c.name;
     }
+}
+
+TEST(Shell, HollowsACylinderOpenAtOneCap) {
+    topo::Model model;
+    math::Meter meter;
+    const topo::Body body = ok(primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 5, 10, meter)).body;
+    const edit::BodyView view = ok(edit::BodyView::of(model, body));
+    const topo::FaceId top = face_at(model, view, {1, 1, 10}, {0, 0, 1});
+    const Made made = ok(shell(model, body, {{forward_face(top)}}, 1.0, false, meter));
+    EXPECT_TRUE(check::check(model, made.body, check::Level::Full).violations.empty());
+    EXPECT_NEAR(ok(measure::mass_properties(model, made.body, meter)).volume, M_PI * (25 * 10 - 16 * 9), 1e-6);
 }
 
 TEST(Shell, RecordsWhereEveryFaceAndShellComesFrom) {

@@ -97,6 +97,15 @@ inline topo::Body capsule(topo::Model& model, double cut = 1.0) {
     return made_or_throw(sweep::revolve(model, profile, *math::Axis::make({0, 0, 0}, {0, 1, 0}), 2 * M_PI, meter));
 }
 
+// The frustum about the y axis from radius 2 at y = 0 to radius 1 at y = 2: a cone face whose
+// generators make the angle atan(1/2) with the axis, between two discs.
+inline topo::Body frustum(topo::Model& model) {
+    math::Meter meter;
+    const ProfileLoop loop{ProfileLoop::Path{{0, 0}, {line_to({2, 0}), line_to({1, 2}), line_to({0, 2}), line_to({0, 0})}}};
+    return made_or_throw(sweep::revolve(model, Profile{loop, {}, math::Frame::world()},
+                                        *math::Axis::make({0, 0, 0}, {0, 1, 0}), 2 * M_PI, meter));
+}
+
 // The prism of height 1 over the ellipse with semi-axes 2 (along x) and 1: a side face on an
 // elliptic cylinder between two discs.
 inline topo::Body elliptic_prism(topo::Model& model) {
