@@ -25,6 +25,13 @@ def test_a_box_meshes_closed_with_its_volume(model):
     assert positions.shape == (8, 3) and triangles.shape == (12, 3)
 
 
+@pytest.mark.parametrize("method", ["is_closed", "signed_volume", "area", "bounds", "to_numpy"])
+@pytest.mark.parametrize("other", [object(), 1, None])
+def test_mesh_methods_refuse_another_object_as_self(method, other):
+    with pytest.raises(TypeError, match="expected a norve.Mesh"):
+        getattr(norve.Mesh, method)(other)
+
+
 def test_faces_of_a_box_weld_into_the_whole(model):
     body, _ = model.primitive_box(*BOX)
     faces = model.faces(body)

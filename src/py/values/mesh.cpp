@@ -153,6 +153,7 @@ pb::handle mesh_type() {
         "Raises `ImportError` when numpy is not installed.\n\n"
         "Returns a tuple of two numpy arrays.",
         [](pb::handle self) {
+            as_mesh(self);  // another object is refused as by every method, before numpy reads it
             pb::object convert = pb::module_::import("norve._numpy").attr("mesh_to_numpy");
             return convert(self);
         });
