@@ -284,3 +284,31 @@ def test_no_call_shows_the_binding_library_s_overload_listing():
         with pytest.raises(TypeError) as info:
             getattr(target(f), name)(object(), object(), object(), object(), object(), object(), object())
         assert re.fullmatch(rf"{name}\(\) takes at most \d+ positional arguments? \(\d+ given\)", str(info.value))
+
+
+class _Endless:
+    """A sequence claiming more items than any list can hold."""
+
+    def __len__(self):
+        return 2 ** 62
+
+    def __getitem__(self, i):
+        raise IndexError(i)
+
+
+@pytest.mark.parametrize("call, param", [
+    (lambda f: f.model.fuse_many(_Endless()), "bodies"),
+    (lambda f: f.model.cut_many(f.box, _Endless()), "tools"),
+    (lambda f: f.model.interference_many(_Endless()), "bodies"),
+    (lambda f: f.model.write_step(_Endless()), "bodies"),
+    (lambda f: f.model.retain(_Endless()), "keep"),
+    (lambda f: norve.Loop.polygon(_Endless()), "points"),
+    (lambda f: norve.weld(_Endless()), "meshes"),
+])
+def test_a_sequence_too_long_to_hold_is_refused_naming_its_argument(call, param):
+    f = made()
+    before = f.model.to_native()
+    text = f"argument '{param}': a sequence of {2 ** 62} items is too long"
+    with pytest.raises(ValueError, match=re.escape(text)):
+        call(f)
+    assert f.model.to_native() == before

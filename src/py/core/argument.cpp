@@ -1,7 +1,9 @@
 // py/core/argument.cpp
 #include "py/core/argument.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 namespace norve::py {
 
@@ -162,6 +164,17 @@ pb::handle to_instance(pb::handle object, pb::handle type, const char* param) {
     return object;
 }
 
+std::size_t room_for(Py_ssize_t size, std::size_t item_size, const char* param) {
+    const std::size_t count = static_cast<std::size_t>(size);
+    if (count > PY_SSIZE_T_MAX / std::max<std::size_t>(item_size, 1)) {
+        const std::string text = "argument '" + std::string(param) + "': a sequence of " + std::to_string(count) +
+                                 " items is too long";
+        PyErr_SetString(PyExc_ValueError, text.c_str());
+        throw pb::error_already_set();
+    }
+    return std::min<std::size_t>(count, 4096);
+}
+
 std::vector<pb::object> to_instances(pb::handle object, pb::handle type, const char* param) {
     const std::string wanted = reinterpret_cast<PyTypeObject*>(type.ptr())->tp_name;
     if (PyUnicode_Check(object.ptr()) || !PySequence_Check(object.ptr()))
@@ -169,7 +182,7 @@ std::vector<pb::object> to_instances(pb::handle object, pb::handle type, const c
     const Py_ssize_t size = PySequence_Size(object.ptr());
     if (size < 0) rethrow_named(param);
     std::vector<pb::object> out;
-    out.reserve(static_cast<std::size_t>(size));
+    out.reserve(room_for(size, sizeof(pb::object), param));
     for (Py_ssize_t i = 0; i < size; ++i) {
         pb::object item = pb::reinterpret_steal<pb::object>(PySequence_GetItem(object.ptr(), i));
         if (!item) rethrow_named(param);

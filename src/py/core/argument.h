@@ -51,6 +51,10 @@ std::vector<std::byte> to_bytes(pb::handle object, const char* param);
 pb::handle to_instance(pb::handle object, pb::handle type, const char* param);
 // Any sequence except a `str`, each item of exactly this class; order and repeats kept.
 std::vector<pb::object> to_instances(pb::handle object, pb::handle type, const char* param);
+// The room to reserve for the items of a sequence that says it holds `size`, each `item_size`
+// bytes: a declared length never sizes memory by itself (the list grows as items come), and one
+// no list could hold is ValueError "argument '{param}': a sequence of {size} items is too long".
+std::size_t room_for(Py_ssize_t size, std::size_t item_size, const char* param);
 
 // Raises TypeError "argument '{param}': {detail}".
 [[noreturn]] void raise_argument_type(const char* param, const std::string& detail);

@@ -101,7 +101,7 @@ std::vector<Vec2> to_points(pb::handle object, const char* param) {
     const Py_ssize_t size = PySequence_Size(object.ptr());
     if (size < 0) rethrow_named(param);
     std::vector<Vec2> out;
-    out.reserve(static_cast<std::size_t>(size));
+    out.reserve(room_for(size, sizeof(Vec2), param));
     for (Py_ssize_t i = 0; i < size; ++i) {
         PyObject* item = PySequence_GetItem(object.ptr(), i);
         if (!item) rethrow_named(param);
