@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -18,10 +19,14 @@
 
 namespace norve::topo {
 
-// A rollback mark of one arena: its slot count and a copy of its free set.
+// A rollback mark of one arena: its slot count, how many free slots pushes had taken and how
+// many slots were free. It holds no copy of the free set, so taking one costs the same on an
+// arena that has freed a million slots as on a fresh one. Two marks of one arena differ after
+// any push or free that no rollback has undone.
 struct ArenaMark {
     std::uint64_t len = 0;
-    std::set<std::uint32_t> free;
+    std::uint64_t taken = 0;
+    std::uint64_t free_count = 0;
 
     friend bool operator==(const ArenaMark&, const ArenaMark&) = default;
 };
@@ -40,7 +45,10 @@ struct SlotRef {
 // index first under a raised generation, so stale ids stop resolving; a slot whose generation
 // has reached u32::MAX cannot be raised again, so once empty it is retired (never reused, never
 // in the free set) rather than wrapped to a generation an old id may carry. A mark and
-// `rollback` undo pushes exactly. One arena is written by one thread at a time; a chunk whose count drops
+// `rollback` undo pushes exactly: the arena logs the free slots pushes take, and a rollback gives
+// back those taken since its mark. The log starts again at each slot freed into the free set
+// (the model frees only outside transactions), so it never holds more than the free set it was
+// taken from. One arena is written by one thread at a time; a chunk whose count drops
 // concurrently only costs an extra copy.
 template <class T>
 class Arena {
@@ -71,8 +79,16 @@ public:
         if (!free_.empty()) {
             const std::uint32_t i = *free_.begin();
             Chunk& chunk = writable_chunk(i);
-            chunk.emplace(i & kPlaceMask, std::move(value));
-            free_.erase(free_.begin());  // only once the value is in: a copy that throws keeps the slot free
+            taken_log_.push_back(i);
+            try {
+                chunk.emplace(i & kPlaceMask, std::move(value));
+            } catch (...) {
+                taken_log_.pop_back();
+                throw;
+            }
+            // Only once the value is in: a copy that throws keeps the slot free.
+            free_.erase(free_.begin());
+            ++taken_;
             return {i, chunk.generation(i & kPlaceMask)};
         }
         const std::uint32_t i = append(std::move(value), 0);
@@ -101,6 +117,7 @@ public:
         if (generation == kLastGeneration) return true;
         chunk.set_generation(p, generation + 1);
         free_.insert(index);
+        forget_taken();
         return true;
     }
 
@@ -149,7 +166,7 @@ public:
 
     std::uint64_t len() const { return len_; }
     const std::set<std::uint32_t>& free() const { return free_; }
-    ArenaMark mark() const { return {len_, free_}; }
+    ArenaMark mark() const { return {len_, taken_, free_.size()}; }
 
     // Every slot in index order: f(index, generation, const T* value or null). In the packed
     // form the value is a copy that lives until f returns.
@@ -163,22 +180,30 @@ public:
             }
     }
 
-    // The indices free at the mark and no longer free, ascending.
+    // The indices free at the mark and no longer free, ascending: those pushes have taken since,
+    // below the mark's length.
     std::vector<std::uint32_t> reused_since(const ArenaMark& mark) const {
         std::vector<std::uint32_t> out;
-        for (std::uint32_t i : mark.free)
-            if (!free_.contains(i)) out.push_back(i);
+        for (std::uint32_t i : taken_since(mark))
+            if (i < mark.len && !free_.contains(i)) out.push_back(i);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
         return out;
     }
 
-    // Returns to the mark: reused slots are emptied again under the generation they had, slots
-    // appended since are dropped. Slots freed since the mark are not brought back.
+    // Returns to the mark: slots taken from the free set since are emptied again under the
+    // generation they had, slots appended since are dropped. Slots freed since the mark are not
+    // brought back; nor can pushes before such a free be undone, so that rollback is refused.
     void rollback(const ArenaMark& mark) {
-        for (std::uint32_t i : reused_since(mark)) {
-            if ((i >> 8) >= chunks_.size()) throw InternalFault("a freed slot is inside the arena");
+        const std::span<const std::uint32_t> since = taken_since(mark);
+        for (auto it = since.rbegin(); it != since.rend(); ++it) {
+            const std::uint32_t i = *it;
+            if (i >= len_) continue;  // dropped with the slots appended since
             writable_chunk(i).reset(i & kPlaceMask);
             free_.insert(i);
         }
+        taken_log_.resize(taken_log_.size() - since.size());
+        taken_ = mark.taken;
         truncate(mark.len);
     }
 
@@ -322,6 +347,21 @@ private:
         return i;
     }
 
+    // The slots pushes have taken from the free set since the mark, oldest first.
+    std::span<const std::uint32_t> taken_since(const ArenaMark& mark) const {
+        if (mark.taken > taken_) throw InternalFault("a rollback mark is newer than the arena");
+        const std::uint64_t since = taken_ - mark.taken;
+        if (since > taken_log_.size()) throw InternalFault("a rollback mark is older than the last free");
+        return std::span<const std::uint32_t>(taken_log_).last(static_cast<std::size_t>(since));
+    }
+
+    // After a free no rollback may cross it (freed slots are not brought back), so the slots
+    // taken before it need no record: the log starts again.
+    void forget_taken() noexcept {
+        if (taken_log_.capacity() > 64) std::vector<std::uint32_t>().swap(taken_log_);
+        else taken_log_.clear();
+    }
+
     void make_private(std::size_t c) {
         if (chunks_[c].use_count() != 1) chunks_[c] = std::make_shared<Chunk>(*chunks_[c]);
         // The count is read relaxed: order this write after the reads of an owner on another
@@ -340,6 +380,8 @@ private:
     std::vector<std::shared_ptr<Chunk>> chunks_;
     std::uint64_t len_ = 0;
     std::set<std::uint32_t> free_;
+    std::uint64_t taken_ = 0;                // free slots pushes have taken, ever (a rollback lowers it)
+    std::vector<std::uint32_t> taken_log_;  // the last of them, since the last free, oldest first
 
 public:
     Arena() = default;
@@ -348,12 +390,15 @@ public:
     // A moved-from arena is empty, its length too, so that it can be pushed to again.
     Arena(Arena&& other) noexcept
         : chunks_(std::exchange(other.chunks_, {})), len_(std::exchange(other.len_, 0)),
-          free_(std::exchange(other.free_, {})) {}
+          free_(std::exchange(other.free_, {})), taken_(std::exchange(other.taken_, 0)),
+          taken_log_(std::exchange(other.taken_log_, {})) {}
     Arena& operator=(Arena&& other) noexcept {
         if (this != &other) {
             chunks_ = std::exchange(other.chunks_, {});
             len_ = std::exchange(other.len_, 0);
             free_ = std::exchange(other.free_, {});
+            taken_ = std::exchange(other.taken_, 0);
+            taken_log_ = std::exchange(other.taken_log_, {});
         }
         return *this;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -217,7 +218,7 @@ TEST(Arena, RollbackCutsAPartialLastChunkPrivately) {
     IntArena other = a;
     ArenaMark mark = a.mark();
     mark.len = 280;  // a mark taken when the second chunk held 24 slots
-    a.truncate(280);
+    a.rollback(mark);
     EXPECT_EQ(a.len(), 280u);
     EXPECT_EQ(other.len(), 300u);
     EXPECT_NE(other.get(290, 0), nullptr);
@@ -242,6 +243,54 @@ TEST(Arena, RollbackRestoresTheMarkExactly) {
         EXPECT_EQ(a.mark(), mark) << c.reuse << " " << c.append;
         for (int i = 0; i < c.reuse + c.append; ++i) EXPECT_EQ(a.push(i), first[i]);
     }
+}
+
+TEST(Arena, NestedMarksRollBackInTurn) {
+    // Rolled back inner mark first, or straight to the outer one: each leaves the slots the
+    // pushes before its mark made, and the next pushes take the same slots again.
+    for (const bool inner_first : {true, false}) {
+        IntArena a = filled(20);
+        for (const std::uint32_t i : {3u, 5u, 8u, 13u}) a.free_slot(i);
+        const ArenaMark outer = a.mark();
+        EXPECT_EQ(a.push(1).index, 3u);
+        EXPECT_EQ(a.push(2).index, 5u);
+        const ArenaMark inner = a.mark();
+        EXPECT_EQ(a.push(3).index, 8u);
+        EXPECT_EQ(a.push(4).index, 13u);
+        EXPECT_EQ(a.push(5).index, 20u);
+        if (inner_first) {
+            a.rollback(inner);
+            EXPECT_EQ(a.mark(), inner);
+            EXPECT_EQ(a.reused_since(outer), (std::vector<std::uint32_t>{3, 5}));
+            EXPECT_EQ(*a.value_at(5), 2);
+            EXPECT_EQ(a.value_at(8), nullptr);
+        }
+        a.rollback(outer);
+        EXPECT_EQ(a.mark(), outer) << inner_first;
+        EXPECT_EQ(a.free(), (std::set<std::uint32_t>{3, 5, 8, 13})) << inner_first;
+        for (const std::uint32_t i : {3u, 5u, 8u, 13u}) EXPECT_EQ(a.slot(i)->generation, 1u) << i;
+        EXPECT_EQ(a.len(), 20u);
+        EXPECT_EQ(a.push(6), (SlotRef{3, 1}));
+    }
+}
+
+TEST(Arena, RollbackPastAFreeIsRefusedUnlessNothingWasTakenBefore) {
+    // A free drops the record of slots taken since earlier marks: a rollback that would need it
+    // is refused rather than leaving those slots taken.
+    IntArena a = filled(10);
+    a.free_slot(2);
+    const ArenaMark mark = a.mark();
+    EXPECT_EQ(a.push(1).index, 2u);
+    a.free_slot(7);
+    EXPECT_THROW(a.rollback(mark), InternalFault);
+
+    IntArena b = filled(10);
+    const ArenaMark appended = b.mark();
+    b.push(1);
+    b.free_slot(4);
+    b.rollback(appended);
+    EXPECT_EQ(b.len(), 10u);
+    EXPECT_EQ(b.free(), (std::set<std::uint32_t>{4}));
 }
 
 TEST(Arena, FreeingInACopyKeepsTheOriginalValue) {

@@ -118,7 +118,7 @@ TEST(Section, SheetsHaveTheSectionsAreaCentroidAndFaces) {
         const topo::Closure closure = ok(topo::closure(model, s.sheet));
         const topo::Lengths lengths_after = model.lengths();
         const auto added = [&](topo::IdKind kind) {
-            const auto live = [kind](const topo::Lengths& l) { return l[kind].len - l[kind].free.size(); };
+            const auto live = [kind](const topo::Lengths& l) { return l[kind].len - l[kind].free_count; };
             return live(lengths_after) - live(lengths_before);
         };
         EXPECT_EQ(added(topo::IdKind::Body), 1u) << c.name;
