@@ -2,6 +2,7 @@
 #include "geom/region/discretise.h"
 
 #include "geom/region/chord_memo.h"
+#include "geom/region/point_buffers.h"
 
 #include <cmath>
 #include <cstdint>
@@ -103,8 +104,7 @@ Polygon2 discretise(std::span<const Piece> pieces, double tol) {
         chords.push_back(piece.chords(tol));
         total += chords.back().count;
     }
-    std::vector<Vec2> points;
-    points.reserve(total);
+    std::vector<Vec2> points = take_points(total);
     std::vector<std::pair<Vec2, Vec2>> ends;
     ends.reserve(pieces.size());
     double sag = 0.0;

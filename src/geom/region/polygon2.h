@@ -1,5 +1,6 @@
 // geom/region/polygon2.h
 #pragma once
+#include "geom/region/point_buffers.h"
 #include "platform/vec.h"
 
 #include <cstddef>
@@ -127,6 +128,27 @@ public:
     };
 
     Polygon2() = default;
+    // A polygon's large point storage goes back to its thread's kept buffers (point_buffers.h),
+    // and a copy takes its room from them.
+    ~Polygon2() { give_points(std::move(points_)); }
+    Polygon2(const Polygon2& other)
+        : points_(take_points(other.points_.size())), piece_ends_(other.piece_ends_), sag_(other.sag_) {
+        points_.assign(other.points_.begin(), other.points_.end());
+    }
+    Polygon2(Polygon2&&) noexcept = default;
+    Polygon2& operator=(const Polygon2& other) {
+        if (this != &other) *this = Polygon2(other);
+        return *this;
+    }
+    Polygon2& operator=(Polygon2&& other) noexcept {
+        if (this != &other) {
+            give_points(std::move(points_));
+            points_ = std::move(other.points_);
+            piece_ends_ = std::move(other.piece_ends_);
+            sag_ = other.sag_;
+        }
+        return *this;
+    }
     // Keeps `points` exactly as given (no repeat is dropped): for polygons assembled from boundary
     // pieces, with the first and last sample of each piece and the largest chord sag.
     Polygon2(std::vector<Vec2> points, std::vector<std::pair<Vec2, Vec2>> piece_ends, double sag)
