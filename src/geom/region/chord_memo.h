@@ -22,9 +22,9 @@ struct CosSin {
 // pieces of any circles that share a range, a count and a direction share one table: an operation
 // that chords a grid of equal holes, each as a hole and as the disc inside it, evaluates them once.
 // The tables hold the bits the direct evaluation gives, so chording with or without a memo is the
-// same. A memo is one thread's own; other threads chord without it. It is the kernel's one piece
-// of per-thread state, on purpose: it holds only values equal to direct evaluation, so no result
-// depends on it, while passing it explicitly would thread a pointer through every layer between
+// same. A memo is one thread's own; other threads chord without it. It is per-thread state on
+// purpose (like the kept point buffers of point_buffers.h, which hold no values at all): it holds
+// only values equal to direct evaluation, so no result depends on it, while passing it explicitly would thread a pointer through every layer between
 // an operation and its chords, where a missed path would silently lose the sharing.
 class ChordMemo {
 public:
