@@ -1,8 +1,11 @@
 // ops/boolean/result/driver.cpp
 #include "ops/boolean/result/driver.h"
 
+#include <atomic>
 #include <map>
 #include <utility>
+
+#include "check/check.h"
 
 #include "ops/boolean/assemble/assembly.h"
 #include "ops/boolean/assemble/provenance.h"
@@ -19,6 +22,8 @@
 namespace norve::ops::boolean::result {
 
 namespace {
+
+std::atomic<bool> checked_results{false};
 
 // The built body and what maps it back to the result's references.
 struct Result {
@@ -85,11 +90,19 @@ std::expected<Witnessed, OpError> run(topo::Model& model, const Interferences& p
     Split split = NORVE_TRY(split_faces(setup, realised, meter));
     Selected selected = NORVE_TRY(select(setup, std::move(split), meter));
     const Result result = NORVE_TRY(build_result(setup, realised, selected));
+    if (checking_results()) {
+        check::Report report = check::check(model, result.built.body, check::Level::Full);
+        if (!report.violations.empty())
+            return std::unexpected(OpError(Fault{Fault::Checker{check::share(std::move(report))}}));
+    }
     topo::Provenance written = provenance(setup, realised, selected, result);
     return Witnessed{result.built.body, std::move(written), std::move(selected.outside)};
 }
 
 }  // namespace
+
+void check_results(bool on) { checked_results.store(on, std::memory_order_relaxed); }
+bool checking_results() { return checked_results.load(std::memory_order_relaxed); }
 
 std::expected<std::vector<Witnessed>, OpError> boolean_each_witnessed(topo::Model& model, const Interferences& paving,
                                                                       std::span<const Selection> selections,

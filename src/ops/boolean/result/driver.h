@@ -42,6 +42,13 @@ std::expected<std::vector<Made>, OpError> boolean_each(topo::Model& model, const
                                                        std::span<const Selection> selections, math::Meter& meter,
                                                        PavedDomains* paved = nullptr);
 
+// Whether every selection's body is run through the full check before the call returns it: a body
+// the check refuses then fails the call with the fault "the output fails the checker". Off unless
+// turned on, since the check costs about as much as the boolean; the test suites turn it on, so
+// that no boolean they make returns a body the check refuses.
+void check_results(bool on);
+bool checking_results();
+
 // The one selection of a fuse, common or cut.
 std::expected<Made, OpError> boolean(topo::Model& model, const Interferences& paving, Selection selection,
                                      math::Meter& meter, PavedDomains* paved = nullptr);
