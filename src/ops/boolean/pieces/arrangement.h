@@ -148,6 +148,10 @@ struct Arrangement {
     std::expected<std::optional<FacePiece>, OpError> sole_piece(const Walks& walks) const;
     // The uses of a cycle's halves in walk order.
     std::vector<PieceUse> uses(std::span<const std::size_t> cycle) const;
+    // A cycle leaving one node twice (a boundary passing twice through one point, as where a
+    // section curve touches the face's boundary): the face and the origins of the first two
+    // halves that leave that node, ascending and each once; else nothing.
+    std::vector<topo::Shape> pinch(std::span<const std::size_t> cycle) const;
     // One piece per region: its cycle's uses then its holes', with an interior point. Takes the
     // regions' polygons over: each goes to the one piece it bounds.
     std::expected<std::vector<FacePiece>, OpError> pieces(const Walks& walks, Regions regions) const;

@@ -179,6 +179,21 @@ std::vector<PieceUse> Arrangement::uses(std::span<const std::size_t> cycle) cons
     return out;
 }
 
+std::vector<topo::Shape> Arrangement::pinch(std::span<const std::size_t> cycle) const {
+    std::vector<std::pair<std::size_t, std::size_t>> leaving;  // (node, position in the cycle)
+    leaving.reserve(cycle.size());
+    for (std::size_t k = 0; k < cycle.size(); ++k) leaving.emplace_back(halves[cycle[k]].from, k);
+    std::sort(leaving.begin(), leaving.end());
+    const auto twice = std::adjacent_find(leaving.begin(), leaving.end(),
+                                          [](const auto& a, const auto& b) { return a.first == b.first; });
+    if (twice == leaving.end()) return {};
+    std::vector<topo::Shape> out{topo::Shape(topo::Face{face, topo::Orientation::Forward}),
+                                 halves[cycle[twice->second]].origin, halves[cycle[(twice + 1)->second]].origin};
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& walks, Regions regions) const {
     std::vector<FacePiece> out;
     out.reserve(regions.regions.size());
@@ -187,8 +202,12 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         FacePiece piece;
         polygons.clear();
         piece.loops.push_back(uses(walks.cycles[region.cycle]));
+        // The region's node set holds each node once: fewer nodes than halves is a node left twice.
+        const std::vector<std::size_t>& outer = walks.cycles[region.cycle];
+        if (region.nodes.size() < outer.size()) piece.pinched = pinch(outer);
         polygons.push_back(std::move(regions.polygons[region.cycle]));
         for (const std::size_t hole : region.holes) {
+            if (piece.pinched.empty()) piece.pinched = pinch(walks.cycles[hole]);
             piece.loops.push_back(uses(walks.cycles[hole]));
             polygons.push_back(std::move(regions.polygons[hole]));
         }

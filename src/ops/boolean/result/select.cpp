@@ -102,6 +102,10 @@ public:
             if (!unseen) NORVE_TRY(classify(piece));
             Decision decision = NORVE_TRY(decide(piece));
             if (!decision.keep) continue;
+            // A kept piece whose boundary passes twice through one point would be a face that
+            // touches itself there: the result's boundary touches itself at a vertex.
+            if (!fp.pinched.empty())
+                return std::unexpected(OpError::Degenerate{InputReason{InputReason::ShellsTouch{}}, fp.pinched});
             if (unseen) throw InternalFault("selection keeps a piece of a face it split without points");
             kept.push_back(out_.kept.size());
             const bool tool = setup_.selection == Selection::Cut && operand != 0;
@@ -130,10 +134,41 @@ private:
             if (!where)
                 return std::unexpected(
                     classify_fault(setup_.model, setup_.operands.bodies[j], piece.face.id, where.error()));
-            if (where->kind == check::Location::Kind::Inside) piece.inside[j] = 1;
-            if (where->kind == check::Location::Kind::Boundary) piece.boundary.emplace_back(j, where->shape);
+            check::Location at = *where;
+            if (at.kind == check::Location::Kind::Boundary && at.shape.id.get_if<topo::VertexId>())
+                at = NORVE_TRY(beside_vertex(piece, j, at));
+            if (at.kind == check::Location::Kind::Inside) piece.inside[j] = 1;
+            if (at.kind == check::Location::Kind::Boundary) piece.boundary.emplace_back(j, at.shape);
         }
         return {};
+    }
+
+    // A piece's point on a vertex of operand j that touches the face there alone: no section
+    // crosses the piece, so every other point of it lies on one side of operand j, which points a
+    // little beside it in (u, v) tell. Where none of them decides, the vertex stays the answer.
+    std::expected<check::Location, OpError> beside_vertex(const Piece& piece, std::size_t j,
+                                                          const check::Location& on) {
+        const topo::record::Face* face = NORVE_TRY(setup_.model.face(piece.face.id));
+        const topo::Held<geom::Surface> surface = NORVE_TRY(setup_.model.surface(face->surface));
+        const platform::Vec2 uv = piece.split.uv;
+        const geom::SurfaceEval at = surface->eval(uv.x, uv.y);
+        const double su = at.du.norm(), sv = at.dv.norm();
+        if (!(su > 0.0) || !(sv > 0.0) || !std::isfinite(su) || !std::isfinite(sv)) return on;
+        // A surface touching the face at the vertex stays within tolerance of it for a while, so
+        // the steps grow from a thousand tolerances to a hundred thousand.
+        double step = 1e3 * setup_.precision.default_tolerance;
+        for (int k = 0; k < 3; ++k, step *= 10.0) {
+            const platform::Vec2 moves[] = {{step / su, 0.0}, {-step / su, 0.0}, {0.0, step / sv}, {0.0, -step / sv}};
+            for (const platform::Vec2& move : moves) {
+                const platform::Vec3 p = surface->point(uv.x + move.x, uv.y + move.y);
+                const auto where = classifiers_[j].classify(p);
+                if (!where)
+                    return std::unexpected(
+                        classify_fault(setup_.model, setup_.operands.bodies[j], piece.face.id, where.error()));
+                if (where->kind != check::Location::Kind::Boundary) return *where;
+            }
+        }
+        return on;
     }
 
     std::expected<Decision, OpError> decide(Piece& piece) {

@@ -1,0 +1,108 @@
+"""Booleans of operands that touch, are tangent or nearly coincide: each result is a solid that
+passes the full check (conftest.py asserts it for every boolean) with the volume the closed form
+gives, or a refusal that names the entities where the result would fail."""
+import math
+import re
+
+import pytest
+
+import norve
+
+TOUCH = "the result's shells would touch along an edge or at a vertex, which a solid does not hold"
+ALONG = "the faces touch along a curve interior to both result faces"
+NOTHING = ("the result has no material", "the result has no thickness")
+OFFSETS = (1e-6, 1e-10, 0.0, -1e-10, -1e-6)
+
+
+def cylinder(m, origin, axis, radius, height):
+    return m.primitive_cylinder(origin, axis, radius, height)[0]
+
+
+def ball(m, centre, radius):
+    """A ball revolved from a half disc about the vertical line through `centre`."""
+    half = norve.Loop.path((0, -radius), [norve.Segment.arc((0, radius), (radius, 0)), norve.Segment.line((0, -radius))])
+    profile = norve.Profile(half, origin=centre, normal=(0, -1, 0), x_axis=(1, 0, 0))
+    return m.revolve(profile, centre, (0, 0, 1), 2 * math.pi)[0]
+
+
+# name, the two operands moved apart by d, their volumes and the volume they share at d = 0
+# (a closed form, or the figure of another kernel's fuse); d > 0 parts them.
+PAIRS = [
+    ("a cross cylinder touching a cylinder at a point",
+     lambda m, d: (cylinder(m, (0, 0, 0), (0, 0, 1), 2, 4), cylinder(m, (-4, 2.5 + d, 2), (1, 0, 0), 0.5, 8)),
+     16 * math.pi, 2 * math.pi, 0.0),
+    ("a cross cylinder tangent to a cylinder's wall from inside",
+     lambda m, d: (cylinder(m, (0, 0, 0), (0, 0, 1), 2, 4), cylinder(m, (-4, 1.5 - d, 2), (1, 0, 0), 0.5, 8)),
+     16 * math.pi, 2 * math.pi, 18 * math.pi - 54.5747226783),
+    ("a cylinder tangent to a box's top from inside",
+     lambda m, d: (m.primitive_box((0, 0, 0), (2, 2, 2))[0], cylinder(m, (-1, 1, 1.5 - d), (1, 0, 0), 0.5, 4)),
+     8.0, math.pi, math.pi / 2),
+    ("a ball resting on a box at a point",
+     lambda m, d: (ball(m, (3, 2.5, 5.5 + d), 1.5), m.primitive_box((0, 0, 0), (4, 4, 4))[0]),
+     4.5 * math.pi, 64.0, 0.0),
+    ("a ball resting on the middle of a box's top",
+     lambda m, d: (ball(m, (2, 2, 5.5 + d), 1.5), m.primitive_box((0, 0, 0), (4, 4, 4))[0]),
+     4.5 * math.pi, 64.0, 0.0),
+    ("two cylinders side by side along a line",
+     lambda m, d: (cylinder(m, (0, 0, 0), (0, 0, 1), 1, 4), cylinder(m, (1.5 + d, 0, 1), (0, 0, 1), 0.5, 4)),
+     4 * math.pi, math.pi, 0.0),
+]
+
+
+def expected_volume(kind, a, b, shared):
+    return {"fuse": a + b - shared, "common": shared, "cut": a - shared}[kind]
+
+
+@pytest.mark.parametrize("name, make, va, vb, shared", PAIRS, ids=[p[0] for p in PAIRS])
+def test_touching_and_tangent_pairs_give_valid_solids_or_refusals(name, make, va, vb, shared):
+    for d in OFFSETS:
+        for kind in ("fuse", "common", "cut"):
+            m = norve.Model()
+            a, b = make(m, d)
+            try:
+                body = getattr(m, kind)(a, b)[0]
+            except norve.OpDegenerateError as e:
+                assert e.reason in (TOUCH, ALONG) + NOTHING, (kind, d, str(e))
+                assert e.entities or e.reason in NOTHING, (kind, d, str(e))
+                continue
+            want = expected_volume(kind, va, vb, shared)
+            assert m.mass_properties(body).volume == pytest.approx(want, abs=1e-4), (kind, d)
+
+
+def test_shells_touching_at_a_point_are_refused_naming_where():
+    cases = [
+        # the cylinders touch at (0, 2, 2): a face of each
+        (lambda m: (cylinder(m, (0, 0, 0), (0, 0, 1), 2, 4), cylinder(m, (-4, 2.5, 2), (1, 0, 0), 0.5, 8)),
+         ["face", "face"]),
+        # the ball's pole lies on the box's top
+        (lambda m: (ball(m, (3, 2.5, 5.5), 1.5), m.primitive_box((0, 0, 0), (4, 4, 4))[0]), ["vertex", "face"]),
+        # the box's top face: its piece's own point is where the ball's pole rests
+        (lambda m: (ball(m, (2, 2, 5.5), 1.5), m.primitive_box((0, 0, 0), (4, 4, 4))[0]), ["vertex", "face"]),
+    ]
+    for make, kinds in cases:
+        m = norve.Model()
+        a, b = make(m)
+        with pytest.raises(norve.OpDegenerateError, match=re.escape(TOUCH)) as info:
+            m.fuse(a, b)
+        named = info.value.entities
+        assert sorted(type(e).__name__.lower() for e in named) == sorted(kinds)
+        ours = set(m.faces(a)) | set(m.faces(b)) | set(m.vertices(a)) | set(m.vertices(b))
+        assert all(e in ours for e in named), named
+
+
+def test_a_face_whose_boundary_would_pass_twice_through_a_tangent_point_is_refused():
+    cases = [
+        lambda m: (cylinder(m, (0, 0, 0), (0, 0, 1), 2, 4), cylinder(m, (-4, 1.5, 2), (1, 0, 0), 0.5, 8)),
+        lambda m: (m.primitive_box((0, 0, 0), (2, 2, 2))[0], cylinder(m, (-1, 1, 1.5), (1, 0, 0), 0.5, 4)),
+    ]
+    for make in cases:
+        m = norve.Model()
+        a, b = make(m)
+        before = m.to_native()
+        with pytest.raises(norve.OpDegenerateError, match=re.escape(TOUCH)) as info:
+            m.fuse(a, b)
+        # the wall's face, and where the two curves through the tangent point come from
+        faces_a = set(m.faces(a))
+        assert any(e in faces_a for e in info.value.entities)
+        assert any(e in set(m.faces(b)) for e in info.value.entities)
+        assert m.to_native() == before
