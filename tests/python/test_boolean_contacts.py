@@ -18,6 +18,11 @@ def cylinder(m, origin, axis, radius, height):
     return m.primitive_cylinder(origin, axis, radius, height)[0]
 
 
+def tube(m, outer, inner):
+    """A tube of height 4 on the z axis: a cylinder of radius `outer` with a bore of radius `inner`."""
+    return m.cut(cylinder(m, (0, 0, 0), (0, 0, 1), outer, 4), cylinder(m, (0, 0, -1), (0, 0, 1), inner, 6))[0]
+
+
 def ball(m, centre, radius):
     """A ball revolved from a half disc about the vertical line through `centre`."""
     half = norve.Loop.path((0, -radius), [norve.Segment.arc((0, radius), (radius, 0)), norve.Segment.line((0, -radius))])
@@ -43,6 +48,9 @@ PAIRS = [
     ("a ball resting on the middle of a box's top",
      lambda m, d: (ball(m, (2, 2, 5.5 + d), 1.5), m.primitive_box((0, 0, 0), (4, 4, 4))[0]),
      4.5 * math.pi, 64.0, 0.0),
+    ("a cylinder in a tube's bore of its radius, its axis tilted",
+     lambda m, d: (tube(m, 2, 1), cylinder(m, (0, 0, -1), (d, 0, 1), 1, 6)),
+     12 * math.pi, 6 * math.pi, 0.0),
     ("two cylinders side by side along a line",
      lambda m, d: (cylinder(m, (0, 0, 0), (0, 0, 1), 1, 4), cylinder(m, (1.5 + d, 0, 1), (0, 0, 1), 0.5, 4)),
      4 * math.pi, math.pi, 0.0),
@@ -106,3 +114,20 @@ def test_a_face_whose_boundary_would_pass_twice_through_a_tangent_point_is_refus
         assert any(e in faces_a for e in info.value.entities)
         assert any(e in set(m.faces(b)) for e in info.value.entities)
         assert m.to_native() == before
+
+
+@pytest.mark.parametrize("tilt", [1e-8, -1e-8, 1e-10])
+def test_an_axis_tilted_less_than_the_tolerance_gives_the_tube_or_a_refusal_naming_where(tilt):
+    # The tool's axis leaves the bore's by at most 6e-8 over its height, below the tolerance: its
+    # wall is the bore's, so the cut leaves the tube as it was, or is refused where the tool's
+    # section of a cap runs along the bore's rim.
+    m = norve.Model()
+    t = tube(m, 3, 0.5)
+    tool = cylinder(m, (0, 0, -1), (tilt, 0, 1), 0.5, 6)
+    try:
+        body = m.cut(t, tool)[0]
+    except norve.OpDegenerateError as e:
+        assert e.reason == ALONG
+        assert any(f in set(m.faces(t)) for f in e.entities)
+        return
+    assert m.mass_properties(body).volume == pytest.approx(35 * math.pi, rel=1e-12)

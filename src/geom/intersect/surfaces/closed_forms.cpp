@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -132,7 +133,10 @@ std::expected<SurfaceIntersection, GeomError> bisector_ellipses(const Cylinder& 
     const double dd = w1.dot(w2);
     const Vec3 e = ob - oa;
     const double p1 = e.dot(w1), p2 = e.dot(w2);
-    const double s = (p1 - dd * p2) / (1.0 - dd * dd), t = (dd * p1 - p2) / (1.0 - dd * dd);
+    // 1 − dd² from the cross product: near-parallel axes would round it to zero.
+    const double sin2 = w1.cross(w2).norm_squared();
+    if (!(sin2 > 0.0)) return std::unexpected(non_finite_frame(SurfaceKind::Cylinder));
+    const double s = (p1 - dd * p2) / sin2, t = (dd * p1 - p2) / sin2;
     const Vec3 centre = 0.5 * ((oa + s * w1) + (ob + t * w2));
     const Vec3 m1 = canonical(w1 - w2), m2 = canonical(w1 + w2);
     const double r = 0.5 * (a.radius + b.radius);
@@ -203,6 +207,31 @@ std::expected<SurfaceIntersection, GeomError> plane_elliptic_cylinder(const Plan
     return elliptic_oblique(plane, cylinder);
 }
 
+// How far apart the two axes run across `bounds`: their distance at the two ends of the bounds'
+// reach along a's axis (the distance is affine along it, so the ends bound it). Not a number for
+// bounds that are not finite.
+double axis_spread(const Cylinder& a, const Cylinder& b, const math::Aabb& bounds) {
+    const Vec3 w1 = a.frame.z(), oa = a.frame.origin(), ob = b.frame.origin();
+    const Vec3 w2 = w1.dot(b.frame.z()) < 0.0 ? -b.frame.z() : b.frame.z();
+    double lo = 0.0, hi = 0.0;
+    for (int k = 0; k < 8; ++k) {
+        const Vec3 corner{(k & 1) ? bounds.max.x : bounds.min.x, (k & 2) ? bounds.max.y : bounds.min.y,
+                          (k & 4) ? bounds.max.z : bounds.min.z};
+        const double s = (corner - oa).dot(w1);
+        lo = k == 0 ? s : std::min(lo, s);
+        hi = k == 0 ? s : std::max(hi, s);
+    }
+    const double cosine = w1.dot(w2), sb = (ob - oa).dot(w1);
+    double out = 0.0;
+    for (const double s : {lo, hi}) {
+        const Vec3 gap = (oa + s * w1) - (ob + ((s - sb) / cosine) * w2);
+        const double d = gap.norm();
+        if (!std::isfinite(d)) return std::numeric_limits<double>::quiet_NaN();
+        out = std::max(out, d);
+    }
+    return out;
+}
+
 std::expected<SurfaceIntersection, GeomError> cylinder_cylinder(const Surface& a, const Surface& b,
                                                                 const math::Aabb& bounds, math::Meter& meter,
                                                                 const math::Tolerance& tolerance) {
@@ -212,6 +241,12 @@ std::expected<SurfaceIntersection, GeomError> cylinder_cylinder(const Surface& a
     const Vec3 c = w1.cross(w2);
     if (std::atan2(c.norm(), std::abs(w1.dot(w2))) <= tolerance.angular)
         return parallel_cylinders(ca, cb, tolerance.linear);
+    // Axes that stay within the tolerance of each other across the bounds are one axis there, as
+    // the faces' edges on them are judged: the walls coincide or do not meet.
+    if (axis_spread(ca, cb, bounds) <= tolerance.linear) {
+        if (std::abs(ca.radius - cb.radius) <= tolerance.linear) return SurfaceIntersection::Coincident{};
+        return SurfaceIntersection::Empty{};
+    }
     if (!(c.norm_squared() > 0.0)) return std::unexpected(non_finite_frame(SurfaceKind::Cylinder));
     const double apart = std::abs((c / c.norm()).dot(cb.frame.origin() - ca.frame.origin()));
     if (apart > ca.radius + cb.radius + tolerance.linear) return SurfaceIntersection::Empty{};

@@ -328,6 +328,15 @@ TEST(SplitFace, TwoTangentCirclesMeetAtACuspAndStillTurnOnce) {
     const PieceUse inner_ccw{ERef::paving(0), inner.pcurve, false};
     EXPECT_EQ(split.pieces[0].loops, (std::vector<std::vector<PieceUse>>{{use(rim, 0, false), inner_cw}}));
     EXPECT_EQ(split.pieces[1].loops, (std::vector<std::vector<PieceUse>>{{inner_ccw}}));
+    // The crescent's loop leaves the tangent point twice, which no face holds: it names the face,
+    // the rim's edge and the face the section comes from; the disc's loop leaves it once.
+    std::vector<topo::Shape> pinched{topo::Shape(topo::Face{face, topo::Orientation::Forward}),
+                                     topo::Shape(topo::Edge{rim.edge, topo::Orientation::Forward}),
+                                     topo::Shape(topo::Face{inner.other, topo::Orientation::Forward})};
+    std::sort(pinched.begin(), pinched.end());
+    pinched.erase(std::unique(pinched.begin(), pinched.end()), pinched.end());
+    EXPECT_EQ(split.pieces[0].pinched, pinched);
+    EXPECT_TRUE(split.pieces[1].pinched.empty());
     EXPECT_LT(split.pieces[0].uv.norm(), 2.0);
     EXPECT_GT((split.pieces[0].uv - Vec2{1, 0}).norm(), 1.0);
     EXPECT_LT((split.pieces[1].uv - Vec2{1, 0}).norm(), 1.0);
