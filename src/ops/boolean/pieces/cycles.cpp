@@ -214,7 +214,11 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         double tolerance = 0.0;
         for (const geom::region::Polygon2& polygon : polygons)
             if (!std::isnan(polygon.sag())) tolerance = std::max(tolerance, polygon.sag());
-        const auto uv = geom::region::interior_point(polygons, tolerance);
+        // A point nearer a side than the face's clearance is on that side for the classifiers,
+        // which would then take the piece for one lying on the other operand's edge or face: the
+        // clearance is asked first, the chords' deviation alone only of a piece thinner than it.
+        auto uv = geom::region::interior_point(polygons, std::max(tolerance, clearance));
+        if (!uv && clearance > tolerance) uv = geom::region::interior_point(polygons, tolerance);
         if (!uv) return std::unexpected(not_a_subdivision(SplitFault::PieceWithoutInterior{face}));
         piece.uv = *uv;
         piece.point = surface.point(uv->x, uv->y);

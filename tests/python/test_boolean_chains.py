@@ -1,0 +1,71 @@
+"""Booleans on placed parts and on the results of earlier booleans: operands turned and moved as a
+whole, faces mating or flush, faces an earlier boolean left split, and faces one tolerance apart."""
+import math
+import random
+
+import pytest
+
+import norve
+
+
+@pytest.fixture
+def model():
+    return norve.Model()
+
+
+def box(model, lo, hi):
+    return model.primitive_box(lo, hi)[0]
+
+
+def cylinder(model, origin, axis, radius, height):
+    return model.primitive_cylinder(origin, axis, radius, height)[0]
+
+
+def volume(model, body):
+    return model.mass_properties(body).volume
+
+
+def assert_valid(model, body, expected):
+    assert model.check(body, "full").ok
+    assert volume(model, body) == pytest.approx(expected, rel=1e-9)
+
+
+# Two boxes, the boolean and the closed-form volume of its result.
+PAIRS = {
+    "mating faces, cut": ((0, 0, 0), (4, 4, 4), (4, 0.5, -0.5), (6, 5, 2.5), "cut", 64),
+    "mating faces, fuse": ((0, 0, 0), (4, 4, 4), (4, 0.5, -0.5), (6, 5, 2.5), "fuse", 64 + 2 * 4.5 * 3),
+    "flush top": ((0, 0, 0), (4, 4, 4), (1, 1, 2), (3, 3, 4), "cut", 64 - 8),
+    "flush bottom and side": ((2.5, 1, 2.5), (5, 3.5, 5), (1.5, 1, 2), (3, 3, 4.5), "cut", 15.625 - 2),
+    "corner notch": ((0, 0, 0), (4, 4, 4), (3, 2, -1), (4, 4, 5), "cut", 56),
+    "half overlap, common": ((0, 0, 0), (4, 4, 4), (2, 0, 0), (6, 4, 4), "common", 32),
+}
+
+QUARTER_TURNS = [((1, 0, 0), math.pi / 2), ((0, 1, 0), -math.pi / 2), ((0, 0, 1), math.pi), ((1, 1, 0), math.pi / 2)]
+
+
+def placements(count, seed=71):
+    """Exact quarter turns about the axes with no move, then turns about random axes by random
+    angles with random moves, drawn from a fixed seed."""
+    rng = random.Random(seed)
+    out = [(axis, angle, (0, 0, 0)) for axis, angle in QUARTER_TURNS]
+    while len(out) < count:
+        axis = tuple(rng.uniform(-1, 1) for _ in range(3))
+        out.append((axis, rng.uniform(-math.pi, math.pi), tuple(rng.uniform(-3, 3) for _ in range(3))))
+    return out
+
+
+@pytest.mark.parametrize("name", PAIRS)
+def test_a_pair_placed_as_one_keeps_its_boolean(model, name):
+    alo, ahi, blo, bhi, method, expected = PAIRS[name]
+    for axis, angle, move in placements(24):
+        place = lambda body: model.transform(body, move, axis=axis, angle=angle)[0]
+        result = getattr(model, method)(place(box(model, alo, ahi)), place(box(model, blo, bhi)))[0]
+        assert model.check(result, "full").ok, (axis, angle, move)
+        assert volume(model, result) == pytest.approx(expected, rel=1e-9), (axis, angle, move)
+
+
+def test_a_quarter_turned_tool_flush_with_the_target(model):
+    tool = model.transform(box(model, (2.5, 2, 2.5), (5, 4, 4)), (5.5, -1, -0.5), axis=(0, 1, 0),
+                           angle=-math.pi / 2)[0]
+    assert_valid(model, model.cut(box(model, (2.5, 1, 2.5), (5, 3.5, 5)), tool)[0], 13.625)
+
