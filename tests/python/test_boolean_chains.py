@@ -69,3 +69,61 @@ def test_a_quarter_turned_tool_flush_with_the_target(model):
                            angle=-math.pi / 2)[0]
     assert_valid(model, model.cut(box(model, (2.5, 1, 2.5), (5, 3.5, 5)), tool)[0], 13.625)
 
+
+
+def plate_halves(model):
+    # Two overlapping plates: their fuse leaves the top and bottom split at x = 4 and x = 6.
+    return [box(model, (0, 0, 0), (6, 4, 1)), box(model, (4, 0, 0), (10, 4, 1))]
+
+
+def mirrored_halves(model):
+    # A half part and its mirror image, fused back along the plane x = 0.
+    half = model.fuse(box(model, (0, 0, 0), (3, 4, 1)), cylinder(model, (2, 2, 1), (0, 0, 1), 0.5, 1))[0]
+    return [half, model.mirror(half, (0, 0, 0), (1, 0, 0))[0]]
+
+
+# Fused in turn, then cut in turn, against fusing all at once and cutting all at once: the first
+# list's bodies are fused, the second's are cut from the fuse; the closed-form volume.
+CHAINS = {
+    "boss across a split top": (
+        lambda m: plate_halves(m) + [cylinder(m, (3.5, 2, 1), (0, 0, 1), 1, 2)], lambda m: [], 40 + 2 * math.pi),
+    "three overlapping boxes": (
+        lambda m: [box(m, (0, 0, 0), (2, 1, 1)), box(m, (1, 0, 0), (3, 1, 1)), box(m, (0.5, 0, 0), (2.5, 1, 1))],
+        lambda m: [], 3),
+    "rib over both halves": (
+        lambda m: plate_halves(m) + [box(m, (2, 1.5, 1), (8, 2.5, 2))], lambda m: [], 40 + 6),
+    "hole through a split edge": (
+        plate_halves, lambda m: [cylinder(m, (4, 2, -1), (0, 0, 1), 0.5, 3)], 40 - 0.25 * math.pi),
+    "slot and hole across both splits": (
+        plate_halves,
+        lambda m: [box(m, (3, 1, 0.5), (7, 3, 2)), cylinder(m, (6, 0.5, -1), (0, 0, 1), 0.25, 3)],
+        40 - 4 - math.pi / 16),
+    "mirrored half fused back with a rib": (
+        lambda m: mirrored_halves(m) + [box(m, (-1, 1.5, 1), (1, 2.5, 1.5))], lambda m: [],
+        2 * (12 + 0.25 * math.pi) + 1),
+}
+
+
+def chained(model, fused, cuts):
+    result = fused[0]
+    for body in fused[1:]:
+        result = model.fuse(result, body)[0]
+    for body in cuts:
+        result = model.cut(result, body)[0]
+    return result
+
+
+def at_once(model, fused, cuts):
+    result = model.fuse_many(fused)[0] if len(fused) > 1 else fused[0]
+    return model.cut_many(result, cuts)[0] if cuts else result
+
+
+@pytest.mark.parametrize("name", CHAINS)
+def test_a_chain_gives_the_solid_of_its_one_step_boolean(model, name):
+    fused, cuts, expected = CHAINS[name]
+    one = chained(model, fused(model), cuts(model))
+    other = at_once(model, fused(model), cuts(model))
+    assert repr(model.check(one, "full")) == repr(model.check(other, "full"))
+    assert len(model.shells(one)) == len(model.shells(other))
+    assert_valid(model, one, expected)
+    assert_valid(model, other, expected)

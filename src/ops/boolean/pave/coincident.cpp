@@ -197,7 +197,7 @@ private:
 
 // Every block of the faces of each coincident pair, seen from either face: a common block when
 // it matches a block of the other face's edge (made once, from the second operand's side), else
-// an image when it lies on the other face.
+// an image when it lies on the other face (made once per face).
 std::expected<void, OpError> coincident_pairs(Reading& in, Made& made) {
     const Paired& b = in.paired;
     for (std::size_t p = 0; p < b.pairs.size(); ++p) {
@@ -216,6 +216,10 @@ std::expected<void, OpError> coincident_pairs(Reading& in, Made& made) {
                 for (const Block& block : blocks_of(in.paves, *edge)) {
                     const auto match = NORVE_TRY(in.matching(side.operand, *edge, block, side.other, made.holders));
                     if (!match) {
+                        // An edge between two faces of its operand that both lie on the other
+                        // face (the faces an earlier fuse left split along it) is seen from each
+                        // pair; laid twice, it would split the other face twice along one curve.
+                        if (made.laid_on(id, block.index, side.other.face)) continue;
                         made.add(NORVE_TRY(image(in.fitter, p, side.operand, *edge, side.own, side.other, block)),
                                  block);
                         continue;
