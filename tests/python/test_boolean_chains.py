@@ -1,5 +1,6 @@
 """Booleans on placed parts and on the results of earlier booleans: operands turned and moved as a
-whole, faces mating or flush, faces an earlier boolean left split, and faces one tolerance apart."""
+whole, faces mating or flush, faces an earlier boolean left split, faces one tolerance apart, and
+operands sharing the entities an earlier boolean kept."""
 import math
 import random
 
@@ -127,3 +128,31 @@ def test_a_chain_gives_the_solid_of_its_one_step_boolean(model, name):
     assert len(model.shells(one)) == len(model.shells(other))
     assert_valid(model, one, expected)
     assert_valid(model, other, expected)
+
+
+TOLERANCE = 1e-7  # the model's linear tolerance
+
+
+# Offsets of a notch's faces past the target's: below, at and above the tolerance, and the
+# doubles just either side of it.
+OFFSETS = [3e-8, 0.99 * TOLERANCE, TOLERANCE, 1.01 * TOLERANCE, 2e-7]
+
+
+# (where the target's corner lies, the offset, whether the notch is past both of its faces or
+# flush with one): one face past at every offset, both faces past from the tolerance up.
+NOTCHES = [(base, offset, False) for base in (0.0, 4.0) for offset in OFFSETS] + [
+    (4.0, TOLERANCE, True), (0.0, 1.01 * TOLERANCE, True), (4.0, 1.01 * TOLERANCE, True), (0.0, 2e-7, True),
+    (4.0, 2e-7, True)]
+
+
+@pytest.mark.parametrize("base, offset, both", NOTCHES)
+def test_faces_a_tolerance_apart_combine_either_side_of_it(model, offset, both, base):
+    # The target's corner at (base, base). Within the tolerance either face may stand for the
+    # other, which moves the volume by up to the offset times a face's area.
+    lo = (base - 4, base - 4, 0)
+    tool_lo, tool_hi = (base - 1, base - 2, -1), (base + (offset if both else 0), base + offset, 5)
+    tool_volume = (tool_hi[0] - tool_lo[0]) * (tool_hi[1] - tool_lo[1]) * 6
+    for method, expected in [("cut", 64 - 8), ("common", 8), ("fuse", 64 + tool_volume - 8)]:
+        result = getattr(model, method)(box(model, lo, (base, base, 4)), box(model, tool_lo, tool_hi))[0]
+        assert model.check(result, "full").ok
+        assert volume(model, result) == pytest.approx(expected, abs=30 * offset)

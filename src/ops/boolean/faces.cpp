@@ -108,7 +108,9 @@ double EdgeInfo::slack(double t) const {
 std::optional<double> EdgeInfo::in_range(double t) const {
     const double s = slack(t);
     const auto accepted = [&](double p) -> std::optional<double> {
-        if (p >= range.lo - s && p <= range.hi + s) return std::clamp(p, range.lo, range.hi);
+        // How far past an end, against the slack: a window widened by the slack would round its
+        // ends and accept a parameter whose distance past the end exceeds the tolerance.
+        if (range.lo - p <= s && p - range.hi <= s) return std::clamp(p, range.lo, range.hi);
         return std::nullopt;
     };
     if (auto r = accepted(t)) return r;

@@ -147,7 +147,7 @@ bool along_an_edge(const geom::Curve& curve, const Segment& s, std::span<const E
         const std::optional<double> e = edge->in_range(foot->t);
         if (!e) continue;
         const double slack = edge->slack(*e);
-        if (edge->range.lo + slack < *e && *e < edge->range.hi - slack) return true;
+        if (*e - edge->range.lo > slack && edge->range.hi - *e > slack) return true;
     }
     return false;
 }
@@ -161,7 +161,7 @@ bool runs_along_block(const EdgeInfo& edge, const Block& block, std::span<const 
         const std::optional<double> e = edge.in_range(foot->t);
         if (!e) return false;
         const double slack = edge.slack(*e);
-        return block.t0 - slack <= *e && *e <= block.t1 + slack;
+        return block.t0 - *e <= slack && *e - block.t1 <= slack;
     });
 }
 
