@@ -156,3 +156,45 @@ def test_faces_a_tolerance_apart_combine_either_side_of_it(model, offset, both, 
         result = getattr(model, method)(box(model, lo, (base, base, 4)), box(model, tool_lo, tool_hi))[0]
         assert model.check(result, "full").ok
         assert volume(model, result) == pytest.approx(expected, abs=30 * offset)
+
+
+def kept_and_split(model):
+    """Bodies that share entities: a fuse keeps the untouched faces, edges and vertices of its
+    operands, and each side of a split keeps those of its whole."""
+    a = box(model, (0, 0, 0), (2, 1, 1))
+    fused = model.fuse(a, box(model, (1, 0, 0), (3, 1.5, 1)))[0]
+    whole = box(model, (0, 0, 0), (4, 2, 2))
+    half = model.split(whole, (1, 0, 0), (1, 0, 0))[0]
+    return {"fused": fused, "a": a, "whole": whole, "half": half}
+
+
+SHARING = [("fuse", "fused", "a"), ("common", "fused", "a"), ("cut", "fused", "a"), ("fuse", "half", "whole"),
+           ("common", "whole", "half"), ("cut", "whole", "half")]
+
+
+@pytest.mark.parametrize("method, first, second", SHARING)
+def test_operands_sharing_entities_combine_as_separate_copies_would(model, method, first, second):
+    bodies = kept_and_split(model)
+    x, y = bodies[first], bodies[second]
+    copy = model.transform(y)[0]
+    before = set(model.bodies())
+    result, record = getattr(model, method)(x, y)
+    # The copies the call made are gone: the model gained the result alone.
+    assert set(model.bodies()) == before | {result}
+    separate, separate_record = getattr(model, method)(x, copy)
+    assert repr(model.check(result, "full")) == repr(model.check(separate, "full"))
+    assert model.check(result, "full").ok
+    assert len(model.shells(result)) == len(model.shells(separate))
+    assert volume(model, result) == pytest.approx(volume(model, separate), rel=1e-12)
+    # The record names the operands' own entities, never a freed copy's.
+    assert record.is_deleted(y) == separate_record.is_deleted(copy)
+    assert record.modified_from(y) == ([result] if separate_record.modified_from(copy) else [])
+    named = record.deleted + [s for origin, outputs in record.modified for s in [origin] + outputs]
+    assert all(model.contains(s) for s in named)
+
+
+def test_interference_of_operands_sharing_entities(model):
+    bodies = kept_and_split(model)
+    found = model.interference(bodies["fused"], bodies["a"])
+    assert found.kind == "overlapping" and found.volume == pytest.approx(2, rel=1e-12)
+    assert (found.a_in_b, found.b_in_a) == (False, True)

@@ -1,13 +1,21 @@
 // ops/boolean/boolean.cpp
 #include "ops/boolean/boolean.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "geom/region/chord_memo.h"
+#include "math/isometry.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/result/driver.h"
+#include "ops/construct/transform.h"
 #include "platform/fault.h"
 #include "platform/try.h"
+#include "topo/walk.h"
 
 namespace norve::ops::boolean {
 
@@ -24,6 +32,104 @@ std::vector<topo::Body> forward_operands(std::span<const topo::Body> bodies) {
     out.reserve(bodies.size());
     for (const topo::Body& body : bodies) out.push_back({body.id, topo::Orientation::Forward});
     return out;
+}
+
+// Per operand, whether it shares an entity with an earlier one (a result and a body whose faces
+// it kept, a split half and its whole): a shared face or edge shares its vertices, so the
+// vertices tell.
+std::expected<std::vector<std::uint8_t>, OpError> sharing(const topo::Model& model,
+                                                          std::span<const topo::Body> bodies) {
+    std::vector<std::pair<topo::VertexId, std::size_t>> held;
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        for (const topo::Vertex& v : NORVE_TRY(topo::vertices(model, bodies[i]))) held.emplace_back(v.id, i);
+    std::sort(held.begin(), held.end());
+    std::vector<std::uint8_t> out(bodies.size(), 0);
+    for (std::size_t k = 1; k < held.size(); ++k)
+        if (held[k].first == held[k - 1].first && held[k].second != held[k - 1].second) out[held[k].second] = 1;
+    return out;
+}
+
+bool any_set(const std::vector<std::uint8_t>& flags) {
+    return std::any_of(flags.begin(), flags.end(), [](std::uint8_t f) { return f != 0; });
+}
+
+// The operands with every one that shares entities with an earlier operand replaced by a copy
+// of it in the model, so that each is paved as separate shapes are; each copy's entities map to
+// the entities they copy.
+struct Separated {
+    std::vector<topo::Body> operands;
+    std::vector<topo::Body> copies;
+    std::map<topo::EntityId, topo::EntityId> originals;
+};
+
+std::expected<Separated, OpError> separated(topo::Model& model, std::span<const topo::Body> operands,
+                                            const std::vector<std::uint8_t>& shares, math::Meter& meter) {
+    Separated out{{operands.begin(), operands.end()}, {}, {}};
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        if (!shares[i]) continue;
+        const Made copy = NORVE_TRY(transform(model, operands[i], math::Isometry::identity(), meter));
+        for (const auto& [origin, outputs] : copy.provenance.modified())
+            if (const topo::Shape* source = origin.entity())
+                for (const topo::Shape& made : outputs) out.originals.emplace(made.id, source->id);
+        out.copies.push_back(copy.body);
+        out.operands[i] = copy.body;
+    }
+    return out;
+}
+
+// `record` with every copy's entity named as the entity it copies. An entity that one operand
+// kept is not deleted because the copy of it another operand held was.
+topo::Provenance as_originals(const topo::Provenance& record,
+                              const std::map<topo::EntityId, topo::EntityId>& originals) {
+    const auto renamed = [&](const topo::Shape& shape) {
+        const auto found = originals.find(shape.id);
+        return found == originals.end() ? shape : topo::Shape(found->second, shape.orientation);
+    };
+    const auto origin = [&](const topo::Origin& o) {
+        const topo::Shape* entity = o.entity();
+        return entity ? topo::Origin(renamed(*entity)) : o;
+    };
+    const auto map = [&](const topo::Provenance::Map& entries) {
+        topo::Provenance::Map out;
+        for (const auto& [from, outputs] : entries) {
+            topo::Provenance::Shapes& into = out[origin(from)];
+            for (const topo::Shape& output : outputs) topo::push_once(into, output);
+        }
+        return out;
+    };
+    topo::Provenance::Map generated = map(record.generated()), modified = map(record.modified());
+    std::set<topo::Shape> deleted;
+    for (const topo::Shape& shape : record.deleted()) {
+        const topo::Shape named = renamed(shape);
+        if (!generated.contains(topo::Origin(named)) && !modified.contains(topo::Origin(named))) deleted.insert(named);
+    }
+    return topo::Provenance::from_parts(std::move(generated), std::move(modified), std::move(deleted));
+}
+
+// `many` for operands some of which share entities: the later of each sharing pair is paved as
+// a copy made in the call's transaction, the record names the originals, and the copies are
+// freed once the result stands (freeing cannot happen inside a transaction).
+std::expected<Made, OpError> many_separated(topo::Model& model, std::span<const topo::Body> operands,
+                                            const std::vector<std::uint8_t>& shares, Selection selection,
+                                            math::Meter& meter) {
+    if (model.in_transaction())
+        throw InternalFault("a boolean of operands sharing entities runs outside any open transaction");
+    std::vector<topo::Body> copies;
+    auto made = model.transaction([&](topo::Model& m) -> std::expected<Made, OpError> {
+        Separated apart = NORVE_TRY(separated(m, operands, shares, meter));
+        copies = apart.copies;
+        PavedDomains domains;
+        const Interferences paved = NORVE_TRY(pave::build(m, apart.operands, meter, &domains));
+        Made out = NORVE_TRY(result::boolean(m, paved, selection, meter, &domains));
+        out.provenance = as_originals(out.provenance, apart.originals);
+        return out;
+    });
+    if (!made) return made;
+    // The copies were made just now, so every id resolves; the result keeps what it reuses.
+    for (const topo::Body& copy : copies)
+        if (!model.discard_unshared(copy))
+            throw InternalFault("a boolean's copies of shared operands resolve once made");
+    return made;
 }
 
 }  // namespace
@@ -47,8 +153,11 @@ std::expected<Made, OpError> many(topo::Model& model, std::span<const topo::Body
                                   math::Meter& meter) {
     NORVE_TRY(check_operands(model, bodies));
     const geom::region::ChordMemo::Scope chord_memo;  // equal circles chorded once for the whole call
+    const std::vector<topo::Body> operands = forward_operands(bodies);
+    const std::vector<std::uint8_t> shares = NORVE_TRY(sharing(model, operands));
+    if (any_set(shares)) return many_separated(model, operands, shares, selection, meter);
     PavedDomains domains;  // the faces chorded while paving, for the classifiers after it
-    const Interferences paved = NORVE_TRY(pave::build(model, forward_operands(bodies), meter, &domains));
+    const Interferences paved = NORVE_TRY(pave::build(model, operands, meter, &domains));
     return result::boolean(model, paved, selection, meter, &domains);
 }
 
@@ -90,7 +199,12 @@ std::expected<Probe, OpError> common_probe(topo::Model& model, topo::Body a, top
     const topo::Body bodies[] = {a, b};
     NORVE_TRY(check_operands(model, bodies));
     const geom::region::ChordMemo::Scope chord_memo;  // equal circles chorded once for the whole call
-    Probe out{NORVE_TRY(pave::build(model, forward_operands(bodies), meter)), ProbeBody{}};
+    std::vector<topo::Body> operands = forward_operands(bodies);
+    // Operands sharing entities are paved apart, the later as a copy that stays in `model` with
+    // the common's body.
+    if (const std::vector<std::uint8_t> shares = NORVE_TRY(sharing(model, operands)); any_set(shares))
+        operands = NORVE_TRY(separated(model, operands, shares, meter)).operands;
+    Probe out{NORVE_TRY(pave::build(model, operands, meter)), ProbeBody{}};
     const Selection common[] = {Selection::Common};
     auto made = result::boolean_each_witnessed(model, out.interferences, common, meter);
     if (!made) {

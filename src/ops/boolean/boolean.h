@@ -24,6 +24,10 @@ std::expected<void, OpError> check_operands(const topo::Model& model, std::span<
 // The checks, then the paving of all bodies on `meter`, then the result stage for `selection`
 // (result/driver.h): the faces split along the sections, the pieces selected, the result body
 // built with its provenance in one transaction, so a failure leaves the model as it was.
+// Operands that share entities (a result and a body whose faces it kept) combine as separate
+// copies would: each later one sharing with an earlier one is paved as a copy, which the record
+// names as the original and which is freed afterwards, so such a call runs outside any open
+// transaction.
 std::expected<Made, OpError> many(topo::Model& model, std::span<const topo::Body> bodies, Selection selection,
                                   math::Meter& meter);
 
@@ -54,7 +58,8 @@ struct Probe {
 
 // The common of `a` and `b` as the interference query asks it: the operands checked as `common`
 // does, paved, and the common's one selection run. A degenerate result is an outcome, not an
-// error; any other failure is returned. The body made stays in `model`.
+// error; any other failure is returned. The body made stays in `model`, with the copies of
+// operands sharing entities that it was paved against (as `many` makes them).
 std::expected<Probe, OpError> common_probe(topo::Model& model, topo::Body a, topo::Body b, math::Meter& meter);
 
 }  // namespace norve::ops::boolean
