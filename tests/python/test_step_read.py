@@ -174,6 +174,60 @@ def test_a_turned_placement_gives_the_rotation_matrix():
     assert model.mass_properties(read.solids[0].body).centroid == pytest.approx((0, 2.5, 4.5), abs=1e-9)
 
 
+def product_assembly(text, assembly_first, validation_shape):
+    """The box's product placed twice in an assembly product, the way exporters write it: each
+    placement a relationship tied to its NEXT_ASSEMBLY_USAGE_OCCURRENCE, with the component's
+    representation first (Unigraphics) or the assembly's (Pro/ENGINEER); optionally the box's solid
+    listed once more in the representation its validation properties are measured on."""
+    data = ("#9000 = SHAPE_REPRESENTATION('',(#16,#9102,#9112),#14);#9001 = PRODUCT('asm','asm','',(#3));"
+            "#9002 = PRODUCT_DEFINITION_FORMATION('','',#9001);#9003 = PRODUCT_DEFINITION('design','',#9002,#6);"
+            "#9004 = PRODUCT_DEFINITION_SHAPE('','',#9003);#9005 = SHAPE_DEFINITION_REPRESENTATION(#9004,#9000);"
+            "#9090 = DIRECTION('',(0.,1.,0.));")
+    # At (10, 0, 0) turned a quarter about z, and at (0, 20, 0).
+    for n, point, x_axis in ((9100, "10.,0.,0.", "#9090"), (9110, "0.,20.,0.", "#19")):
+        frames = f"#{n + 2},#16" if assembly_first else f"#16,#{n + 2}"
+        reps = "#9000,#20" if assembly_first else "#20,#9000"
+        data += (f"#{n + 1} = CARTESIAN_POINT('',({point}));#{n + 2} = AXIS2_PLACEMENT_3D('',#{n + 1},#18,{x_axis});"
+                 f"#{n + 3} = ITEM_DEFINED_TRANSFORMATION('','',{frames});"
+                 f"#{n} = (REPRESENTATION_RELATIONSHIP('','',{reps})"
+                 f"REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(#{n + 3})SHAPE_REPRESENTATION_RELATIONSHIP());"
+                 f"#{n + 4} = CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#{n},#{n + 5});"
+                 f"#{n + 5} = PRODUCT_DEFINITION_SHAPE('','',#{n + 6});"
+                 f"#{n + 6} = NEXT_ASSEMBLY_USAGE_OCCURRENCE('{n}','','',#9003,#7,$);")
+    if validation_shape:
+        data += ("#9200 = SHAPE_REPRESENTATION('',(#22),#14);#9201 = PROPERTY_DEFINITION('','shape for validation',#8);"
+                 "#9202 = SHAPE_DEFINITION_REPRESENTATION(#9201,#9200);")
+    return with_entities(text, data)
+
+
+@pytest.mark.parametrize("assembly_first", [False, True])
+@pytest.mark.parametrize("validation_shape", [False, True])
+def test_an_assembly_product_gives_one_body_per_placement_the_right_way_up(assembly_first, validation_shape):
+    model = norve.Model()
+    read = model.read_step(product_assembly(box_text(), assembly_first, validation_shape))
+    assert [(s.file_id, s.instance, s.ok) for s in read.solids] == [(22, 0, True), (22, 1, True)]
+    assert len(model.bodies()) == 2
+    # The box's centroid (0.5, 1, 1.5) turned a quarter and moved to x = 10, then moved to y = 20.
+    centroids = [model.mass_properties(s.body).centroid for s in read.solids]
+    assert centroids[0] == pytest.approx((9, 0.5, 1.5), abs=1e-9)
+    assert centroids[1] == pytest.approx((0.5, 21, 1.5), abs=1e-9)
+    [root] = read.products
+    assert (root.name, root.product, root.solids) == ("asm", 9003, [])
+    assert [(c.name, c.product, c.solids, c.children) for c in root.children] == [("norve", 7, [0], []),
+                                                                                  ("norve", 7, [1], [])]
+    assert root.children[1].placement[1][3] == 20.0
+
+
+def test_a_single_part_s_validation_shape_is_no_second_root():
+    text = with_entities(box_text(), "#9200 = SHAPE_REPRESENTATION('',(#22),#14);"
+                                     "#9201 = PROPERTY_DEFINITION('','shape for validation',#8);"
+                                     "#9202 = SHAPE_DEFINITION_REPRESENTATION(#9201,#9200);")
+    read = norve.Model().read_step(text)
+    assert len(read.solids) == 1
+    [root] = read.products
+    assert (root.name, root.product, root.solids) == ("norve", 7, [0])
+
+
 @pytest.mark.parametrize("unit, scale", [("mm", 1), ("millimetre", 1), ("um", 1e3), ("micrometre", 1e3),
                                          ("cm", 0.1), ("centimetre", 0.1), ("m", 1e-3), ("metre", 1e-3),
                                          ("in", 1 / 25.4), ("inch", 1 / 25.4), ("ft", 1 / 304.8),

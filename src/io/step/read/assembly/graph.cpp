@@ -30,10 +30,17 @@ const std::uint64_t* reference_at(const Record& record, std::size_t index) {
     return r != nullptr ? &r->number : nullptr;
 }
 
+const Record* record_of(const part21::InstanceMap& instances, std::uint64_t id, std::string_view name) {
+    const part21::Instance* instance = instances.find(id);
+    return instance != nullptr ? instance->record(name) : nullptr;
+}
+
 // The transform of a relationship instance `id` with a transformation, whose RRWT record is
-// `with`, placing `child` in `parent`.
+// `with`, placing `child` in `parent`. The transformation's first item lies in the relationship's
+// first representation; `reversed` says that one is the parent.
 Transform relationship_transform(const Entities& entities, std::uint64_t id, const Record& with,
-                                 const Representation& child, const Representation& parent, const UnitsOf& units) {
+                                 const Representation& child, const Representation& parent, bool reversed,
+                                 const UnitsOf& units) {
     const std::uint64_t* op = reference_at(with, 0);
     if (op == nullptr) return std::unexpected(malformed(id, "a relationship with a transformation that names none"));
     const part21::Instance* instance = entities.instances().find(*op);
@@ -44,7 +51,36 @@ Transform relationship_transform(const Entities& entities, std::uint64_t id, con
     const Args args(*item, *op);
     const std::uint64_t item_1 = NORVE_TRY(args.reference(2));
     const std::uint64_t item_2 = NORVE_TRY(args.reference(3));
+    if (reversed) return displacement(entities, *op, item_2, child.context, item_1, parent.context, units);
     return displacement(entities, *op, item_1, child.context, item_2, parent.context, units);
+}
+
+// The assembly and the component of the product occurrence a relationship places.
+struct Usage {
+    std::uint64_t assembly = 0;
+    std::uint64_t component = 0;
+};
+
+// Relationship id to its occurrence, through CONTEXT_DEPENDENT_SHAPE_REPRESENTATION,
+// PRODUCT_DEFINITION_SHAPE and NEXT_ASSEMBLY_USAGE_OCCURRENCE (relating: the assembly, related:
+// the component).
+std::map<std::uint64_t, Usage> usages(const part21::InstanceMap& instances) {
+    std::map<std::uint64_t, Usage> out;
+    for (const auto& [id, instance] : instances) {
+        const Record* dependent = instance.record("CONTEXT_DEPENDENT_SHAPE_REPRESENTATION");
+        if (dependent == nullptr) continue;
+        const std::uint64_t* relationship = reference_at(*dependent, 0);
+        const std::uint64_t* shape = reference_at(*dependent, 1);
+        if (relationship == nullptr || shape == nullptr) continue;
+        const Record* definition = record_of(instances, *shape, "PRODUCT_DEFINITION_SHAPE");
+        const std::uint64_t* occurrence = definition != nullptr ? reference_at(*definition, 2) : nullptr;
+        const Record* usage =
+            occurrence != nullptr ? record_of(instances, *occurrence, "NEXT_ASSEMBLY_USAGE_OCCURRENCE") : nullptr;
+        const std::uint64_t* relating = usage != nullptr ? reference_at(*usage, 3) : nullptr;
+        const std::uint64_t* related = usage != nullptr ? reference_at(*usage, 4) : nullptr;
+        if (relating != nullptr && related != nullptr) out.emplace(*relationship, Usage{*relating, *related});
+    }
+    return out;
 }
 
 // The representation a MAPPED_ITEM `m` (record `record`) in `parent` places, with its motion; a
@@ -125,9 +161,35 @@ void Groups::settle() {
     settled_ = true;
 }
 
+std::map<std::uint64_t, std::uint64_t> definitions(const part21::InstanceMap& instances) {
+    std::map<std::uint64_t, std::uint64_t> out;
+    for (const auto& [id, instance] : instances) {
+        const Record* sdr = instance.record("SHAPE_DEFINITION_REPRESENTATION");
+        if (sdr == nullptr) continue;
+        const std::uint64_t* definition = reference_at(*sdr, 0);
+        const std::uint64_t* representation = reference_at(*sdr, 1);
+        if (definition == nullptr || representation == nullptr) continue;
+        const Record* shape = record_of(instances, *definition, "PRODUCT_DEFINITION_SHAPE");
+        const std::uint64_t* product = shape != nullptr ? reference_at(*shape, 2) : nullptr;
+        if (product == nullptr) continue;
+        const part21::Instance* p = instances.find(*product);
+        if (p == nullptr ||
+            (p->record("PRODUCT_DEFINITION") == nullptr &&
+             p->record("PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS") == nullptr))
+            continue;
+        out.emplace(*representation, *product);
+    }
+    return out;
+}
+
 std::vector<Edge> edges(const Entities& entities, const std::map<std::uint64_t, Representation>& representations,
-                        Groups& groups, const UnitsOf& units) {
-    std::vector<Edge> out;
+                        const std::map<std::uint64_t, std::uint64_t>& definitions, Groups& groups,
+                        const UnitsOf& units) {
+    struct Placing {
+        std::uint64_t id, rep_1, rep_2;
+        const Record* with;
+    };
+    std::vector<Placing> placing;
     for (const auto& [id, instance] : entities.instances()) {
         const Record* relationship = instance.record("REPRESENTATION_RELATIONSHIP");
         if (relationship == nullptr) relationship = instance.record("SHAPE_REPRESENTATION_RELATIONSHIP");
@@ -135,18 +197,35 @@ std::vector<Edge> edges(const Entities& entities, const std::map<std::uint64_t, 
         const std::uint64_t* rep_1 = reference_at(*relationship, 2);
         const std::uint64_t* rep_2 = reference_at(*relationship, 3);
         if (rep_1 == nullptr || rep_2 == nullptr) continue;
-        const auto child = representations.find(*rep_1), parent = representations.find(*rep_2);
-        if (child == representations.end() || parent == representations.end()) continue;
+        if (!representations.contains(*rep_1) || !representations.contains(*rep_2)) continue;
         const Record* with = instance.record("REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION");
-        if (with == nullptr) {
+        if (with == nullptr)
             groups.unite(*rep_1, *rep_2);
-            continue;
-        }
-        out.push_back(Edge{id, *rep_1, *rep_2,
-                           relationship_transform(entities, id, *with, child->second, parent->second, units)});
+        else
+            placing.push_back(Placing{id, *rep_1, *rep_2, with});
     }
-
     groups.settle();
+
+    // Exporters disagree on which representation of an assembly's relationship comes first, so
+    // the occurrence the relationship places decides which is the component's.
+    std::map<std::uint64_t, std::set<std::uint64_t>> products_of;
+    for (const auto& [representation, product] : definitions) products_of[groups.root(representation)].insert(product);
+    auto represents = [&](std::uint64_t representation, std::uint64_t product) {
+        const auto found = products_of.find(groups.root(representation));
+        return found != products_of.end() && found->second.contains(product);
+    };
+    const std::map<std::uint64_t, Usage> usage = usages(entities.instances());
+    std::vector<Edge> out;
+    for (const Placing& p : placing) {
+        bool reversed = false;
+        if (const auto u = usage.find(p.id); u != usage.end())
+            reversed = (represents(p.rep_1, u->second.assembly) || represents(p.rep_2, u->second.component)) &&
+                       !represents(p.rep_1, u->second.component) && !represents(p.rep_2, u->second.assembly);
+        const std::uint64_t child = reversed ? p.rep_2 : p.rep_1, parent = reversed ? p.rep_1 : p.rep_2;
+        out.push_back(Edge{p.id, child, parent,
+                           relationship_transform(entities, p.id, *p.with, representations.at(child),
+                                                  representations.at(parent), reversed, units)});
+    }
 
     // A mapped item twice in one group would give two sites of one path: the first listing counts.
     std::set<std::pair<std::uint64_t, std::uint64_t>> listed;

@@ -36,11 +36,19 @@ private:
     bool settled_ = false;
 };
 
+// Representation id to the product definition its shape represents (through a
+// SHAPE_DEFINITION_REPRESENTATION of a PRODUCT_DEFINITION_SHAPE); the lowest-numbered
+// SHAPE_DEFINITION_REPRESENTATION of a representation wins.
+std::map<std::uint64_t, std::uint64_t> definitions(const part21::InstanceMap& instances);
+
 // The file's placements between representations: relationships with a transformation first, in
 // instance order (relationships without one join groups in `groups`), then the mapped items of
 // each representation in id and item order. A mapped item listed again in the same group adds no
-// second edge.
+// second edge. A relationship that a CONTEXT_DEPENDENT_SHAPE_REPRESENTATION ties to a
+// NEXT_ASSEMBLY_USAGE_OCCURRENCE places the representation of the occurrence's component in that
+// of its assembly, whichever of its two representations the exporter wrote first.
 std::vector<Edge> edges(const Entities& entities, const std::map<std::uint64_t, Representation>& representations,
-                        Groups& groups, const UnitsOf& units);
+                        const std::map<std::uint64_t, std::uint64_t>& definitions, Groups& groups,
+                        const UnitsOf& units);
 
 }  // namespace norve::io::step::reader::assembly

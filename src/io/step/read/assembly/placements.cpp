@@ -40,6 +40,8 @@ struct Stored {
     std::uint64_t context = 0;
     std::optional<Transform> placement;
     std::uint32_t instance = 0;
+    // Reached from a top-level group that is a product's shape.
+    bool product = false;
 };
 
 // The placement of a node reached by `edge` from a node placed at `above`. The edge's own
@@ -57,9 +59,11 @@ public:
     Walk(const Entities& entities, const std::set<std::uint64_t>& solids, const UnitsOf& units)
         : solids_(solids),
           representations_(representations(entities.instances())),
+          definitions_(definitions(entities.instances())),
           groups_(representations_),
-          edges_(assembly::edges(entities, representations_, groups_, units)) {
+          edges_(assembly::edges(entities, representations_, definitions_, groups_, units)) {
         group_solids();
+        for (const auto& entry : definitions_) product_groups_.insert(groups_.root(entry.first));
         for (std::size_t i = 0; i < edges_.size(); ++i) {
             by_parent_[groups_.root(edges_[i].parent)].push_back(i);
             has_parent_.insert(groups_.root(edges_[i].child));
@@ -80,6 +84,7 @@ private:
 
     const std::set<std::uint64_t>& solids_;
     std::map<std::uint64_t, Representation> representations_;
+    std::map<std::uint64_t, std::uint64_t> definitions_;
     Groups groups_;
     std::vector<Edge> edges_;
     // Per group root, its solids (ascending) with the context of the first representation of the
@@ -90,6 +95,8 @@ private:
     // Per group root, the edges placing something in it, in the order made.
     std::map<std::uint64_t, std::vector<std::size_t>> by_parent_;
     std::set<std::uint64_t> has_parent_;
+    // The groups that are a product's shape.
+    std::set<std::uint64_t> product_groups_;
 
     std::vector<Walked> walked_;
     std::map<std::uint64_t, std::map<Path, Stored>> stored_;
@@ -128,9 +135,12 @@ std::expected<void, math::Interrupted> Walk::walk(math::Meter& meter) {
         stored += cost;
         Entry entry = std::move(stack.back());
         stack.pop_back();
+        const bool product = product_groups_.contains(entry.chain.front());
         if (listed != group_solids_.end())
-            for (const auto& [solid, context] : listed->second)
-                stored_[solid].try_emplace(entry.path, Stored{context, entry.placement});
+            for (const auto& [solid, context] : listed->second) {
+                const auto [at, added] = stored_[solid].try_emplace(entry.path, Stored{context, entry.placement});
+                at->second.product = at->second.product || product;
+            }
         push_below(entry, stack);
         walked_.push_back(Walked{entry.chain.front(), std::move(entry.path), entry.rep, entry.edge});
     }
@@ -187,8 +197,13 @@ std::vector<Site> Walk::sites() {
                   w.edge != nullptr ? w.edge->transform : Transform(math::Isometry::identity()), {}};
         if (const auto listed = group_solids_.find(w.rep); listed != group_solids_.end()) {
             site.solids.reserve(listed->second.size());
-            for (const auto& entry : listed->second)
-                site.solids.emplace_back(entry.first, stored_.at(entry.first).at(site.path).instance);
+            // A site outside the products does not list a solid that products place.
+            const bool product = product_groups_.contains(w.root);
+            for (const auto& entry : listed->second) {
+                const std::map<Path, Stored>& paths = stored_.at(entry.first);
+                if (const auto at = paths.find(site.path); at != paths.end() && (product || !at->second.product))
+                    site.solids.emplace_back(entry.first, at->second.instance);
+            }
         }
         out.push_back(std::move(site));
     }
@@ -213,6 +228,9 @@ std::vector<Placed> Walk::placed() {
 }
 
 Flat Walk::flat() && {
+    for (auto& [solid, paths] : stored_)
+        if (std::ranges::any_of(paths, [](const auto& entry) { return entry.second.product; }))
+            std::erase_if(paths, [](const auto& entry) { return !entry.second.product; });
     // Each solid's placements are numbered in path order.
     for (auto& [solid, paths] : stored_) {
         std::uint32_t instance = 0;
@@ -222,6 +240,7 @@ Flat Walk::flat() && {
     out.sites = sites();
     out.placed = placed();
     for (const auto& entry : representations_) out.groups[groups_.root(entry.first)].push_back(entry.first);
+    out.definitions = std::move(definitions_);
     return out;
 }
 

@@ -84,10 +84,14 @@ struct Flat {
     std::vector<Site> sites;
     // Each group's representation ids, ascending.
     std::map<std::uint64_t, std::vector<std::uint64_t>> groups;
+    // Representation id to the product definition its shape represents.
+    std::map<std::uint64_t, std::uint64_t> definitions;
 };
 
 // The assembly tree of the file and every placement of the solids listed in `solids` (the ids of
-// the read's solid roots). Nothing in the file fails it: a broken relationship or mapped item is
+// the read's solid roots). A solid that a product's shape reaches is placed only where products
+// reach it: exporters list each part's solid once more in a representation of its own (the shape
+// their validation properties are measured on), which is no placement of the part. Nothing in the file fails it: a broken relationship or mapped item is
 // a refusal carried by the sites and placements below it. The meter is ticked once per placement
 // a site stores (once for a site that stores none); its stop is the only failure.
 std::expected<Flat, math::Interrupted> placements(const Entities& entities, const std::set<std::uint64_t>& solids,

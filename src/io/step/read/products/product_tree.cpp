@@ -32,29 +32,6 @@ const Record* record_of(const part21::InstanceMap& instances, std::uint64_t id, 
     return instance != nullptr ? instance->record(name) : nullptr;
 }
 
-// Representation id to the product definition its shape represents; the lowest-numbered
-// SHAPE_DEFINITION_REPRESENTATION of a representation wins.
-std::map<std::uint64_t, std::uint64_t> definitions(const part21::InstanceMap& instances) {
-    std::map<std::uint64_t, std::uint64_t> out;
-    for (const auto& [id, instance] : instances) {
-        const Record* sdr = instance.record("SHAPE_DEFINITION_REPRESENTATION");
-        if (sdr == nullptr) continue;
-        const std::uint64_t* definition = reference_at(*sdr, 0);
-        const std::uint64_t* representation = reference_at(*sdr, 1);
-        if (definition == nullptr || representation == nullptr) continue;
-        const Record* shape = record_of(instances, *definition, "PRODUCT_DEFINITION_SHAPE");
-        const std::uint64_t* product = shape != nullptr ? reference_at(*shape, 2) : nullptr;
-        if (product == nullptr) continue;
-        const part21::Instance* p = instances.find(*product);
-        if (p == nullptr ||
-            (p->record("PRODUCT_DEFINITION") == nullptr &&
-             p->record("PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS") == nullptr))
-            continue;
-        out.emplace(*representation, *product);
-    }
-    return out;
-}
-
 // Sites by root, then path, as `Flat` orders them.
 bool site_before(const assembly::Site& site, std::uint64_t root, std::span<const std::uint64_t> path) {
     if (site.root != root) return site.root < root;
@@ -86,7 +63,7 @@ std::string product_name(const part21::InstanceMap& instances, std::uint64_t def
 
 std::expected<ProductTree, math::Interrupted> build(const part21::InstanceMap& instances, const assembly::Flat& flat,
                                                     const SolidIndex& index, math::Meter& meter) {
-    const std::map<std::uint64_t, std::uint64_t> product_of = definitions(instances);
+    const std::map<std::uint64_t, std::uint64_t>& product_of = flat.definitions;
     const std::vector<assembly::Site>& sites = flat.sites;
 
     std::vector<std::optional<Occurrence>> nodes;
