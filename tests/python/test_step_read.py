@@ -228,6 +228,25 @@ def test_a_single_part_s_validation_shape_is_no_second_root():
     assert (root.name, root.product, root.solids) == ("norve", 7, [0])
 
 
+@pytest.mark.parametrize("orientation", [".F.", ".T."])
+def test_a_void_faces_into_the_void_whichever_way_the_file_orients_its_shell(orientation):
+    # A 4 x 4 x 4 box with a 1 x 2 x 1 void. The writer orients the void's outward CLOSED_SHELL with
+    # .F.; with .T. its faces point into the material, as CATIA V4 and CADDS5 write them (faces
+    # already turned into the void, then .F.).
+    source = norve.Model()
+    outer, _ = source.primitive_box((0, 0, 0), (4, 4, 4))
+    inner, _ = source.primitive_box((1, 1, 1), (2, 3, 2))
+    hollow, _ = source.cut(outer, inner)
+    text = source.write_step([hollow])
+    assert "#328 = ORIENTED_CLOSED_SHELL('',*,#329,.F.);" in text
+    model = norve.Model()
+    [solid] = model.read_step(text.replace("#329,.F.);", f"#329,{orientation});")).solids
+    assert solid.ok
+    assert len(model.shells(solid.body)) == 2
+    assert model.mass_properties(solid.body).volume == pytest.approx(62, abs=1e-9)
+    assert model.check(solid.body, "full").ok
+
+
 @pytest.mark.parametrize("unit, scale", [("mm", 1), ("millimetre", 1), ("um", 1e3), ("micrometre", 1e3),
                                          ("cm", 0.1), ("centimetre", 0.1), ("m", 1e-3), ("metre", 1e-3),
                                          ("in", 1 / 25.4), ("inch", 1 / 25.4), ("ft", 1 / 304.8),

@@ -8,6 +8,7 @@
 #include <set>
 #include <string_view>
 
+#include "check/check.h"
 #include "io/step/read/assembly/placements.h"
 #include "io/step/read/entities.h"
 #include "io/step/read/geometry/geometry.h"
@@ -121,8 +122,16 @@ std::expected<std::expected<topology::Solid, Refusal>, math::Interrupted> outcom
         placement = **placed.placement;
     }
     const geometry::Geometry context(entities, **units, placement);
+    const topo::Lengths mark = model.lengths();
     auto solid = context.solid(model, placed.solid, placed.instance, meter);
-    if (solid) return Outcome(std::move(*solid));
+    if (solid) {
+        // The build checks its body at the fast level; a body the read hands out must pass the
+        // full check as well, or it is refused and leaves nothing behind.
+        check::Report report = check::check(model, solid->body, check::Level::Full);
+        if (report.violations.empty()) return Outcome(std::move(*solid));
+        model.rollback(mark);
+        return Outcome(std::unexpected(Refusal::Invalid{placed.solid, std::move(report)}));
+    }
     if (const math::Interrupted* stop = solid.error().interrupted()) return std::unexpected(*stop);
     return Outcome(std::unexpected(std::move(*solid.error().refused())));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/check.h"
+#include "check/classify/body_faces.h"
 #include "io/step/read/geometry/solid_build.h"
 #include "io/step/read/geometry/topology/gaps.h"
 #include "io/step/read/geometry/topology/pcurves.h"
@@ -115,33 +116,64 @@ std::expected<topo::Assembly, Refusal> SolidBuild::assembly() {
     return assembly;
 }
 
-std::expected<topology::Solid, Refusal> SolidBuild::body(topo::Assembly assembly) {
+std::expected<std::pair<topo::Built, topo::AssemblySlots>, Refusal> SolidBuild::built(topo::Assembly assembly) {
     auto assembled = topo::Builder::assemble(model_, std::move(assembly), precision_.default_tolerance);
     if (!assembled) return std::unexpected(Refusal::Topology{solid_, assembled.error().message()});
     auto& [builder, slots] = *assembled;
     auto built = std::move(builder).finish(model_, topo::record::BodyKind::Solid);
     if (!built) return std::unexpected(Refusal::Topology{solid_, built.error().message()});
+    return std::pair{std::move(*built), std::move(slots)};
+}
 
-    check::Report report = check::check(model_, built->body, check::Level::Fast);
+bool SolidBuild::turn_voids(const topo::Built& built) {
+    // A void's faces point into the void, away from the material, so the volume a void shell
+    // encloses is negative. Exporters write the void's CLOSED_SHELL with its faces already turned
+    // into the void and still orient it with .F. (CATIA V4, CADDS5), which would turn it back: the
+    // orientation of a void is taken from the volume it encloses, not from the flag.
+    if (built.shells.size() < 2) return false;
+    const auto faces = check::BodyFaces::make(model_, built.body);
+    if (!faces) return false;
+    bool turned = false;
+    for (std::size_t s = 1; s < built.shells.size() && s < faces_read_.size(); ++s) {
+        const std::optional<double> volume = faces->shell_volume(built.shells[s], false);
+        if (!volume || !(*volume > 0.0)) continue;
+        for (FaceRead& face : faces_read_[s]) {
+            face.reverse = !face.reverse;
+            for (std::vector<topology::Use>& loop : face.loops) {
+                std::reverse(loop.begin(), loop.end());
+                for (topology::Use& use : loop) {
+                    use.reversed = !use.reversed;
+                    std::swap(use.start, use.end);
+                }
+            }
+        }
+        turned = true;
+    }
+    return turned;
+}
+
+std::expected<topology::Solid, Refusal> SolidBuild::body(std::pair<topo::Built, topo::AssemblySlots> made) {
+    const auto& [built, slots] = made;
+    check::Report report = check::check(model_, built.body, check::Level::Fast);
     if (!report.violations.empty()) return std::unexpected(Refusal::Invalid{solid_, std::move(report)});
 
     // Every entity of the body named by the file entity it came from; a builder entry the body
     // holds no entity for is skipped.
     const auto role = [this](std::uint64_t entity) { return topo::Role::file(topo::FileEntity{entity, instance_}); };
-    topology::Solid solid{{}, built->body};
+    topology::Solid solid{{}, built.body};
     for (std::size_t i = 0; i < slots.vertices.size(); ++i)
-        if (const auto v = built->vertices.find(slots.vertices[i]); v != built->vertices.end())
+        if (const auto v = built.vertices.find(slots.vertices[i]); v != built.vertices.end())
             solid.provenance.add_generated(role(vertex_entities_[i]), topo::Vertex{v->second});
     for (std::size_t k = 0; k < slots.edges.size(); ++k)
-        if (const auto e = built->edges.find(slots.edges[k]); e != built->edges.end())
+        if (const auto e = built.edges.find(slots.edges[k]); e != built.edges.end())
             solid.provenance.add_generated(role(edge_entity(k)), topo::Edge{e->second});
     for (std::size_t s = 0; s < slots.faces.size(); ++s)
         for (std::size_t f = 0; f < slots.faces[s].size(); ++f)
-            if (const auto face = built->faces.find(slots.faces[s][f]); face != built->faces.end())
+            if (const auto face = built.faces.find(slots.faces[s][f]); face != built.faces.end())
                 solid.provenance.add_generated(role(faces_read_[s][f].entity), topo::Face{face->second});
-    for (std::size_t s = 0; s < built->shells.size() && s < file_.shells.size(); ++s)
-        solid.provenance.add_generated(role(file_.shells[s].entity), topo::Shell{built->shells[s]});
-    solid.provenance.add_generated(role(solid_), built->body);
+    for (std::size_t s = 0; s < built.shells.size() && s < file_.shells.size(); ++s)
+        solid.provenance.add_generated(role(file_.shells[s].entity), topo::Shell{built.shells[s]});
+    solid.provenance.add_generated(role(solid_), built.body);
     return solid;
 }
 

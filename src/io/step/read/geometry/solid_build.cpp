@@ -21,8 +21,13 @@ std::expected<topology::Solid, Refusal> Geometry::build(topo::Model& model, std:
     NORVE_TRY(build.singular_splits());
     NORVE_TRY(build.face_loops());
     NORVE_TRY(build.pending_splits());
-    topo::Assembly assembly = NORVE_TRY(build.assembly());
-    return build.body(std::move(assembly));
+    const topo::Lengths mark = model.lengths();
+    auto built = NORVE_TRY(build.built(NORVE_TRY(build.assembly())));
+    if (build.turn_voids(built.first)) {
+        model.rollback(mark);
+        built = NORVE_TRY(build.built(NORVE_TRY(build.assembly())));
+    }
+    return build.body(std::move(built));
 }
 
 SolidBuild::SolidBuild(const Geometry& context, topo::Model& model, std::uint64_t solid, std::uint32_t instance,

@@ -57,8 +57,13 @@ public:
     std::expected<void, Refusal> pending_splits();
     // The tolerances and the body's description, pcurves added to the model.
     std::expected<topo::Assembly, Refusal> assembly();
-    // The body built, checked at the fast level, and its provenance.
-    std::expected<topology::Solid, Refusal> body(topo::Assembly assembly);
+    // The body built from the assembly, its void shells still as the file orients them.
+    std::expected<std::pair<topo::Built, topo::AssemblySlots>, Refusal> built(topo::Assembly assembly);
+    // Whether some void shell of the built body encloses material instead of a void; every such
+    // shell's faces are then turned (in the faces read) for the body to be built again.
+    bool turn_voids(const topo::Built& built);
+    // The built body checked and its provenance.
+    std::expected<topology::Solid, Refusal> body(std::pair<topo::Built, topo::AssemblySlots> built);
 
 private:
     std::expected<void, Refusal> tick();
