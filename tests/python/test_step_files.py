@@ -18,13 +18,12 @@ GUARD_SECONDS = 30
 # Files this reader cannot read, with the reason; each is still read, and each of its placed solids
 # must be refused naming the entities below, so that a change in what it gives shows.
 UNREADABLE = {
-    "bug24283_spheres.stp": ([65, 65], "a whole sphere is a face with no bound, which no seam rule gives loops"),
-    "screw.step": ([482], "a TOROIDAL_SURFACE whose minor radius exceeds its major one: a torus crossing its "
-                        "axis, which the kernel has no surface for"),
-}
-# Files whose read does not yet finish within the guard, with the reason.
-SLOW = {
-    "xr1-db-214_3.stp": "its pcurve fits project every sample onto a NURBS surface from scratch: minutes",
+    "bug24283_spheres.stp": ([7, 7], "a whole sphere written as a face with no bound, which no seam rule gives a "
+                                     "loop (the file places the one solid twice)"),
+    "screw.step": ([482], "a TOROIDAL_SURFACE whose minor radius exceeds its major one: a torus crossing its axis, "
+                          "which the kernel has no surface for"),
+    "xr1-db-214_3.stp": ([500], "the bound of face #500 jumps in (u, v) at vertex #311: its B-spline surface #238 is "
+                                "closed in v over clamped knots, so no period lets its pcurves meet"),
 }
 
 
@@ -44,13 +43,11 @@ def test_the_file_table_is_there():
     if not FILES.exists():
         pytest.skip(f"{FILES} is not in this checkout")
     assert sorted(EXPECTED) == sorted(p.name for p in FILES.iterdir() if p.suffix in (".stp", ".step"))
-    assert set(UNREADABLE) | set(SLOW) <= set(EXPECTED)
+    assert set(UNREADABLE) <= set(EXPECTED)
 
 
 @pytest.mark.parametrize("name", sorted(EXPECTED))
 def test_a_file_reads_as_other_readers_read_it(name):
-    if name in SLOW:
-        pytest.skip(SLOW[name])
     expected = EXPECTED[name]
     model = norve.Model()
     # Some files hold Latin-1 bytes in their names; the reader takes text.

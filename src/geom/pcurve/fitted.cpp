@@ -27,6 +27,9 @@ constexpr std::size_t kIntervals = 256;
 constexpr double kGolden = 0.6180339887498949;
 constexpr int kGoldenSteps = 80;
 constexpr int kHalvings = 32;
+// The most whole-surface searches one fit makes on a NURBS surface; past them, a sample's foot is
+// the one its neighbour's leads to.
+constexpr std::size_t kGlobalSearches = 64;
 
 double coordinate(Vec2 uv, std::size_t i) { return i == 0 ? uv.x : uv.y; }
 void set_coordinate(Vec2& uv, std::size_t i, double value) { (i == 0 ? uv.x : uv.y) = value; }
@@ -82,7 +85,12 @@ private:
     std::pair<double, double> closest_approach(Vec3 s, double ta, double tb) const;
     std::expected<void, GeomError> place_end(const Singularity& s, bool at_start, std::span<const double> d);
     const SingularEnd* zone_of(double t) const;
-    std::expected<Vec2, GeomError> sample(double t) const;
+    // The (u, v) of the curve point at t. On a NURBS surface the foot is sought from `near` (the
+    // (u, v) of a neighbouring sample) and searched for over the whole surface only when the foot
+    // found lies farther than the curve has been seen from the surface.
+    std::expected<Vec2, GeomError> sample(double t, std::optional<Vec2> near) const;
+    // Whether a foot found from a neighbour is taken.
+    bool taken(const SurfaceProjection& foot) const;
     std::expected<void, GeomError> settle(double target);
     // Each periodic coordinate of uv shifted by whole periods nearest to those of `reference`.
     Vec2 nearest(Vec2 uv, Vec2 reference) const;
@@ -100,6 +108,9 @@ private:
     std::vector<double> extra_;
     std::vector<Sample> samples_;
     std::vector<std::size_t> grid_;
+    // The farthest a whole-surface foot has lain from the curve, and the searches made.
+    mutable double offset_ = 0.0;
+    mutable std::size_t searches_ = 0;
 };
 
 std::pair<double, double> PcurveFit::closest_approach(Vec3 s, double ta, double tb) const {
@@ -177,9 +188,19 @@ const SingularEnd* PcurveFit::zone_of(double t) const {
     return nullptr;
 }
 
-std::expected<Vec2, GeomError> PcurveFit::sample(double t) const {
+bool PcurveFit::taken(const SurfaceProjection& foot) const {
+    if (!std::isfinite(foot.distance)) return false;
+    return foot.distance <= std::fmax(q_, 2.0 * offset_) || searches_ >= kGlobalSearches;
+}
+
+std::expected<Vec2, GeomError> PcurveFit::sample(double t, std::optional<Vec2> near) const {
     Vec3 p = curve_.point(t);
-    if (const SingularEnd* zone = zone_of(t)) {
+    const SingularEnd* zone = zone_of(t);
+    if (nurbs_ && near && !zone) {
+        const SurfaceProjection foot = nurbs_->project_from(p, *near);
+        if (taken(foot)) return foot.uv;
+    }
+    if (zone) {
         // The end's gap is taken out fully within tol of S and fades out by 4·tol (quintic
         // smoothstep), so the pcurve meets the singular point exactly.
         const double x = std::fmax(0.0, std::fmin(1.0, ((p - zone->point).norm() / q_ - 4.0) / 12.0));
@@ -188,6 +209,10 @@ std::expected<Vec2, GeomError> PcurveFit::sample(double t) const {
         if ((p - zone->point).norm() <= math::kRelativeZero * std::fabs(scale_ + p.norm())) return zone->uv;
     }
     const SurfaceProjection foot = NORVE_TRY(surface_.project(p));
+    if (nurbs_) {
+        ++searches_;
+        if (!zone) offset_ = std::fmax(offset_, foot.distance);
+    }
     Vec2 uv = foot.uv;
     if (const auto* cylinder = geom::get_if<Cylinder>(&surface_)) {
         const Vec3 q = cylinder->frame.to_local(p);
@@ -216,7 +241,7 @@ std::expected<void, GeomError> PcurveFit::settle(double target) {
     while (!stack.empty()) {
         const Pending top = stack.back();
         const Sample& last = samples_.back();
-        const Vec2 uv = nearest(NORVE_TRY(sample(top.t)), last.uv);
+        const Vec2 uv = nearest(NORVE_TRY(sample(top.t, last.uv)), last.uv);
         double turn = 0.0;
         for (std::size_t i = 0; i < 2; ++i) {
             if (!periods[i]) continue;
@@ -242,7 +267,7 @@ std::expected<void, GeomError> PcurveFit::settle(double target) {
 std::expected<void, GeomError> PcurveFit::march() {
     samples_.reserve(kIntervals + 1);
     grid_.reserve(kIntervals + 1);
-    Vec2 first = NORVE_TRY(sample(t0_));
+    Vec2 first = NORVE_TRY(sample(t0_, std::nullopt));
     if (!nurbs_) {
         if (period_.u) first.x = math::wrap_angle(first.x);
         if (period_.v) first.y = math::wrap_angle(first.y);
@@ -268,11 +293,7 @@ Vec2 PcurveFit::fit_source(double t) const {
         for (std::size_t i = lo; i <= hi; ++i)
             if (std::fabs(samples_[i].t - t) < std::fabs(samples_[best].t - t)) best = i;
     const Vec2 reference = samples_[best].uv;
-    if (nurbs_ && !zone_of(t)) {
-        const SurfaceProjection foot = nurbs_->project_from(curve_.point(t), reference);
-        if (foot.distance <= q_) return nearest(foot.uv, reference);
-    }
-    const auto uv = sample(t);
+    const auto uv = sample(t, reference);
     if (!uv) return {NAN, NAN};
     return nearest(*uv, reference);
 }
