@@ -207,11 +207,24 @@ std::expected<void, Part21Error> Parser::string(Token& token) {
             NORVE_TRY(directive(out, token));
             continue;
         }
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // A name goes on into texts that must be UTF-8: a byte that starts no character of
+            // it stands as U+FFFD.
+            const platform::Utf8Char ch = platform::decode_utf8(text_, pos_);
+            const std::size_t length = ch.valid ? ch.length : 1;
+            for (std::size_t k = 0; k < length; ++k)
+                if (is_continuation(text_[pos_ + k])) ++continuation_;
+            if (ch.valid)
+                out.append(text_, pos_, length);
+            else
+                out += "\xEF\xBF\xBD";
+            pos_ += length;
+            continue;
+        }
         ++pos_;
         if (c == '\n') {
             new_line();
         } else if (c != '\r') {
-            if (is_continuation(c)) ++continuation_;
             out += c;
         }
     }

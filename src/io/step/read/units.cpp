@@ -165,6 +165,10 @@ std::expected<Units, Refusal> Units::of_context(const Entities& entities, std::u
             if (u.kind != UnitKind::Length) continue;
             const double v = scaled(value * (u.factor / divisor), u.exponent + read_exponent);
             if (std::isnan(v)) continue;
+            // Tolerances are derived from it: none of zero, below it or past the doubles.
+            if (!(std::isfinite(v) && v > 0.0))
+                return std::unexpected(
+                    malformed(context, "the uncertainty " + platform::plain(v) + " is not finite and positive"));
             if (!out.uncertainty || v < *out.uncertainty) out.uncertainty = v;
         }
     }

@@ -151,6 +151,12 @@ TEST(Part21Lex, StringsDecodeTheirDirectives) {
         {"'\\T\\'", "\t"},
         {"'a\r\nb'", "ab"},
         {"'\xC3\xA9\t'", "\xC3\xA9\t"},
+        // Bytes that start no UTF-8 character (Latin-1, a lone continuation, a cut sequence, an
+        // overlong form) each stand as U+FFFD; whole characters pass.
+        {"'caf\xE9'", "caf\xEF\xBF\xBD"},
+        {"'\x80\xE2\x82\xAC'", "\xEF\xBF\xBD\xE2\x82\xAC"},
+        {"'\xE2\x82'", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"'\xC0\xAF'", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"'/* no comment */'", "/* no comment */"},
     };
     for (const Case& c : cases) EXPECT_EQ(only(c.source), text(c.value)) << c.source;

@@ -179,6 +179,16 @@ TEST(StepUnits, Refusals) {
         {context("#1", "#1"), "#1: is (LENGTH_UNIT NAMED_UNIT SI_UNIT), where a measure with unit belongs"},
         {context("#1", "#60") + "#60=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.),#61,'','');",
          "#60: refers to #61, which the file does not define"},
+        // An uncertainty of zero, below it, or carried past the doubles by its unit refuses its
+        // context, whichever measure of the list it is.
+        {context("#1", "#30,#60") + "#30=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.01),#1,'','');"
+                                    "#60=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.),#1,'','');",
+         "#20: the uncertainty 0 is not finite and positive"},
+        {context("#1", "#60") + "#60=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(-0.001),#1,'','');",
+         "#20: the uncertainty -0.001 is not finite and positive"},
+        {context("#1", "#60") + "#60=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E300),#61,'','');"
+                                "#61=(CONVERSION_BASED_UNIT('X',#62)LENGTH_UNIT());#62=MEASURE_WITH_UNIT(1.E10,#1);",
+         "#20: the uncertainty inf is not finite and positive"},
         // Scales past the doubles are refused before any point is scaled.
         {context("#45") + "#45=(CONVERSION_BASED_UNIT('X',#46)LENGTH_UNIT());#46=MEASURE_WITH_UNIT(1.E300,#47);"
                           "#47=(CONVERSION_BASED_UNIT('Y',#48)LENGTH_UNIT());#48=MEASURE_WITH_UNIT(1.E300,#1);",
