@@ -417,6 +417,30 @@ TEST(StepRead, RefusedSolidsNeverHideAGoodOne) {
     EXPECT_EQ(model.lengths(), alone.lengths());
 }
 
+// A file of the solid `solid`, written after `kWorld` (tests/support/io/step_geometry.h), in a
+// millimetre context.
+std::string file_of(const std::string& entities, int solid) {
+    return "ISO-10303-21;HEADER;FILE_DESCRIPTION((''),'2;1');FILE_NAME('','',(''),(''),'','','');"
+           "FILE_SCHEMA(('X'));ENDSEC;DATA;" +
+           std::string(testing::kWorld) + entities +
+           "#900=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));#901=(GEOMETRIC_REPRESENTATION_CONTEXT(3)"
+           "GLOBAL_UNIT_ASSIGNED_CONTEXT((#900))REPRESENTATION_CONTEXT('',''));"
+           "#902=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#" +
+           std::to_string(solid) + "),#901);ENDSEC;END-ISO-10303-21;";
+}
+
+TEST(StepRead, ASolidThatFailsTheFullCheckIsRefusedAndLeavesNothing) {
+    // The hourglass's cone face runs through its apex, where its loop comes back along the apex
+    // row and meets itself: the build's fast check passes the body, the full check does not.
+    topo::Model model;
+    const Read r = read_ok(model, file_of(testing::hourglass_text(), 29));
+    ASSERT_EQ(r.solids.size(), 1u);
+    ASSERT_FALSE(r.solids[0].outcome);
+    EXPECT_EQ(r.solids[0].outcome.error().kind(), RefusalKind::Invalid);
+    EXPECT_EQ(outcome_text(r.solids[0]), "#29: the solid read fails the checker:\nL5 f2: loop 0 intersects itself\n");
+    EXPECT_EQ(model.lengths(), topo::Model().lengths());
+}
+
 TEST(StepRead, AFileWithoutSolidsReadsNothing) {
     const std::string text = replaced(box_text(), "MANIFOLD_SOLID_BREP(", "SOLID_MODEL(");
     topo::Model model;

@@ -19,6 +19,7 @@ using testing::cone_text;
 using testing::entities_text;
 using testing::GeometryFile;
 using testing::halt_text;
+using testing::hourglass_text;
 using testing::refusal_of;
 using testing::role;
 using testing::roles_of;
@@ -75,51 +76,6 @@ TEST(StepSolidBand, AConeBoundedByItsBaseCircleOnlyGetsASeamToTheApexOnItsSide) 
                   "#27: a face of one loop wrapping a period, with no singular point on its side is outside the "
                   "subset the reader maps");
     }
-}
-
-// Two cones tip to tip between z = 0 and z = −2, apex at (0, 0, −1): the circles #15 (z = 0,
-// through #11 at (1, 0, 0)) and #33 (z = −2, through #13 at (−1, 0, −2)) close plane faces; the
-// cone's face #27 runs between them along the line #47 from #11 to #13, which passes through the
-// apex strictly inside its range.
-std::string hourglass_text() {
-    return entities_text({
-        {10, "CARTESIAN_POINT('',(1.,0.,0.))"},
-        {11, "VERTEX_POINT('',#10)"},
-        {12, "CARTESIAN_POINT('',(-1.,0.,-2.))"},
-        {13, "VERTEX_POINT('',#12)"},
-        {14, "CIRCLE('',#4,1.)"},
-        {15, "EDGE_CURVE('',#11,#11,#14,.T.)"},
-        {16, "ORIENTED_EDGE('',*,*,#15,.T.)"},
-        {17, "EDGE_LOOP('',(#16))"},
-        {18, "FACE_OUTER_BOUND('',#17,.T.)"},
-        {19, "PLANE('',#4)"},
-        {20, "ADVANCED_FACE('',(#18),#19,.T.)"},
-        {26, "CONICAL_SURFACE('',#4,1.,0.7853981633974483)"},
-        {27, "ADVANCED_FACE('',(#65),#26,.T.)"},
-        {28, "CLOSED_SHELL('',(#20,#37,#27))"},
-        {29, "MANIFOLD_SOLID_BREP('',#28)"},
-        {30, "CARTESIAN_POINT('',(0.,0.,-2.))"},
-        {31, "AXIS2_PLACEMENT_3D('',#30,#2,#3)"},
-        {32, "CIRCLE('',#31,1.)"},
-        {33, "EDGE_CURVE('',#13,#13,#32,.T.)"},
-        {34, "DIRECTION('',(0.,0.,-1.))"},
-        {35, "AXIS2_PLACEMENT_3D('',#30,#34,#3)"},
-        {36, "PLANE('',#35)"},
-        {37, "ADVANCED_FACE('',(#52),#36,.T.)"},
-        {44, "DIRECTION('',(-0.7071067811865475,0.,-0.7071067811865475))"},
-        {45, "VECTOR('',#44,1.)"},
-        {46, "LINE('',#10,#45)"},
-        {47, "EDGE_CURVE('',#11,#13,#46,.T.)"},
-        {50, "ORIENTED_EDGE('',*,*,#33,.F.)"},
-        {51, "EDGE_LOOP('',(#50))"},
-        {52, "FACE_OUTER_BOUND('',#51,.T.)"},
-        {60, "ORIENTED_EDGE('',*,*,#15,.F.)"},
-        {61, "ORIENTED_EDGE('',*,*,#47,.T.)"},
-        {62, "ORIENTED_EDGE('',*,*,#33,.T.)"},
-        {63, "ORIENTED_EDGE('',*,*,#47,.F.)"},
-        {64, "EDGE_LOOP('',(#60,#61,#62,#63))"},
-        {65, "FACE_OUTER_BOUND('',#64,.T.)"},
-    });
 }
 
 TEST(StepSolidBand, AnEdgeThroughAConesApexIsSplitThereIntoPiecesOfItsEntity) {
