@@ -88,7 +88,9 @@ std::expected<Envelope, platform::JsonError> envelope(std::string_view text) {
 
 std::expected<Dense, BodyError> dense(const topo::Model& model, topo::Body body) {
     topo::Model out = NORVE_TRY(topo::Model::make(model.precision()));
-    auto [copy, map] = NORVE_TRY(out.import(model, body));
+    // A body handle's orientation is how the handle was reached, not part of the solid: written
+    // reversed, every shell would read inside out and no import would take the stream back.
+    auto [copy, map] = NORVE_TRY(out.import(model, topo::Body{body.id}));
     return Dense{std::move(out), copy, std::move(map)};
 }
 

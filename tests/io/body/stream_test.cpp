@@ -8,6 +8,7 @@
 #include "check/check.h"
 #include "platform/overload.h"
 #include "io/body/stream.h"
+#include "ops/measure/mass_properties.h"
 #include "topo/serial/id_serial.h"
 #include "topo/serial/idmap_serial.h"
 #include "topo/serial/provenance_serial.h"
@@ -293,6 +294,28 @@ TEST(BodyStream, NonFiniteNumbersAreRefusedByJsonAndKeptByBinary) {
     const Bytes bytes = write(bent, made.body, made.provenance).value();
     const BodyIn in = testing::decoded(bytes);
     EXPECT_EQ(in.model.vertex({0, 0}).value()->point.x, platform::kInf);
+}
+
+TEST(BodyStream, ABodyWrittenThroughEitherOrientationOfItsHandleReadsBackAsTheSolid) {
+    Model writer;
+    const ops::Made made[] = {testing::box(writer), testing::cylinder(writer)};
+    for (const ops::Made& m : made) {
+        math::Meter meter;
+        const double volume = ops::measure::mass_properties(writer, m.body, meter).value().volume;
+        for (topo::Orientation o : {topo::Orientation::Forward, topo::Orientation::Reversed}) {
+            const topo::Body handle{m.body.id, o};
+            const Bytes bytes = write(writer, handle, m.provenance).value();
+            const std::string text = to_json(writer, handle, m.provenance).value();
+            for (bool json : {false, true}) {
+                const std::string what = topo::text(handle) + (json ? " as JSON" : " as bytes");
+                Model reading;
+                auto got = json ? from_json(reading, text, meter) : read(reading, bytes, meter);
+                ASSERT_TRUE(got.has_value()) << what << ": " << outcome(got);
+                EXPECT_EQ(got->body.orientation, topo::Orientation::Forward) << what;
+                EXPECT_EQ(ops::measure::mass_properties(reading, got->body, meter).value().volume, volume) << what;
+            }
+        }
+    }
 }
 
 TEST(BodyStream, WritingABodyThatDoesNotResolveIsATopologyError) {
