@@ -60,15 +60,35 @@ def test_unknown_origins_and_entities_match_nothing(box):
     assert record.origins(other) == []
 
 
-def test_the_other_orientation_matches_nothing(box):
+def test_a_handle_reached_reversed_asks_about_its_entity(box):
     model, body, record = box
     # A walk reaches some edges reversed; the record holds each edge forward.
     reversed_edges = [e for e in model.edges(body) if e.reversed]
     assert reversed_edges
-    edge = reversed_edges[0]
-    assert edge in {e for _, outs in record.generated for e in outs}  # equality ignores `reversed`
-    assert record.origins(edge) == []
-    assert record.is_deleted(edge) is False
+    for edge in reversed_edges:
+        [(relation, role)] = record.origins(edge)
+        assert relation == "generated" and edge in record.generated_from(role)
+    # The walls of two holes, reached reversed in the drilled body, come from the tools' walls.
+    tools = [model.primitive_cylinder((0.5, y, -1), (0, 0, 1), 0.25, 5) for y in (0.5, 1.5)]
+    drilled, drilled_record = model.cut_many(body, [tool for tool, _ in tools])
+    walls = [f for f in model.faces(drilled) if f.reversed]
+    assert len(walls) == 2
+    for wall, (_, tool_record) in zip(walls, tools):
+        [tool_wall] = tool_record.generated_from(Role("cylinder", "Wall"))
+        assert drilled_record.origins(wall) == [("generated", tool_wall)]
+        assert wall in drilled_record.generated_from(tool_wall)
+    # A cut that takes the first hole away whole and part of the second: each wall is deleted or
+    # modified, as the record's lists say, and the faces it makes name their origins.
+    cover, _ = model.primitive_box((0.1, 0.1, -1), (0.9, 1.5, 4))
+    result, cut_record = model.cut(drilled, cover)
+    assert [cut_record.is_deleted(w) for w in walls] == [w in cut_record.deleted for w in walls] == [True, False]
+    assert cut_record.modified_from(walls[0]) == [] and len(cut_record.modified_from(walls[1])) == 1
+    made = [f for f in model.faces(result) if f not in model.faces(drilled)]
+    assert any(f.reversed for f in made)
+    for face in made:
+        assert cut_record.origins(face), face
+        for relation, origin in cut_record.origins(face):
+            assert face in getattr(cut_record, f"{relation}_from")(origin)
 
 
 def test_a_handle_of_another_model_is_refused(box):

@@ -1,8 +1,11 @@
 // py/values/provenance.cpp
 #include "py/values/provenance.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "py/core/argument.h"
 #include "py/core/class.h"
@@ -71,6 +74,41 @@ topo::Origin resolve_origin(const PyProvenance& p, pb::handle object, const char
     return resolve_entity(p, object, param);
 }
 
+// A query by handle asks about the entity, in whichever orientation the record holds it: a handle's
+// `reversed` is only how a walk reached it, not part of what it names (handles compare without
+// it), so the answers agree with membership of the record's lists.
+std::array<topo::Shape, 2> either_way(topo::Shape s) {
+    return {topo::Shape(s.id, topo::Orientation::Forward), topo::Shape(s.id, topo::Orientation::Reversed)};
+}
+
+// The outputs `origin` generated or was modified into (`list_of` picks the map), for an entity in
+// either orientation: the forward origin's list, then what the reversed one adds.
+template <class ListOf>
+pb::list outputs_of(const PyProvenance& p, const topo::Origin& origin, ListOf list_of) {
+    const topo::Shape* entity = origin.entity();
+    if (!entity) return shapes_object(p.shared, list_of(origin));
+    std::vector<topo::Shape> out;
+    for (const topo::Shape& s : either_way(*entity))
+        for (const topo::Shape& output : list_of(topo::Origin(s)))
+            if (std::find(out.begin(), out.end(), output) == out.end()) out.push_back(output);
+    return shapes_object(p.shared, out);
+}
+
+std::vector<std::pair<topo::Relation, topo::Origin>> origins_of(const topo::Provenance& record, topo::Shape output) {
+    std::vector<std::pair<topo::Relation, topo::Origin>> out;
+    for (const topo::Shape& s : either_way(output)) {
+        auto found = record.origins(s);
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    // Each half is ascending by origin, Generated before Modified; so is the whole, each pair once.
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        if (a.second != b.second) return a.second < b.second;
+        return a.first < b.first;
+    });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 const char* kProvenanceDoc =
     "The record an operation returns: for every origin, the entities it\n"
     "generated and the pieces it modified, and the inputs that have no image\n"
@@ -120,39 +158,47 @@ pb::handle provenance_type() {
         "generated_from(self, /, origin)\n--\n\n"
         "The outputs generated from `origin` (a handle or a `Role`), in split\n"
         "order; empty when there are none.\n\n"
-        "A handle of another model raises `ForeignHandleError`.\n\n"
+        "A handle names its entity whichever way it was reached: its `reversed` does not count, as "
+        "it does not in handle equality. A handle of another model raises `ForeignHandleError`.\n\n"
         "Returns a list of handles.",
         [](pb::handle self, pb::handle origin) {
             const PyProvenance& p = as_record(self);
-            return shapes_object(p.shared, p.record.generated_from(resolve_origin(p, origin, "origin")));
+            return outputs_of(p, resolve_origin(p, origin, "origin"),
+                              [&](const topo::Origin& o) { return p.record.generated_from(o); });
         });
     def_method(cls,
         "modified_from(self, /, origin)\n--\n\n"
         "The pieces of `origin` (a handle or a `Role`), in split order.\n\n"
-        "Empty when there are none; a handle of another model raises `ForeignHandleError`.\n\n"
+        "Empty when there are none; a handle's `reversed` does not count; a handle of another model "
+        "raises `ForeignHandleError`.\n\n"
         "Returns a list of handles.",
         [](pb::handle self, pb::handle origin) {
             const PyProvenance& p = as_record(self);
-            return shapes_object(p.shared, p.record.modified_from(resolve_origin(p, origin, "origin")));
+            return outputs_of(p, resolve_origin(p, origin, "origin"),
+                              [&](const topo::Origin& o) { return p.record.modified_from(o); });
         });
     def_method(cls,
         "is_deleted(self, /, entity)\n--\n\n"
         "Whether `entity` was deleted: it has no image in the result.\n\n"
+        "The handle's `reversed` does not count, so the answer is that of `entity in "
+        "record.deleted`.\n\n"
         "Returns a `bool`.",
         [](pb::handle self, pb::handle entity) {
             const PyProvenance& p = as_record(self);
-            return p.record.is_deleted(resolve_entity(p, entity, "entity"));
+            const auto [forward, reversed] = either_way(resolve_entity(p, entity, "entity"));
+            return p.record.is_deleted(forward) || p.record.is_deleted(reversed);
         });
     def_method(cls,
         "origins(self, /, output)\n--\n\n"
         "Every `(relation, origin)` that `output` came from, ascending by\n"
         "origin.\n\n"
-        "`relation` is `\"generated\"` or `\"modified\"`.\n\n"
+        "`relation` is `\"generated\"` or `\"modified\"`. The handle's `reversed` does not count: "
+        "a face a walk reached reversed has the origins of that face.\n\n"
         "Returns a list of `(relation, origin)` tuples.",
         [](pb::handle self, pb::handle output) {
             const PyProvenance& p = as_record(self);
             pb::list out;
-            for (const auto& [relation, origin] : p.record.origins(resolve_entity(p, output, "output")))
+            for (const auto& [relation, origin] : origins_of(p.record, resolve_entity(p, output, "output")))
                 out.append(pb::make_tuple(std::string(topo::text(relation)), origin_object(p.shared, origin)));
             return out;
         });
