@@ -1,4 +1,4 @@
-# make demo: set up, build and run the quickstart example.
+# make demo: set up, build the module and run the example part.
 # make test: set up, build and run every test (ctest, then pytest).
 BUILD ?= build
 PYTHON := /usr/bin/python3
@@ -22,15 +22,17 @@ build: setup
 	  -DNORVE_TEST_SHARDS=$(SHARDS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The demo needs only the extension module and the layers it links, not the tests and benchmarks.
+# The demo needs only the extension module, the layers it links and the module's type stubs (so
+# that a type checker on PYTHONPATH=python sees the module), not the tests and benchmarks.
 demo: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DPython3_EXECUTABLE=$(PYTHON) -DNORVE_WERROR=$(WERROR) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target _norve
-	PYTHONPATH=python $(PYTHON) examples/quickstart.py
+	@cmake --build $(BUILD) -j $(JOBS) --target norve_stubs
+	PYTHONPATH=python $(PYTHON) examples/part.py
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	PYTHONPATH=python NORVE_BUILD_DIR=$(abspath $(BUILD)) $(PYTHON) -m pytest -q tests/python; rc=$$?; \
+	PYTHONPATH=python NORVE_BUILD_DIR=$(abspath $(BUILD)) CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) \
+	  $(PYTHON) -m pytest -q tests/python; rc=$$?; \
 	  [ $$rc -eq 0 ] || [ $$rc -eq 5 ]
 
 # One instrumented build serves the sanitizer tests and the fuzzers: clang 16 with AddressSanitizer,
