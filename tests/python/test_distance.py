@@ -93,6 +93,20 @@ def test_two_boxes_apart_are_not_unique(box):
     assert type(d.a.entity) is norve.Vertex and type(d.b.entity) is norve.Vertex
 
 
+@pytest.mark.parametrize("offset", [0.0, 1e-12, -1e-12, 1e-9])
+def test_a_point_equally_near_two_faces_is_not_unique(offset):
+    # A point in a slot between two walls, nearer one of them by twice `offset`, far below the
+    # tolerance: both walls hold a nearest foot, on either side.
+    m = norve.Model()
+    block, _ = m.primitive_box((0, 0, 0), (3, 1, 1))
+    slot, _ = m.primitive_box((1.4, -1, 0.5), (1.6, 2, 2))
+    body, _ = m.cut(block, slot)
+    point = (1.5 - offset, 0.5, 0.9)
+    for d in (m.distance(body, point), m.distance(point, body)):
+        assert d.distance == pytest.approx(0.1, abs=1e-7)
+        assert d.unique is False and d.contained is False
+
+
 def test_a_body_inside_another_is_contained():
     m = norve.Model()
     big, _ = m.primitive_box((0, 0, 0), (10, 10, 10))

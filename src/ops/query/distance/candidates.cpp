@@ -223,9 +223,12 @@ std::expected<std::optional<Distance>, OpError> point_against_body(Query& query,
     query.adopt(classifier->domains());
 
     const BodyFaces faces = NORVE_TRY(body_faces(query, body));
+    // A face whose box lies within the tolerance of the least distance so far may hold a foot as
+    // near as the best, which `choose` must see to tell whether the answer is unique.
+    const double tol = query.model().precision().default_tolerance;
     double m = platform::kInf;
     for (const auto& [bound, face] : faces.tree.nearest(point_box(point.point), platform::kInf)) {
-        if (bound > m) break;
+        if (bound > m + tol) break;
         const auto use = faces.uses.find(face);
         if (use == faces.uses.end()) continue;
         const std::size_t first = out.size();
