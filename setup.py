@@ -3,6 +3,7 @@
 The CMake build folder is the one `NORVE_BUILD_DIR` names; else `build/` when `make` has
 configured it (only the module and its stubs are brought up to date there), else `build-python/`,
 configured without tests and benchmarks."""
+import importlib
 import os
 import pathlib
 import re
@@ -10,7 +11,25 @@ import shutil
 import subprocess
 import sys
 
-from setuptools import Extension, setup
+
+def missing_modules():
+    # pip builds the wheel with this interpreter's own wheel package (--no-build-isolation), and the
+    # package needs NumPy at run time; an interpreter without them fails later with a puzzling error.
+    missing = []
+    for module, name in [("wheel", "wheel"), ("numpy", "NumPy")]:
+        try:
+            importlib.import_module(module)
+        except ImportError:
+            missing.append(name)
+    return missing
+
+
+if missing := missing_modules():
+    sys.exit(f"norve: the interpreter {sys.executable} has no {' and no '.join(missing)}. Install into one that "
+             "has them: Debian's, or a virtual environment made with "
+             "`/usr/bin/python3 -m venv --system-site-packages`.")
+
+from setuptools import Extension, setup  # noqa: E402
 from setuptools.command.build_ext import build_ext
 
 ROOT = pathlib.Path(__file__).resolve().parent
