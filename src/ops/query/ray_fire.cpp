@@ -279,10 +279,11 @@ std::vector<RayHit> merge(std::vector<Candidate> candidates, double tau) {
 
 namespace {
 
-// The direction divided by its length. One whose squared length overflows is first divided by
-// its largest component, so that it gives the hits of any other length.
+// The direction divided by its length. One whose squared length overflows or underflows (loses
+// its digits below the least normal double, or reaches 0) is first divided by its largest
+// component, so that it gives the hits of any other length.
 Vec3 unit_direction(Vec3 direction, double length_squared) {
-    if (!std::isinf(length_squared)) return direction / std::sqrt(length_squared);
+    if (std::isnormal(length_squared)) return direction / std::sqrt(length_squared);
     const double largest =
         std::fmax(std::fabs(direction.x), std::fmax(std::fabs(direction.y), std::fabs(direction.z)));
     const Vec3 scaled = direction / largest;
@@ -298,8 +299,9 @@ std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, t
         return std::unexpected(degenerate(body, InputReason{InputReason::NotFinite{"the ray's origin"}}));
     if (!direction.is_finite())
         return std::unexpected(degenerate(body, InputReason{InputReason::NotFinite{"the ray's direction"}}));
+    if (direction.x == 0 && direction.y == 0 && direction.z == 0)
+        return std::unexpected(degenerate(body, QueryReason::ZeroDirection));
     const double length_squared = direction.norm_squared();
-    if (length_squared == 0) return std::unexpected(degenerate(body, QueryReason::ZeroDirection));
     const Vec3 unit = unit_direction(direction, length_squared);
     const geom::Curve ray = geom::Line{origin, unit};
 

@@ -62,6 +62,10 @@ TEST(RayFire, MeetsABoxOnTheWayInAndOut) {
     // Even one whose squared length overflows.
     EXPECT_EQ(ray_fire(model, box.body, {2, 1.5, -1}, {0, 0, 1e200}, true).value(), hits);
     EXPECT_EQ(ray_fire(model, box.body, {2, 1.5, -1}, {1e-300, 1e-300, 1e300}, true).value(), hits);
+    // And one whose squared length underflows, to a subnormal or to 0.
+    EXPECT_EQ(ray_fire(model, box.body, {2, 1.5, -1}, {0, 0, 1e-160}, true).value(), hits);
+    EXPECT_EQ(ray_fire(model, box.body, {2, 1.5, -1}, {0, 0, 1e-200}, true).value(), hits);
+    EXPECT_EQ(ray_fire(model, box.body, {2, 1.5, -1}, {0, 0, 5e-324}, true).value(), hits);
     // A ray that misses, and one pointing away, meet nothing.
     EXPECT_TRUE(ray_fire(model, box.body, {2, 1.5, -1}, {1, 0, 0}, true)->empty());
     EXPECT_TRUE(ray_fire(model, box.body, {2, 1.5, -1}, {0, 0, -1}, true)->empty());
@@ -169,7 +173,7 @@ TEST(RayFire, RefusesBadRaysInOrderNamingTheBody) {
         {{0, 0, inf}, {NAN, 0, 0}, "the ray's origin is not finite"},
         {{0, 0, 0}, {0, -inf, 0}, "the ray's direction is not finite"},
         {{0, 0, 0}, {0, 0, 0}, "the ray's direction has no length"},
-        {{0, 0, 0}, {1e-200, 0, 0}, "the ray's direction has no length"},
+        {{0, 0, 0}, {-0.0, 0, -0.0}, "the ray's direction has no length"},
     };
     for (const Case& c : cases) {
         const auto refused = ray_fire(model, box.body, c.origin, c.direction, true);
