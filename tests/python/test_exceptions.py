@@ -66,7 +66,8 @@ CLASSES = [
     ("MeshNotInBodyError", "MeshError", "A face to mesh is not a face of the body."),
     ("MeshWeldMismatchError", "MeshError", "Two meshes to weld discretise a shared edge differently."),
     ("MeshInvalidInputError", "MeshError", "The body fails the checker before tessellation."),
-    ("MeshChordError", "MeshError", "The chord tolerance is not finite and positive."),
+    ("MeshChordError", "MeshError", "The chord tolerance is not finite and positive.\n\nAlso raised, with `edge` "
+     "naming the edge, for a chord so fine that an edge would need more than 65536 segments."),
     ("MeshFaceError", "MeshError", "A face's domain could not be triangulated."),
     ("MeshGridTooLargeError", "MeshError", "A face's interior lattice would need too many points."),
     ("MeshCornersError", "MeshError", "A corner block does not fit together."),

@@ -94,7 +94,9 @@ constexpr std::array<ClassRow, kClassCount> kRows = {{
     {C::MeshError, "MeshWeldMismatchError",
      "Two meshes to weld discretise a shared edge differently."},
     {C::MeshError, "MeshInvalidInputError", "The body fails the checker before tessellation."},
-    {C::MeshError, "MeshChordError", "The chord tolerance is not finite and positive."},
+    {C::MeshError, "MeshChordError",
+     "The chord tolerance is not finite and positive.\n\nAlso raised, with `edge` naming the edge, for a "
+     "chord so fine that an edge would need more than 65536 segments."},
     {C::MeshError, "MeshFaceError", "A face's domain could not be triangulated."},
     {C::MeshError, "MeshGridTooLargeError", "A face's interior lattice would need too many points."},
     {C::MeshError, "MeshCornersError", "A corner block does not fit together."},
