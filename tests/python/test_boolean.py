@@ -1,5 +1,6 @@
 """The boolean methods of `Model`: results, refusals, argument checks, and the limits of a run."""
 import inspect
+import json
 import math
 import threading
 import time
@@ -404,6 +405,36 @@ def test_split_refuses_a_plane_that_misses_or_only_touches_the_body(model):
         e = refusal(lambda: model.split(body, origin, (0, 0, 1)))
         assert (e.reason, e.entities) == (NOT_CROSSING, [body])
         assert model.to_native() == before
+
+
+def loose_bottom(tolerance):
+    """A 10 x 10 x 10 box read back from its body stream with its bottom face, the face's edges and
+    their vertices at `tolerance`."""
+    source = norve.Model()
+    body, _ = source.primitive_box((0, 0, 0), (10, 10, 10))
+    stream = json.loads(source.write_body_json(body))
+    entities = stream["model"]
+    [bottom] = [f["value"] for f in entities["faces"]
+                if entities["surfaces"][f["value"]["surface"]["index"]]["value"]["Plane"]["frame"]["origin"][2] == 0
+                and entities["surfaces"][f["value"]["surface"]["index"]]["value"]["Plane"]["frame"]["z"][2] == -1]
+    bottom["tolerance"] = tolerance
+    for coedge in (c for loop in bottom["loops"] for c in loop["coedges"]):
+        edge = entities["edges"][coedge["edge"]["index"]]["value"]
+        edge["tolerance"] = tolerance
+        for end in ("start", "end"):
+            entities["vertices"][edge[end]["index"]]["value"]["tolerance"] = tolerance
+    model = norve.Model()
+    return model, model.read_body_json(json.dumps(stream)).body
+
+
+@pytest.mark.parametrize("depth", [1e-4, 5e-4, 2e-3])
+def test_a_loose_face_does_not_keep_a_plane_from_splitting_near_another(depth):
+    # The bottom face is loose (1e-3); a plane just below the tight top face still splits.
+    model, body = loose_bottom(1e-3)
+    assert model.check(body, "full").ok
+    positive, negative, _ = model.split(body, (0, 0, 10 - depth), (0, 0, 1))
+    assert model.mass_properties(positive).volume == pytest.approx(100 * depth, rel=1e-6)
+    assert model.mass_properties(negative).volume == pytest.approx(1000 - 100 * depth, rel=1e-9)
 
 
 def test_section_of_a_slab(model):

@@ -60,18 +60,11 @@ std::expected<std::optional<HalfSpace>, OpError> half_space(const topo::Model& m
                                                             const math::Frame& plane) {
     const std::vector<FaceInfo> faces = NORVE_TRY(FaceInfo::of_body(model, body));
     if (faces.empty()) return std::nullopt;
+    // The face boxes are grown by their tolerances, so a plane that only touches the body, or lies
+    // within a tolerance of a face, may cross this box: the boolean then finds one side without
+    // thickness, which the split refuses all the same.
     math::Aabb box = faces.front().bounds;
-    // Each face's box is grown by its tolerance and its edges' (growth), so a plane that only
-    // touches the body lies up to about √3 growths inside the box: it must cross by more.
-    double growth = 0.0;
-    for (const FaceInfo& face : faces) {
-        box = box.united(face.bounds);
-        double edges = 0.0;
-        for (const topo::EdgeId edge : face.domain.edges())
-            edges = std::max(edges, NORVE_TRY(model.edge(edge))->tolerance);
-        growth = std::max(growth, face.tolerance + edges);
-    }
-    const double margin = 2 * growth;
+    for (const FaceInfo& face : faces) box = box.united(face.bounds);
     Vec3 lo = plane.to_local(box.min), hi = lo;
     for (int corner = 1; corner < 8; ++corner) {
         const Vec3 p = plane.to_local({corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
@@ -79,7 +72,7 @@ std::expected<std::optional<HalfSpace>, OpError> half_space(const topo::Model& m
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
-    if (!(lo.z < -margin && hi.z > margin)) return std::nullopt;
+    if (!(lo.z < 0.0 && hi.z > 0.0)) return std::nullopt;
     const double d = (hi - lo).norm();
     return HalfSpace{{lo.x - d, lo.y - d, 0.0}, {hi.x + 2 * d, hi.y + 2 * d, hi.z + d}};
 }

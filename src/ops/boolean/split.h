@@ -46,10 +46,8 @@ struct HalfSpace {
 // The box on the normal's side of `plane` that holds everything of `body` there: its low face on
 // the plane, reaching the diagonal d of the body's box (in plane coordinates) beyond the body on
 // the low x, low y and high z sides and 2d on the high x and high y sides. None when the body has
-// no faces or the plane does not cross the box of its faces by more than twice the most any face
-// box is grown by its tolerances (a face's own and its edges' largest), so that a plane touching
-// the body within those tolerances gives none. Fails only when the body's face records cannot be
-// read.
+// no faces or the plane does not strictly cross the box of its faces. Fails only when the body's
+// face records cannot be read.
 std::expected<std::optional<HalfSpace>, OpError> half_space(const topo::Model& model, topo::Body body,
                                                             const math::Frame& plane);
 

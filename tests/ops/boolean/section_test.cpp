@@ -218,14 +218,17 @@ TEST(Section, PlanesThatCutNothingGiveNoneAndLeaveTheModel) {
         const char* name;
         Solid body;
         math::Frame plane;
-        bool paved;  // whether the plane crosses the body's box, so that the common runs
+        // Whether the plane crosses the box of the body's faces (grown by their tolerances, so a
+        // plane touching a face does), so that the common runs.
+        bool paved;
     };
     const Solid box = [](topo::Model& m) { return made_box(m, {0, 0, 0}, {10, 6, 4}).body; };
     const Solid cylinder = [](topo::Model& m) { return made_cylinder(m, {0, 0, 0}, 1, 2).body; };
     const std::vector<Case> cases = {
         {"above the box", box, cutting_plane({0, 0, 9}, {0, 0, 1}), false},
-        {"touching the top face", box, cutting_plane({0, 0, 4}, {0, 0, 1}), false},
-        {"touching the bottom face from below", box, cutting_plane({0, 0, 0}, {0, 0, -1}), false},
+        {"touching the top face", box, cutting_plane({0, 0, 4}, {0, 0, 1}), true},
+        {"touching the bottom face from below", box, cutting_plane({0, 0, 0}, {0, 0, -1}), true},
+        {"within the tolerance of the top face", box, cutting_plane({0, 0, 4 - 5e-8}, {0, 0, 1}), true},
         {"through the corner of a cylinder's box", cylinder, cutting_plane({0.9, 0.9, 0}, {1, 1, 0}), true},
         {"tangent to a cylinder's wall", cylinder, cutting_plane({std::sqrt(0.5), std::sqrt(0.5), 0}, {1, 1, 0}),
          true},

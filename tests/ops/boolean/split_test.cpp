@@ -83,6 +83,9 @@ TEST(Split, SidesHaveTheirVolumesPassTheCheckerAndTheBoxIsFreed) {
          cutting_plane({0, 0, 0}, {0, 1, 0}), 2 * kPi, 2 * kPi},
         {"two lumps, one of them cut", two_boxes, cutting_plane({4, 0, 0}, {1, 0, 0}), 1, 2, 1, 2},
         {"two lumps, the plane between them", two_boxes, cutting_plane({2, 0, 0}, {1, 0, 0}), 2, 1, 1, 1, false},
+        // Two tolerances inside the top face: a slab of 2e-7 comes off.
+        {"a box just below its top face", [](topo::Model& m) { return made_box(m, {0, 0, 0}, {10, 10, 10}).body; },
+         cutting_plane({0, 0, 10 - 2e-7}, {0, 0, 1}), 100 * 2e-7, 1000 - 100 * 2e-7},
     };
     for (const Case& c : cases) {
         topo::Model model;
@@ -181,12 +184,9 @@ TEST(Split, PlanesThatDoNotCrossTheBodysBoxAreRefusedBeforeAnyWork) {
         math::Frame plane;
     };
     const std::vector<Case> cases = {
-        {"touching the top face", cutting_plane({0, 0, 10}, {0, 0, 1})},
-        {"touching the bottom face from below", cutting_plane({0, 0, 0}, {0, 0, -1})},
         {"above the box", cutting_plane({0, 0, 12}, {0, 0, 1})},
         {"beside the box, tilted", cutting_plane({20, 0, 0}, {1, 0.2, 0.1})},
-        {"through the top corner along the diagonal", cutting_plane({10, 10, 10}, {1, 1, 1})},
-        {"within the tolerance of the top face", cutting_plane({0, 0, 10 - 5e-8}, {0, 0, 1})},
+        {"past the top corner along the diagonal", cutting_plane({10 + 1e-6, 10, 10}, {1, 1, 1})},
     };
     for (const Case& c : cases) {
         topo::Model model;
@@ -205,17 +205,25 @@ TEST(Split, PlanesThatDoNotCrossTheBodysBoxAreRefusedBeforeAnyWork) {
 TEST(Split, APlaneThatCrossesTheBoxButNotTheSolidIsTheSplitRefusalWithTheModelUnchanged) {
     struct Case {
         const char* name;
+        bool box;
         math::Frame plane;
     };
     const double h = std::sqrt(0.5);
     const std::vector<Case> cases = {
         // 1.27 from the axis: inside the corner of the cylinder's box, clear of the cylinder.
-        {"through the corner of the box", cutting_plane({0.9, 0.9, 0}, {1, 1, 0})},
-        {"tangent to the wall", cutting_plane({h, h, 0}, {1, 1, 0})},
+        {"through the corner of the box", false, cutting_plane({0.9, 0.9, 0}, {1, 1, 0})},
+        {"tangent to the wall", false, cutting_plane({h, h, 0}, {1, 1, 0})},
+        // The face boxes are grown by their tolerances: a plane that touches a face, or lies
+        // within its tolerance, crosses the box and leaves one side without thickness.
+        {"touching the top face", true, cutting_plane({0, 0, 10}, {0, 0, 1})},
+        {"touching the bottom face from below", true, cutting_plane({0, 0, 0}, {0, 0, -1})},
+        {"through the top corner along the diagonal", true, cutting_plane({10, 10, 10}, {1, 1, 1})},
+        {"within the tolerance of the top face", true, cutting_plane({0, 0, 10 - 5e-8}, {0, 0, 1})},
     };
     for (const Case& c : cases) {
         topo::Model model;
-        const topo::Body body = made_cylinder(model, {0, 0, 0}, 1, 2).body;
+        const topo::Body body = c.box ? made_box(model, {0, 0, 0}, {10, 10, 10}).body
+                                      : made_cylinder(model, {0, 0, 0}, 1, 2).body;
         const ModelState before(model);
         math::Meter meter;
         const auto made = split(model, body, c.plane, meter);
