@@ -6,7 +6,6 @@ one process reads every file, and one writes its own files at test time."""
 import math
 import os
 import pathlib
-import re
 import subprocess
 
 import pytest
@@ -35,20 +34,30 @@ def bodies(model):
     hollow, _ = model.revolve(Profile(Loop.path((0, -2), [Segment.arc((0, 2), (2, 0)), Segment.line((0, 1)),
                                                           Segment.arc((0, -1), (1, 0)), Segment.line((0, -2))])),
                               (0, 0, 0), (0, 1, 0), 2 * math.pi)
+    post, _ = model.primitive_cylinder((0.5, 1, 2), (0, 0, 1), 0.4, 3)
+    fused, _ = model.fuse(box, post)
+    drill, _ = model.primitive_cylinder((0.5, 1, 1), (0, 0, 1), 0.3, 5)
+    drilled, _ = model.cut(box, drill)
+    bar, _ = model.primitive_box((0, 0, 0), (10, 4, 1))
+    holes = [model.primitive_cylinder((x, 2, -1), (0, 0, 1), 0.5, 3)[0] for x in (2, 5, 8)]
+    perforated, _ = model.cut_many(bar, holes)
+    gap, _ = model.primitive_box((4, -1, -1), (6, 5, 2))
+    halves, _ = model.cut(bar, gap)
+    # With the lumps each case holds, by how it was made.
     return {
-        "box": [box], "cylinder": [cylinder], "mirrored": [mirrored], "transformed": [moved],
-        "extrusion with holes": [plate], "extrusion with a slot and a hole": [slotted], "revolution": [ring],
-        "half revolution": [half_ring], "revolution with a cavity": [hollow], "box and cylinder": [box, cylinder],
+        "box": ([box], 1), "cylinder": ([cylinder], 1), "mirrored": ([mirrored], 1), "transformed": ([moved], 1),
+        "extrusion with holes": ([plate], 1), "extrusion with a slot and a hole": ([slotted], 1),
+        "revolution": ([ring], 1), "half revolution": ([half_ring], 1), "revolution with a cavity": ([hollow], 1),
+        "box and cylinder": ([box, cylinder], 2), "fuse": ([fused], 1), "cut": ([drilled], 1),
+        "plate with holes": ([perforated], 1), "cut in two": ([halves], 2),
     }
 
 
-def own(model, listed, text):
-    """norve's own solid count (the solids of its shape representation), face count and volume."""
-    [representation] = re.findall(r"^#20 = ADVANCED_BREP_SHAPE_REPRESENTATION\('',\(([^)]*)\)", text, re.M)
-    solids = len(representation.split(",")) - 1
+def own(model, listed):
+    """norve's own face count and volume of the bodies."""
     faces = sum(len(model.faces(b)) for b in listed)
     volume = sum(model.mass_properties(b).volume for b in listed)
-    return solids, faces, volume
+    return faces, volume
 
 
 def test_open_cascade_reads_what_norve_writes(tmp_path):
@@ -59,7 +68,7 @@ def test_open_cascade_reads_what_norve_writes(tmp_path):
     model = norve.Model()
     cases = bodies(model)
     paths, texts = {}, {}
-    for i, (name, listed) in enumerate(cases.items()):
+    for i, (name, (listed, _)) in enumerate(cases.items()):
         paths[name] = tmp_path / f"{i}.step"
         texts[name] = model.write_step(listed)
         paths[name].write_text(texts[name])
@@ -69,11 +78,11 @@ def test_open_cascade_reads_what_norve_writes(tmp_path):
     for line in run.stdout.splitlines():
         path, *fields = line.split(" ")
         found[path] = dict(f.split("=") for f in fields) if fields != ["unreadable"] else None
-    for name, listed in cases.items():
+    for name, (listed, lumps) in cases.items():
         read = found[str(paths[name])]
         assert read is not None, f"{name}: Open CASCADE cannot read the file"
-        solids, faces, volume = own(model, listed, texts[name])
-        assert int(read["solids"]) == solids, name
+        faces, volume = own(model, listed)
+        assert int(read["solids"]) == lumps, name
         assert int(read["faces"]) == faces, name
         assert float(read["volume"]) == pytest.approx(volume, rel=1e-6), name
         assert read["valid"] == "1", f"{name}: Open CASCADE finds the shape invalid"

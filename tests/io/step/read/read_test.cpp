@@ -16,6 +16,7 @@
 #include "io/step/write/write.h"
 #include "math/axis.h"
 #include "math/reflection.h"
+#include "ops/boolean/boolean.h"
 #include "ops/construct/mirror.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
@@ -153,6 +154,27 @@ const Written kWritten[] = {
          math::Meter meter;
          const math::Axis axis = ok(math::Axis::make({5, 5, 5}, {0, 0, 1}));
          return std::vector{box(m), ok(ops::primitive_cylinder(m, axis, 1.0, 2.0, meter)).body};
+     }},
+    {"fuse of a box and a cylinder",
+     [](topo::Model& m) {
+         math::Meter meter;
+         const topo::Body post = ok(ops::primitive_cylinder(m, ok(math::Axis::make({0.5, 1, 2}, {0, 0, 1})), 0.4, 3.0, meter)).body;
+         return std::vector{ok(ops::boolean::fuse(m, box(m), post, meter)).body};
+     }},
+    {"box with a blind hole cut",
+     [](topo::Model& m) {
+         math::Meter meter;
+         const topo::Body drill = ok(ops::primitive_cylinder(m, ok(math::Axis::make({0.5, 1, 1}, {0, 0, 1})), 0.3, 5.0, meter)).body;
+         return std::vector{ok(ops::boolean::cut(m, box(m), drill, meter)).body};
+     }},
+    {"plate with a row of holes",
+     [](topo::Model& m) {
+         math::Meter meter;
+         const topo::Body plate = box(m, {0, 0, 0}, {10, 4, 1});
+         std::vector<topo::Body> holes;
+         for (double x : {2.0, 5.0, 8.0})
+             holes.push_back(ok(ops::primitive_cylinder(m, ok(math::Axis::make({x, 2, -1}, {0, 0, 1})), 0.5, 3.0, meter)).body);
+         return std::vector{ok(ops::boolean::cut_many(m, plate, holes, meter)).body};
      }},
 };
 
