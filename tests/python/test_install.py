@@ -66,9 +66,16 @@ def mypy(python, script, cache, env):
                           cwd=script.parent, env=env, capture_output=True, text=True, timeout=300)
 
 
-def test_a_fresh_copy_installs_runs_the_demo_and_type_checks_both_ways(tmp_path):
-    clone = tmp_path / "clone"
-    fresh_copy(clone)
+@pytest.fixture
+def clone(tmp_path):
+    """A fresh copy of the sources; its builds (some 600 MB) go when the test ends."""
+    folder = tmp_path / "clone"
+    fresh_copy(folder)
+    yield folder
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def test_a_fresh_copy_installs_runs_the_demo_and_type_checks_both_ways(tmp_path, clone):
     assert not (clone / "build").exists() and not list((clone / "python" / "norve").glob("_norve*"))
     venv = tmp_path / "venv"
     subprocess.run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", str(venv)], check=True,
