@@ -134,6 +134,27 @@ TEST(Chain, CreasePassesWhereTwoSmoothEdgesCross) {
     EXPECT_EQ(grown(on, {seam}), std::set<EdgeId>{seam});
 }
 
+TEST(Chain, CuspPairsTheSharpEdgeBesideWithTheSmoothOne) {
+    // At the top corner of the cusp prism the top's straight and round edges leave side by side
+    // with the top between them, and the vertical edge below is smooth: each crease makes a cusp
+    // with the other, and neither continues the other.
+    topo::Model model;
+    const topo::Body body = testing::cusp_prism(model);
+    const BlendOn on(model, body, 0.1);
+    const EdgeId straight = edge_between(model, body, {0, 0, 1}, Vec3{1, 0, 1});
+    const EdgeId smooth = edge_between(model, body, {0, 0, 0}, Vec3{0, 0, 1});
+    const auto* record = *model.edge(straight);
+    const topo::VertexId corner = (*model.vertex(record->start))->point.x == 0 ? record->start : record->end;
+    EdgeId round{};
+    for (EdgeId e : on.view->edges_at.at(corner))
+        if (e != straight && e != smooth) round = e;
+    EXPECT_EQ(ok(cusp_at(on.ctx, straight, corner)), std::pair(round, smooth));
+    EXPECT_EQ(ok(cusp_at(on.ctx, round, corner)), std::pair(straight, smooth));
+    EXPECT_EQ(ok(cusp_at(on.ctx, smooth, corner)), std::nullopt);
+    EXPECT_EQ(ok(tangent_vertex(on.ctx, straight, corner)), std::nullopt);
+    EXPECT_EQ(grown(on, {straight}), std::set<EdgeId>{straight});
+}
+
 TEST(Chain, AClosedEdgeStaysAndIsNotGrown) {
     topo::Model model;
     const topo::Body body = cylinder(model);

@@ -6,14 +6,19 @@
 #include <stdexcept>
 #include <utility>
 
+#include <cmath>
+
+#include "geom/region/profile.h"
 #include "math/control.h"
 #include "math/interval.h"
 #include "ops/blend/context.h"
 #include "ops/edit/body_view.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/edit/rewrite.h"
+#include "ops/sweep/extrude.h"
 #include "platform/vec.h"
 #include "support/ops/expect_ok.h"
+#include "support/ops/profile_fixture.h"
 #include "topo/model.h"
 #include "topo/walk.h"
 
@@ -23,6 +28,21 @@ namespace norve::ops::testing {
 inline topo::Body unit_box(topo::Model& model) {
     math::Meter meter;
     return ok(primitive_box(model, {0, 0, 0}, {1, 1, 1}, meter)).body;
+}
+
+// A prism of height 1 over the region between the x axis and the unit circle about (0, 1), which
+// touches the axis at the origin: its vertical edge there joins the flat front and the round
+// side smoothly, and the top's straight and round edges leave the top corner side by side.
+inline topo::Body cusp_prism(topo::Model& model) {
+    using geom::region::ProfileLoop;
+    using geom::region::ProfileSegment;
+    const double c = std::sqrt(0.5);
+    const ProfileLoop loop{ProfileLoop::Path{{0, 0},
+                                             {{ProfileSegment::LineTo{{1, 0}}},
+                                              {ProfileSegment::LineTo{{1, 1}}},
+                                              {ProfileSegment::ArcTo{{0, 0}, {c, 1 - c}}}}}};
+    math::Meter meter;
+    return ok(sweep::extrude(model, norve::testing::profile(loop), {0, 0, 1}, 1, meter)).body;
 }
 
 // The edge of `body` running between the two points (either way), or, with `b` absent, the
