@@ -6,6 +6,7 @@
 
 #include "math/control.h"
 #include "ops/edit/body_view.h"
+#include "topo/handle.h"
 #include "topo/model.h"
 
 // Blends round (fillet) or bevel (chamfer) chains of a body's edges: each chain becomes stripes
@@ -38,6 +39,9 @@ struct BlendCtx {
 
     std::string_view value_name() const { return blend::value_name(kind); }
 };
+
+// An entity named in an error, in its forward orientation.
+inline topo::Shape forward(topo::EntityId id) { return topo::Shape{id, topo::Orientation::Forward}; }
 
 // The largest of `tolerances`, an operand that is not a number ignored; NaN only when all are.
 double max_tolerance(std::initializer_list<double> tolerances);

@@ -11,6 +11,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
+#include "ops/blend/corner.h"
 #include "ops/blend/ends.h"
 #include "ops/op_error.h"
 #include "platform/boxed.h"
@@ -86,6 +87,13 @@ struct RingContact {
     std::array<double, 2> range{};  // [lo, hi] on `curve`: E's range unless an arc end moved it
     std::array<platform::Vec3, 2> points{};  // at lo and at hi
     bool forward = false;   // `on_blend` runs towards rising u as the parameter rises
+};
+
+// A ring's contacts as placed, with the lone corner found at each end (at the start vertex, then
+// the end vertex; none at a tangent vertex and for a closed ring).
+struct Placed {
+    std::array<std::optional<LoneCorner>, 2> corners;
+    std::array<RingContact, 2> contacts;
 };
 
 // The blend of one circular edge.

@@ -20,13 +20,6 @@ struct Arm {
     bool p_at_lo = true;
 };
 
-// A periodic curve's period: a circle's or an ellipse's 2π, a periodic NURBS curve's own.
-std::optional<double> curve_period(const geom::Curve& curve) {
-    if (geom::holds<geom::Circle>(curve) || geom::holds<geom::Ellipse>(curve)) return math::kTwoPi;
-    if (const auto* nurbs = std::get_if<geom::nurbs::NurbsCurve>(&curve)) return nurbs->period();
-    return std::nullopt;
-}
-
 // The pieces of the curve between the parameters of P and Q: one each way round a periodic
 // curve, P at the low end first.
 std::vector<Arm> arms(const geom::Curve& curve, double t_p, double t_q) {

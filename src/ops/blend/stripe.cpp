@@ -15,8 +15,6 @@ using topo::Shape;
 
 namespace {
 
-Shape forward(topo::EntityId id) { return Shape{id, topo::Orientation::Forward}; }
-
 OpError refused(BlendReason reason, topo::EdgeId edge, const std::array<topo::FaceId, 2>& faces) {
     return OpError::Degenerate{reason, {forward(edge), forward(faces[0]), forward(faces[1])}};
 }
@@ -90,7 +88,7 @@ std::pair<std::size_t, double> section_start(Vec3 direction, const std::array<Ve
 }
 
 // The section and its placement, before the contact lines are drawn.
-struct Placed {
+struct Laid {
     StripeSection section;
     geom::Surface surface;
     math::Frame frame = math::Frame::world();
@@ -100,9 +98,9 @@ struct Placed {
 };
 
 // Step 12: a chamfer's chord between two planes.
-std::expected<Placed, OpError> chamfer(const BlendCtx& ctx, const Dihedral& d, Vec3 w, std::size_t start,
+std::expected<Laid, OpError> chamfer(const BlendCtx& ctx, const Dihedral& d, Vec3 w, std::size_t start,
                                        double angle) {
-    Placed placed;
+    Laid placed;
     for (std::size_t i = 0; i < 2; ++i) {
         const Vec3 v = w - d.s * d.normals[i];
         if (v.norm_squared() <= ctx.angular_tolerance * ctx.angular_tolerance)
@@ -122,7 +120,7 @@ std::expected<Placed, OpError> chamfer(const BlendCtx& ctx, const Dihedral& d, V
 }
 
 // Step 13: a fillet's arc, the ball between two planes or between a plane and the cylinder.
-std::expected<Placed, OpError> fillet(const BlendCtx& ctx, topo::EdgeId edge, const Dihedral& d, Vec3 w,
+std::expected<Laid, OpError> fillet(const BlendCtx& ctx, topo::EdgeId edge, const Dihedral& d, Vec3 w,
                                       std::array<Vec3, 2> u) {
     const double r = ctx.value;
     Vec3 centre = d.line.origin + r * w;
@@ -136,7 +134,7 @@ std::expected<Placed, OpError> fillet(const BlendCtx& ctx, topo::EdgeId edge, co
         u[c] = ball->to_cylinder;
     }
     const auto [start, angle] = section_start(d.line.direction, u);
-    Placed placed;
+    Laid placed;
     placed.frame = NORVE_TRY(math::Frame::make(centre, d.line.direction, u[start]));
     placed.surface = geom::Surface(geom::Cylinder{placed.frame, r});
     placed.section = {StripeSection::Arc{centre, r}};
@@ -169,7 +167,7 @@ std::expected<Stripe, OpError> stripe(const BlendCtx& ctx, topo::EdgeId edge) {
     const auto [start, angle] = section_start(d.line.direction, u);
     if (ctx.kind == BlendKind::Chamfer && d.cylinder)
         return std::unexpected(OpError::Unsupported{forward(d.faces[0]), d.kinds[0], forward(d.faces[1]), d.kinds[1]});
-    const Placed placed = ctx.kind == BlendKind::Chamfer ? NORVE_TRY(chamfer(ctx, d, w, start, angle))
+    const Laid placed = ctx.kind == BlendKind::Chamfer ? NORVE_TRY(chamfer(ctx, d, w, start, angle))
                                                          : NORVE_TRY(fillet(ctx, edge, d, w, u));
     const std::size_t first = placed.start, second = 1 - placed.start;
     const auto contact = [&](std::size_t i) {
@@ -214,6 +212,17 @@ std::optional<std::array<double, 2>> lines_cross(Vec3 p1, Vec3 d1, Vec3 p2, Vec3
     const Vec3 between = p2 - p1;
     const double r = d1.dot(between), o = d2.dot(between);
     return std::array<double, 2>{(r - m * o) / (1.0 - m * m), (m * r - o) / (1.0 - m * m)};
+}
+
+std::optional<double> curve_period(const geom::Curve& curve) {
+    if (geom::holds<geom::Circle>(curve) || geom::holds<geom::Ellipse>(curve)) return math::kTwoPi;
+    if (const auto* nurbs = std::get_if<geom::nurbs::NurbsCurve>(&curve)) return nurbs->period();
+    return std::nullopt;
+}
+
+bool within_range(const geom::Curve& curve, double t, double lo, double hi) {
+    if (const std::optional<double> p = curve_period(curve)) t += std::ceil((lo - t) / *p) * *p;
+    return t >= lo && t <= hi;
 }
 
 std::expected<std::pair<geom::Curve, std::array<double, 2>>, OpError> chord(Vec3 p, Vec3 q, double tolerance) {

@@ -84,6 +84,14 @@ std::optional<Ball> ruling_ball(const math::Frame& cylinder_frame, double cylind
 std::optional<std::array<double, 2>> lines_cross(platform::Vec3 p1, platform::Vec3 d1, platform::Vec3 p2,
                                                  platform::Vec3 d2, double tolerance);
 
+// A periodic curve's period: a circle's or an ellipse's 2π, a periodic NURBS curve's own; none
+// for a line and an open NURBS curve.
+std::optional<double> curve_period(const geom::Curve& curve);
+
+// Whether the parameter lies in [lo, hi], moved first by whole periods into [lo, lo + period) on
+// a periodic curve.
+bool within_range(const geom::Curve& curve, double t, double lo, double hi);
+
 // The line from p towards q over [0, |q − p|]; points within `tolerance` of each other are the
 // fault "a segment of positive length was not found".
 std::expected<std::pair<geom::Curve, std::array<double, 2>>, OpError> chord(platform::Vec3 p, platform::Vec3 q,
