@@ -48,3 +48,21 @@ def test_shell_refusals_leave_the_model_as_it_was(cube):
         assert model.to_native() == before
     with pytest.raises(TypeError):
         model.shell(body, [top], 1.0, None)
+
+
+@pytest.mark.parametrize("open_top, volume, faces, shells", [
+    # The outer shell opened at its top: one cup; the cavity's shell gains its skin 0.1 into the wall.
+    (True, 8 - 1.8 * 1.8 * 1.9 + (1.7 ** 3 - 1.5 ** 3), 11 + 12, 3),
+    (False, 8 - 1.8 ** 3 + (1.7 ** 3 - 1.5 ** 3), 12 + 12, 4),
+])
+def test_shell_of_a_hollow_body_merges_only_the_opened_shell(open_top, volume, faces, shells):
+    model = norve.Model()
+    body, record = model.primitive_box((0, 0, 0), (2, 2, 2))
+    top = record.generated_from(norve.Role("box", "Face", "Z", "Max"))[0]
+    hollow, _ = model.shell(body, [], 0.25)
+    assert len(model.shells(hollow)) == 2
+    result, _ = model.shell(hollow, [top] if open_top else [], 0.1)
+    assert model.check(result, "full").ok
+    assert model.mass_properties(result).volume == pytest.approx(volume, rel=1e-12)
+    assert (len(model.faces(result)), len(model.shells(result))) == (faces, shells)
+    assert model.mass_properties(hollow).volume == pytest.approx(8 - 1.5 ** 3, rel=1e-12)
