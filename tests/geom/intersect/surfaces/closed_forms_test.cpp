@@ -217,6 +217,35 @@ TEST(CylinderCylinder, CoaxialCylindersCoincideOnlyWithEqualRadiiAndFarOnesAreEm
     }
 }
 
+TEST(CylinderCylinder, AxesWithinTheToleranceOfEachOtherAcrossTheBoundsAreOneAxis) {
+    // The axes meet at the box's centre; tilted by 1e-8 they part by 5e-8 at its faces, half the
+    // linear tolerance, and tilted by 1e-6 by 5e-6. The angular tolerance is 1e-9 throughout.
+    const Cylinder a{math::Frame::world(), 1.0};
+    struct Case {
+        double tilt, radius;
+        bool coincident, empty;
+    };
+    const Case cases[] = {
+        {1e-8, 1.0, true, false}, {-1e-8, 1.0, true, false}, {1e-8, 1.5, false, true},
+        {1e-6, 1.0, false, false},  // the bisector ellipses, one of them very long
+    };
+    for (const Case& c : cases) {
+        const Cylinder b{frame({0, 0, 0}, {c.tilt, 0, 1}, {1, 0, 0}), c.radius};
+        const auto r = cylinders(a, b);
+        ASSERT_TRUE(r.has_value()) << c.tilt << ": " << r.error().message();
+        EXPECT_EQ(r->is<SurfaceIntersection::Coincident>(), c.coincident) << c.tilt;
+        EXPECT_EQ(r->is<SurfaceIntersection::Empty>(), c.empty) << c.tilt;
+        if (!c.coincident && !c.empty) {
+            ASSERT_NE(curves_in(r), nullptr);
+            EXPECT_EQ(curves_in(r)->curves.size(), 2u);
+            for (const MeetCurve& m : curves_in(r)->curves) {
+                const Ellipse& e = geom::get<Ellipse>(m.curve);
+                EXPECT_TRUE(e.frame.origin().is_finite() && std::isfinite(e.major_radius)) << c.tilt;
+            }
+        }
+    }
+}
+
 TEST(CylinderCylinder, EqualCylindersOnMeetingAxesGiveTheBisectorEllipses) {
     const Cylinder a{frame({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), 1.0};
     const Cylinder b{frame({0, 3, 0}, {0, -1, 0}, {1, 0, 0}), 1.0};
