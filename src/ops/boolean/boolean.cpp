@@ -1,11 +1,10 @@
 // ops/boolean/boolean.cpp
 #include "ops/boolean/boolean.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <map>
 #include <set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "geom/region/chord_memo.h"
@@ -15,7 +14,6 @@
 #include "ops/construct/transform.h"
 #include "platform/fault.h"
 #include "platform/try.h"
-#include "topo/walk.h"
 
 namespace norve::ops::boolean {
 
@@ -34,25 +32,6 @@ std::vector<topo::Body> forward_operands(std::span<const topo::Body> bodies) {
     return out;
 }
 
-// Per operand, whether it shares an entity with an earlier one (a result and a body whose faces
-// it kept, a split half and its whole): a shared face or edge shares its vertices, so the
-// vertices tell.
-std::expected<std::vector<std::uint8_t>, OpError> sharing(const topo::Model& model,
-                                                          std::span<const topo::Body> bodies) {
-    std::vector<std::pair<topo::VertexId, std::size_t>> held;
-    for (std::size_t i = 0; i < bodies.size(); ++i)
-        for (const topo::Vertex& v : NORVE_TRY(topo::vertices(model, bodies[i]))) held.emplace_back(v.id, i);
-    std::sort(held.begin(), held.end());
-    std::vector<std::uint8_t> out(bodies.size(), 0);
-    for (std::size_t k = 1; k < held.size(); ++k)
-        if (held[k].first == held[k - 1].first && held[k].second != held[k - 1].second) out[held[k].second] = 1;
-    return out;
-}
-
-bool any_set(const std::vector<std::uint8_t>& flags) {
-    return std::any_of(flags.begin(), flags.end(), [](std::uint8_t f) { return f != 0; });
-}
-
 // The operands with every one that shares entities with an earlier operand replaced by a copy
 // of it in the model, so that each is paved as separate shapes are; each copy's entities map to
 // the entities they copy.
@@ -63,7 +42,7 @@ struct Separated {
 };
 
 std::expected<Separated, OpError> separated(topo::Model& model, std::span<const topo::Body> operands,
-                                            const std::vector<std::uint8_t>& shares, math::Meter& meter) {
+                                            const pave::Sharing& shares, math::Meter& meter) {
     Separated out{{operands.begin(), operands.end()}, {}, {}};
     for (std::size_t i = 0; i < operands.size(); ++i) {
         if (!shares[i]) continue;
@@ -110,8 +89,7 @@ topo::Provenance as_originals(const topo::Provenance& record,
 // a copy made in the call's transaction, the record names the originals, and the copies are
 // freed once the result stands (freeing cannot happen inside a transaction).
 std::expected<Made, OpError> many_separated(topo::Model& model, std::span<const topo::Body> operands,
-                                            const std::vector<std::uint8_t>& shares, Selection selection,
-                                            math::Meter& meter) {
+                                            const pave::Sharing& shares, Selection selection, math::Meter& meter) {
     if (model.in_transaction())
         throw InternalFault("a boolean of operands sharing entities runs outside any open transaction");
     std::vector<topo::Body> copies;
@@ -154,11 +132,11 @@ std::expected<Made, OpError> many(topo::Model& model, std::span<const topo::Body
     NORVE_TRY(check_operands(model, bodies));
     const geom::region::ChordMemo::Scope chord_memo;  // equal circles chorded once for the whole call
     const std::vector<topo::Body> operands = forward_operands(bodies);
-    const std::vector<std::uint8_t> shares = NORVE_TRY(sharing(model, operands));
-    if (any_set(shares)) return many_separated(model, operands, shares, selection, meter);
     PavedDomains domains;  // the faces chorded while paving, for the classifiers after it
-    const Interferences paved = NORVE_TRY(pave::build(model, operands, meter, &domains));
-    return result::boolean(model, paved, selection, meter, &domains);
+    const auto paved = NORVE_TRY(pave::build_unshared(model, operands, meter, &domains));
+    if (const auto* shares = std::get_if<pave::Sharing>(&paved))
+        return many_separated(model, operands, *shares, selection, meter);
+    return result::boolean(model, std::get<Interferences>(paved), selection, meter, &domains);
 }
 
 std::expected<Made, OpError> fuse(topo::Model& model, topo::Body a, topo::Body b, math::Meter& meter) {
@@ -199,12 +177,15 @@ std::expected<Probe, OpError> common_probe(topo::Model& model, topo::Body a, top
     const topo::Body bodies[] = {a, b};
     NORVE_TRY(check_operands(model, bodies));
     const geom::region::ChordMemo::Scope chord_memo;  // equal circles chorded once for the whole call
-    std::vector<topo::Body> operands = forward_operands(bodies);
+    const std::vector<topo::Body> operands = forward_operands(bodies);
+    auto paved = NORVE_TRY(pave::build_unshared(model, operands, meter));
     // Operands sharing entities are paved apart, the later as a copy that stays in `model` with
     // the common's body.
-    if (const std::vector<std::uint8_t> shares = NORVE_TRY(sharing(model, operands)); any_set(shares))
-        operands = NORVE_TRY(separated(model, operands, shares, meter)).operands;
-    Probe out{NORVE_TRY(pave::build(model, operands, meter)), ProbeBody{}};
+    if (const auto* shares = std::get_if<pave::Sharing>(&paved)) {
+        const Separated apart = NORVE_TRY(separated(model, operands, *shares, meter));
+        paved = NORVE_TRY(pave::build(model, apart.operands, meter));
+    }
+    Probe out{std::get<Interferences>(std::move(paved)), ProbeBody{}};
     const Selection common[] = {Selection::Common};
     auto made = result::boolean_each_witnessed(model, out.interferences, common, meter);
     if (!made) {

@@ -24,10 +24,10 @@ std::expected<void, OpError> check_operands(const topo::Model& model, std::span<
 // The checks, then the paving of all bodies on `meter`, then the result stage for `selection`
 // (result/driver.h): the faces split along the sections, the pieces selected, the result body
 // built with its provenance in one transaction, so a failure leaves the model as it was.
-// Operands that share entities (a result and a body whose faces it kept) combine as separate
-// copies would: each later one sharing with an earlier one is paved as a copy, which the record
-// names as the original and which is freed afterwards, so such a call runs outside any open
-// transaction.
+// Operands that share edges or faces (a result and a body whose faces it kept) combine as
+// separate copies would: each later one sharing with an earlier one is paved as a copy, which the
+// record names as the original and which is freed afterwards, so such a call runs outside any
+// open transaction.
 std::expected<Made, OpError> many(topo::Model& model, std::span<const topo::Body> bodies, Selection selection,
                                   math::Meter& meter);
 

@@ -1,6 +1,7 @@
 // ops/boolean/pave/build.cpp: the paving driver.
 #include "ops/boolean/pave/build.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ops/boolean/pave/coincident.h"
@@ -26,11 +27,12 @@ std::vector<SectionVertex> finished(const topo::Model& model, std::span<const Ve
 
 }  // namespace
 
-std::expected<Interferences, OpError> build(const topo::Model& model, std::span<const topo::Body> operands,
-                                            math::Meter& meter, PavedDomains* keep) {
+namespace {
+
+std::expected<Interferences, OpError> paved(const topo::Model& model, std::span<const topo::Body> operands,
+                                            Operands gathered, math::Meter& meter, PavedDomains* keep) {
     // A copy of the caller's meter, stored back only when paving succeeds.
     math::Meter counted = meter;
-    Operands gathered = NORVE_TRY(gather(model, operands));
     if (operands.size() < 2) {
         Interferences out;
         out.bounds = operand_bounds(gathered.faces);
@@ -68,6 +70,23 @@ std::expected<Interferences, OpError> build(const topo::Model& model, std::span<
         for (std::vector<FaceInfo>& faces : paired.faces)
             for (FaceInfo& face : faces) keep->insert_or_assign(face.face, std::move(face.domain));
     return out;
+}
+
+}  // namespace
+
+std::expected<Interferences, OpError> build(const topo::Model& model, std::span<const topo::Body> operands,
+                                            math::Meter& meter, PavedDomains* keep) {
+    return paved(model, operands, NORVE_TRY(gather(model, operands)), meter, keep);
+}
+
+std::expected<std::variant<Interferences, Sharing>, OpError> build_unshared(const topo::Model& model,
+                                                                            std::span<const topo::Body> operands,
+                                                                            math::Meter& meter,
+                                                                            PavedDomains* keep) {
+    Operands gathered = NORVE_TRY(gather(model, operands));
+    if (std::any_of(gathered.sharing.begin(), gathered.sharing.end(), [](std::uint8_t s) { return s != 0; }))
+        return std::move(gathered.sharing);
+    return NORVE_TRY(paved(model, operands, std::move(gathered), meter, keep));
 }
 
 }  // namespace norve::ops::boolean::pave

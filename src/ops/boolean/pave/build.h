@@ -1,7 +1,10 @@
 // ops/boolean/pave/build.h
 #pragma once
 #include <expected>
+#include <cstdint>
 #include <span>
+#include <variant>
+#include <vector>
 
 #include "math/control.h"
 #include "ops/boolean/faces.h"
@@ -28,5 +31,16 @@ namespace norve::ops::boolean::pave {
 // it on success.
 std::expected<Interferences, OpError> build(const topo::Model& model, std::span<const topo::Body> operands,
                                             math::Meter& meter, PavedDomains* keep = nullptr);
+
+// Per operand, whether an edge or a face of it is also an earlier operand's (a result keeps the
+// untouched entities of its operands), read from the records paving gathers anyway.
+using Sharing = std::vector<std::uint8_t>;
+
+// `build` when no operand shares an edge or a face with an earlier one; otherwise the operands'
+// `Sharing`, found before any pair is intersected or any step charged.
+std::expected<std::variant<Interferences, Sharing>, OpError> build_unshared(const topo::Model& model,
+                                                                            std::span<const topo::Body> operands,
+                                                                            math::Meter& meter,
+                                                                            PavedDomains* keep = nullptr);
 
 }  // namespace norve::ops::boolean::pave

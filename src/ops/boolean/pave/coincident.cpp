@@ -166,11 +166,15 @@ struct Made {
     std::vector<CommonBlock> common_blocks;
     std::vector<Raise> raises;
 
-    // The image, when there is one, with its two raises.
+    // The image, when there is one and the block is not laid onto that face yet, with its two
+    // raises. An edge between two faces of its operand that both lie on one face of another (the
+    // faces an earlier fuse left split along it) is seen from both pairs; laid twice, it would
+    // split the face twice along one curve.
     void add(std::optional<EdgeImage> image, const Block& block) {
         if (!image) return;
+        if (!laid.emplace(image->edge, image->block, face_of(build.pairs[image->pair], image->face_operand)).second)
+            return;
         raise_ends(raises, block, image->tolerance);
-        laid.emplace(image->edge, image->block, face_of(build.pairs[image->pair], image->face_operand));
         images.push_back(std::move(*image));
     }
     void add(CommonBlock block) {
@@ -197,7 +201,7 @@ private:
 
 // Every block of the faces of each coincident pair, seen from either face: a common block when
 // it matches a block of the other face's edge (made once, from the second operand's side), else
-// an image when it lies on the other face (made once per face).
+// an image when it lies on the other face.
 std::expected<void, OpError> coincident_pairs(Reading& in, Made& made) {
     const Paired& b = in.paired;
     for (std::size_t p = 0; p < b.pairs.size(); ++p) {
@@ -216,10 +220,6 @@ std::expected<void, OpError> coincident_pairs(Reading& in, Made& made) {
                 for (const Block& block : blocks_of(in.paves, *edge)) {
                     const auto match = NORVE_TRY(in.matching(side.operand, *edge, block, side.other, made.holders));
                     if (!match) {
-                        // An edge between two faces of its operand that both lie on the other
-                        // face (the faces an earlier fuse left split along it) is seen from each
-                        // pair; laid twice, it would split the other face twice along one curve.
-                        if (made.laid_on(id, block.index, side.other.face)) continue;
                         made.add(NORVE_TRY(image(in.fitter, p, side.operand, *edge, side.own, side.other, block)),
                                  block);
                         continue;

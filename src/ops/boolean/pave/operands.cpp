@@ -61,13 +61,21 @@ std::expected<Operands, OpError> gather(const topo::Model& model, std::span<cons
     std::map<topo::EdgeId, std::size_t> edge_operands;
     std::map<topo::FaceId, std::size_t> face_operands;
     std::vector<std::map<topo::EdgeId, std::size_t>> edge_positions(operands.size());
+    std::vector<std::uint8_t> sharing(operands.size(), 0);
+    // A later operand takes over the entry; one already held by an earlier operand is shared.
+    const auto own = [&sharing](auto& owners, auto id, std::size_t o) {
+        const auto [entry, fresh] = owners.try_emplace(id, o);
+        if (fresh) return;
+        if (entry->second != o) sharing[o] = 1;
+        entry->second = o;
+    };
     for (std::size_t o = 0; o < operands.size(); ++o)
         for (std::size_t k = 0; k < edges[o].size(); ++k) {
-            edge_operands[edges[o][k].edge] = o;
+            own(edge_operands, edges[o][k].edge, o);
             edge_positions[o].emplace(edges[o][k].edge, k);
         }
     for (std::size_t o = 0; o < operands.size(); ++o)
-        for (const FaceInfo& f : faces[o]) face_operands[f.face] = o;
+        for (const FaceInfo& f : faces[o]) own(face_operands, f.face, o);
     std::vector<std::map<topo::EdgeId, std::vector<std::size_t>>> edge_faces(operands.size());
     for (std::size_t o = 0; o < operands.size(); ++o)
         for (std::size_t k = 0; k < faces[o].size(); ++k)
@@ -85,7 +93,8 @@ std::expected<Operands, OpError> gather(const topo::Model& model, std::span<cons
                     .edge_positions = std::move(edge_positions),
                     .face_operands = std::move(face_operands),
                     .edge_faces = std::move(edge_faces),
-                    .regions = std::move(regions)};
+                    .regions = std::move(regions),
+                    .sharing = std::move(sharing)};
 }
 
 }  // namespace norve::ops::boolean::pave

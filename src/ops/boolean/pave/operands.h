@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <map>
 #include <memory>
@@ -42,6 +43,8 @@ struct Operands {
     // Per operand, each edge's faces: positions in the operand's face records, ascending, once each.
     std::vector<std::map<topo::EdgeId, std::vector<std::size_t>>> edge_faces;
     std::map<OperandPair, math::Aabb> regions;  // per two operands, the clipping box of their sections
+    // Per operand, whether an edge or a face of it is also an earlier operand's.
+    std::vector<std::uint8_t> sharing;
 
     // The first record of edge `id` among operand `operand`'s, or none.
     const EdgeInfo* edge_record(std::size_t operand, topo::EdgeId id) const;
