@@ -7,6 +7,7 @@
 
 #include "geom/analytic_frame.h"
 #include "ops/offset/refusal.h"
+#include "platform/try.h"
 
 namespace norve::ops::offset {
 
