@@ -74,7 +74,7 @@ TEST(Carried, LinesMoveAlongTheirFacesNormal) {
         const CarriedEdges moved = ok(carried(block.model, block.view, chains, d, kLinear, kAngular));
         ASSERT_EQ(moved.size(), 2u);
         for (const auto& [edge, curve] : moved) {
-            const geom::Line& old = geom::get<geom::Line>(*ok(block.model.curve(*(*block.model.edge(edge))->geometry.curve())));
+            const geom::Line old = geom::get<geom::Line>(*ok(block.model.curve(*(*block.model.edge(edge))->geometry.curve())));
             const geom::Line& line = geom::get<geom::Line>(curve);
             // The old line lies on x = 4 or on y = 4; it moves out of that face by d.
             const Vec3 normal = std::fabs(old.origin.x - 4) < 1e-12 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
