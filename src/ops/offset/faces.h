@@ -14,7 +14,7 @@
 
 namespace norve::ops::offset {
 
-// The rewrite of the offset body: a vertex spec per moved vertex and an edge spec per moved edge
+// The rewrite of the offset body: a VertexSpec per moved vertex and an EdgeSpec per moved edge
 // (ascending ids, each slot's input recorded), and new loops for every face of `faces` with a use
 // on a moved edge, one meter tick each, on the face's offset surface when it moves. Adds the offset
 // surfaces and the pcurves of the moved uses, each shifted by whole periods next to the one it

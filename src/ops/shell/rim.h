@@ -25,7 +25,7 @@ struct RimPiece {
     bool modified = false;
 };
 
-// The rim pieces of one shell call, shared by its openings: piece k is the edge spec at slot
+// The rim pieces of one shell call, shared by its openings: piece k is the EdgeSpec at slot
 // `base` + k, and the two openings meeting at an edge find its pieces by (edge, body vertex).
 struct RimPieces {
     std::vector<RimPiece> list;

@@ -32,7 +32,7 @@ topo::Shape forward(topo::FaceId face) { return topo::Face{face, Orientation::Fo
 
 Orientation orientation_of(bool reversed) { return reversed ? Orientation::Reversed : Orientation::Forward; }
 
-// Where a face spec of the new body comes from, read when the provenance is written.
+// Where a FaceSpec of the new body comes from, read when the provenance is written.
 struct Role {
     enum class Kind : std::uint8_t { Wall, Skin, Rim };
     Kind kind;
@@ -111,7 +111,7 @@ std::expected<Groups, OpError> shell_groups(const topo::Model& model, topo::Body
     return out;
 }
 
-// Keeps the edge specs some face uses, in order, renumbering the uses' slots; returns the new slot
+// Keeps the EdgeSpecs some face uses, in order, renumbering the uses' slots; returns the new slot
 // of every candidate (none for a dropped one).
 std::vector<std::optional<std::size_t>> retain_edges(std::vector<topo::EdgeSpec> candidates,
                                                      topo::Assembly& assembly) {
