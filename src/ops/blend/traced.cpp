@@ -118,7 +118,7 @@ OpError bad_branch(const geom::Surface& blend, topo::EdgeId blended, double leng
                                platform::plain(length)}});
 }
 
-// A geometry error of the tracer or the fit: the caller's refusal where the Part's closed forms
+// A geometry error of the tracer or the fit: the caller's refusal where the blend's closed forms
 // end (`refused`), else converted like every geometry error.
 template <class Refused>
 OpError traced_error(geom::GeomError error, Refused refused, const Refusal& refuse) {
