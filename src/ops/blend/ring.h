@@ -11,7 +11,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
-#include "ops/blend/corner.h"
+#include "ops/blend/ends/corner.h"
 #include "ops/blend/ends.h"
 #include "ops/op_error.h"
 #include "platform/boxed.h"

@@ -1,4 +1,4 @@
-// ops/blend/end_cuts.h
+// ops/blend/ends/end_cuts.h
 #pragma once
 #include <array>
 #include <cstddef>

@@ -1,5 +1,5 @@
-// tests/ops/blend/end_cuts_test.cpp
-#include "ops/blend/end_cuts.h"
+// tests/ops/blend/ends/end_cuts_test.cpp
+#include "ops/blend/ends/end_cuts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-// ops/blend/mixed.h
+// ops/blend/ends/mixed.h
 #pragma once
 #include <array>
 #include <expected>
 
 #include "math/control.h"
 #include "ops/blend/context.h"
-#include "ops/blend/end_cuts.h"
+#include "ops/blend/ends/end_cuts.h"
 #include "ops/op_error.h"
 #include "platform/vec.h"
 #include "topo/id.h"

@@ -1,5 +1,5 @@
-// ops/blend/face_end.cpp
-#include "ops/blend/face_end.h"
+// ops/blend/ends/face_end.cpp
+#include "ops/blend/ends/face_end.h"
 
 #include <cmath>
 #include <optional>
@@ -10,8 +10,8 @@
 #include "geom/pcurve/pcurve.h"
 #include "math/aabb.h"
 #include "math/periodic.h"
-#include "ops/blend/end_cuts.h"
-#include "ops/blend/mixed.h"
+#include "ops/blend/ends/end_cuts.h"
+#include "ops/blend/ends/mixed.h"
 #include "ops/blend/ring.h"
 #include "ops/blend/section_between.h"
 #include "platform/try.h"

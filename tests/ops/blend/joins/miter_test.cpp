@@ -1,4 +1,4 @@
-// tests/ops/blend/miter_test.cpp
+// tests/ops/blend/joins/miter_test.cpp
 #include "ops/blend/joins/miter.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// tests/ops/blend/face_end_test.cpp
-#include "ops/blend/face_end.h"
+// tests/ops/blend/ends/face_end_test.cpp
+#include "ops/blend/ends/face_end.h"
 
 #include <gtest/gtest.h>
 

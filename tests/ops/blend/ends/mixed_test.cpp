@@ -1,9 +1,9 @@
-// tests/ops/blend/mixed_test.cpp
-#include "ops/blend/mixed.h"
+// tests/ops/blend/ends/mixed_test.cpp
+#include "ops/blend/ends/mixed.h"
 
 #include <gtest/gtest.h>
 
-#include "ops/blend/corner.h"
+#include "ops/blend/ends/corner.h"
 #include "ops/blend/stripe.h"
 #include "ops/sweep/extrude.h"
 #include "support/ops/blend_fixture.h"

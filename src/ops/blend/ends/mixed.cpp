@@ -1,5 +1,5 @@
-// ops/blend/mixed.cpp
-#include "ops/blend/mixed.h"
+// ops/blend/ends/mixed.cpp
+#include "ops/blend/ends/mixed.h"
 
 #include <cmath>
 #include <optional>

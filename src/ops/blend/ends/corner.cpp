@@ -1,5 +1,5 @@
-// ops/blend/corner.cpp
-#include "ops/blend/corner.h"
+// ops/blend/ends/corner.cpp
+#include "ops/blend/ends/corner.h"
 
 #include <algorithm>
 

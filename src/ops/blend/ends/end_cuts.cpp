@@ -1,5 +1,5 @@
-// ops/blend/end_cuts.cpp
-#include "ops/blend/end_cuts.h"
+// ops/blend/ends/end_cuts.cpp
+#include "ops/blend/ends/end_cuts.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-// ops/blend/corner.h
+// ops/blend/ends/corner.h
 #pragma once
 #include <array>
 #include <cstddef>

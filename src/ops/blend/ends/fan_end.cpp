@@ -1,4 +1,4 @@
-// ops/blend/fan_end.cpp
+// ops/blend/ends/fan_end.cpp
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -6,8 +6,8 @@
 
 #include "geom/intersect/curve_surface.h"
 #include "geom/pcurve/pcurve.h"
-#include "ops/blend/end_cuts.h"
-#include "ops/blend/face_end.h"
+#include "ops/blend/ends/end_cuts.h"
+#include "ops/blend/ends/face_end.h"
 #include "ops/blend/ring.h"
 #include "ops/blend/section_between.h"
 #include "platform/try.h"

@@ -1,5 +1,5 @@
-// tests/ops/blend/corner_test.cpp
-#include "ops/blend/corner.h"
+// tests/ops/blend/ends/corner_test.cpp
+#include "ops/blend/ends/corner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-// ops/blend/face_end.h
+// ops/blend/ends/face_end.h
 #pragma once
 #include <expected>
 
 #include "math/control.h"
 #include "ops/blend/context.h"
-#include "ops/blend/corner.h"
+#include "ops/blend/ends/corner.h"
 #include "ops/blend/ends.h"
 #include "ops/blend/stripe.h"
 #include "ops/op_error.h"
