@@ -2,10 +2,13 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <expected>
 #include <map>
 #include <optional>
 
 #include "ops/edit/rewrite.h"
+#include "ops/op_error.h"
+#include "platform/vec.h"
 #include "topo/build/assembly.h"
 #include "topo/id.h"
 
@@ -64,5 +67,21 @@ struct Plan {
     std::map<topo::EdgeId, Cuts> cuts;
     std::map<topo::FaceId, FaceEdit> edits;
 };
+
+// Appends a new vertex at `point`; its index in the rewrite's `vertices`.
+std::size_t add_vertex(Plan& plan, platform::Vec3 point, double tolerance);
+
+// Appends a new edge on `curve` over `range` from vertex index `from` to `to`, replacing no kept
+// edge; its index in the rewrite's `edges`. A range that is not increasing is the fault "an
+// increasing edge range was not found".
+std::expected<std::size_t, OpError> add_edge(Plan& plan, topo::CurveId curve, std::array<double, 2> range,
+                                             std::size_t from, std::size_t to, double tolerance);
+
+// Records where `edge` now begins (`at_start`) or ends. Each end of a kept edge is cut once: a
+// second cut of it is the fault "one cut per end of a corner edge was not found".
+std::expected<void, OpError> add_cut(Plan& plan, topo::EdgeId edge, bool at_start, Cut cut);
+
+// Records `insertion` in the edit of `face` at `vertex`, replacing one recorded there before.
+void insert(Plan& plan, topo::FaceId face, topo::VertexId vertex, const Insertion& insertion);
 
 }  // namespace norve::ops::blend
