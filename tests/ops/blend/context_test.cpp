@@ -22,7 +22,7 @@ TEST(BlendCtx, CarriesTheKindsValueNameAndTheModelsTolerances) {
     precision.check_samples = 7;
     topo::Model model = *topo::Model::make(precision);
     math::Meter meter;
-    const Made made = ok(primitive_box(model, {0, 0, 0}, {1, 1, 1}, meter));
+    const ops::Made made = ok(primitive_box(model, {0, 0, 0}, {1, 1, 1}, meter));
     const edit::BodyView view = ok(edit::BodyView::of(model, made.body));
     struct Case {
         BlendKind kind;
