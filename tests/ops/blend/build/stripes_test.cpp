@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "ops/blend/ends/face_end.h"
+#include "ops/blend/joins/corner.h"
 #include "ops/blend/joins/miter.h"
 #include "platform/overload.h"
 #include "support/ops/blend_fixture.h"
@@ -236,6 +237,38 @@ TEST(AddStripes, AnEdgeEndCutTwiceIsAFault) {
         ASSERT_FALSE(refused.has_value()) << row;
         EXPECT_EQ(refused.error().message(), "kernel bug: one cut per end of a corner edge was not found") << row;
     }
+}
+
+TEST(AddStripes, ACornerEndTakesTheCornersVerticesByFaceAndItsArc) {
+    // The box edge's end vertex closed by a corner where the stripe is slot 1 and its sides lie
+    // on corner faces 2 and 0.
+    topo::Model model;
+    const topo::Body box = testing::unit_box(model);
+    const BlendOn on(model, box, 0.2);
+    const Stripe s = ok(stripe(on.ctx, edge_between(model, box, {0, 0, 1}, Vec3{1, 0, 1})));
+    Joins joins;
+    Corner& corner = joins.corners.emplace_back();
+    corner.edges[1] = s.edge;
+    corner.sides[1] = {2, 0};
+    corner.params[1] = ok(face_end(on.ctx, *on.meter, s, false)).params;
+    joins.corner_at.emplace(s.vertices[1], 0);
+    Drafted drafted;
+    CornerMade& cm = drafted.corners.emplace_back();
+    cm.vertices = {10, 11, 12};
+    cm.edges = {20, 21, 22};
+    const Blend blend = blend_of(model, on, s,
+                                 {EndKind{EndKind::Face{ok(face_end(on.ctx, *on.meter, s, true))}},
+                                  ok(EndKind::at_corner(0, corner.edges, s.edge))},
+                                 joins);
+    Plan plan;
+    const StripeMade made = ok(add_stripes(model, plan, {blend}, joins, drafted)).at(0);
+    // Only the face end makes vertices and a section edge.
+    EXPECT_EQ(plan.rewrite.vertices.size(), 2u);
+    EXPECT_EQ(plan.rewrite.edges.size(), 3u);
+    EXPECT_EQ(made.corner_vertices[1], (std::array<std::size_t, 2>{12, 10}));
+    EXPECT_EQ(made.end_edges[1], std::vector<std::size_t>{21});
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(edge_at(plan, made.contacts[i]).end, spec(made.corner_vertices[1][i]));
+    EXPECT_EQ(plan.cuts.size(), 2u);
 }
 
 TEST(AddStripes, AMiterEndTakesTheMitersVerticesAndEdges) {
