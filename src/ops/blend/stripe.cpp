@@ -32,28 +32,6 @@ struct Dihedral {
     double s = 1.0;  // −1 for a convex dihedral
 };
 
-// Steps 1 to 6: the edge's uses and outward normals, refusing a tangent dihedral.
-std::expected<Dihedral, OpError> uses_and_normals(const BlendCtx& ctx, topo::EdgeId edge,
-                                                  const topo::record::Edge& record) {
-    auto found = ctx.view.uses.find(edge);
-    if (found == ctx.view.uses.end() || found->second.size() != 2)
-        return std::unexpected(OpError::not_found("two uses of the blended edge"));
-    Dihedral d;
-    const math::Interval& range = record.geometry.range();
-    const double t_mid = range.lo() / 2 + range.hi() / 2;
-    for (std::size_t i = 0; i < 2; ++i) {
-        d.uses[i] = found->second[i];
-        d.faces[i] = d.uses[i].face;
-        const topo::Held<geom::Curve2> pcurve = NORVE_TRY(ctx.model.curve2(d.uses[i].pcurve));
-        d.normals[i] = NORVE_TRY(ctx.view.outward(ctx.model, d.faces[i], pcurve->point(t_mid)));
-    }
-    d.tolerance = NORVE_TRY(edit::faces_tolerance(ctx.model, d.faces[0], d.faces[1]));
-    const double c = d.normals[0].cross(d.normals[1]).norm();
-    if (c <= ctx.angular_tolerance || max_tolerance({d.tolerance, record.tolerance}) >= c * ctx.value)
-        return std::unexpected(refused(BlendReason::TangentDihedral, edge, d.faces));
-    return d;
-}
-
 // Steps 7 and 8: two planes or a plane and a cylinder, along a line.
 std::expected<void, OpError> closed_form(const BlendCtx& ctx, topo::EdgeId edge, const topo::record::Edge& record,
                                          Dihedral& d) {
@@ -147,13 +125,34 @@ std::expected<Laid, OpError> fillet(const BlendCtx& ctx, topo::EdgeId edge, cons
 
 }  // namespace
 
+std::expected<EdgeFaces, OpError> edge_faces(const BlendCtx& ctx, topo::EdgeId edge, const topo::record::Edge& record) {
+    auto found = ctx.view.uses.find(edge);
+    if (found == ctx.view.uses.end() || found->second.size() != 2)
+        return std::unexpected(OpError::not_found("two uses of the blended edge"));
+    EdgeFaces d;
+    const math::Interval& range = record.geometry.range();
+    const double t_mid = range.lo() / 2 + range.hi() / 2;
+    for (std::size_t i = 0; i < 2; ++i) {
+        d.uses[i] = found->second[i];
+        d.faces[i] = d.uses[i].face;
+        const topo::Held<geom::Curve2> pcurve = NORVE_TRY(ctx.model.curve2(d.uses[i].pcurve));
+        d.normals[i] = NORVE_TRY(ctx.view.outward(ctx.model, d.faces[i], pcurve->point(t_mid)));
+    }
+    d.tolerance = NORVE_TRY(edit::faces_tolerance(ctx.model, d.faces[0], d.faces[1]));
+    const double c = d.normals[0].cross(d.normals[1]).norm();
+    if (c <= ctx.angular_tolerance || max_tolerance({d.tolerance, record.tolerance}) >= c * ctx.value)
+        return std::unexpected(refused(BlendReason::TangentDihedral, edge, d.faces));
+    return d;
+}
+
 std::expected<Stripe, OpError> stripe(const BlendCtx& ctx, topo::EdgeId edge) {
     const topo::record::Edge* record = NORVE_TRY(ctx.model.edge(edge));
     if (record->geometry.is_degenerate())
         return std::unexpected(OpError::Degenerate{BlendReason::CornerNotCovered, {forward(edge)}});
     if (record->start == record->end)
         return std::unexpected(OpError::not_found("an open edge, a closed one being a ring"));
-    Dihedral d = NORVE_TRY(uses_and_normals(ctx, edge, *record));
+    const EdgeFaces faces = NORVE_TRY(edge_faces(ctx, edge, *record));
+    Dihedral d{faces.uses, faces.faces, faces.normals, faces.tolerance, {}, {}, std::nullopt, {}, 1.0};
     NORVE_TRY(closed_form(ctx, edge, *record, d));
     // The orientation of the edge's tangent as face 0 runs along it, and the dihedral's sign.
     auto in_view = ctx.view.orientation.find(d.faces[0]);

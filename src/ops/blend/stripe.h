@@ -58,6 +58,21 @@ struct Stripe {
     geom::Curve2 place(geom::Curve2 pcurve, double t, double target) const;
 };
 
+// A blended edge's two uses in the view's order with their faces, the faces' outward normals at
+// the middle of the edge and the faces' tolerance.
+struct EdgeFaces {
+    std::array<edit::UseAt, 2> uses;
+    std::array<topo::FaceId, 2> faces;
+    std::array<platform::Vec3, 2> normals;
+    double tolerance = 0.0;
+};
+
+// The faces of `edge` (whose record is `record`): not two uses is the fault "two uses of the
+// blended edge was not found"; faces tangent within the angular tolerance, or within the larger
+// of their and the edge's tolerance across the blend's value, are refused as a tangent dihedral
+// naming the edge and both faces.
+std::expected<EdgeFaces, OpError> edge_faces(const BlendCtx& ctx, topo::EdgeId edge, const topo::record::Edge& record);
+
 // The stripe along `edge`. Refuses a degenerate edge and a tangent dihedral, and answers no
 // closed form for other surfaces than two planes or a plane and a cylinder, an edge that is not
 // a line, and a chamfer against a cylinder.
