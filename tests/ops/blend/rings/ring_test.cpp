@@ -252,6 +252,31 @@ TEST(Ring, ClosesAtTheSeamVertexAndCutsTheCurvedFacesSeams) {
     }
 }
 
+TEST(Ring, CutsEachCurvedFacesSeamAtItsOwnContact) {
+    // The groove where a cone meets a cylinder: one seam edge per face through V, each cut where
+    // the contact on that face starts.
+    for (const BlendKind kind : {BlendKind::Fillet, BlendKind::Chamfer}) {
+        topo::Model model;
+        const topo::Body body =
+            revolved(model, norve::testing::polygon({{0, 0}, {3, 0}, {3, 1}, {1, 2}, {1, 4}, {0, 4}}));
+        const topo::EdgeId edge = edge_between(model, body, {1, 2, 0});
+        BlendOn on(model, body, 0.3, kind);
+        const Ring made = ok(ring(on.ctx, *on.meter, edge, {}));
+        EXPECT_FALSE(made.convex);
+        expect_contacts_follow(model, on, made);
+        const RingSeam& s = **std::get_if<RingEnds::Seam>(&made.ends.value);
+        ASSERT_EQ(s.cuts.size(), 2u);
+        EXPECT_LT(s.cuts[0].edge, s.cuts[1].edge);
+        EXPECT_NE(s.cuts[0].contact, s.cuts[1].contact);
+        for (const SeamCut& cut : s.cuts) {
+            const RingContact& contact = made.contacts[cut.contact];
+            EXPECT_EQ(on.view->uses.at(cut.edge).at(0).face, contact.face);
+            const auto* seam_edge = *model.edge(cut.edge);
+            EXPECT_LT(((*model.curve(*seam_edge->geometry.curve()))->point(cut.t) - contact.points[0]).norm(), 1e-9);
+        }
+    }
+}
+
 TEST(Ring, EndsAnArcBetweenTangentVerticesInJunctions) {
     topo::Model model;
     const topo::Body body = cylinder(model);
