@@ -11,6 +11,8 @@
 
 #include "math/axis.h"
 #include "math/periodic.h"
+#include "ops/boolean/boolean.h"
+#include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/sweep/revolve.h"
 #include "support/ops/blend_fixture.h"
@@ -89,8 +91,10 @@ void expect_contacts_follow(const topo::Model& model, const BlendOn& on, const R
         }
         EXPECT_LT((c.points[0] - c.curve.point(c.range[0])).norm(), 1e-12);
         EXPECT_LT((c.points[1] - c.curve.point(c.range[1])).norm(), 1e-12);
-        // The blend pcurve starts at the blend surface's seam, at u = 0 or 2π.
-        EXPECT_NEAR(c.on_blend.point(c.range[0]).x, c.forward ? 0.0 : kTwoPi, 1e-9) << k;
+        // The blend surface's u is the angle from E's start, so the blend pcurve is at u = 0 or 2π
+        // there, and runs one way or the other from it.
+        const double moved = c.range[0] - ring.range[0];
+        EXPECT_NEAR(c.on_blend.point(c.range[0]).x, c.forward ? moved : kTwoPi - moved, 1e-9) << k;
         // The face pcurve starts next to the face's own pcurve of the blended edge.
         for (const edit::UseAt& use : on.view->uses.at(ring.edge))
             if (use.face == c.face && !geom::holds<geom::Plane>(face)) {
@@ -337,6 +341,50 @@ TEST(Ring, EndsAHalfRingOnPlanesThroughTheAxis) {
                 EXPECT_LT((p - made.contacts[k].points[e]).norm(), 1e-9) << e << " side " << k;
                 EXPECT_GE(arc.tolerances[k], made.tolerance);
             }
+        }
+    }
+}
+
+TEST(Ring, StopsTheContactsOnAFlatBesideTheAxisAndTracesTheEnd) {
+    // A cylinder cut by the plane x = 1: its top rim is an arc ending on that flat, parallel to
+    // the axis but off it. Each contact circle stops where it crosses the flat, on its vertex's
+    // side, and the end section is the traced meeting of the torus with the flat.
+    topo::Model model;
+    math::Meter meter;
+    const topo::Body whole = cylinder(model);
+    const topo::Body box = ok(primitive_box(model, {1, -3, -1}, {4, 3, 4}, meter)).body;
+    const topo::Body body = ok(boolean::cut(model, whole, box, meter)).body;
+    const double y = std::sqrt(kRadius * kRadius - 1);
+    const topo::EdgeId edge = edge_between(model, body, {1, y, kHeight}, Vec3{1, -y, kHeight});
+    BlendOn on(model, body, 0.3);
+    const Ring made = ok(ring(on.ctx, *on.meter, edge, {}));
+    expect_contacts_follow(model, on, made);
+    const auto& ends = **std::get_if<RingEnds::Ends>(&made.ends.value);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const double radius = geom::get<geom::Circle>(made.contacts[k].curve).radius;
+        const double stop = std::acos(1 / radius);
+        EXPECT_NEAR(made.contacts[k].range[0], stop, 1e-9) << k;
+        EXPECT_NEAR(made.contacts[k].range[1], kTwoPi - stop, 1e-9) << k;
+    }
+    for (std::size_t e = 0; e < 2; ++e) {
+        const ArcEnd& arc = *std::get<RingEnd::Face>(ends[e].value);
+        const geom::Surface& across = **model.surface((*model.face(arc.face))->surface);
+        ASSERT_TRUE(geom::holds<geom::Plane>(across)) << e;
+        const std::array<double, 2> from_to = arc.forward ? arc.range : std::array{arc.range[1], arc.range[0]};
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(made.contacts[k].points[e].x, 1.0, 1e-9) << e;
+            EXPECT_LT((arc.curve.point(from_to[k]) - made.contacts[k].points[e]).norm(), arc.tolerances[k]) << e;
+            const auto* side = *model.edge(arc.trims[k].edge);
+            const Vec3 p = (*model.curve(*side->geometry.curve()))->point(arc.trims[k].t);
+            EXPECT_LT((p - made.contacts[k].points[e]).norm(), 1e-9) << e << " side " << k;
+        }
+        for (const double f : {0.0, 0.5, 1.0}) {
+            const double t = (1 - f) * arc.range[0] + f * arc.range[1];
+            const Vec3 p = arc.curve.point(t);
+            const Vec2 uv = arc.on_face.point(t), ub = arc.on_blend.point(t);
+            EXPECT_NEAR(p.x, 1.0, 1e-7) << e;
+            EXPECT_LT((across.point(uv.x, uv.y) - p).norm(), 1e-7) << e;
+            EXPECT_LT((made.surface.point(ub.x, ub.y) - p).norm(), 1e-7) << e;
         }
     }
 }
