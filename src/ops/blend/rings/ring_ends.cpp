@@ -223,6 +223,10 @@ std::expected<ArcEnd, OpError> arc_end(const BlendCtx& ctx, math::Meter& meter, 
     const FaceId g = corner.face;
     const topo::record::Face* g_record = NORVE_TRY(ctx.model.face(g));
     const geom::Surface surface = *NORVE_TRY(ctx.model.surface(g_record->surface));
+    // A face across without a closed form is refused before the side edges are cut: their cuts
+    // assume the contacts stop on that face, so they would fail as faults first.
+    const std::optional<RingAcross> how = across_of(ctx, e, surface, e.faces.tolerance);
+    if (!how) return std::unexpected(end_without_closed_form(e, blended, g, surface));
     const std::array<RingContact, 2>& contacts = placed.contacts;
     const std::array<Vec3, 2> points{contacts[0].points[end], contacts[1].points[end]};
     const std::array<FaceId, 2> faces{contacts[0].face, contacts[1].face};
@@ -232,7 +236,6 @@ std::expected<ArcEnd, OpError> arc_end(const BlendCtx& ctx, math::Meter& meter, 
     std::array<double, 2> tolerances{};
     for (std::size_t k = 0; k < 2; ++k)
         tolerances[k] = max_tolerance({tau, NORVE_TRY(ctx.model.edge(corner.sides[k]))->tolerance, g_record->tolerance});
-    const std::optional<RingAcross> how = across_of(ctx, e, surface, tau);
     EndSectioned section =
         NORVE_TRY(end_section(ctx, meter, e, blended, how, end, g, surface, points, tolerance));
     for (std::size_t k = 0; k < 2; ++k) tolerances[k] = max_tolerance({tolerances[k], section.gaps[k]});

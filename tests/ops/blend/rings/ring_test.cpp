@@ -14,10 +14,13 @@
 #include "ops/boolean/boolean.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
+#include "ops/construct/transform.h"
+#include "math/isometry.h"
 #include "ops/sweep/revolve.h"
 #include "support/ops/blend_fixture.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/profile_fixture.h"
+#include "topo/held.h"
 
 namespace norve::ops::blend {
 namespace NORVE_TEST_NAMESPACE {
@@ -387,6 +390,38 @@ TEST(Ring, StopsTheContactsOnAFlatBesideTheAxisAndTracesTheEnd) {
             EXPECT_LT((made.surface.point(ub.x, ub.y) - p).norm(), 1e-7) << e;
         }
     }
+}
+
+TEST(Ring, RefusesAnArcEndingOnAFaceWithoutAClosedForm) {
+    // A cylinder cut by a slab tilted 20° about the y axis: the rim's arc ends on a plane oblique
+    // to the axis, which the ring's ends have no closed form for.
+    topo::Model model;
+    math::Meter meter;
+    const topo::Body whole = cylinder(model);
+    const topo::Body slab = ok(primitive_box(model, {1, -3, -5}, {6, 3, 8}, meter)).body;
+    const double half = -10 * kPi / 180;
+    const math::Isometry tilt = math::Isometry::from_rotation({0, std::sin(half), 0, std::cos(half)});
+    const topo::Body tool = ok(transform(model, slab, tilt, meter)).body;
+    const topo::Body body = ok(boolean::cut(model, whole, tool, meter)).body;
+    // The rim's arc: the edge of the cap through its point at (−2, 0).
+    BlendOn on(model, body, 0.3);
+    std::optional<topo::EdgeId> rim;
+    for (const auto& [edge, uses] : on.view->uses) {
+        const auto* record = *model.edge(edge);
+        const topo::CurveId* curve = record->geometry.curve();
+        if (!curve) continue;
+        const topo::Held<geom::Curve> held = *model.curve(*curve);
+        const auto* circle = geom::get_if<geom::Circle>(&*held);
+        if (circle && std::abs(circle->frame.origin().z - kHeight) < 1e-9 && record->start != record->end) rim = edge;
+    }
+    ASSERT_TRUE(rim);
+    const auto made = ring(on.ctx, *on.meter, *rim, {});
+    ASSERT_FALSE(made);
+    const auto* refused = made.error().get_if<OpError::Unsupported>();
+    ASSERT_NE(refused, nullptr) << made.error().message();
+    EXPECT_EQ(refused->a, fwd(*rim));
+    EXPECT_EQ(refused->a_kind, geom::GeomKind::surface(geom::SurfaceKind::Torus));
+    EXPECT_EQ(refused->b_kind, geom::GeomKind::surface(geom::SurfaceKind::Plane));
 }
 
 TEST(Ring, RefusesEdgesWithoutAClosedForm) {
