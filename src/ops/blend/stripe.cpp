@@ -76,8 +76,8 @@ struct Laid {
 };
 
 // Step 12: a chamfer's chord between two planes.
-std::expected<Laid, OpError> chamfer(const BlendCtx& ctx, const Dihedral& d, Vec3 w, std::size_t start,
-                                       double angle) {
+std::expected<Laid, OpError> chamfer_section(const BlendCtx& ctx, const Dihedral& d, Vec3 w, std::size_t start,
+                                             double angle) {
     Laid placed;
     for (std::size_t i = 0; i < 2; ++i) {
         const Vec3 v = w - d.s * d.normals[i];
@@ -98,8 +98,8 @@ std::expected<Laid, OpError> chamfer(const BlendCtx& ctx, const Dihedral& d, Vec
 }
 
 // Step 13: a fillet's arc, the ball between two planes or between a plane and the cylinder.
-std::expected<Laid, OpError> fillet(const BlendCtx& ctx, topo::EdgeId edge, const Dihedral& d, Vec3 w,
-                                      std::array<Vec3, 2> u) {
+std::expected<Laid, OpError> fillet_section(const BlendCtx& ctx, topo::EdgeId edge, const Dihedral& d, Vec3 w,
+                                            std::array<Vec3, 2> u) {
     const double r = ctx.value;
     Vec3 centre = d.line.origin + r * w;
     if (d.cylinder) {
@@ -166,8 +166,8 @@ std::expected<Stripe, OpError> stripe(const BlendCtx& ctx, topo::EdgeId edge) {
     const auto [start, angle] = section_start(d.line.direction, u);
     if (ctx.kind == BlendKind::Chamfer && d.cylinder)
         return std::unexpected(OpError::Unsupported{forward(d.faces[0]), d.kinds[0], forward(d.faces[1]), d.kinds[1]});
-    const Laid placed = ctx.kind == BlendKind::Chamfer ? NORVE_TRY(chamfer(ctx, d, w, start, angle))
-                                                         : NORVE_TRY(fillet(ctx, edge, d, w, u));
+    const Laid placed = ctx.kind == BlendKind::Chamfer ? NORVE_TRY(chamfer_section(ctx, d, w, start, angle))
+                                                       : NORVE_TRY(fillet_section(ctx, edge, d, w, u));
     const std::size_t first = placed.start, second = 1 - placed.start;
     const auto contact = [&](std::size_t i) {
         return geom::Curve(geom::Line{d.line.origin + placed.offsets[i], d.line.direction});
