@@ -56,7 +56,10 @@ std::string product_name(const part21::InstanceMap& instances, std::uint64_t def
     if (of_product == nullptr) return {};
     const Record* product = record_of(instances, *of_product, "PRODUCT");
     if (product == nullptr) return {};
-    if (const std::string* name = string_at(*product, 1); name != nullptr && !name->empty()) return *name;
+    // Some systems write a blank name (' ') where they have none; the id names the product then.
+    if (const std::string* name = string_at(*product, 1);
+        name != nullptr && name->find_first_not_of(' ') != std::string::npos)
+        return *name;
     if (const std::string* id = string_at(*product, 0)) return *id;
     return {};
 }

@@ -75,6 +75,8 @@ TEST(StepProductTree, AProductIsNamedByItsNameElseItsIdElseNothing) {
     };
     const Case cases[] = {
         {"'p1','Bolt'", "Bolt"}, {"'p1',''", "p1"}, {"'',''", ""}, {"'p1',$", "p1"}, {"$,$", ""}, {"$,''", ""},
+        // A blank name is no name; a name with blanks around a word is kept as written.
+        {"'nut',' '", "nut"}, {"'nut','   '", "nut"}, {"' ',' '", " "}, {"'p1',' Bolt '", " Bolt "},
     };
     for (const Case& c : cases) {
         const Tree t(shape_rep(30, "#4,#100") + product(200, 30, c.names), {100});
