@@ -64,4 +64,11 @@ std::expected<ReadSurface, Refusal> revolution(std::uint64_t entity, const ReadC
 std::expected<ReadSurface, Refusal> section(std::uint64_t entity, const math::Frame& frame, platform::Vec3 direction,
                                             double a, double b, double sense);
 
+// A NURBS surface whose net closes in a direction over clamped knots to within `tolerance`, but
+// not to rounding, made closed there: the last row (or column) takes the first one's points. Some
+// systems write a closed surface with its seam rows a few units of the last place apart, and a
+// face across that seam has no period to close its loop by. Moving the points moves the surface by
+// no more than the rows were apart. Every other surface comes back as it was.
+geom::Surface closed_within(geom::Surface surface, double tolerance);
+
 }  // namespace norve::io::step::reader::geometry

@@ -80,7 +80,7 @@ std::expected<const std::pair<geom::Curve, topo::CurveId>*, Refusal> SolidBuild:
 std::expected<const std::pair<geom::Surface, topo::SurfaceId>*, Refusal> SolidBuild::surface_of(
     const ReadSurface& read) {
     if (const auto cached = surfaces_.find(read.entity); cached != surfaces_.end()) return &cached->second;
-    geom::Surface surface = NORVE_TRY(read.resolve(second_ball_));
+    geom::Surface surface = closed_within(NORVE_TRY(read.resolve(second_ball_)), near_);
     const topo::SurfaceId id = model_.add_surface(surface);
     return &surfaces_.emplace(read.entity, std::pair{std::move(surface), id}).first->second;
 }

@@ -1,4 +1,6 @@
 // io/step/read/geometry/surface.cpp
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -145,6 +147,40 @@ std::expected<ReadSurface, Refusal> Geometry::spline_surface(const Instance& ins
                                                  std::move(*weights));
     if (!nurbs) return std::unexpected(degenerate(id, nurbs.error().message()));
     return finished(std::move(*nurbs), id);
+}
+
+geom::Surface closed_within(geom::Surface surface, double tolerance) {
+    const auto* nurbs = std::get_if<geom::nurbs::NurbsSurface>(&surface);
+    if (nurbs == nullptr) return surface;
+    const std::array<std::size_t, 2> count{nurbs->count(0), nurbs->count(1)};
+    std::vector<Vec3> points = nurbs->control_points();
+    const std::vector<double>& weights = nurbs->weights();
+    const auto at = [&](std::size_t d, std::size_t row, std::size_t c) {
+        return d == 0 ? row * count[1] + c : c * count[1] + row;
+    };
+    bool moved = false;
+    for (std::size_t d = 0; d < 2; ++d) {
+        const std::size_t p = nurbs->degree(d), n = count[d];
+        const std::vector<double>& k = nurbs->knots(d);
+        if (nurbs->closure()[d] || n < 2) continue;
+        const bool clamped = std::all_of(k.begin(), k.begin() + static_cast<std::ptrdiff_t>(p) + 1,
+                                         [&](double x) { return x == k[p]; }) &&
+                             std::all_of(k.begin() + static_cast<std::ptrdiff_t>(n), k.end(),
+                                         [&](double x) { return x == k[n]; });
+        if (!clamped) continue;
+        bool meets = true;
+        for (std::size_t c = 0; meets && c < count[1 - d]; ++c)
+            meets = (points[at(d, 0, c)] - points[at(d, n - 1, c)]).norm() <= tolerance &&
+                    weights[at(d, 0, c)] == weights[at(d, n - 1, c)];
+        if (!meets) continue;
+        for (std::size_t c = 0; c < count[1 - d]; ++c) points[at(d, n - 1, c)] = points[at(d, 0, c)];
+        moved = true;
+    }
+    if (!moved) return surface;
+    auto closed = geom::nurbs::NurbsSurface::make({nurbs->degree(0), nurbs->degree(1)},
+                                                  {nurbs->knots(0), nurbs->knots(1)}, std::move(points), weights);
+    if (!closed) return surface;
+    return geom::Surface(std::move(*closed));
 }
 
 }  // namespace norve::io::step::reader::geometry

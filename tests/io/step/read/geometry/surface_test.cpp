@@ -1,9 +1,11 @@
 // tests/io/step/read/geometry/surface_test.cpp
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "io/step/read/geometry/geometry.h"
 #include "support/io/step_geometry.h"
@@ -326,4 +328,55 @@ TEST(StepSurfaces, ReadAtAPlacementTheDefaultAxisTurnsToo) {
 }
 
 }  // namespace
+}  // namespace norve::io::step::reader::geometry
+
+namespace norve::io::step::reader::geometry {
+namespace NORVE_TEST_NAMESPACE {
+
+// A bilinear-by-quadratic net closed in v over clamped knots: a half cylinder and its mirror,
+// with the last column `gap` away from the first.
+geom::Surface nearly_closed(double gap) {
+    std::vector<Vec3> points;
+    for (const double z : {0.0, 2.0})
+        for (const Vec3 p : {Vec3{1, 0, 0}, Vec3{1, 1, 0}, Vec3{-1, 1, 0}, Vec3{-1, 0, 0}, Vec3{-1, -1, 0},
+                             Vec3{1, -1, 0}, Vec3{1, gap, 0}})
+            points.push_back(p + Vec3{0, 0, z});
+    std::array<std::vector<double>, 2> knots{std::vector<double>{0, 0, 1, 1}, {0, 0, 0, 1, 1, 2, 2, 3, 3, 3}};
+    return geom::Surface(
+        geom::nurbs::NurbsSurface::make({1, 2}, std::move(knots), std::move(points), std::vector<double>(14, 1.0)).value());
+}
+
+TEST(StepSurfaces, ANetClosedWithinTheToleranceIsMadeClosedAndNoOtherChanges) {
+    struct Case {
+        const char* name;
+        double gap;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"closed to rounding already", 0.0, true},
+        {"seam rows 1e-13 apart", 1e-13, true},
+        {"seam rows just inside the tolerance", 0.9e-8, true},
+        {"seam rows past the tolerance", 1.1e-8, false},
+        {"an open net", 0.5, false},
+    };
+    for (const Case& c : cases) {
+        const geom::Surface before = nearly_closed(c.gap);
+        const geom::Surface after = closed_within(before, 1e-8);
+        const auto& nurbs = std::get<geom::nurbs::NurbsSurface>(after);
+        EXPECT_EQ(nurbs.closure()[1].has_value(), c.closed) << c.name;
+        EXPECT_FALSE(nurbs.closure()[0].has_value()) << c.name;
+        if (!c.closed) {
+            EXPECT_EQ(after, before) << c.name;
+        }
+        // The surface moves by no more than its seam rows were apart.
+        for (const double u : {0.0, 0.4, 1.0})
+            for (const double v : {0.0, 1.5, 2.7, 3.0})
+                EXPECT_LE((after.point(u, v) - before.point(u, v)).norm(), c.gap) << c.name;
+    }
+    // A surface of another kind comes back as it was.
+    const geom::Surface plane(geom::Plane{math::Frame::world()});
+    EXPECT_EQ(closed_within(plane, 1.0), plane);
+}
+
+}  // namespace NORVE_TEST_NAMESPACE
 }  // namespace norve::io::step::reader::geometry
