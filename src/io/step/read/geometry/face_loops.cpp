@@ -1,6 +1,8 @@
 // io/step/read/geometry/face_loops.cpp: the loop pass of a solid's build, face by face.
+#include <numbers>
 #include <variant>
 
+#include "geom/pcurve/pcurve.h"
 #include "io/step/read/geometry/solid_build.h"
 #include "io/step/read/geometry/topology/bands.h"
 #include "io/step/read/geometry/topology/pcurves.h"
@@ -46,6 +48,11 @@ std::expected<FaceRead, Refusal> SolidBuild::face_pass(const topology::FileFace&
     if (vertex_loops > 1 || (vertex_loops == 1 && face.bounds.size() != 2))
         return std::unexpected(unsupported(vertex_loop->entity, "a VERTEX_LOOP beside other than one EDGE_LOOP"));
 
+    if (face.bounds.empty()) {
+        NORVE_TRY(whole_sphere(face, read));
+        rebuilt_entities_.resize(rebuilt_.size(), face.entity);
+        return read;
+    }
     std::map<std::size_t, geom::Curve2> pcurves;
     for (const Bound& bound : face.bounds)
         if (const Bound::EdgeLoop* loop = bound.edge_loop())
@@ -54,6 +61,39 @@ std::expected<FaceRead, Refusal> SolidBuild::face_pass(const topology::FileFace&
 
     rebuilt_entities_.resize(rebuilt_.size(), face.entity);
     return read;
+}
+
+std::expected<void, Refusal> SolidBuild::whole_sphere(const topology::FileFace& face, FaceRead& read) {
+    // The file's records admit no other face without a bound.
+    const auto* sphere = geom::get_if<geom::Sphere>(read.surface);
+    if (sphere == nullptr) throw InternalFault("a face with no bound on a surface other than a sphere");
+    // The seam is the meridian u = 0 from the south pole (its frame's x axis) to the north pole.
+    const math::Frame& frame = sphere->frame;
+    auto meridian_frame = math::Frame::make(frame.origin(), -frame.y(), -frame.z());
+    if (!meridian_frame) return std::unexpected(unsupported(face.entity, "a whole sphere whose seam has no frame"));
+    const geom::Curve meridian = geom::Circle{*meridian_frame, sphere->radius};
+    const geom::ParamRange range{0.0, std::numbers::pi};
+    auto pcurve = geom::pcurve_on(meridian, range.lo, range.hi, *read.surface,
+                                  math::Tolerance{precision_.default_tolerance, precision_.angular_tolerance}, meter_);
+    NORVE_TRY(unstopped());
+    if (!pcurve) return std::unexpected(unsupported(face.entity, "a whole sphere whose seam has no pcurve on it"));
+
+    const std::size_t south = points_.size();
+    points_.push_back(meridian.point(range.lo));
+    points_.push_back(meridian.point(range.hi));
+    vertex_entities_.insert(vertex_entities_.end(), 2, face.entity);
+    const topology::Seam seam{std::move(*pcurve), south, south + 1, model_.add_curve(meridian), range};
+    // Up the seam and down again; the walk closes the loop along each pole's row.
+    std::vector<Use> uses;
+    seam.join(uses, rebuilt_);
+    const topology::Junctions junctions = this->junctions(read);
+    auto walked = junctions.walk(std::move(uses), rebuilt_);
+    if (!walked) return std::unexpected(unsupported(face.entity, "a whole sphere whose seam does not close it"));
+    auto met = junctions.meet(*walked, meter_);
+    NORVE_TRY(unstopped());
+    if (!met) return std::unexpected(unsupported(face.entity, "a whole sphere whose seam does not meet its poles"));
+    read.loops.push_back(std::move(*walked));
+    return {};
 }
 
 std::expected<std::vector<Use>, Refusal> SolidBuild::edge_loop(const topology::FileFace& face,

@@ -110,9 +110,11 @@ std::expected<topology::FileFace, Refusal> Geometry::face(std::uint64_t referrer
         face.same_sense = NORVE_TRY(logical(args, 3));
         for (const std::uint64_t b : NORVE_TRY(args.references(1)))
             face.bounds.push_back(NORVE_TRY(bound(id, b, file, seen)));
-        // A whole closed surface (a sphere, say) written with no bound: the seams and the apex
-        // rules start from a loop, so nothing would give it one.
-        if (face.bounds.empty())
+        // A whole closed surface written with no bound: the build gives a whole sphere its seam
+        // and poles; the seam and apex rules of other surfaces start from a loop.
+        const auto* finished = std::get_if<ReadSurface::Finished>(&face.surface.kind);
+        const bool sphere = finished != nullptr && finished->surface.kind() == geom::SurfaceKind::Sphere;
+        if (face.bounds.empty() && !sphere)
             return std::unexpected(Refusal::Unsupported{id, "a" + std::string(record->name == "ADVANCED_FACE" ? "n " : " ") +
                                                                 record->name + " with no bound"});
         return face;

@@ -88,6 +88,8 @@ private:
                                             double t, platform::Vec3 point);
     std::expected<void, Refusal> apex_seam(const topology::FileFace& face, FaceRead& read, std::size_t loop,
                                            const geom::Singularity& apex);
+    // The one loop of a whole sphere, a face with no bound.
+    std::expected<void, Refusal> whole_sphere(const topology::FileFace& face, FaceRead& read);
     topology::Junctions junctions(const FaceRead& read) const;
     // The entity behind edge number k (read edges, then rebuilt ones).
     std::uint64_t edge_entity(std::size_t k) const;

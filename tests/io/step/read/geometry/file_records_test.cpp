@@ -189,8 +189,8 @@ TEST(StepFileRecords, RefusesWhatItCannotGatherNamingTheEntity) {
         {{{21, "ADVANCED_FACE('',(#20),$,.T.)"}}, 23, "#21: ADVANCED_FACE parameter 3 is not a reference"},
         {{{21, "ADVANCED_FACE('',(#40),#10,.T.)"}}, 23, "#21: refers to #40, which the file does not define"},
         {{{21, "ADVANCED_FACE('',(#19),#10,.T.)"}}, 23, "#19: is EDGE_LOOP, where a face bound belongs"},
-        // A whole closed surface (a sphere, a torus) written as a face with no bound: no seam rule
-        // gives it a loop, so it is refused before the build.
+        // A face with no bound on a surface other than a sphere (a plane here, a torus in some
+        // files): no seam rule gives it a loop, so it is refused before the build.
         {{{21, "ADVANCED_FACE('',(),#10,.T.)"}}, 23, "#21: an ADVANCED_FACE with no bound is outside the subset the reader maps"},
         {{{21, "FACE_SURFACE('',(),#10,.T.)"}}, 23, "#21: a FACE_SURFACE with no bound is outside the subset the reader maps"},
         {{{20, "FACE_OUTER_BOUND('',#40,.T.)"}}, 23, "#20: refers to #40, which the file does not define"},

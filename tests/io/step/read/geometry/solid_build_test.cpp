@@ -4,10 +4,13 @@
 #include <cmath>
 #include <optional>
 #include <map>
+#include <numbers>
 #include <set>
 #include <string>
 
+#include "check/check.h"
 #include "io/step/read/geometry/geometry.h"
+#include "ops/measure/mass_properties.h"
 #include "support/io/step_builds.h"
 #include "support/io/step_geometry.h"
 #include "support/io/step_solids.h"
@@ -219,6 +222,51 @@ TEST(StepSolidBuild, AConeWithAVertexLoopAtItsApexGetsASeamThere) {
         roles.insert(r.begin(), r.end());
     }
     EXPECT_EQ(roles, (std::set<std::string>{role(15, 0), role(27, 0)}));
+}
+
+TEST(StepSolidBuild, AWholeSphereWithNoBoundGetsASeamAndItsPoles) {
+    struct Case {
+        const char* name;
+        std::string placement;  // #4 is the world's
+        double radius;
+        const char* sense;
+    };
+    const Case cases[] = {
+        {"at the origin", "#4", 2.0, ".T."},
+        {"tilted and moved", "#43", 0.5, ".T."},
+        {"written against its surface", "#4", 1.0, ".F."},
+    };
+    for (const Case& c : cases) {
+        const GeometryFile f(
+            "#40=CARTESIAN_POINT('',(1.,-2.,3.));#41=DIRECTION('',(1.,1.,1.));#42=DIRECTION('',(1.,-1.,0.));"
+            "#43=AXIS2_PLACEMENT_3D('',#40,#41,#42);#10=SPHERICAL_SURFACE(''," + c.placement + "," +
+            testing::step_real(c.radius) + ");#11=ADVANCED_FACE('',(),#10," + c.sense +
+            ");#12=CLOSED_SHELL('',(#11));#13=MANIFOLD_SOLID_BREP('',#12);");
+        topo::Model model;
+        math::Meter meter;
+        const auto read = f.geometry.solid(model, 13, 0, meter);
+        ASSERT_TRUE(read.has_value()) << c.name << ": " << halt_text(read);
+        EXPECT_EQ(topo::faces(model, read->body).value().size(), 1u) << c.name;
+        EXPECT_EQ(topo::vertices(model, read->body).value().size(), 2u) << c.name;
+        // The seam and a degenerate edge at each pole, all named by the face.
+        const auto edges = topo::edges(model, read->body).value();
+        ASSERT_EQ(edges.size(), 3u) << c.name;
+        std::size_t degenerate = 0;
+        for (const topo::Edge& e : edges) {
+            degenerate += model.edge(e.id).value()->geometry.is_degenerate() ? 1 : 0;
+            EXPECT_EQ(roles_of(read->provenance, e), (std::set<std::string>{role(11, 0)})) << c.name;
+        }
+        EXPECT_EQ(degenerate, 2u) << c.name;
+        const auto report = check::check(model, read->body, check::Level::Full, meter);
+        ASSERT_TRUE(report.has_value()) << c.name;
+        // Written against its surface, the sphere's one face points into it: the full check, which
+        // the read runs on every solid, refuses that body.
+        const bool inward = std::string(c.sense) == ".F.";
+        EXPECT_EQ(report->violations.empty(), !inward) << c.name;
+        if (inward) continue;
+        const double volume = ops::measure::mass_properties(model, read->body, meter).value().volume;
+        EXPECT_NEAR(volume, 4.0 / 3.0 * std::numbers::pi * std::pow(c.radius, 3), 1e-9 * volume) << c.name;
+    }
 }
 
 TEST(StepSolidBuild, RefusesAVertexLoopBesideTwoEdgeLoopsOrOffASingularPoint) {
