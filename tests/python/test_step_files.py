@@ -18,12 +18,8 @@ GUARD_SECONDS = 30
 # Files this reader cannot read, with the reason; each is still read, and each of its placed solids
 # must be refused naming the entities below, so that a change in what it gives shows.
 UNREADABLE = {
-    "bug24283_spheres.stp": ([7, 7], "a whole sphere written as a face with no bound, which no seam rule gives a "
-                                     "loop (the file places the one solid twice)"),
     "screw.step": ([482], "a TOROIDAL_SURFACE whose minor radius exceeds its major one: a torus crossing its axis, "
                           "which the kernel has no surface for"),
-    "xr1-db-214_3.stp": ([500], "the bound of face #500 jumps in (u, v) at vertex #311: its B-spline surface #238 is "
-                                "closed in v over clamped knots, so no period lets its pcurves meet"),
 }
 
 
@@ -69,3 +65,19 @@ def test_a_file_reads_as_other_readers_read_it(name):
     for body in bodies:
         report = model.check(body, "full")
         assert report.ok, str(report)
+
+
+# Single parts whose PRODUCT has a blank name (' ', as CATIA V5 writes it) and an id: the file
+# names the part by its id, and the tree shows that one product.
+SINGLE_PARTS = {
+    "bug3883_xr2-ct-214_nut.stp": "nut",
+    "bug3883_xr2-ct-214_l-bracket.stp": "l-bracket",
+}
+
+
+@pytest.mark.parametrize("name", sorted(SINGLE_PARTS))
+def test_a_single_part_shows_the_one_product_the_file_names(name):
+    if not FILES.exists():
+        pytest.skip(f"{FILES} is not in this checkout")
+    read = read_guarded(norve.Model(), (FILES / name).read_bytes().decode("utf-8", errors="replace"))
+    assert [(root.name, len(root.children), root.solids) for root in read.products] == [(SINGLE_PARTS[name], 0, [0])]
