@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -85,12 +86,33 @@ std::expected<void, GeomError> check_on_surface(const Curve& curve, double t0, d
     constexpr auto count = static_cast<std::uint32_t>(kCheckIntervals);
     std::span<const region::CosSin> table;
     if (circle != nullptr && memo != nullptr) table = memo->table(range, count);
+    // On a NURBS surface a sample is first followed from its neighbour's foot: a surface point
+    // within the tolerance settles it (the surface is at least that near), and only a sample that
+    // Newton leaves farther away is searched for over the whole surface.
+    const auto* nurbs = get_if<nurbs::NurbsSurface>(&surface);
+    std::optional<Vec2> near;
     for (std::size_t j = 0; j <= kCheckIntervals; ++j) {
         const double f = double(j) / double(kCheckIntervals);
         const double t = t0 * (1.0 - f) + t1 * f;
         const bool tabled = !table.empty() && std::bit_cast<std::uint64_t>(range.sample_parameter(j, count)) ==
                                                   std::bit_cast<std::uint64_t>(t);
         const Vec3 at = tabled ? circle->point_from(table[j].cs, table[j].sn) : curve.point(t);
+        if (nurbs != nullptr && near) {
+            const SurfaceProjection foot = nurbs->project_from(at, *near);
+            if (foot.distance <= linear) {
+                near = foot.uv;
+                continue;
+            }
+        }
+        if (nurbs != nullptr) {
+            const auto foot = nurbs->project(at);
+            if (!foot) return std::unexpected(foot.error());
+            near = foot->uv;
+            if (!(foot->distance <= linear))
+                return std::unexpected(
+                    GeomError::NotOnSurface{curve.geom_kind(), t, std::fabs(foot->distance), surface.geom_kind()});
+            continue;
+        }
         const auto measure = off_surface(surface, at);
         if (!measure) return std::unexpected(measure.error());
         if (std::isnan(*measure) || *measure > linear)
