@@ -269,6 +269,34 @@ TEST(StepSolidBuild, AWholeSphereWithNoBoundGetsASeamAndItsPoles) {
     }
 }
 
+// A whole torus as another kernel writes it: one face, one loop of the circle about the axis
+// and the tube circle through one vertex, each used twice.
+std::string whole_torus(const char* loop) {
+    return "#10=TOROIDAL_SURFACE('',#4,3.,1.);#11=CARTESIAN_POINT('',(4.,0.,0.));#12=VERTEX_POINT('',#11);"
+           "#13=CIRCLE('',#4,4.);#14=EDGE_CURVE('',#12,#12,#13,.T.);"
+           "#15=CARTESIAN_POINT('',(3.,0.,0.));#16=DIRECTION('',(0.,-1.,0.));#17=AXIS2_PLACEMENT_3D('',#15,#16,#3);"
+           "#18=CIRCLE('',#17,1.);#19=EDGE_CURVE('',#12,#12,#18,.T.);"
+           "#20=ORIENTED_EDGE('',*,*,#14,.T.);#21=ORIENTED_EDGE('',*,*,#19,.T.);#22=ORIENTED_EDGE('',*,*,#14,.F.);"
+           "#23=ORIENTED_EDGE('',*,*,#19,.F.);#24=EDGE_LOOP('',(" +
+           std::string(loop) +
+           "));#25=FACE_OUTER_BOUND('',#24,.T.);"
+           "#26=ADVANCED_FACE('',(#25),#10,.T.);#27=CLOSED_SHELL('',(#26));#28=MANIFOLD_SOLID_BREP('',#27);";
+}
+
+TEST(StepSolidBuild, AWholeTorusOfTwoSeamsEachUsedTwiceReads) {
+    const GeometryFile f(whole_torus("#20,#21,#22,#23"));
+    topo::Model model;
+    math::Meter meter;
+    const auto read = f.geometry.solid(model, 28, 0, meter);
+    ASSERT_TRUE(read.has_value()) << halt_text(read);
+    EXPECT_EQ(topo::edges(model, read->body).value().size(), 2u);
+    const auto report = check::check(model, read->body, check::Level::Full, meter);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_TRUE(report->violations.empty());
+    const double volume = ops::measure::mass_properties(model, read->body, meter).value().volume;
+    EXPECT_NEAR(volume, 2.0 * std::numbers::pi * std::numbers::pi * 3.0, 1e-9 * volume);
+}
+
 TEST(StepSolidBuild, RefusesAVertexLoopBesideTwoEdgeLoopsOrOffASingularPoint) {
     struct Case {
         std::map<int, std::string> changes;
