@@ -1,5 +1,8 @@
 // io/step/read/geometry/face_loops.cpp: the loop pass of a solid's build, face by face.
+#include <algorithm>
+#include <map>
 #include <numbers>
+#include <span>
 #include <variant>
 
 #include "geom/pcurve/pcurve.h"
@@ -57,6 +60,7 @@ std::expected<FaceRead, Refusal> SolidBuild::face_pass(const topology::FileFace&
     for (const Bound& bound : face.bounds)
         if (const Bound::EdgeLoop* loop = bound.edge_loop())
             read.loops.push_back(NORVE_TRY(edge_loop(face, *loop, read, vertex_loop, pcurves)));
+    if (vertex_loop == nullptr) NORVE_TRY(whole_torus(face, read));
     if (vertex_loop == nullptr) NORVE_TRY(band_seam(face, read));
 
     rebuilt_entities_.resize(rebuilt_.size(), face.entity);
@@ -93,6 +97,59 @@ std::expected<void, Refusal> SolidBuild::whole_sphere(const topology::FileFace& 
     NORVE_TRY(unstopped());
     if (!met) return std::unexpected(unsupported(face.entity, "a whole sphere whose seam does not meet its poles"));
     read.loops.push_back(std::move(*walked));
+    return {};
+}
+
+namespace {
+
+// Twice the signed area the loop's pcurves enclose in (u, v), from a few points of each use.
+double signed_area(std::span<const Use> loop) {
+    constexpr int kPoints = 8;
+    double twice = 0.0;
+    for (const Use& use : loop)
+        for (int k = 0; k < kPoints; ++k) {
+            const auto at = [&](int j) {
+                const double f = double(j) / kPoints;
+                const double t = use.reversed ? use.range.hi * (1.0 - f) + use.range.lo * f
+                                              : use.range.lo * (1.0 - f) + use.range.hi * f;
+                return use.pcurve.point(t);
+            };
+            twice += at(k).cross(at(k + 1));
+        }
+    return twice;
+}
+
+}  // namespace
+
+std::expected<void, Refusal> SolidBuild::whole_torus(const topology::FileFace& face, FaceRead& read) {
+    // A whole torus: one loop in which every edge runs once each way.
+    if (read.surface->kind() != geom::SurfaceKind::Torus || read.loops.size() != 1 || read.loops[0].empty())
+        return {};
+    std::vector<Use>& loop = read.loops[0];
+    std::map<std::size_t, int> runs;
+    for (const Use& use : loop) {
+        const auto* edge = use.edge.get_read();
+        if (edge == nullptr) return {};
+        runs[edge->index] += use.reversed ? -1 : 1;
+    }
+    const bool each_way = std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r.second == 0; });
+    if (loop.size() != 2 * runs.size() || !each_way) return {};
+    // Either way round the loop bounds the one face the torus can have; run against the face's
+    // side it would enclose nothing, so it is turned.
+    const double area = signed_area(loop);
+    if (read.reverse ? area <= 0.0 : area >= 0.0) return {};
+    std::reverse(loop.begin(), loop.end());
+    for (Use& use : loop) {
+        std::swap(use.start, use.end);
+        use.reversed = !use.reversed;
+    }
+    const topology::Junctions junctions = this->junctions(read);
+    auto walked = junctions.walk(std::move(loop), rebuilt_);
+    if (!walked) return std::unexpected(unsupported(face.entity, "a whole torus whose turned bound does not close"));
+    auto met = junctions.meet(*walked, meter_);
+    NORVE_TRY(unstopped());
+    if (!met) return std::unexpected(unsupported(face.entity, "a whole torus whose turned bound does not meet"));
+    loop = std::move(*walked);
     return {};
 }
 

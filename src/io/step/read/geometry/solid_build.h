@@ -88,6 +88,8 @@ private:
                                             double t, platform::Vec3 point);
     std::expected<void, Refusal> apex_seam(const topology::FileFace& face, FaceRead& read, std::size_t loop,
                                            const geom::Singularity& apex);
+    // The one loop of a whole torus turned when it runs against the face.
+    std::expected<void, Refusal> whole_torus(const topology::FileFace& face, FaceRead& read);
     // The one loop of a whole sphere, a face with no bound.
     std::expected<void, Refusal> whole_sphere(const topology::FileFace& face, FaceRead& read);
     topology::Junctions junctions(const FaceRead& read) const;

@@ -283,18 +283,21 @@ std::string whole_torus(const char* loop) {
            "#26=ADVANCED_FACE('',(#25),#10,.T.);#27=CLOSED_SHELL('',(#26));#28=MANIFOLD_SOLID_BREP('',#27);";
 }
 
-TEST(StepSolidBuild, AWholeTorusOfTwoSeamsEachUsedTwiceReads) {
-    const GeometryFile f(whole_torus("#20,#21,#22,#23"));
-    topo::Model model;
-    math::Meter meter;
-    const auto read = f.geometry.solid(model, 28, 0, meter);
-    ASSERT_TRUE(read.has_value()) << halt_text(read);
-    EXPECT_EQ(topo::edges(model, read->body).value().size(), 2u);
-    const auto report = check::check(model, read->body, check::Level::Full, meter);
-    ASSERT_TRUE(report.has_value());
-    EXPECT_TRUE(report->violations.empty());
-    const double volume = ops::measure::mass_properties(model, read->body, meter).value().volume;
-    EXPECT_NEAR(volume, 2.0 * std::numbers::pi * std::numbers::pi * 3.0, 1e-9 * volume);
+TEST(StepSolidBuild, AWholeTorusOfTwoSeamsEachUsedTwiceReadsEitherWayRound) {
+    for (const char* loop : {"#20,#21,#22,#23", "#20,#23,#22,#21"}) {
+        SCOPED_TRACE(loop);
+        const GeometryFile f(whole_torus(loop));
+        topo::Model model;
+        math::Meter meter;
+        const auto read = f.geometry.solid(model, 28, 0, meter);
+        ASSERT_TRUE(read.has_value()) << halt_text(read);
+        EXPECT_EQ(topo::edges(model, read->body).value().size(), 2u);
+        const auto report = check::check(model, read->body, check::Level::Full, meter);
+        ASSERT_TRUE(report.has_value());
+        EXPECT_TRUE(report->violations.empty());
+        const double volume = ops::measure::mass_properties(model, read->body, meter).value().volume;
+        EXPECT_NEAR(volume, 2.0 * std::numbers::pi * std::numbers::pi * 3.0, 1e-9 * volume);
+    }
 }
 
 TEST(StepSolidBuild, RefusesAVertexLoopBesideTwoEdgeLoopsOrOffASingularPoint) {
