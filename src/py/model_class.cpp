@@ -1,7 +1,8 @@
 // py/model_class.cpp: the Python `Model`: its identity (repr, comparison, hash) and its method
 // table. The methods themselves come from one file per family (py/methods/construct.cpp,
-// py/methods/boolean.cpp, py/methods/walks.cpp, py/methods/tessellate.cpp, py/methods/native.cpp,
-// py/methods/step_write.cpp, ...), each attaching them through py/core/method.h.
+// py/methods/boolean.cpp, py/methods/blend.cpp, py/methods/walks.cpp, py/methods/tessellate.cpp,
+// py/methods/native.cpp, py/methods/step_write.cpp, ...), each attaching them through
+// py/core/method.h.
 #include "py/model_class.h"
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/siphash.h"
 #include "py/core/class.h"
 #include "py/core/model.h"
+#include "py/methods/blend.h"
 #include "py/methods/body_stream.h"
 #include "py/methods/boolean.h"
 #include "py/methods/construct.h"
@@ -84,6 +86,7 @@ pb::handle make_model_type() {
     });
     def_construction(cls);
     def_booleans(cls);
+    def_blends(cls);
     def_offsets(cls);
     def_walks(cls);
     def_tessellation(cls);

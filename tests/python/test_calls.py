@@ -53,6 +53,8 @@ CALLS = [
     ("Model", "common", lambda f: f.model, lambda f: (f.box, overlapping(f)), PAIR, is_pair),
     ("Model", "cut_many", lambda f: f.model, lambda f: (f.box, [overlapping(f)]), PAIR, is_pair),
     ("Model", "fuse_many", lambda f: f.model, lambda f: ([f.box, overlapping(f)],), PAIR, is_pair),
+    ("Model", "fillet", lambda f: f.model, lambda f: (f.box, [f.edge], 0.2), PAIR, is_pair),
+    ("Model", "chamfer", lambda f: f.model, lambda f: (f.box, [f.edge], 0.2), PAIR, is_pair),
     ("Model", "offset_faces", lambda f: f.model, lambda f: (f.box, f.record.generated_from(f.top), 0.5), PAIR,
      is_pair),
     ("Model", "shell", lambda f: f.model, lambda f: (f.box, f.record.generated_from(f.top), 0.25), PAIR, is_pair),
