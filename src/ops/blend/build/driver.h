@@ -1,5 +1,6 @@
 // ops/blend/build/driver.h
 #pragma once
+#include <cstddef>
 #include <expected>
 #include <map>
 #include <set>
@@ -7,7 +8,10 @@
 #include <vector>
 
 #include "math/control.h"
+#include "ops/blend/build/blends.h"
 #include "ops/blend/context.h"
+#include "ops/blend/ring.h"
+#include "ops/blend/stripe.h"
 #include "ops/op_error.h"
 #include "ops/roles.h"
 #include "topo/handle.h"
@@ -26,15 +30,16 @@ namespace norve::ops::blend {
 std::expected<ops::Made, OpError> build(topo::Model& model, topo::Body body, std::span<const topo::EdgeId> edges,
                                         BlendKind kind, double value, math::Meter& meter);
 
-// The chained edges sorted by their geometry, each list in the body's edge order.
+// The chained edges sorted by their geometry, each list in the body's edge order; a closed edge
+// is made a ring at once.
 struct Classified {
-    std::vector<topo::EdgeId> closed;  // a curve whose two vertices are one: a ring of its own
-    std::vector<topo::EdgeId> arcs;    // the other circles
-    std::vector<topo::EdgeId> open;    // any other curve, and a degenerate edge
+    std::vector<Ring> rings;         // of the closed edges
+    std::vector<topo::EdgeId> arcs;  // the circles that are not closed
+    std::vector<topo::EdgeId> open;  // any other curve, and a degenerate edge
 };
 
 // The body's edges that are in `chained`, in walk order, sorted as above.
-std::expected<Classified, OpError> classify(const topo::Model& model, topo::Body body,
+std::expected<Classified, OpError> classify(const BlendCtx& ctx, topo::Body body,
                                             const std::set<topo::EdgeId>& chained);
 
 // Each vertex where blended edges end with those edges (open ones first, then arcs; each under
@@ -52,5 +57,21 @@ std::expected<VertexMap, OpError> vertex_map(const BlendCtx& ctx, const Classifi
 // Drops from the map every vertex that is not tangent and has an arc among its edges: the ring's
 // own end handles it.
 void prune(VertexMap& map, const Classified& classified);
+
+// Where each blended edge's stripe and ring stand in their lists.
+struct Indices {
+    std::map<topo::EdgeId, std::size_t> stripes;
+    std::map<topo::EdgeId, std::size_t> rings;
+};
+
+Indices join_blends(std::span<const Stripe> stripes, std::span<const Ring> rings);
+
+// The junctions, miters and corners at the vertices of the pruned map, in vertex order.
+std::expected<Joins, OpError> vertex_joins(const BlendCtx& ctx, const VertexMap& map, const Indices& indices,
+                                           std::span<const Stripe> stripes, std::span<const Ring> rings);
+
+// Each stripe with its two ends and its two contacts, in stripe order.
+std::expected<std::vector<Blend>, OpError> make_blends(const BlendCtx& ctx, std::vector<Stripe> stripes,
+                                                       const Joins& joins);
 
 }  // namespace norve::ops::blend

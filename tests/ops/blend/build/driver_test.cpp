@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "check/check.h"
 #include "ops/blend/blend.h"
+#include "ops/boolean/boolean.h"
+#include "ops/construct/primitive_cylinder.h"
+#include "ops/measure/mass_properties.h"
 #include "support/ops/blend_fixture.h"
 #include "support/ops/offset_fixture.h"
 #include "topo/walk.h"
@@ -129,6 +133,123 @@ TEST(BlendBuild, StopsOnTheBudgetAndChangesNothing) {
         EXPECT_TRUE(r.error().is<OpError::Interrupted>()) << r.error().message();
         EXPECT_EQ(model.lengths(), lengths);
     }
+}
+
+// The blended body through fillet and chamfer: every result passes the full checker and its
+// volume is held to its closed form.
+
+// The volume the blend removes (a negative figure where it adds material) and the body it made.
+struct Blended {
+    topo::Body body;
+    double volume = 0.0;
+};
+
+Blended blended(topo::Model& model, topo::Body body, const std::vector<topo::EdgeId>& ids, BlendKind kind, double value) {
+    std::vector<topo::Edge> edges;
+    for (topo::EdgeId e : ids) edges.push_back({e, topo::Orientation::Forward});
+    math::Meter meter;
+    const double before = testing::ok(measure::mass_properties(model, body, meter)).volume;
+    const ops::Made made = testing::ok(blend::blend(model, body, edges, kind, value, meter));
+    const check::Report report = check::check(model, made.body, check::Level::Full);
+    EXPECT_TRUE(report.violations.empty()) << report.text();
+    return {made.body, before - testing::ok(measure::mass_properties(model, made.body, meter)).volume};
+}
+
+// Edges of the 2-cube: one, two meeting at a corner whose third edge stays (a miter), the three at
+// one corner, all twelve; r = 0.2.
+TEST(BlendBuild, BlendsBoxEdgesToTheClosedFormVolume) {
+    const double r = 0.2, L = 2.0, pi = M_PI;
+    const double fillet_edge = (1 - pi / 4) * r * r, chamfer_edge = 0.5 * r * r;
+    struct Case {
+        std::string name;
+        std::vector<std::pair<Vec3, Vec3>> edges;
+        double fillet, chamfer;  // the volume removed
+    };
+    const Vec3 o{0, 0, 0}, x{2, 0, 0}, y{0, 2, 0}, z{0, 0, 2};
+    const Case cases[] = {
+        {"one edge", {{o, x}}, fillet_edge * L, chamfer_edge * L},
+        {"two edges in a miter", {{o, x}, {o, y}}, 2 * fillet_edge * L - (5.0 / 3 - pi / 2) * r * r * r,
+         2 * chamfer_edge * L - r * r * r / 3},
+        {"three edges in a corner", {{o, x}, {o, y}, {o, z}},
+         3 * fillet_edge * (L - r) + r * r * r * (1 - pi / 6), 3 * chamfer_edge * (L - r) + 5 * r * r * r / 6},
+        // Every edge: the cube rounded by a ball about its inner cube of side L - 2r, or cut back
+        // along every edge and corner.
+        {"all twelve edges", {},
+         L * L * L - (std::pow(L - 2 * r, 3) + 6 * r * std::pow(L - 2 * r, 2) + 3 * pi * r * r * (L - 2 * r) +
+                      4 * pi * r * r * r / 3),
+         6 * L * r * r - 16 * r * r * r / 3},
+    };
+    for (const Case& c : cases)
+        for (BlendKind kind : {BlendKind::Fillet, BlendKind::Chamfer}) {
+            topo::Model model;
+            const topo::Body body = testing::box(model, {2, 2, 2});
+            std::vector<topo::EdgeId> ids;
+            for (const auto& [a, b] : c.edges) ids.push_back(edge_between(model, body, a, b));
+            if (c.edges.empty())
+                for (const topo::Edge& e : testing::ok(topo::edges(model, body))) ids.push_back(e.id);
+            const Blended made = blended(model, body, ids, kind, r);
+            EXPECT_NEAR(made.volume, kind == BlendKind::Fillet ? c.fillet : c.chamfer, 1e-9) << c.name;
+        }
+}
+
+// The spandrel a fillet of radius r removes from (or adds to) a right-angled edge, and the distance
+// of its centroid from the edge along either face: the fillet's (1 - pi/4) r^2 at
+// r (10 - 3 pi) / (12 - 3 pi), the chamfer's r^2 / 2 at r / 3.
+std::pair<double, double> section_of(BlendKind kind, double r) {
+    if (kind == BlendKind::Chamfer) return {0.5 * r * r, r / 3};
+    return {(1 - M_PI / 4) * r * r, r * (10 - 3 * M_PI) / (12 - 3 * M_PI)};
+}
+
+// Edges of boolean and sweep results, convex and concave: the rim of a hole through a plate (a
+// ring that removes material about the hole's axis at the hole's radius plus the centroid's
+// distance), the inner edge of an L made by a fuse (a straight edge that adds material), the base
+// of a boss fused on a plate (a ring that adds material outside the boss).
+TEST(BlendBuild, BlendsEdgesOfBooleanResultsToTheClosedFormVolume) {
+    const double r = 0.2;
+    struct Case {
+        std::string name;
+        std::function<topo::Body(topo::Model&)> make;
+        std::function<topo::EdgeId(const topo::Model&, topo::Body)> edge;
+        std::function<double(BlendKind)> removed;
+    };
+    using boolean::Selection;
+    const auto boolean = [](topo::Model& model, Selection how, topo::Body a, topo::Body b) {
+        math::Meter meter;
+        const topo::Body both[] = {a, b};
+        return testing::ok(boolean::many(model, both, how, meter)).body;
+    };
+    // The upright cylinder of radius `radius` and height `height` on `base`.
+    const auto post = [](topo::Model& model, Vec3 base, double radius, double height) {
+        math::Meter meter;
+        return testing::ok(primitive_cylinder(model, *math::Axis::make(base, {0, 0, 1}), radius, height, meter)).body;
+    };
+    const Case cases[] = {
+        {"the rim of a hole through a plate",
+         [&](topo::Model& m) { return boolean(m, Selection::Cut, testing::box(m, {4, 4, 1}), post(m, {2, 2, -1}, 1, 3)); },
+         [](const topo::Model& m, topo::Body b) { return edge_between(m, b, {3, 2, 1}); },
+         [&](BlendKind kind) {
+             const auto [area, offset] = section_of(kind, r);
+             return 2 * M_PI * (1 + offset) * area;
+         }},
+        {"the inner edge of an L",
+         [&](topo::Model& m) { return boolean(m, Selection::Fuse, testing::box(m, {4, 1, 2}), testing::box(m, {1, 4, 2})); },
+         [](const topo::Model& m, topo::Body b) { return edge_between(m, b, {1, 1, 0}, Vec3{1, 1, 2}); },
+         [&](BlendKind kind) { return -section_of(kind, r).first * 2; }},
+        {"the base of a boss",
+         [&](topo::Model& m) { return boolean(m, Selection::Fuse, testing::box(m, {4, 4, 1}), post(m, {2, 2, 0.5}, 1, 2)); },
+         [](const topo::Model& m, topo::Body b) { return edge_between(m, b, {3, 2, 1}); },
+         [&](BlendKind kind) {
+             const auto [area, offset] = section_of(kind, r);
+             return -2 * M_PI * (1 + offset) * area;
+         }},
+    };
+    for (const Case& c : cases)
+        for (BlendKind kind : {BlendKind::Fillet, BlendKind::Chamfer}) {
+            topo::Model model;
+            const topo::Body body = c.make(model);
+            const Blended made = blended(model, body, {c.edge(model, body)}, kind, r);
+            EXPECT_NEAR(made.volume, c.removed(kind), 1e-9) << c.name;
+        }
 }
 
 }  // namespace NORVE_TEST_NAMESPACE
