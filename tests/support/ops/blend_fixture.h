@@ -45,6 +45,21 @@ inline topo::Body cusp_prism(topo::Model& model) {
     return ok(sweep::extrude(model, norve::testing::profile(loop), {0, 0, 1}, 1, meter)).body;
 }
 
+// A slab of height 1 over a stadium: the straight sides from (0, 0) to (2, 0) and from (2, 2) to
+// (0, 2), round ends of radius 1 about (2, 1) and (0, 1). Each straight edge of the top meets a
+// round one tangentially, over a smooth vertical edge between the flat and the round side.
+inline topo::Body stadium_slab(topo::Model& model) {
+    using geom::region::ProfileLoop;
+    using geom::region::ProfileSegment;
+    const ProfileLoop loop{ProfileLoop::Path{{0, 0},
+                                             {{ProfileSegment::LineTo{{2, 0}}},
+                                              {ProfileSegment::ArcTo{{2, 2}, {3, 1}}},
+                                              {ProfileSegment::LineTo{{0, 2}}},
+                                              {ProfileSegment::ArcTo{{0, 0}, {-1, 1}}}}}};
+    math::Meter meter;
+    return ok(sweep::extrude(model, norve::testing::profile(loop), {0, 0, 1}, 1, meter)).body;
+}
+
 // The edge of `body` running between the two points (either way), or, with `b` absent, the
 // closed edge through `a`.
 inline topo::EdgeId edge_between(const topo::Model& model, topo::Body body, platform::Vec3 a,

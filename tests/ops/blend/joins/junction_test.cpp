@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "ops/blend/rings/ring.h"
+#include "ops/construct/primitive_cylinder.h"
 #include "support/ops/blend_fixture.h"
 #include "support/ops/expect_ok.h"
+#include "support/ops/offset_fixture.h"
 
 namespace norve::ops::blend {
 namespace NORVE_TEST_NAMESPACE {
@@ -170,6 +173,138 @@ TEST(Junction, AStoppedMeterEndsItFirst) {
     const auto m = junction(c.model, *c.on->view, c.low, c.high, 1e-7, 1e-12, c.split.middle, spent);
     ASSERT_FALSE(m);
     EXPECT_TRUE(m.error().get_if<OpError::Interrupted>()) << m.error().message();
+}
+
+// `pcurve` lies on the run's blend surface along `m`'s section and starts on side `side`'s contact
+// at the run parameter: a stripe's band edge, or a ring contact's own point on its surface.
+void expect_placed(RunSource source, const Miter& m, std::size_t r, double param, const char* name) {
+    const geom::Curve2& pcurve = m.pcurves[r];
+    const geom::Surface& surface = source.is_ring() ? source.ring()->surface : source.stripe()->surface;
+    for (double f : {0.0, 0.4, 1.0}) {
+        const double t = m.range[0] + f * (m.range[1] - m.range[0]);
+        const platform::Vec2 uv = pcurve.point(t);
+        EXPECT_LT((surface.point(uv.x, uv.y) - m.curve.point(t)).norm(), 1e-7) << name << r << f;
+    }
+    const platform::Vec2 at = pcurve.point(m.range[0]);
+    const std::uint8_t side = m.sides[r];
+    if (const Stripe* s = source.stripe()) {
+        EXPECT_NEAR(at.x, side == 0 ? 0.0 : s->span, 1e-9) << name << r;
+        return;
+    }
+    const Ring& ring = *source.ring();
+    EXPECT_NEAR(at.x, ring.contacts[0].on_blend.point(param).x, 1e-9) << name << r;
+    EXPECT_NEAR(at.y, ring.contacts[side].on_blend.point(param).y, 1e-9) << name << r;
+}
+
+// The stadium slab's top front edge (a stripe) and the top of its round end (a ring) at (2, 0, 1):
+// they share the top, and the smooth vertical edge there runs between their other faces.
+TEST(Junction, AStripeMeetsARingOnTheSharedFaceAndCutsTheThirdEdge) {
+    const Vec3 at{2, 0, 1};
+    for (BlendKind kind : {BlendKind::Fillet, BlendKind::Chamfer}) {
+        const char* name = kind == BlendKind::Fillet ? "fillet" : "chamfer";
+        topo::Model model;
+        const topo::Body body = testing::stadium_slab(model);
+        const BlendOn on(model, body, kValue, kind);
+        const topo::EdgeId straight = edge_between(model, body, Vec3{0, 0, 1}, at);
+        const topo::EdgeId round = edge_between(model, body, at, Vec3{2, 2, 1});
+        const topo::EdgeId third = edge_between(model, body, Vec3{2, 0, 0}, at);
+        const topo::VertexId vertex = testing::vertex_at(model, *on.view, at);
+        const topo::VertexId other = testing::vertex_at(model, *on.view, {2, 2, 1});
+        const Stripe s = ok(stripe(on.ctx, straight));
+        const Ring ring_run = ok(ring(on.ctx, *on.meter, round, {vertex, other}));
+        for (bool swapped : {false, true}) {
+            const RunSource a = swapped ? RunSource(ring_run) : RunSource(s);
+            const RunSource b = swapped ? RunSource(s) : RunSource(ring_run);
+            const Miter m = ok(junction(model, *on.view, a, b, on.ctx.default_tolerance, on.ctx.angular_tolerance,
+                                        vertex, *on.meter));
+            EXPECT_EQ(m.edges, (swapped ? std::array<topo::EdgeId, 2>{round, straight}
+                                        : std::array<topo::EdgeId, 2>{straight, round}))
+                << name;
+            // M0 on the top, M1 set back down the vertical edge, which is cut there.
+            EXPECT_LT((m.start - Vec3{2, kValue, 1}).norm(), 1e-9) << name;
+            EXPECT_LT((m.end - Vec3{2, 0, 1 - kValue}).norm(), 1e-9) << name;
+            EXPECT_LT((m.curve.point(m.range[0]) - m.start).norm(), 1e-9) << name;
+            EXPECT_LT((m.curve.point(m.range[1]) - m.end).norm(), 1e-9) << name;
+            EXPECT_FALSE(m.start_trim) << name;
+            ASSERT_TRUE(m.end_trim) << name;
+            EXPECT_EQ(m.end_trim->edge, third) << name;
+            const topo::record::Edge* cut = *model.edge(third);
+            EXPECT_EQ(m.end_trim->at_start, cut->start == vertex) << name;
+            EXPECT_LT(((*model.curve(*cut->geometry.curve()))->point(m.end_trim->t) - m.end).norm(), 1e-9) << name;
+            EXPECT_GE(m.end_tolerance, cut->tolerance) << name;
+            const topo::record::Edge* ring_edge = *model.edge(round);
+            const double ring_param = ring_edge->start == vertex ? ring_run.range[0] : ring_run.range[1];
+            const double stripe_param = (*model.edge(straight))->geometry.range().hi();
+            const std::array<double, 2> params = swapped ? std::array<double, 2>{ring_param, stripe_param}
+                                                         : std::array<double, 2>{stripe_param, ring_param};
+            for (std::size_t r = 0; r < 2; ++r) {
+                EXPECT_EQ(m.params[r][0], params[r]) << name << r;
+                EXPECT_EQ(m.params[r][1], params[r]) << name << r;
+                expect_placed(r == 0 ? a : b, m, r, params[r], name);
+            }
+            if (kind == BlendKind::Chamfer) {
+                EXPECT_TRUE(geom::holds<geom::Line>(m.curve)) << name;
+                continue;
+            }
+            const auto& circle = geom::get<geom::Circle>(m.curve);
+            EXPECT_NEAR(circle.radius, kValue, 1e-12) << name;
+            EXPECT_LT((circle.frame.origin() - Vec3{2, kValue, 1 - kValue}).norm(), 1e-9) << name;
+            EXPECT_NEAR(m.range[1], M_PI / 2, 1e-12) << name;
+        }
+    }
+}
+
+// A cylinder's top rim split into two half arcs: both rings share the top and the side, and
+// meet at the new vertex with no other edge and at the seam vertex over the side's seam.
+TEST(Junction, TwoRingsMeetOverTheSeamOrOverNothing) {
+    for (BlendKind kind : {BlendKind::Fillet, BlendKind::Chamfer}) {
+        const char* name = kind == BlendKind::Fillet ? "fillet" : "chamfer";
+        topo::Model model;
+        math::Meter meter;
+        const topo::Body cylinder =
+            ok(primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1.0, 1.0, meter)).body;
+        const topo::EdgeId rim = edge_between(model, cylinder, Vec3{1, 0, 1});
+        const testing::Split split = testing::split_edge(model, cylinder, rim, M_PI);
+        const topo::VertexId seam_vertex = (*model.edge(split.low))->start;
+        const BlendOn on(model, split.body, kValue, kind);
+        const Ring low = ok(ring(on.ctx, *on.meter, split.low, {seam_vertex, split.middle}));
+        const Ring high = ok(ring(on.ctx, *on.meter, split.high, {seam_vertex, split.middle}));
+        topo::EdgeId seam;
+        for (topo::EdgeId e : on.view->edges_at.at(seam_vertex))
+            if (e != split.low && e != split.high) seam = e;
+        struct At {
+            topo::VertexId vertex;
+            Vec3 point;
+            bool cut;
+        };
+        for (const At& v : {At{split.middle, {-1, 0, 1}, false}, At{seam_vertex, {1, 0, 1}, true}}) {
+            const Miter m = ok(junction(model, *on.view, low, high, on.ctx.default_tolerance,
+                                        on.ctx.angular_tolerance, v.vertex, *on.meter));
+            // The section runs in the meridian plane from the top's contact to the side's, or back.
+            const Vec3 top = v.point * (1 - kValue) + Vec3{0, 0, kValue};
+            const Vec3 side = v.point - Vec3{0, 0, kValue};
+            EXPECT_LT(std::min((m.start - top).norm(), (m.start - side).norm()), 1e-9) << name;
+            EXPECT_LT(std::min((m.end - top).norm(), (m.end - side).norm()), 1e-9) << name;
+            EXPECT_GT((m.end - m.start).norm(), kValue) << name;
+            EXPECT_LT((m.curve.point(m.range[0]) - m.start).norm(), 1e-9) << name;
+            EXPECT_LT((m.curve.point(m.range[1]) - m.end).norm(), 1e-9) << name;
+            EXPECT_FALSE(m.start_trim) << name;
+            ASSERT_EQ(m.end_trim.has_value(), v.cut) << name;
+            const std::array<const Ring*, 2> runs{&low, &high};
+            for (std::size_t r = 0; r < 2; ++r) {
+                const topo::record::Edge* e = *model.edge(runs[r]->edge);
+                const double param = runs[r]->range[e->start == v.vertex ? 0 : 1];
+                EXPECT_EQ(m.params[r][0], param) << name << r;
+                expect_placed(*runs[r], m, r, param, name);
+            }
+            if (!v.cut) continue;
+            // The seam is cut where the section reaches the side.
+            EXPECT_EQ(m.end_trim->edge, seam) << name;
+            EXPECT_LT((m.end - side).norm(), 1e-9) << name;
+            const topo::record::Edge* cut = *model.edge(seam);
+            EXPECT_LT(((*model.curve(*cut->geometry.curve()))->point(m.end_trim->t) - side).norm(), 1e-9) << name;
+        }
+    }
 }
 
 // Ids for a view made by hand: faces 0-3, the run edges 0 and 1, other edges 2 and 3, vertex 0.
