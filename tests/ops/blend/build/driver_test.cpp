@@ -12,6 +12,7 @@
 #include "check/check.h"
 #include "ops/blend/blend.h"
 #include "ops/boolean/boolean.h"
+#include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/measure/mass_properties.h"
 #include "support/ops/blend_fixture.h"
@@ -231,8 +232,12 @@ TEST(BlendBuild, BlendsEdgesOfBooleanResultsToTheClosedFormVolume) {
              const auto [area, offset] = section_of(kind, r);
              return 2 * M_PI * (1 + offset) * area;
          }},
-        {"the inner edge of an L",
-         [&](topo::Model& m) { return boolean(m, Selection::Fuse, testing::box(m, {4, 1, 2}), testing::box(m, {1, 4, 2})); },
+        {"the inner edge of an L cut from a block",
+         [&](topo::Model& m) {
+             math::Meter meter;
+             const topo::Body notch = testing::ok(primitive_box(m, {1, 1, -1}, {5, 5, 3}, meter)).body;
+             return boolean(m, Selection::Cut, testing::box(m, {4, 4, 2}), notch);
+         },
          [](const topo::Model& m, topo::Body b) { return edge_between(m, b, {1, 1, 0}, Vec3{1, 1, 2}); },
          [&](BlendKind kind) { return -section_of(kind, r).first * 2; }},
         {"the base of a boss",
@@ -250,6 +255,26 @@ TEST(BlendBuild, BlendsEdgesOfBooleanResultsToTheClosedFormVolume) {
             const Blended made = blended(model, body, {c.edge(model, body)}, kind, r);
             EXPECT_NEAR(made.volume, c.removed(kind), 1e-9) << c.name;
         }
+}
+
+// A fuse keeps each operand's faces, so the L of two fused bars has two coplanar end faces and a
+// fourth edge at each end of its inner edge: a corner the face ends do not cover, refused with the
+// model left as it was.
+TEST(BlendBuild, RefusesTheInnerEdgeOfAnLWhoseEndsMeetAFourthEdge) {
+    topo::Model model;
+    math::Meter meter;
+    const topo::Body bars[] = {testing::box(model, {4, 1, 2}), testing::box(model, {1, 4, 2})};
+    const topo::Body body = testing::ok(boolean::many(model, bars, boolean::Selection::Fuse, meter)).body;
+    const topo::Edge edge{edge_between(model, body, {1, 1, 0}, Vec3{1, 1, 2}), topo::Orientation::Forward};
+    const auto lengths = model.lengths();
+    for (BlendKind kind : {BlendKind::Fillet, BlendKind::Chamfer}) {
+        const auto r = blend::blend(model, body, std::span<const topo::Edge>(&edge, 1), kind, 0.2, meter);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_NE(r.error().message().find("the corner at the edge's end is one the blend's closed forms do not cover"),
+                  std::string::npos)
+            << r.error().message();
+        EXPECT_EQ(model.lengths(), lengths);
+    }
 }
 
 }  // namespace NORVE_TEST_NAMESPACE
