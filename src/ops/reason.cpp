@@ -9,7 +9,9 @@ namespace norve::ops {
 std::string InputReason::text() const {
     return std::visit(
         platform::Overload{
-            [](NotFinite r) { return std::string(r.name) + " is not finite"; },
+            [](const NotFinite& r) {
+                return std::string(r.name) + (r.value.empty() ? "" : " = " + r.value) + " is not finite";
+            },
             [](NotPositive r) { return std::string(r.name) + " must be positive, not " + platform::plain(r.value); },
             [](NoThickness) -> std::string { return "the result has no thickness"; },
             [](ShellsTouch) -> std::string {

@@ -12,9 +12,10 @@ namespace norve::ops {
 // Why a result is degenerate, grouped by the operations that find it. Each group's variant
 // order is its catalogue order.
 
-// Bad input, shared by every operation. `name` names the argument ("min", "x extent", ...).
+// Bad input, shared by every operation. `name` names the argument ("min", "x extent", ...);
+// `value`, when not empty, is the text of the offending value, written after the name.
 struct InputReason {
-    struct NotFinite { std::string_view name; };
+    struct NotFinite { std::string_view name; std::string value = {}; };
     struct NotPositive { std::string_view name; double value = 0.0; };
     struct NoThickness {};
     struct ShellsTouch {};

@@ -152,18 +152,21 @@ def test_cones_without_a_closed_form():
     assert m.distance(a, stepped).distance == pytest.approx(0.5, abs=1e-9)
 
 
-@pytest.mark.parametrize("operand, message", [
-    ("shell", "degenerate result: only a point, a vertex, an edge, a face or a solid has a distance (+s0)"),
-    ((float("nan"), 0, 0), "degenerate result: the point is not finite"),
-    ((0, float("inf"), 0), "degenerate result: the point is not finite"),
+@pytest.mark.parametrize("operand, first, message", [
+    ("shell", True, "degenerate result: only a point, a vertex, an edge, a face or a solid has a distance (+s0)"),
+    ((float("nan"), 0, 0), True, "degenerate result: the point a = {NaN, 0, 0} is not finite"),
+    ((0, float("inf"), 0), True, "degenerate result: the point a = {0, inf, 0} is not finite"),
+    ((2.5, 0, -float("inf")), False, "degenerate result: the point b = {2.5, 0, -inf} is not finite"),
 ])
-def test_refusals(box, operand, message):
+def test_refusals(box, operand, first, message):
     m, body, _ = box
     if operand == "shell":
         operand = m.shells(body)[0]
+    before = m.to_native()
     with pytest.raises(norve.OpDegenerateError, match=re.escape(message)) as raised:
-        m.distance(operand, body)
+        m.distance(operand, body) if first else m.distance(body, operand)
     assert str(raised.value) == message
+    assert m.to_native() == before
 
 
 def test_a_stale_handle_and_arguments_of_the_wrong_kind(box):

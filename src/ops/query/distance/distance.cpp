@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/classify/classifier.h"
+#include "geom/error.h"
 #include "geom/region/chord_memo.h"
 #include "ops/degenerate.h"
 #include "ops/query/distance/candidates.h"
@@ -20,9 +21,12 @@ namespace norve::ops::query::distance {
 
 using platform::Vec3;
 
-std::expected<ResolvedOperand, OpError> resolve(const topo::Model& model, const QueryOperand& operand) {
+std::expected<ResolvedOperand, OpError> resolve(const topo::Model& model, const QueryOperand& operand,
+                                                std::string_view point_name) {
     if (const auto* point = std::get_if<Vec3>(&operand)) {
-        if (!point->is_finite()) return std::unexpected(OpError::not_finite("the point"));
+        if (!point->is_finite()) {
+            return std::unexpected(OpError(InputReason{InputReason::NotFinite{point_name, geom::point_text(*point)}}));
+        }
         return Foot{std::nullopt, *point, {}};
     }
     const topo::Shape& shape = std::get<topo::Shape>(operand);
@@ -242,8 +246,8 @@ std::vector<topo::Shape> handles_of(const QueryOperand& a, const QueryOperand& b
 
 std::expected<Distance, OpError> distance(const topo::Model& model, const QueryOperand& a, const QueryOperand& b,
                                           math::Meter& meter) {
-    const ResolvedOperand ra = NORVE_TRY(resolve(model, a));
-    const ResolvedOperand rb = NORVE_TRY(resolve(model, b));
+    const ResolvedOperand ra = NORVE_TRY(resolve(model, a, "the point a"));
+    const ResolvedOperand rb = NORVE_TRY(resolve(model, b, "the point b"));
     const ResolvedOperand operands[2] = {ra, rb};
     // The faces' domains chord the circles of equal holes once.
     const geom::region::ChordMemo::Scope memo;

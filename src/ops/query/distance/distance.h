@@ -4,6 +4,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <variant>
 
 #include "math/control.h"
@@ -69,10 +70,11 @@ using Entity = std::variant<topo::EdgeId, topo::Face>;
 // or a face, or a solid body.
 using ResolvedOperand = std::variant<Foot, Entity, topo::Body>;
 
-// The operand checked and looked up. Refuses a point that is not finite ("the point is not
-// finite"), an id that does not resolve, an edge without a curve, a shell and a body that is not
-// a solid.
-std::expected<ResolvedOperand, OpError> resolve(const topo::Model& model, const QueryOperand& operand);
+// The operand checked and looked up. Refuses a point that is not finite, naming it by
+// `point_name` with its value ("the point a = {NaN, 0, 0} is not finite"), an id that does not
+// resolve, an edge without a curve, a shell and a body that is not a solid.
+std::expected<ResolvedOperand, OpError> resolve(const topo::Model& model, const QueryOperand& operand,
+                                                std::string_view point_name);
 
 // The candidate that `choose` picked, by its index in the list, and whether it is unique.
 struct Chosen {
