@@ -357,6 +357,26 @@ def test_only_the_directions_of_the_normal_and_x_matter(name):
 
 
 @pytest.mark.parametrize("name", ["split", "section"])
+@pytest.mark.parametrize("origin, normal, x", [
+    ((1e300, 0, 4), (0, 0, 1), None),
+    ((0, -1e300, 4), (0, 0, 3), None),
+    ((-1e300, 1e300, 4), (0, 0, 1), (0, 1, 0)),
+    ((3, -7, 4), (0, 0, 1), (0, 1, 0)),
+])
+def test_the_origin_only_fixes_the_plane(name, origin, normal, x):
+    # However far along the plane the given origin lies, the result is the one through (0, 0, 4).
+    near = native_after(lambda m, b: getattr(m, name)(b, (0, 0, 4), (0, 0, 1), x))
+    assert native_after(lambda m, b: getattr(m, name)(b, origin, normal, x)) == near
+    m = norve.Model()
+    body = box(m, *CUBE)
+    if name == "split":
+        positive, negative, _ = m.split(body, origin, normal, x)
+        assert (volume(m, positive), volume(m, negative)) == pytest.approx((600, 400), rel=1e-12)
+    else:
+        assert m.section(body, origin, normal, x).area == pytest.approx(100, rel=1e-12)
+
+
+@pytest.mark.parametrize("name", ["split", "section"])
 @pytest.mark.parametrize("origin, normal, x, reason", [
     ((0, 0, 4), (0, 0, 0), None, "plane normal must be positive, not 0"),
     ((0, 0, 4), (1e-200, 0, 0), None, "plane normal must be positive, not 0"),
@@ -401,7 +421,7 @@ def test_the_plane_methods_check_the_body_then_the_plane(model, name):
 def test_split_refuses_a_plane_that_misses_or_only_touches_the_body(model):
     body = box(model, *CUBE)
     before = model.to_native()
-    for origin in [(0, 0, 12), (0, 0, 10), (0, 0, 0)]:
+    for origin in [(0, 0, 12), (0, 0, 10), (0, 0, 0), (1e300, 0, 12), (0, -1e300, 10)]:
         e = refusal(lambda: model.split(body, origin, (0, 0, 1)))
         assert (e.reason, e.entities) == (NOT_CROSSING, [body])
         assert model.to_native() == before

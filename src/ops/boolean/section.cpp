@@ -222,10 +222,13 @@ std::expected<CapMeasure, OpError> measure_caps(const topo::Model& model, topo::
     return CapMeasure{area, moment / area};
 }
 
-std::expected<std::optional<Section>, OpError> section(topo::Model& model, topo::Body body, const math::Frame& plane,
+std::expected<std::optional<Section>, OpError> section(topo::Model& model, topo::Body body, const math::Frame& given,
                                                        math::Meter& meter) {
     NORVE_TRY(check_operands(model, std::span(&body, 1)));
-    const std::optional<HalfSpace> half = NORVE_TRY(half_space(model, body, plane));
+    const std::optional<math::Aabb> faces = NORVE_TRY(faces_box(model, body));
+    if (!faces) return std::nullopt;
+    const math::Frame plane = near_box(given, *faces);
+    const std::optional<HalfSpace> half = half_space(*faces, plane);
     if (!half) return std::nullopt;
     const geom::region::ChordMemo::Scope chord_memo;  // equal circles chorded once for the whole call
 

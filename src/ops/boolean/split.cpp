@@ -56,8 +56,7 @@ std::expected<EntitySet, OpError> entity_set(const topo::Model& model, topo::Bod
     return out;
 }
 
-std::expected<std::optional<HalfSpace>, OpError> half_space(const topo::Model& model, topo::Body body,
-                                                            const math::Frame& plane) {
+std::expected<std::optional<math::Aabb>, OpError> faces_box(const topo::Model& model, topo::Body body) {
     const std::vector<FaceInfo> faces = NORVE_TRY(FaceInfo::of_body(model, body));
     if (faces.empty()) return std::nullopt;
     // The face boxes are grown by their tolerances, so a plane that only touches the body, or lies
@@ -65,6 +64,19 @@ std::expected<std::optional<HalfSpace>, OpError> half_space(const topo::Model& m
     // thickness, which the split refuses all the same.
     math::Aabb box = faces.front().bounds;
     for (const FaceInfo& face : faces) box = box.united(face.bounds);
+    return box;
+}
+
+math::Frame near_box(const math::Frame& plane, const math::Aabb& box) {
+    // The caller's origin only fixes the plane; one far from the body (1e300 along the plane,
+    // say) would leave no digits for the body's own extent in the plane's coordinates.
+    const Vec3 centre = box.min * 0.5 + box.max * 0.5;  // no overflow for a box near the largest doubles
+    const Vec3 foot = centre - plane.z() * plane.z().dot(centre - plane.origin());
+    const auto moved = math::Frame::from_orthonormal(foot, plane.x(), plane.y(), plane.z());
+    return moved && foot.is_finite() ? *moved : plane;
+}
+
+std::optional<HalfSpace> half_space(const math::Aabb& box, const math::Frame& plane) {
     Vec3 lo = plane.to_local(box.min), hi = lo;
     for (int corner = 1; corner < 8; ++corner) {
         const Vec3 p = plane.to_local({corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
@@ -75,6 +87,13 @@ std::expected<std::optional<HalfSpace>, OpError> half_space(const topo::Model& m
     if (!(lo.z < 0.0 && hi.z > 0.0)) return std::nullopt;
     const double d = (hi - lo).norm();
     return HalfSpace{{lo.x - d, lo.y - d, 0.0}, {hi.x + 2 * d, hi.y + 2 * d, hi.z + d}};
+}
+
+std::expected<std::optional<HalfSpace>, OpError> half_space(const topo::Model& model, topo::Body body,
+                                                            const math::Frame& plane) {
+    const std::optional<math::Aabb> box = NORVE_TRY(faces_box(model, body));
+    if (!box) return std::nullopt;
+    return half_space(*box, plane);
 }
 
 topo::Provenance record(std::span<const std::pair<topo::Provenance, topo::PlaneSide>> sides,
@@ -104,13 +123,16 @@ topo::Provenance record(std::span<const std::pair<topo::Provenance, topo::PlaneS
     return topo::Provenance::from_parts(std::move(generated), std::move(modified), std::move(deleted));
 }
 
-std::expected<Split, OpError> split(topo::Model& model, topo::Body body, const math::Frame& plane,
+std::expected<Split, OpError> split(topo::Model& model, topo::Body body, const math::Frame& given,
                                     math::Meter& meter) {
     // Freeing the scratch box cannot happen inside an open transaction, and a transaction does not
     // roll back on a throw: refuse the call before anything is written.
     if (model.in_transaction()) throw InternalFault("a split runs outside any open transaction");
     NORVE_TRY(check_operands(model, std::span(&body, 1)));
-    const std::optional<HalfSpace> half = NORVE_TRY(half_space(model, body, plane));
+    const std::optional<math::Aabb> faces = NORVE_TRY(faces_box(model, body));
+    if (!faces) return std::unexpected(no_crossing(body));
+    const math::Frame plane = near_box(given, *faces);
+    const std::optional<HalfSpace> half = half_space(*faces, plane);
     if (!half) return std::unexpected(no_crossing(body));
     const geom::region::ChordMemo::Scope chord_memo;  // equal circles chorded once for the whole call
     // Everything that can fail runs inside the transaction, the record included, so a failure

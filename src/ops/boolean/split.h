@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "math/aabb.h"
 #include "math/control.h"
 #include "math/frame.h"
 #include "ops/op_error.h"
@@ -50,6 +51,16 @@ struct HalfSpace {
 // face records cannot be read.
 std::expected<std::optional<HalfSpace>, OpError> half_space(const topo::Model& model, topo::Body body,
                                                             const math::Frame& plane);
+// The same from the box of the body's faces.
+std::optional<HalfSpace> half_space(const math::Aabb& box, const math::Frame& plane);
+
+// The union of the boxes of the body's faces (grown by their tolerances); none for a body
+// without faces.
+std::expected<std::optional<math::Aabb>, OpError> faces_box(const topo::Model& model, topo::Body body);
+
+// `plane` with its origin moved along it to the foot of the box's centre, so that the body's
+// extent keeps its digits in the plane's coordinates however far the given origin lies.
+math::Frame near_box(const math::Frame& plane, const math::Aabb& box);
 
 // Whether `error` is the boolean's refusal of a result that keeps nothing ("the result has no
 // material") or only sheets ("the result has no thickness").
