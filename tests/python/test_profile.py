@@ -187,6 +187,28 @@ def test_an_invalid_sketch_raises_its_profile_error(model, profile, detail):
     assert info.value.detail == detail
 
 
+FAR = "is too large: its loop's lengths and area would not be numbers"
+
+
+@pytest.mark.parametrize("profile, detail", [
+    (Profile(Loop.polygon([(0, 0), (1, 0), (math.nan, 1), (0, 1)])), "loop 0, vertex 2 is not finite"),
+    (Profile(Loop.path((0, math.inf), [Segment.line((1, 0)), Segment.line((0, 1))])), "loop 0, vertex 0 is not finite"),
+    (Profile(rectangle(10, 6), [Loop.polygon([(1, 1), (2, 1), (2, -math.inf)])]), "loop 1, vertex 2 is not finite"),
+    (Profile(Loop.polygon([(0, 0), (1e200, 0), (1e200, 1e200), (0, 1e200)])), "loop 0, vertex 1 " + FAR),
+    (Profile(Loop.polygon([(-1e151, 0), (1, 0), (1, 1)])), "loop 0, vertex 0 " + FAR),
+])
+def test_a_vertex_not_finite_or_too_large_is_named(model, profile, detail):
+    before = model.to_native()
+    for call in [lambda: profile.area_and_centroid(model), lambda: model.extrude(profile, (0, 0, 1), 1)]:
+        with pytest.raises(norve.OpProfileError) as info:
+            call()
+        assert info.value.detail == detail
+        assert model.to_native() == before
+    # Within reach, the same square is measured.
+    assert Profile(Loop.polygon([(0, 0), (1e150, 0), (1e150, 1e150), (0, 1e150)])).area_and_centroid(model)[0] == (
+        pytest.approx(1e300, rel=1e-12))
+
+
 def test_area_and_centroid_takes_only_a_model():
     with pytest.raises(TypeError, match="'model'"):
         Profile(rectangle(1, 1)).area_and_centroid(None)

@@ -19,6 +19,13 @@ std::string ProfileError::message() const {
     using platform::plain;
     return std::visit(
         platform::Overload{
+            [](const NonFiniteVertex& e) {
+                return "loop " + n(e.loop_index) + ", vertex " + n(e.vertex) + " is not finite";
+            },
+            [](const FarVertex& e) {
+                return "loop " + n(e.loop_index) + ", vertex " + n(e.vertex) +
+                       " is too large: its loop's lengths and area would not be numbers";
+            },
             [](const NotClosed& e) {
                 return "loop " + n(e.loop_index) + " is not closed: its last segment ends " + plain(e.gap) +
                        " from its start";

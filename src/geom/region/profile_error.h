@@ -13,6 +13,9 @@ namespace norve::geom::region {
 // order); segments by their place in their path (a full circle or ellipse is segment 0).
 // Variant order is the catalogue's.
 struct ProfileError : platform::VariantWrapper<ProfileError> {
+    // A path's vertices are numbered from its start, 0, then each segment's end.
+    struct NonFiniteVertex { std::size_t loop_index = 0, vertex = 0; };
+    struct FarVertex { std::size_t loop_index = 0, vertex = 0; };
     struct NotClosed { std::size_t loop_index = 0; double gap = 0.0; };
     struct TooFewSegments { std::size_t loop_index = 0; };
     struct ShortSegment { std::size_t loop_index = 0, segment = 0; };
@@ -27,7 +30,8 @@ struct ProfileError : platform::VariantWrapper<ProfileError> {
     struct NestedHoles { std::size_t first = 0, second = 0; };
     struct Geometry { GeomError error; };
     using Variant = std::variant<NotClosed, TooFewSegments, ShortSegment, ViaOnChord, DegenerateEllipse, OffEllipse,
-                                 NoArea, SelfCrossing, LoopsCross, HoleNotInside, NestedHoles, Geometry>;
+                                 NoArea, SelfCrossing, LoopsCross, HoleNotInside, NestedHoles, Geometry,
+                                 NonFiniteVertex, FarVertex>;
     Variant value;
 
     template <class T>

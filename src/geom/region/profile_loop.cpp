@@ -5,6 +5,7 @@
 // on a plane is exact), with the frame handedness matching the sense in space: a curve turning
 // clockwise in (u, v) is a circle or ellipse on the flipped normal, whose (u, v) frame is
 // left-handed.
+#include <algorithm>
 #include <cmath>
 
 #include "geom/region/profile.h"
@@ -163,10 +164,26 @@ std::expected<SegmentEdge, E> ellipse_to_edge(const Profile& profile, const OnPl
     return SegmentEdge{Ellipse{*frame, x.a, x.b}, Ellipse2{*frame2, x.a, x.b}, t0, t1};
 }
 
+// Beyond this, squares of coordinate differences and the shoelace sums of a loop's area overflow.
+constexpr double kFarthestCoordinate = 1e150;
+
+// Every vertex, the closing end included (numbered n), a finite point within reach of the
+// loop's measures.
+std::expected<void, E> vertices_measurable(std::size_t loop, const ProfileLoop::Path& path) {
+    for (std::size_t i = 0; i <= path.segments.size(); ++i) {
+        const Vec2 p = i == 0 ? path.start : path.segments[i - 1].end();
+        if (!p.is_finite()) return std::unexpected(E::NonFiniteVertex{loop, i});
+        if (std::max(std::abs(p.x), std::abs(p.y)) > kFarthestCoordinate)
+            return std::unexpected(E::FarVertex{loop, i});
+    }
+    return {};
+}
+
 std::expected<Edges, E> path_edges(const Profile& profile, const OnPlane& plane, std::size_t loop,
                                    const ProfileLoop::Path& path, bool reversed, double tol) {
     const std::size_t n = path.segments.size();
     if (n < 2) return std::unexpected(E::TooFewSegments{loop});
+    NORVE_TRY(vertices_measurable(loop, path));
     const double gap = (path.segments.back().end() - path.start).norm();
     if (std::isnan(gap) || gap > tol) return std::unexpected(E::NotClosed{loop, gap});
 

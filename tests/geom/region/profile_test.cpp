@@ -68,6 +68,8 @@ TEST(ProfileError, MessagesNameLoopsSegmentsAndValues) {
         {E::LoopsCross{1, 2}, "loops 1 and 2 cross"},
         {E::HoleNotInside{1}, "loop 1 is a hole outside the outer loop"},
         {E::NestedHoles{2, 1}, "hole 2 contains hole 1"},
+        {E::NonFiniteVertex{1, 3}, "loop 1, vertex 3 is not finite"},
+        {E::FarVertex{0, 2}, "loop 0, vertex 2 is too large: its loop's lengths and area would not be numbers"},
         {E(GeomError::InvalidTolerance{{0.0, 1e-12}}),
          "profile geometry: tolerance Tolerance { linear: 0.0, angular: 1e-12 } is not finite and positive"},
     };
@@ -125,8 +127,11 @@ TEST(ProfileLoopEdges, RefusesEachLoopFault) {
         {path({0, 0}, {line(0, 0)}), 0, "loop 0 has fewer than two segments"},
         {path({0, 0}, {line(1, 0), line(1, 1), line(0, 0.01)}), 0,
          "loop 0 is not closed: its last segment ends 0.01 from its start"},
-        {path({0, 0}, {line(1, 0), line(1, 1), line(NAN, 0)}), 2,
-         "loop 2 is not closed: its last segment ends NaN from its start"},
+        // A vertex that is not a number is named as such, before the closing gap it spoils.
+        {path({0, 0}, {line(1, 0), line(1, 1), line(NAN, 0)}), 2, "loop 2, vertex 3 is not finite"},
+        {path({0, 0}, {line(1, 0), line(1, INFINITY), line(0, 0)}), 1, "loop 1, vertex 2 is not finite"},
+        {path({0, -1e151}, {line(1, 0), line(1, 1), line(0, -1e151)}), 0,
+         "loop 0, vertex 0 is too large: its loop's lengths and area would not be numbers"},
         // The closing gap is found before a short segment.
         {path({0, 0}, {line(0, 0), line(1, 1), line(0, 1)}), 0,
          "loop 0 is not closed: its last segment ends 1 from its start"},
