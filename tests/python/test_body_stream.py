@@ -116,8 +116,16 @@ def test_write_of_a_freed_body_is_stale(written):
 @pytest.mark.parametrize("data, cls, attrs, message", [
     (b"NORVEBD", norve.BodyMagicError, {}, "not body bytes: the magic is missing"),
     (b"norvebdy\x01", norve.BodyMagicError, {}, "not body bytes: the magic is missing"),
-    (b"NORVEBDY", norve.BodyDecodeError, {"detail": "Hit the end of buffer, expected more data"},
-     "could not decode the body: Hit the end of buffer, expected more data"),
+    (b"NORVEBDY", norve.BodyDecodeError, {"detail": "Hit the end of buffer, expected more data at byte 8"},
+     "could not decode the body: Hit the end of buffer, expected more data at byte 8"),
+    (b"NORVEBDY\x81\x80", norve.BodyDecodeError, {"detail": "Hit the end of buffer, expected more data at byte 10"},
+     "could not decode the body: Hit the end of buffer, expected more data at byte 10"),
+    (b"NORVEBDY\x80\x80\x80\x80\x80\x01", norve.BodyDecodeError,
+     {"detail": "Varint did not terminate within its width at byte 13"},
+     "could not decode the body: Varint did not terminate within its width at byte 13"),
+    # The version is read again after its first reading; what follows it is not there.
+    (b"NORVEBDY\x01", norve.BodyDecodeError, {"detail": "Hit the end of buffer, expected more data at byte 9"},
+     "could not decode the body: Hit the end of buffer, expected more data at byte 9"),
     (b"NORVEBDY\x00", norve.BodyDecodeError, {"detail": "no release wrote body version 0"},
      "could not decode the body: no release wrote body version 0"),
     (b"NORVEBDY\x02", norve.BodyVersionError, {"found": 2, "newest": 1},
@@ -131,6 +139,19 @@ def test_binary_refusals(data, cls, attrs, message):
     assert str(info.value) == message and info.value.args == (message,)
     for name, value in attrs.items():
         assert getattr(info.value, name) == value
+    assert model.to_native() == before
+
+
+@pytest.mark.parametrize("keep", [0.25, 0.5, 0.9])
+def test_a_cut_stream_names_the_byte_where_decoding_stopped(written, keep):
+    model, body, record = written
+    data = model.write_body(body, record)
+    cut = data[:int(len(data) * keep)]
+    before = model.to_native()
+    with pytest.raises(norve.BodyDecodeError) as info:
+        model.read_body(cut)
+    found = re.fullmatch(r"could not decode the body: .+ at byte (\d+)", str(info.value))
+    assert found and 9 <= int(found.group(1)) <= len(cut)
     assert model.to_native() == before
 
 

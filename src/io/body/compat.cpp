@@ -19,13 +19,18 @@ std::optional<BodyError> unread(std::uint32_t version) {
 
 }  // namespace
 
+BodyError decode_failure(platform::BinaryError e, const platform::BinaryReader& r, std::span<const std::uint8_t> content) {
+    const auto offset = kMagic.size() + static_cast<std::size_t>(r.cursor() - content.data());
+    return BodyError::Decode{std::string(platform::message(e)) + " at byte " + std::to_string(offset)};
+}
+
 std::expected<BodyIn, BodyError> decode(std::uint32_t version, std::span<const std::uint8_t> content) {
     if (auto refused = unread(version)) return std::unexpected(std::move(*refused));
     platform::BinaryReader r(content);
     auto again = r.varint32();
-    if (!again) return std::unexpected(again.error());
+    if (!again) return std::unexpected(decode_failure(again.error(), r, content));
     auto in = platform::read_binary<BodyIn>(r);
-    if (!in) return std::unexpected(in.error());
+    if (!in) return std::unexpected(decode_failure(in.error(), r, content));
     return std::move(*in);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "io/body/body_error.h"
+#include "platform/serial/binary.h"
 #include "topo/handle.h"
 #include "topo/idmap.h"
 #include "topo/model.h"
@@ -35,6 +36,10 @@ namespace norve::io::body::compat {
 struct JsonContent {
     std::string_view text;
 };
+
+// A binary reader's refusal with the offset in the whole stream where it stopped: "{} at byte {}",
+// as a JSON reader's text ends with its line and column.
+BodyError decode_failure(platform::BinaryError e, const platform::BinaryReader& r, std::span<const std::uint8_t> content);
 
 // The bytes from offset 8: the version again, then the four fields; what follows is not read.
 std::expected<BodyIn, BodyError> decode(std::uint32_t version, std::span<const std::uint8_t> content);

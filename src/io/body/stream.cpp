@@ -129,7 +129,7 @@ std::expected<Imported, BodyError> read(topo::Model& model, std::span<const std:
     const std::span<const std::uint8_t> content = bytes.subspan(kMagic.size());
     platform::BinaryReader r(content);
     const auto version = r.varint32();
-    if (!version) return std::unexpected(version.error());
+    if (!version) return std::unexpected(compat::decode_failure(version.error(), r, content));
     NORVE_TRY(meter.tick());
     BodyIn in = NORVE_TRY(compat::decode(*version, content));
     return import(model, std::move(in), *version, meter);

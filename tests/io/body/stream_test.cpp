@@ -132,14 +132,14 @@ TEST(BodyStream, BinaryRefusalsInCheckOrder) {
         {"seven bytes of the magic", Bytes(kMagic.begin(), kMagic.end() - 1), 0, magic},
         {"eight other bytes", {'N', 'O', 'R', 'V', 'E', 'B', 'D', 'Z'}, 0, magic},
         {"no magic but a newer version", {'n', 'o', 'r', 'v', 'e', 'b', 'd', 'y', 0x02}, 0, magic},
-        {"the magic alone", with_magic({}), 3, end},
+        {"the magic alone", with_magic({}), 3, end + " at byte 8"},
         {"version 0", with_magic({0x00}), 3, "could not decode the body: no release wrote body version 0"},
         {"version 2", with_magic({0x02}), 1, "body version 2 is newer than 1, the newest this build reads"},
         {"the largest u32", with_magic({0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), 1,
          "body version 4294967295 is newer than 1, the newest this build reads"},
-        {"an unterminated version", with_magic({0x80, 0x80, 0x80, 0x80, 0x10}), 3, unterminated},
-        {"a version running out", with_magic({0x80}), 3, end},
-        {"version 1 and nothing more", with_magic({0x01}), 3, end},
+        {"an unterminated version", with_magic({0x80, 0x80, 0x80, 0x80, 0x10}), 3, unterminated + " at byte 13"},
+        {"a version running out", with_magic({0x80}), 3, end + " at byte 9"},
+        {"version 1 and nothing more", with_magic({0x01}), 3, end + " at byte 9"},
     };
     for (const BinaryRefusal& c : cases) {
         Model reading = testing::with_free_slots();
