@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "io/body/body_error.h"
-#include "platform/serial/binary.h"
+#include "platform/serial/serial.h"
 #include "topo/handle.h"
 #include "topo/idmap.h"
 #include "topo/model.h"
