@@ -49,8 +49,11 @@ std::expected<SeamCut, OpError> seam_cut(const BlendCtx& ctx, const RingEdge& e,
         return std::unexpected(OpError::not_found("the curved face's seam through the contact's vertex"));
     const math::Interval& range = record->geometry.range();
     double t = foot.t;
-    if (const std::optional<double> period = curve_period(*curve)) t += std::ceil((range.lo() - t) / *period) * *period;
-    if (!(t >= range.lo() && t <= range.hi()))
+    // A periodic curve's parameter is taken at its first turn from the range's start, so only its
+    // end bounds it: a turn that rounds a hair below the start is not refused.
+    const std::optional<double> period = curve_period(*curve);
+    if (period) t += std::ceil((range.lo() - t) / *period) * *period;
+    if (!(t <= range.hi()) || (!period && !(t >= range.lo())))
         return std::unexpected(OpError::Degenerate{BlendReason::LeavesFace, {forward(e.edge), forward(g)}});
     const bool at_start = record->start == e.start;
     const topo::record::Vertex* far = NORVE_TRY(ctx.model.vertex(at_start ? record->end : record->start));
