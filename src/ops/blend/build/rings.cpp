@@ -6,38 +6,12 @@
 #include <utility>
 #include <variant>
 
-#include "math/interval.h"
 #include "platform/fault.h"
 #include "platform/try.h"
 
 namespace norve::ops::blend {
 
 namespace {
-
-// The rewrite's slots a ring appends to: each index is the length of its list at the append.
-std::size_t ring_vertex(Plan& plan, platform::Vec3 point, double tolerance) {
-    plan.rewrite.vertices.push_back(topo::VertexSpec{topo::VertexSpec::New{point, tolerance}});
-    return plan.rewrite.vertices.size() - 1;
-}
-
-std::expected<std::size_t, OpError> ring_edge_spec(Plan& plan, topo::CurveId curve, std::array<double, 2> range,
-                                                   std::size_t from, std::size_t to, double tolerance) {
-    const auto interval = math::Interval::make(range[0], range[1]);
-    if (!interval) return std::unexpected(OpError::not_found("an increasing edge range"));
-    topo::EdgeSpec::New spec{topo::record::EdgeGeometry::Curve{curve, *interval}, topo::VertexKey::Spec{from},
-                             topo::VertexKey::Spec{to}, tolerance};
-    plan.rewrite.edges.emplace_back(topo::EdgeSpec(std::move(spec)), std::nullopt);
-    return plan.rewrite.edges.size() - 1;
-}
-
-// Each end of a kept edge is cut once.
-std::expected<void, OpError> ring_cut(Plan& plan, topo::EdgeId edge, bool at_start, Cut cut) {
-    Cuts& cuts = plan.cuts[edge];
-    std::optional<Cut>& part = at_start ? cuts.start : cuts.end;
-    if (part) return std::unexpected(OpError::not_found("one cut per end of a corner edge"));
-    part = cut;
-    return {};
-}
 
 // The junction at the ring's end vertex, with the ring's slot in it.
 struct JunctionAt {
@@ -55,8 +29,8 @@ std::expected<JunctionAt, OpError> junction_at(const Joins& joins, std::size_t m
 
 // The two vertices of a closed ring, listed [a, b, a, b].
 std::array<std::size_t, 4> seam_vertices(Plan& plan, const Ring& ring, const RingSeam& seam) {
-    const std::size_t a = ring_vertex(plan, ring.contacts[0].points[0], seam.tolerance);
-    const std::size_t b = ring_vertex(plan, ring.contacts[1].points[0], seam.tolerance);
+    const std::size_t a = add_vertex(plan, ring.contacts[0].points[0], seam.tolerance);
+    const std::size_t b = add_vertex(plan, ring.contacts[1].points[0], seam.tolerance);
     return {a, b, a, b};
 }
 
@@ -75,7 +49,7 @@ std::expected<std::array<std::size_t, 4>, OpError> arc_vertices(Plan& plan, cons
         }
         const ArcEnd& arc = *std::get<RingEnd::Face>(ends[e].value);
         for (std::size_t k = 0; k < 2; ++k)
-            vertices[2 * e + k] = ring_vertex(plan, ring.contacts[k].points[e], arc.tolerances[k]);
+            vertices[2 * e + k] = add_vertex(plan, ring.contacts[k].points[e], arc.tolerances[k]);
     }
     return vertices;
 }
@@ -85,13 +59,13 @@ std::expected<std::size_t, OpError> arc_end_edge(topo::Model& model, Plan& plan,
                                                  std::size_t side0, std::size_t side1) {
     const topo::CurveId curve = model.add_curve(arc.curve);
     const std::size_t edge = NORVE_TRY(
-        ring_edge_spec(plan, curve, arc.range, arc.forward ? side0 : side1, arc.forward ? side1 : side0, arc.tolerance));
-    NORVE_TRY(ring_cut(plan, arc.trims[0].edge, arc.trims[0].at_start, Cut{side0, arc.trims[0].t}));
-    NORVE_TRY(ring_cut(plan, arc.trims[1].edge, arc.trims[1].at_start, Cut{side1, arc.trims[1].t}));
+        add_edge(plan, curve, arc.range, arc.forward ? side0 : side1, arc.forward ? side1 : side0, arc.tolerance));
+    NORVE_TRY(add_cut(plan, arc.trims[0].edge, arc.trims[0].at_start, Cut{side0, arc.trims[0].t}));
+    NORVE_TRY(add_cut(plan, arc.trims[1].edge, arc.trims[1].at_start, Cut{side1, arc.trims[1].t}));
     const topo::Curve2Id pcurve = model.add_curve2(arc.on_face);
     // A later insertion at the same vertex of the face replaces the earlier.
-    plan.edits[arc.face].insertions.insert_or_assign(
-        arc.vertex, Insertion{topo::EdgeKey::Spec{edge}, pcurve, arc.trims[0].edge, arc.forward, false, {}});
+    insert(plan, arc.face, arc.vertex,
+           Insertion{topo::EdgeKey::Spec{edge}, pcurve, arc.trims[0].edge, arc.forward, false, {}});
     return edge;
 }
 
@@ -105,7 +79,7 @@ std::expected<Made, OpError> add_ring(topo::Model& model, Plan& plan, const Ring
         const RingContact& contact = ring.contacts[k];
         const topo::CurveId curve = model.add_curve(contact.curve);
         made.contacts[k] =
-            NORVE_TRY(ring_edge_spec(plan, curve, contact.range, made.vertices[k], made.vertices[2 + k], ring.tolerance));
+            NORVE_TRY(add_edge(plan, curve, contact.range, made.vertices[k], made.vertices[2 + k], ring.tolerance));
         const topo::Curve2Id pcurve = model.add_curve2(contact.on_face);
         plan.edits[contact.face].replaced.insert_or_assign(ring.edge,
                                                            Replacement{topo::EdgeKey::Spec{made.contacts[k]}, pcurve});
@@ -114,11 +88,11 @@ std::expected<Made, OpError> add_ring(topo::Model& model, Plan& plan, const Ring
         const RingSeam& s = **seam;
         const topo::CurveId curve = model.add_curve(s.curve);
         const std::size_t edge =
-            NORVE_TRY(ring_edge_spec(plan, curve, s.range, made.vertices[0], made.vertices[1], ring.tolerance));
+            NORVE_TRY(add_edge(plan, curve, s.range, made.vertices[0], made.vertices[1], ring.tolerance));
         made.end_edges = {edge, edge};
         for (const SeamCut& cut : s.cuts) {
             if (cut.contact > 1) throw InternalFault("a seam cut names a ring contact beyond the second");
-            NORVE_TRY(ring_cut(plan, cut.edge, cut.at_start, Cut{made.vertices[cut.contact], cut.t}));
+            NORVE_TRY(add_cut(plan, cut.edge, cut.at_start, Cut{made.vertices[cut.contact], cut.t}));
         }
         return made;
     }

@@ -275,7 +275,7 @@ std::expected<std::array<RingEnd, 2>, OpError> face_end_of(const BlendCtx& ctx, 
     if (!first) return std::unexpected(std::move(first).error());
     std::expected<RingEnd, OpError> second = one(1);
     if (!second) return std::unexpected(std::move(second).error());
-    return std::array<RingEnd, 2>{*first, *second};
+    return std::array<RingEnd, 2>{std::move(*first), std::move(*second)};
 }
 
 }  // namespace norve::ops::blend
