@@ -1,5 +1,5 @@
-"""A part made as a CAD user makes one: a plate with a bolt circle of holes, a boss, a pocket and a
-rib, and a flanged bushing turned from a sketch. It prints the parts' mass properties, the
+"""A part made as a CAD user makes one: a plate with a bolt circle of holes, a filleted boss, a pocket
+and a rib, and a flanged bushing turned from a sketch with its flange's rim chamfered. It prints the parts' mass properties, the
 checker's verdict, the provenance of one face and a STEP round trip, and writes part.stl,
 part.obj and part.step into the folder given as the first argument (the current directory by
 default). Lengths are millimetres."""
@@ -31,12 +31,23 @@ rib_sketch = Profile(Loop.polygon([(96, 5), (116, 5), (116, 30), (104, 30)]),
 rib, _ = model.extrude(rib_sketch, (0, 1, 0), 8)
 part, rib_record = model.fuse(part, rib)
 
+
+def edge_nearest(body, point):
+    return min(model.edges(body), key=lambda edge: model.distance(point, edge).distance)
+
+
+# The boss's foot rounded with radius 2: the circle where its wall meets the plate's top, picked
+# by a point on it away from the wall's seam (a seam edge joins a face to itself: nothing to round).
+part, fillet_record = model.fillet(part, [edge_nearest(part, (60, 55, 10))], 2)
+
 # A flanged bushing: its half-section in the XZ plane (u the radius, v the height), turned a full
 # turn about the z axis.
 section = Loop.polygon([(5, 0), (14, 0), (14, 3), (8, 3), (8, 15), (5, 15)])
 bushing, _ = model.revolve(Profile(section, origin=(0, 0, 0), normal=(0, -1, 0), x_axis=(1, 0, 0)),
                            (0, 0, 0), (0, 0, 1), 2 * math.pi)
 bushing, _ = model.transform(bushing, (160, 40, 0))
+# The flange's outer rim cut back by 1.
+bushing, _ = model.chamfer(bushing, [edge_nearest(bushing, (160, 54, 3))], 1)
 
 print("norve", norve.__version__)
 for name, body in [("plate", part), ("bushing", bushing)]:
@@ -48,8 +59,8 @@ for name, body in [("plate", part), ("bushing", bushing)]:
     if not report.ok:
         sys.exit(str(report))
 
-# Where the plate's top face came from, through all five steps: their records chained into one.
-history = plate_record.then(holes_record).then(fuse_record).then(pocket_record).then(rib_record)
+# Where the plate's top face came from, through all six steps: their records chained into one.
+history = plate_record.then(holes_record).then(fuse_record).then(pocket_record).then(rib_record).then(fillet_record)
 [top] = [out for out in history.generated_from(Role("box", "Face", "Z", "Max")) if isinstance(out, norve.Face)]
 print(f"top face {top}: {history.origins(top)}, normal {model.face_frame(top).z}")
 

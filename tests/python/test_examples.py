@@ -49,11 +49,19 @@ READ_BACK = re.compile(rf"STEP read back (\w+) StepSolid\(#\d+, read\): volume {
 # part of the rib above the plate: its sketch is 18.4 wide at the plate's top (z = 10), 12 wide at
 # z = 30, extruded 8. The plate's faces: its own 6, 6 hole walls, the boss's wall and top, 5 faces
 # of the pocket, and 5 of the rib (its foot lies inside the plate). The bushing: a flange of radii
-# 5 to 14, 3 high, under a sleeve of radii 5 to 8 up to 15.
-PLATE = 120 * 80 * 10 - 6 * math.pi * 4**2 * 10 + math.pi * 15**2 * 12 - 16 * 56 * 5 + 8 * (18.4 + 12) / 2 * 20
+# 5 to 14, 3 high, under a sleeve of radii 5 to 8 up to 15. The boss's foot is filleted with
+# radius 2 (one face more), whose fillet adds the ring swept by the area (1 - pi/4) r^2 about the
+# axis at its centroid's radius (Pappus); the flange's rim is chamfered by 1 (one face more), which
+# takes off the ring of a right triangle with legs 1, its centroid 1/3 in from the rim and the top.
+FILLET_R, CHAMFER_D = 2, 1
+FILLET = 2 * math.pi * (15 + FILLET_R * (1 - 2 / (3 * (4 - math.pi)))) * (1 - math.pi / 4) * FILLET_R**2
+CHAMFER = 2 * math.pi * (14 - CHAMFER_D / 3) * CHAMFER_D**2 / 2
+PLATE = (120 * 80 * 10 - 6 * math.pi * 4**2 * 10 + math.pi * 15**2 * 12 - 16 * 56 * 5 + 8 * (18.4 + 12) / 2 * 20
+         + FILLET)
 FLANGE, SLEEVE = math.pi * (14**2 - 5**2) * 3, math.pi * (8**2 - 5**2) * 12
-BUSHING = FLANGE + SLEEVE
-EXPECTED = {"plate": (24, PLATE, None), "bushing": (6, BUSHING, (160, 40, (FLANGE * 1.5 + SLEEVE * 9) / BUSHING))}
+BUSHING = FLANGE + SLEEVE - CHAMFER
+BUSHING_Z = (FLANGE * 1.5 + SLEEVE * 9 - CHAMFER * (3 - CHAMFER_D / 3)) / BUSHING
+EXPECTED = {"plate": (25, PLATE, None), "bushing": (7, BUSHING, (160, 40, BUSHING_Z))}
 
 
 def test_the_part_example_models_a_plate_and_a_bushing_and_reads_its_step_back(tmp_path):
