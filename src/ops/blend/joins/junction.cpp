@@ -151,7 +151,7 @@ std::expected<JunctionSection, OpError> junction_section(const std::array<Run, 2
     const Vec3 c = (b0 + b1) / 2.0;
     const Vec3 a = m0 - c, b = m1 - c;
     if (std::abs(a.norm() - b.norm()) > tol)
-        return std::unexpected(OpError::not_found("the ball touching both faces sides_across"));
+        return std::unexpected(OpError::not_found("the ball touching both faces across"));
     const Vec3 n = a.cross(b);
     if (n.norm_squared() <= linear * linear)
         return std::unexpected(OpError::not_found("a junction arc of positive angle"));

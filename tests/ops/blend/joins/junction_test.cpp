@@ -156,6 +156,14 @@ TEST(Junction, FaultsWhereTheRunsDoNotMeetUnderOneBall) {
              arc.centre = arc.centre + Vec3{0, 0.01, 0};
          },
          "the runs' balls one ball was not found"},
+        {"one ball off the middle between the contacts", BlendKind::Fillet,
+         [](SplitEdge& c) {
+             for (Stripe* s : {&c.low, &c.high}) {
+                 auto& arc = std::get<StripeSection::Arc>(s->section.value);
+                 arc.centre = arc.centre + Vec3{0, 0.01, 0};
+             }
+         },
+         "the ball touching both faces across was not found"},
     };
     for (const Case& k : cases) {
         SplitEdge c(BlendKind::Fillet, k.high_kind);
