@@ -209,6 +209,26 @@ TEST(AddMiters, FaultsOnASecondCutOfOneEndOfAnEdge) {
     }
 }
 
+// A falling range is refused as a fault of the build, not thrown.
+TEST(AddMiters, FaultsOnASectionOrTrimArcRangeThatFalls) {
+    struct Case {
+        const char* name;
+        Miter miter;
+    };
+    Miter falling_section = plain();
+    falling_section.range = {1.0, 0.0};
+    Miter falling_trim = trimmed(true);
+    falling_trim.trim->range = {1.0, 0.0};
+    const Case cases[] = {{"section", falling_section}, {"trim arc", falling_trim}};
+    for (const Case& c : cases) {
+        topo::Model model;
+        Plan plan;
+        const auto made = add_miters(model, plan, {c.miter});
+        ASSERT_FALSE(made) << c.name;
+        EXPECT_EQ(made.error().message(), "kernel bug: an increasing edge range was not found") << c.name;
+    }
+}
+
 TEST(AddMiters, AnEmptyListChangesNothing) {
     topo::Model model;
     Plan plan;
