@@ -8,6 +8,8 @@ WERROR ?= $(if $(CI),ON,OFF)
 # CI's ctest runs each test binary as four processes (GoogleTest shards), not one process per case,
 # which costs more to start than most cases take; a developer's build keeps a ctest test per case.
 SHARDS ?= $(if $(CI),4,0)
+# CI builds no benchmarks (they are timed by hand, not tested); `make bench` builds them.
+BENCH ?= $(if $(CI),OFF,ON)
 
 .PHONY: setup build demo test instrumented test-sanitize fuzz fuzz-ci bench clean
 SANITIZE_BUILD ?= build-sanitize
@@ -19,7 +21,7 @@ setup:
 
 build: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DPython3_EXECUTABLE=$(PYTHON) -DNORVE_WERROR=$(WERROR) \
-	  -DNORVE_TEST_SHARDS=$(SHARDS) >/dev/null
+	  -DNORVE_TEST_SHARDS=$(SHARDS) -DNORVE_BENCH=$(BENCH) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The demo needs only the extension module, the layers it links and the module's type stubs (so
@@ -61,6 +63,7 @@ fuzz: instrumented
 fuzz-ci:
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
 
+bench: BENCH := ON
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
