@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/fault.h"
 #include "platform/try.h"
 
 namespace norve::ops::boolean::pave {
@@ -40,6 +41,11 @@ std::vector<math::Aabb> operand_bounds(std::span<const std::vector<FaceInfo>> fa
     return out;
 }
 
+math::Aabb Operands::region(std::size_t a, std::size_t b) const {
+    if (a >= boxes.size() || b >= boxes.size() || a == b) throw InternalFault("a region is of two operands");
+    return region_of(boxes[a], boxes[b]);
+}
+
 topo::Shape Operands::named(topo::EntityId entity) const {
     return topo::Shape(entity, bodies.empty() ? topo::Orientation::Forward : bodies.front().orientation);
 }
@@ -53,11 +59,7 @@ std::expected<Operands, OpError> gather(const topo::Model& model, std::span<cons
     for (const topo::Body& body : operands) faces.push_back(NORVE_TRY(FaceInfo::of_body(model, body)));
     for (const topo::Body& body : operands) edges.push_back(NORVE_TRY(EdgeInfo::of_body(model, body, *curves)));
     // Each operand's faces boxed once, not once per operand pair.
-    const std::vector<math::Aabb> boxes = operand_bounds(faces);
-    std::map<OperandPair, math::Aabb> regions;
-    for (std::size_t i = 0; i < operands.size(); ++i)
-        for (std::size_t j = i + 1; j < operands.size(); ++j)
-            regions.emplace_hint(regions.end(), OperandPair{i, j}, region_of(boxes[i], boxes[j]));
+    std::vector<math::Aabb> boxes = operand_bounds(faces);
     std::map<topo::EdgeId, std::size_t> edge_operands;
     std::map<topo::FaceId, std::size_t> face_operands;
     std::vector<std::map<topo::EdgeId, std::size_t>> edge_positions(operands.size());
@@ -93,7 +95,7 @@ std::expected<Operands, OpError> gather(const topo::Model& model, std::span<cons
                     .edge_positions = std::move(edge_positions),
                     .face_operands = std::move(face_operands),
                     .edge_faces = std::move(edge_faces),
-                    .regions = std::move(regions),
+                    .boxes = std::move(boxes),
                     .sharing = std::move(sharing)};
 }
 

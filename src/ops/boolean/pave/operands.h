@@ -42,10 +42,15 @@ struct Operands {
     std::map<topo::FaceId, std::size_t> face_operands;  // a later operand wins
     // Per operand, each edge's faces: positions in the operand's face records, ascending, once each.
     std::vector<std::map<topo::EdgeId, std::vector<std::size_t>>> edge_faces;
-    std::map<OperandPair, math::Aabb> regions;  // per two operands, the clipping box of their sections
+    // Per operand, the union of its face boxes (`operand_bounds`), from which `region` gives the
+    // clipping box of two operands' sections: a table over every pair would grow with the square
+    // of the operands.
+    std::vector<math::Aabb> boxes;
     // Per operand, whether an edge or a face of it is also an earlier operand's.
     std::vector<std::uint8_t> sharing;
 
+    // The clipping box of the sections of operands `a` and `b` (`region_of` of their boxes).
+    math::Aabb region(std::size_t a, std::size_t b) const;
     // The first record of edge `id` among operand `operand`'s, or none.
     const EdgeInfo* edge_record(std::size_t operand, topo::EdgeId id) const;
     // The entity as errors name it: with the first operand's orientation.
@@ -72,8 +77,8 @@ math::Aabb region_of(const math::Aabb& bi, const math::Aabb& bj);
 // Per operand, the union of its face boxes (the all-zero box for an operand without faces).
 std::vector<math::Aabb> operand_bounds(std::span<const std::vector<FaceInfo>> faces);
 
-// The operands' records before any pair is intersected: their face and edge records, the regions
-// of every operand pair, the owner maps and the model's precision.
+// The operands' records before any pair is intersected: their face and edge records, their boxes,
+// the owner maps and the model's precision.
 std::expected<Operands, OpError> gather(const topo::Model& model, std::span<const topo::Body> operands);
 
 }  // namespace norve::ops::boolean::pave

@@ -21,11 +21,10 @@ std::expected<geom::SurfaceIntersection, OpError> intersect_pair(const Operands&
                                                                  math::Meter& meter) {
     const FaceInfo& fi = operands.faces[c.a][c.i];
     const FaceInfo& fj = operands.faces[c.b][c.j];
-    const auto region = operands.regions.find({c.a, c.b});
-    if (region == operands.regions.end()) throw InternalFault("every operand pair has a region");
+    const math::Aabb region = operands.region(c.a, c.b);
     const math::Tolerance tolerance{platform::larger(fi.tolerance, fj.tolerance),
                                     operands.precision.angular_tolerance};
-    auto section = geom::intersect::intersect_surfaces(*fi.surface, *fj.surface, region->second, meter, tolerance);
+    auto section = geom::intersect::intersect_surfaces(*fi.surface, *fj.surface, region, meter, tolerance);
     if (!section) return std::unexpected(geometry_error(std::move(section).error(), forward(fi.face), forward(fj.face)));
     return std::move(*section);
 }

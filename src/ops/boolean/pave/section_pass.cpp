@@ -71,10 +71,14 @@ bool line_meets(const geom::Line& line, const math::Aabb& box) {
 
 }  // namespace
 
-std::vector<std::size_t> SectionPass::near(const std::vector<VertexBuild>& vertices, const geom::Curve& curve) const {
+std::vector<std::size_t> SectionPass::near(const std::vector<VertexBuild>& vertices, const geom::Curve& curve,
+                                          const math::Aabb* reach) const {
     std::vector<std::size_t> out;
     const auto* line = std::get_if<geom::Line>(&curve);
-    if (!line || !line->origin.is_finite() || !line->direction.is_finite() || line->direction == platform::Vec3{}) {
+    if (line && (!line->origin.is_finite() || !line->direction.is_finite() || line->direction == platform::Vec3{}))
+        line = nullptr;
+    if (reach && !(reach->min.is_finite() && reach->max.is_finite())) reach = nullptr;
+    if (!line && !reach) {
         out.resize(vertices.size());
         std::iota(out.begin(), out.end(), std::size_t{0});
         return out;
@@ -83,18 +87,25 @@ std::vector<std::size_t> SectionPass::near(const std::vector<VertexBuild>& verti
     // the rounding of its foot and distance, under 2^-45 of the larger coordinate of its centre
     // and of the line's origin and of its tolerance: a node is passed over only when the line
     // misses its box grown by the bound on its tolerances plus 2^-20 of that scale, far more
-    // than the rounding of the growth and of the clipping.
-    const double origin_scale = std::max({std::abs(line->origin.x), std::abs(line->origin.y), std::abs(line->origin.z)});
+    // than the rounding of the growth and of the clipping. Against a box, a vertex is no stop when
+    // its centre lies farther than its tolerance outside it, which a node's box grown alike
+    // missing the box ensures.
+    const auto scale_of = [](const math::Aabb& box) {
+        return std::max({std::abs(box.min.x), std::abs(box.min.y), std::abs(box.min.z), std::abs(box.max.x),
+                         std::abs(box.max.y), std::abs(box.max.z)});
+    };
+    const double outer_scale = line ? std::max({std::abs(line->origin.x), std::abs(line->origin.y),
+                                                std::abs(line->origin.z)})
+                                    : scale_of(*reach);
     std::vector<std::size_t> stack;
     if (!nodes.empty()) stack.push_back(0);
     while (!stack.empty()) {
         const Node& node = nodes[stack.back()];
         stack.pop_back();
         const double bound = platform::larger(node.spread, floor);
-        const double scale = std::max({std::abs(node.box.min.x), std::abs(node.box.min.y), std::abs(node.box.min.z),
-                                       std::abs(node.box.max.x), std::abs(node.box.max.y), std::abs(node.box.max.z),
-                                       origin_scale, std::abs(bound), 1.0});
-        if (!line_meets(*line, node.box.inflated(bound + std::ldexp(scale, -20)))) continue;
+        const double scale = std::max({scale_of(node.box), outer_scale, std::abs(bound), 1.0});
+        const math::Aabb grown = node.box.inflated(bound + std::ldexp(scale, -20));
+        if (line ? !line_meets(*line, grown) : !grown.intersects(*reach)) continue;
         if (node.left == 0) {
             out.insert(out.end(), order.begin() + std::ptrdiff_t(node.begin), order.begin() + std::ptrdiff_t(node.end));
             continue;

@@ -67,8 +67,22 @@ std::optional<double> exact_param(const Meetings& meetings, const VertexBuild& v
 // by vertex.
 std::vector<Pave> stops_of(const topo::Model& model, const Meetings& meetings, const std::vector<VertexBuild>& vertices,
                            SectionPass& pass, std::size_t pair, std::size_t index, const geom::Curve& curve) {
+    // A closed curve's foot lies in its box: a vertex farther than its tolerance from the box
+    // (grown by a margin against rounding) is no stop, and is not projected; the pass's tree
+    // passes over most of them unread.
+    std::optional<math::Aabb> box;
+    if (is_closed(curve)) {
+        const geom::ParamRange domain = curve.domain();
+        box = curve.bounds(domain.lo, domain.hi);
+    }
+    if (box && !(box->min.is_finite() && box->max.is_finite())) box.reset();
+    if (box) {
+        const double scale = std::max({std::abs(box->min.x), std::abs(box->min.y), std::abs(box->min.z),
+                                       std::abs(box->max.x), std::abs(box->max.y), std::abs(box->max.z), 1.0});
+        box = box->inflated(std::ldexp(scale, -20));
+    }
     // The vertices that may stop it, ascending, each with its end point.
-    const std::vector<std::size_t> tried = pass.near(vertices, curve);
+    const std::vector<std::size_t> tried = pass.near(vertices, curve, box ? &*box : nullptr);
     std::vector<EndPoint> ends;
     ends.reserve(tried.size());
     for (const std::size_t v : tried) ends.push_back(pass.end_point(model, vertices, v));
@@ -81,19 +95,6 @@ std::vector<Pave> stops_of(const topo::Model& model, const Meetings& meetings, c
             for (std::size_t k = 0; k < tried.size(); ++k)
                 if ((ends[k].point - p).norm() <= ends[k].tolerance) at_ends.push_back({end, tried[k]});
         }
-    }
-    // A closed curve's foot lies in its box: a vertex farther than its tolerance from the box
-    // (grown by a margin against rounding) is no stop, and is not projected.
-    std::optional<math::Aabb> box;
-    if (is_closed(curve)) {
-        const geom::ParamRange domain = curve.domain();
-        box = curve.bounds(domain.lo, domain.hi);
-    }
-    if (box && !(box->min.is_finite() && box->max.is_finite())) box.reset();
-    if (box) {
-        const double scale = std::max({std::abs(box->min.x), std::abs(box->min.y), std::abs(box->min.z),
-                                       std::abs(box->max.x), std::abs(box->max.y), std::abs(box->max.z), 1.0});
-        box = box->inflated(std::ldexp(scale, -20));
     }
     const auto beyond = [&](const EndPoint& end) {
         if (!box) return false;

@@ -73,9 +73,11 @@ struct SectionPass {
     // Raises vertex `v`'s floor to `t` (as `platform::larger`) and the pass's bound with it.
     void raise(std::vector<VertexBuild>& vertices, std::size_t v, double t);
     // The vertices, ascending, that may lie within their tolerance of the curve: for a line (a
-    // finite origin and a finite, non-zero direction) those the tree cannot rule out, the loose
-    // ones and those appended since the pass began; for any other curve every vertex.
-    std::vector<std::size_t> near(const std::vector<VertexBuild>& vertices, const geom::Curve& curve) const;
+    // finite origin and a finite, non-zero direction), else for a curve held in `reach` (a finite
+    // box), those the tree cannot rule out, the loose ones and those appended since the pass
+    // began; for any other curve every vertex.
+    std::vector<std::size_t> near(const std::vector<VertexBuild>& vertices, const geom::Curve& curve,
+                                  const math::Aabb* reach = nullptr) const;
 
 private:
     std::size_t grow(std::size_t begin, std::size_t end);

@@ -263,7 +263,7 @@ TEST(PaveBuild, BoxesTouchingAtACornerAreClippedToThatPoint) {
     const topo::Body operands[] = {box(model, {0, 0, 0}, {1, 1, 1}), box(model, {1, 1, 1}, {2, 2, 2})};
     const Operands gathered = ok(gather(model, operands));
     const math::Aabb corner{{1, 1, 1}, {1, 1, 1}};
-    const math::Aabb& clip = gathered.regions.at({0, 1});
+    const math::Aabb clip = gathered.region(0, 1);
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(clip.min[k], 1.0, 1e-6) << "axis " << k;
         EXPECT_NEAR(clip.max[k], 1.0, 1e-6) << "axis " << k;
@@ -319,8 +319,10 @@ TEST(PaveBuild, OwnerMapsKeepTheLaterOperandOfARepeatedBody) {
     for (const FaceInfo& f : gathered.faces[0]) EXPECT_EQ(gathered.face_operands.at(f.face), 2u);
     for (const FaceInfo& f : gathered.faces[1]) EXPECT_EQ(gathered.face_operands.at(f.face), 1u);
     for (const EdgeInfo& e : gathered.edges[0]) EXPECT_EQ(gathered.edge_operands.at(e.edge), 2u);
-    EXPECT_EQ(gathered.regions.size(), 3u);
-    EXPECT_TRUE(gathered.regions.contains({0, 2}));
+    // Every two operands have a region, the body met twice with itself too.
+    ASSERT_EQ(gathered.boxes.size(), 3u);
+    EXPECT_EQ(gathered.region(0, 2), region(gathered.faces[0], gathered.faces[2]));
+    EXPECT_EQ(gathered.region(1, 2), region(gathered.faces[1], gathered.faces[2]));
 }
 
 TEST(PaveBuild, NamesTheFacesOfAPairWithoutAClosedFormAndLeavesTheMeter) {

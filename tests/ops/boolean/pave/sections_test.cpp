@@ -226,6 +226,59 @@ TEST(PaveSections, APassRulesOutOnlyVerticesNoLineCouldStopAt) {
     }
 }
 
+TEST(PaveSections, APassRulesOutOnlyVerticesBeyondAClosedCurvesBox) {
+    // At scales 1e-6 to 1e6: a row of forty vertices along x half the scale apart, their
+    // tolerances a few ulps either side of a thousandth of the scale, some as margins and some as
+    // floors raised after the pass began; a vertex that is not a number and one added later. For
+    // boxes of circles around the row, every vertex whose centre lies within its tolerance of the
+    // box is tried, and most of the row is not.
+    for (const double scale : {1e-6, 1.0, 1e6}) {
+        OneLine s;
+        std::vector<std::pair<std::size_t, double>> raised;
+        std::vector<std::size_t> row;
+        for (int i = 0; i < 40; ++i) {
+            const double gap = scale * 1e-3;
+            double t = gap;
+            for (int nudge = i % 7 - 3; nudge != 0; nudge += nudge < 0 ? 1 : -1)
+                t = std::nextafter(t, nudge < 0 ? 0.0 : 1e300);
+            const std::size_t v = s.vertex_at({scale * i / 2.0, scale * 0.25, gap});
+            row.push_back(v);
+            s.b.vertices[v].margin = i % 2 == 0 ? t : 0.0;
+            if (i % 2 == 1) raised.emplace_back(v, t);
+        }
+        const std::size_t lost = s.vertex_at({kNaN, 0, 0});
+        SectionPass pass(*s.b.paired.model, s.b.vertices);
+        for (const auto& [v, t] : raised) pass.raise(s.b.vertices, v, t);
+        const std::size_t late = s.vertex_at({scale * 60, 0, 0});
+        std::size_t stops = 0;
+        // Circles in the plane z = 0 touching the row's tolerances, short of them, and past them.
+        for (const double x : {0.0, 5.25, 10.0, 19.75}) {
+            const math::Frame frame = *math::Frame::make({scale * x, 0, 0}, {0, 0, 1}, {1, 0, 0});
+            const geom::Curve circle = geom::Circle{frame, scale * 0.25};
+            const math::Aabb box = *circle.bounds(0.0, 2 * M_PI);
+            const std::vector<std::size_t> tried = pass.near(s.b.vertices, circle, &box);
+            EXPECT_TRUE(std::is_sorted(tried.begin(), tried.end()));
+            EXPECT_TRUE(std::binary_search(tried.begin(), tried.end(), lost));
+            EXPECT_TRUE(std::binary_search(tried.begin(), tried.end(), late));
+            const auto tried_of_row = std::count_if(row.begin(), row.end(), [&](std::size_t v) {
+                return std::binary_search(tried.begin(), tried.end(), v);
+            });
+            EXPECT_LT(tried_of_row, 20) << scale << ": the tree rules out the far vertices";
+            for (std::size_t v = 0; v < s.b.vertices.size(); ++v) {
+                const EndPoint e = s.b.fitter().end_point(v);
+                const Vec3 p = e.point;
+                const double t = e.tolerance;
+                const bool beyond = p.x + t < box.min.x || p.x - t > box.max.x || p.y + t < box.min.y ||
+                                    p.y - t > box.max.y || p.z + t < box.min.z || p.z - t > box.max.z;
+                if (beyond) continue;
+                ++stops;
+                EXPECT_TRUE(std::binary_search(tried.begin(), tried.end(), v)) << scale << " vertex " << v;
+            }
+        }
+        EXPECT_GE(stops, 4u) << scale;
+    }
+}
+
 TEST(PaveSections, ASegmentAlongABlockOfAnEdgeTheCurveDoesNotCoincideWithIsAnAlongRecord) {
     // The second box's edge x = 1, y = 1 bounds the pair's face y = 1; a section line through its
     // two end vertices tilted by 1e-9 stays within the tolerance of it without coinciding with it

@@ -1,0 +1,126 @@
+// The memory of a big boolean: a grid of rows × columns cylinders (radius 0.5, two apart) cut at
+// once from a plate, at 100, 200 and 400 holes. Reports the CPU time of one cut and the peak heap
+// it holds above its operands (counted by this executable's own operator new and delete, the
+// point buffers a thread keeps for later polygons counted as the cut's), in MiB and per hole,
+// and what the thread keeps after the cut.
+// The peak grows with the holes, about 325 KiB a hole (31.8, 63.4 and 126.7 MiB): half of it the
+// face domains paving chords for every operand face, of which the caps' circles (4969 points
+// each) are never read by this cut, and half the regions of the plate's top face while it is
+// split (a hole's circle chorded twice, once for the plate's piece and once for the disc), which
+// the bottom face then reuses. One cut (callgrind) went from 206.7 M to 201.0 M instructions at
+// 100 holes and from 1014.9 M to 869.9 M at 400 (2.07 to 2.01 and 2.54 to 2.17 M a hole) when
+// the section cuts took the vertices a closed curve may stop at from the pass's tree, by its box,
+// instead of trying every vertex, and the operands' regions were made per pair when asked rather
+// than tabled for every two operands; what still grows is the selection's loop over every
+// operand's box for each piece.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "geom/region/point_buffers.h"
+#include "math/axis.h"
+#include "ops/boolean/boolean.h"
+#include "ops/construct/primitive_box.h"
+#include "ops/construct/primitive_cylinder.h"
+
+namespace {
+
+std::atomic<std::size_t> live_bytes{0};
+std::atomic<std::size_t> peak_bytes{0};
+
+void note_allocation(void* p) {
+    const std::size_t now = live_bytes.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+    std::size_t peak = peak_bytes.load();
+    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+    }
+}
+
+}  // namespace
+
+// The replacements pair malloc with free on purpose; g++ cannot see that they are the pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw std::bad_alloc();
+    note_allocation(p);
+    return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept {
+    if (p == nullptr) return;
+    live_bytes.fetch_sub(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace norve;
+
+// The heap thresholds fixed as in boolean_bench, so the times compare with its figures.
+[[maybe_unused]] const bool kSteadyHeap = [] {
+    return mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 32 << 20) == 1;
+}();
+
+topo::Body box(topo::Model& model, platform::Vec3 min, platform::Vec3 max) {
+    math::Meter meter;
+    auto made = ops::primitive_box(model, min, max, meter);
+    if (!made) throw std::runtime_error(made.error().message());
+    return made->body;
+}
+
+topo::Body cylinder(topo::Model& model, platform::Vec3 base, double radius, double height) {
+    math::Meter meter;
+    auto made = ops::primitive_cylinder(model, *math::Axis::make(base, {0, 0, 1}), radius, height, meter);
+    if (!made) throw std::runtime_error(made.error().message());
+    return made->body;
+}
+
+// Arguments: rows and columns of holes.
+void BM_CutOfHolesFromAPlate(benchmark::State& state) {
+    const int rows = int(state.range(0)), columns = int(state.range(1));
+    topo::Model model;
+    const topo::Body plate = box(model, {0, 0, 0}, {2.0 * columns, 2.0 * rows, 1});
+    std::vector<topo::Body> tools;
+    for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < rows; ++j) tools.push_back(cylinder(model, {1.0 + 2 * i, 1.0 + 2 * j, -1}, 0.5, 3));
+    std::size_t peak = 0, kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        topo::Model copy = model.clone();
+        // What the thread keeps from earlier polygons is counted as this cut's when it uses it.
+        const std::size_t before = live_bytes.load() - geom::region::kept_point_bytes();
+        peak_bytes.store(live_bytes.load());
+        state.ResumeTiming();
+        math::Meter meter;
+        auto made = ops::boolean::cut_many(copy, plate, tools, meter);
+        if (!made) throw std::runtime_error(made.error().message());
+        benchmark::DoNotOptimize(made->body);
+        peak = std::max(peak, peak_bytes.load() - before);
+        kept = geom::region::kept_point_bytes();
+    }
+    const double holes = double(rows) * columns;
+    state.counters["holes"] = holes;
+    state.counters["peak_MiB"] = double(peak) / double(1 << 20);
+    state.counters["peak_KiB_per_hole"] = double(peak) / 1024.0 / holes;
+    state.counters["kept_MiB"] = double(kept) / double(1 << 20);
+}
+
+}  // namespace
+
+BENCHMARK(BM_CutOfHolesFromAPlate)
+    ->Args({10, 10})
+    ->Args({10, 20})
+    ->Args({20, 20})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
