@@ -53,6 +53,8 @@
 #include "ops/boolean/pave/operands.h"
 #include "ops/boolean/pave/pairs.h"
 #include "ops/boolean/pave/sections.h"
+#include "ops/boolean/section.h"
+#include "ops/boolean/split.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 
@@ -192,6 +194,47 @@ void BM_CoincidentStepOfAGridOfBoxesSharingFaces(benchmark::State& state) {
     state.counters["common_blocks"] = double(blocks);
 }
 
+// A plate of side 2 × side with a side × side grid of holes (cut once, untimed), split and cut in
+// section by the plane halfway through it: one cap face with every hole, its edges and vertices
+// all listed under one origin of the record.
+topo::Body plate_with_holes(topo::Model& model, int side) {
+    const topo::Body plate = box(model, {0, 0, 0}, {2.0 * side, 2.0 * side, 1});
+    std::vector<topo::Body> tools;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j) tools.push_back(cylinder(model, {1.0 + 2 * i, 1.0 + 2 * j, -1}, 0.5, 3));
+    math::Meter meter;
+    auto made = ops::boolean::cut_many(model, plate, tools, meter);
+    if (!made) throw std::runtime_error(made.error().message());
+    return made->body;
+}
+
+const math::Frame kHalfway = *math::Frame::make({0, 0, 0.5}, {0, 0, 1}, {1, 0, 0});
+
+void BM_SplitOfAPlateWithHoles(benchmark::State& state) {
+    topo::Model model;
+    const topo::Body plate = plate_with_holes(model, int(state.range(0)));
+    for (auto _ : state) {
+        topo::Model copy = model.clone();
+        math::Meter meter;
+        auto made = ops::boolean::split(copy, plate, kHalfway, meter);
+        if (!made) throw std::runtime_error(made.error().message());
+        benchmark::DoNotOptimize(made->positive);
+    }
+}
+
+void BM_SectionOfAPlateWithHoles(benchmark::State& state) {
+    topo::Model model;
+    const topo::Body plate = plate_with_holes(model, int(state.range(0)));
+    for (auto _ : state) {
+        topo::Model copy = model.clone();
+        math::Meter meter;
+        auto made = ops::boolean::section(copy, plate, kHalfway, meter);
+        if (!made) throw std::runtime_error(made.error().message());
+        if (!*made) throw std::runtime_error("the plane halfway through the plate has a section");
+        benchmark::DoNotOptimize((*made)->sheet);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_FuseOfTwoOverlappingBoxes)->Unit(benchmark::kMillisecond);
@@ -199,4 +242,6 @@ BENCHMARK(BM_CutOfACylinderThroughABox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutOfAGridOfCylindersFromAPlate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutOfAGridOfCylindersBySide)->Arg(2)->Arg(5)->Arg(10)->Arg(14)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FuseOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitOfAPlateWithHoles)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SectionOfAPlateWithHoles)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoincidentStepOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);

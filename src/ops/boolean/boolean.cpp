@@ -68,21 +68,22 @@ topo::Provenance as_originals(const topo::Provenance& record,
         const topo::Shape* entity = o.entity();
         return entity ? topo::Origin(renamed(*entity)) : o;
     };
-    const auto map = [&](const topo::Provenance::Map& entries) {
-        topo::Provenance::Map out;
-        for (const auto& [from, outputs] : entries) {
-            topo::Provenance::Shapes& into = out[origin(from)];
-            for (const topo::Shape& output : outputs) topo::push_once(into, output);
-        }
-        return out;
-    };
-    topo::Provenance::Map generated = map(record.generated()), modified = map(record.modified());
-    std::set<topo::Shape> deleted;
+    // Through the record's own appends, a lookup per shape however long a list is.
+    topo::Provenance out;
+    for (const auto& [from, outputs] : record.generated())
+        for (const topo::Shape& output : outputs) out.add_generated(origin(from), output);
+    for (const auto& [from, outputs] : record.modified()) {
+        const topo::Origin to = origin(from);
+        const topo::Shape* entity = to.entity();
+        if (entity == nullptr) throw InternalFault("a boolean's record modifies entities only");
+        for (const topo::Shape& output : outputs) out.add_modified(*entity, output);
+    }
     for (const topo::Shape& shape : record.deleted()) {
         const topo::Shape named = renamed(shape);
-        if (!generated.contains(topo::Origin(named)) && !modified.contains(topo::Origin(named))) deleted.insert(named);
+        if (!out.generated().contains(topo::Origin(named)) && !out.modified().contains(topo::Origin(named)))
+            out.add_deleted(named);
     }
-    return topo::Provenance::from_parts(std::move(generated), std::move(modified), std::move(deleted));
+    return out;
 }
 
 // `many` for operands some of which share entities: the later of each sharing pair is paved as

@@ -98,7 +98,9 @@ std::expected<std::optional<HalfSpace>, OpError> half_space(const topo::Model& m
 
 topo::Provenance record(std::span<const std::pair<topo::Provenance, topo::PlaneSide>> sides,
                         const EntitySet& scratch) {
-    topo::Provenance::Map generated, modified;
+    // Built through the record's own appends, which stay a lookup per shape however many the cap
+    // role gathers; an entry is made only with its first shape.
+    topo::Provenance out;
     for (const auto& [side, plane_side] : sides) {
         const topo::Origin cap = topo::Role::split(topo::SplitPart{plane_side});
         for (const topo::Origin& origin : side.origins_recorded()) {
@@ -106,21 +108,18 @@ topo::Provenance record(std::span<const std::pair<topo::Provenance, topo::PlaneS
             const bool from_box = entity != nullptr && scratch.contains(entity->id);
             if (from_box && is_shell_or_body(entity->id)) continue;
             const topo::Origin& kept = from_box ? cap : origin;
-            topo::Provenance::Shapes& made = generated[kept];
-            for (const topo::Shape output : side.generated_from(origin)) topo::push_once(made, output);
-            const std::span<const topo::Shape> pieces = side.modified_from(origin);
-            if (pieces.empty()) continue;
-            topo::Provenance::Shapes& into = from_box ? made : modified[origin];
-            for (const topo::Shape piece : pieces) topo::push_once(into, piece);
+            for (const topo::Shape output : side.generated_from(origin)) out.add_generated(kept, output);
+            for (const topo::Shape piece : side.modified_from(origin)) {
+                if (from_box) out.add_generated(cap, piece);
+                else if (entity != nullptr) out.add_modified(*entity, piece);
+                else throw InternalFault("a boolean's record modifies entities only");
+            }
         }
     }
-    // An origin whose only outputs were a scratch shell's or body's leaves no empty entry behind.
-    std::erase_if(generated, [](const auto& entry) { return entry.second.empty(); });
-    std::set<topo::Shape> deleted;
     if (sides.size() == 2)
         for (const topo::Shape& shape : sides[0].first.deleted())
-            if (sides[1].first.is_deleted(shape) && !scratch.contains(shape.id)) deleted.insert(shape);
-    return topo::Provenance::from_parts(std::move(generated), std::move(modified), std::move(deleted));
+            if (sides[1].first.is_deleted(shape) && !scratch.contains(shape.id)) out.add_deleted(shape);
+    return out;
 }
 
 std::expected<Split, OpError> split(topo::Model& model, topo::Body body, const math::Frame& given,

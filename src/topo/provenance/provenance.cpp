@@ -6,15 +6,23 @@ namespace norve::topo {
 
 namespace {
 
-// Appends to the origin's list, creating the entry only together with its first shape.
-void push_into(Provenance::Map& map, const Origin& origin, Shape shape) { push_once(map[origin], shape); }
-
 const Provenance::Shapes* list_in(const Provenance::Map& map, const Origin& origin) {
     auto it = map.find(origin);
     return it == map.end() ? nullptr : &it->second;
 }
 
 }  // namespace
+
+void Provenance::push(Map& map, const Origin& origin, Shape shape) {
+    Shapes& list = map[origin];
+    if (list.size() < kScannedShapes) {
+        push_once(list, shape);
+        return;
+    }
+    std::set<Shape>& seen = long_lists_[{&map == &modified_, origin}];
+    if (seen.empty()) seen.insert(list.begin(), list.end());
+    if (seen.insert(shape).second) list.push_back(shape);
+}
 
 std::vector<std::pair<Relation, Origin>> Provenance::origins(Shape output) const {
     std::vector<std::pair<Relation, Origin>> out;
@@ -86,14 +94,14 @@ Provenance Provenance::then(const Provenance& next) const {
                 if (reworked.contains(o)) {
                     // Images stay modified pieces only when both steps modified.
                     if (const Shapes* made = list_in(next.generated_, Origin(o)))
-                        for (const Shape& p : *made) push_into(result.generated_, origin, p);
+                        for (const Shape& p : *made) result.push(result.generated_, origin, p);
                     if (pieces) {
                         Map& into = r1 == Relation::Modified ? result.modified_ : result.generated_;
-                        for (const Shape& p : *pieces) push_into(into, origin, p);
+                        for (const Shape& p : *pieces) result.push(into, origin, p);
                     }
                 }
                 const bool replaced = pieces && !pieces->empty();
-                if (!next.deleted_.contains(o) && !replaced) push_into(own, origin, o);
+                if (!next.deleted_.contains(o) && !replaced) result.push(own, origin, o);
             }
         }
     }
@@ -103,7 +111,7 @@ Provenance Provenance::then(const Provenance& next) const {
         Map& into = r2 == Relation::Generated ? result.generated_ : result.modified_;
         for (const auto& [origin, list] : next_map) {
             if (const Shape* s = origin.entity(); s && produced.contains(*s)) continue;
-            for (const Shape& p : list) push_into(into, origin, p);
+            for (const Shape& p : list) result.push(into, origin, p);
         }
     }
 
@@ -124,7 +132,7 @@ Provenance Provenance::mapped(const IdMap& map) const {
         Map& into = r == Relation::Generated ? result.generated_ : result.modified_;
         for (const auto& [origin, list] : from) {
             const Origin target = origin.entity() ? Origin(image(*origin.entity())) : origin;
-            for (const Shape& s : list) push_into(into, target, image(s));
+            for (const Shape& s : list) result.push(into, target, image(s));
         }
     }
     for (const Shape& s : deleted_) result.deleted_.insert(image(s));

@@ -50,9 +50,9 @@ public:
 
     // `origin` (a role or an input entity) generated `output`; a `Body` handle converts into
     // the shape of its body id with the handle's orientation.
-    void add_generated(const Origin& origin, Shape output) { push_once(generated_[origin], output); }
+    void add_generated(const Origin& origin, Shape output) { push(generated_, origin, output); }
     // The input entity `input` was modified into `piece`.
-    void add_modified(Shape input, Shape piece) { push_once(modified_[Origin(input)], piece); }
+    void add_modified(Shape input, Shape piece) { push(modified_, Origin(input), piece); }
     // `input` has no image in the result; inserting it again changes nothing.
     void add_deleted(Shape input) { deleted_.insert(input); }
 
@@ -84,9 +84,18 @@ public:
     Provenance mapped(const IdMap& map) const;
 
     // Same maps with equal lists (same shapes, same order) and the same deleted set.
-    friend bool operator==(const Provenance&, const Provenance&) = default;
+    friend bool operator==(const Provenance& a, const Provenance& b) {
+        return a.generated_ == b.generated_ && a.modified_ == b.modified_ && a.deleted_ == b.deleted_;
+    }
 
 private:
+    // A list longer than this is also held as a set (`long_lists_`), so that adding to it takes
+    // a lookup rather than a scan of the list: one origin may make thousands of outputs.
+    static constexpr std::size_t kScannedShapes = 16;
+
+    // Appends `shape` to the origin's list in `map` (one of this record's) unless it holds it.
+    void push(Map& map, const Origin& origin, Shape shape);
+
     static std::span<const Shape> list_of(const Map& map, const Origin& origin) {
         auto it = map.find(origin);
         if (it == map.end()) return {};
@@ -96,6 +105,10 @@ private:
     Map generated_;
     Map modified_;
     std::set<Shape> deleted_;
+    // The shapes of each list past `kScannedShapes`, by relation (modified or not) and origin,
+    // made from the list when it first grows past that length: a cache of the lists, which no
+    // comparison reads.
+    std::map<std::pair<bool, Origin>, std::set<Shape>> long_lists_;
 };
 
 }  // namespace norve::topo

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace norve::topo {
@@ -33,6 +34,38 @@ TEST(Provenance, AddsOutputsOncePerOrientation) {
     EXPECT_TRUE(p.generated_from(face_role(Coord::X, Side::Min)).empty());
     EXPECT_TRUE(p.modified_from(f(5)).empty());
     EXPECT_TRUE(p.origins(f(99)).empty());
+}
+
+// Long lists (past the length a list is scanned to) keep their first-seen order without
+// repeats under every way a record is filled: its appends, `then`, `mapped`, and appends to a
+// record read from parts; records equal in their lists compare equal whatever they were built by.
+TEST(Provenance, LongListsKeepFirstSeenOrderWithoutRepeats) {
+    const Origin role = face_role(Coord::Z, Side::Max);
+    std::vector<Shape> want;
+    Provenance p;
+    for (std::uint32_t k = 0; k < 200; ++k) {
+        const Shape s = f(k % 70, k % 140 < 70 ? kF : kR);
+        p.add_generated(role, s);
+        p.add_modified(e(1), s);
+        if (std::find(want.begin(), want.end(), s) == want.end()) want.push_back(s);
+    }
+    ASSERT_EQ(want.size(), 140u);
+    EXPECT_EQ(list(p.generated_from(role)), want);
+    EXPECT_EQ(list(p.modified_from(e(1))), want);
+
+    Provenance q = Provenance::from_parts(p.generated(), p.modified(), {});
+    EXPECT_EQ(q, p);
+    for (const Shape& s : want) q.add_generated(role, s);
+    q.add_generated(role, f(500));
+    std::vector<Shape> longer = want;
+    longer.push_back(f(500));
+    EXPECT_EQ(list(q.generated_from(role)), longer);
+    EXPECT_EQ(list(p.then(Provenance()).generated_from(role)), want);
+    EXPECT_EQ(list(p.mapped(IdMap()).modified_from(e(1))), want);
+    Provenance r;
+    for (const Shape& s : want) r.add_generated(role, s);
+    for (const Shape& s : want) r.add_modified(e(1), s);
+    EXPECT_EQ(r, p);
 }
 
 TEST(Provenance, TextListsGeneratedThenModifiedThenDeleted) {
