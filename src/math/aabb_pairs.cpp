@@ -17,7 +17,7 @@ bool has_nan(const Aabb& b) {
 double low(const Aabb& b, int axis) { return axis == 0 ? b.min.x : axis == 1 ? b.min.y : b.min.z; }
 double high(const Aabb& b, int axis) { return axis == 0 ? b.max.x : axis == 1 ? b.max.y : b.max.z; }
 
-// One box of the sweep: its list (0 or 1), its position there and its group.
+// One box of the search: its list (0 or 1), its position there and its group.
 struct Entry {
     const Aabb* box;
     std::size_t list;
@@ -25,42 +25,118 @@ struct Entry {
     std::size_t group = 0;
 };
 
-// The pairs of entries that intersect, from different lists when `across` and from different
-// groups when `grouped`, each as (position in list 0 or the lower position, the other), ascending.
-// Pairs of one group are passed over before they are tested or stored: one operand's own faces
-// may overlap by the thousand (a shaft's coaxial rings), and none of those pairs is wanted.
-std::vector<BoxPair> sweep(std::vector<Entry> entries, bool across, bool grouped = false) {
-    // The axis where the boxes spread most (x, then y, then z on ties), so that the fewest boxes
-    // overlap along it.
-    int axis = 0;
-    double widest = -1.0;
-    for (int k = 0; k < 3; ++k) {
-        double lo = platform::kInf, hi = -platform::kInf;
-        for (const Entry& e : entries) {
-            lo = std::fmin(lo, low(*e.box, k));
-            hi = std::fmax(hi, high(*e.box, k));
+// A tree over the entries (which it reorders): each node holds the union of the boxes of
+// entries [begin, end), split at the median low side along the node's widest axis until a leaf
+// holds eight or fewer, and whether its entries share one list and one group. Two nodes are
+// opened only when their boxes meet, so a pair is tested only when each box meets the other's
+// neighbourhood: a grid whose boxes touch along rows and columns costs about its boxes, where a
+// sweep along one axis would test every box against its whole column.
+class Tree {
+public:
+    Tree(std::vector<Entry>& entries, bool across, bool grouped)
+        : entries_(entries), across_(across), grouped_(grouped) {
+        if (!entries_.empty()) grow(0, entries_.size());
+    }
+
+    // The pairs of entries that intersect, from different lists when `across` and from different
+    // groups when `grouped`, each as (position in list 0 or the lower position, the other), in no
+    // set order.
+    std::vector<BoxPair> pairs() {
+        if (!nodes_.empty()) within(0);
+        return std::move(pairs_);
+    }
+
+private:
+    struct Node {
+        Aabb box;
+        std::size_t begin = 0, end = 0;
+        std::size_t left = 0, right = 0;  // none for a leaf (the root is no node's child)
+        bool one_list = true, one_group = true;
+    };
+
+    std::size_t grow(std::size_t begin, std::size_t end) {
+        Node node{*entries_[begin].box, begin, end};
+        for (std::size_t k = begin + 1; k < end; ++k) {
+            node.box = node.box.united(*entries_[k].box);
+            node.one_list = node.one_list && entries_[k].list == entries_[begin].list;
+            node.one_group = node.one_group && entries_[k].group == entries_[begin].group;
         }
-        if (const double spread = hi - lo; spread > widest) {
-            widest = spread;
-            axis = k;
+        const std::size_t at = nodes_.size();
+        nodes_.push_back(node);
+        if (end - begin <= 8) return at;
+        int axis = 0;
+        double widest = -1.0;
+        for (int k = 0; k < 3; ++k)
+            if (const double spread = high(node.box, k) - low(node.box, k); spread > widest) {
+                widest = spread;
+                axis = k;
+            }
+        const std::size_t mid = begin + (end - begin) / 2;
+        std::nth_element(entries_.begin() + std::ptrdiff_t(begin), entries_.begin() + std::ptrdiff_t(mid),
+                         entries_.begin() + std::ptrdiff_t(end), [axis](const Entry& p, const Entry& q) {
+                             return platform::total_less(low(*p.box, axis), low(*q.box, axis));
+                         });
+        const std::size_t left = grow(begin, mid);
+        const std::size_t right = grow(mid, end);
+        nodes_[at].left = left;
+        nodes_[at].right = right;
+        return at;
+    }
+
+    void test(std::size_t k, std::size_t l) {
+        const Entry& p = entries_[k];
+        const Entry& q = entries_[l];
+        if (across_ && p.list == q.list) return;
+        if (grouped_ && p.group == q.group) return;
+        if (!p.box->intersects(*q.box)) return;
+        if (across_) pairs_.push_back(p.list == 0 ? BoxPair{p.at, q.at} : BoxPair{q.at, p.at});
+        else pairs_.push_back(std::minmax(p.at, q.at));
+    }
+
+    // Every pair within node `a`.
+    void within(std::size_t a) {
+        const Node& n = nodes_[a];
+        if (n.left == 0) {
+            for (std::size_t k = n.begin; k < n.end; ++k)
+                for (std::size_t l = k + 1; l < n.end; ++l) test(k, l);
+            return;
+        }
+        if ((across_ && n.one_list) || (grouped_ && n.one_group)) return;
+        within(n.left);
+        within(n.right);
+        between(n.left, n.right);
+    }
+
+    // Every pair of one entry of node `a` and one of node `b`.
+    void between(std::size_t a, std::size_t b) {
+        const Node& x = nodes_[a];
+        const Node& y = nodes_[b];
+        if (!x.box.intersects(y.box)) return;
+        if (across_ && x.one_list && y.one_list && entries_[x.begin].list == entries_[y.begin].list) return;
+        if (grouped_ && x.one_group && y.one_group && entries_[x.begin].group == entries_[y.begin].group) return;
+        if (x.left == 0 && y.left == 0) {
+            for (std::size_t k = x.begin; k < x.end; ++k)
+                for (std::size_t l = y.begin; l < y.end; ++l) test(k, l);
+            return;
+        }
+        if (x.left == 0 || (y.left != 0 && y.end - y.begin > x.end - x.begin)) {
+            between(a, y.left);
+            between(a, y.right);
+        } else {
+            between(x.left, b);
+            between(x.right, b);
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [axis](const Entry& p, const Entry& q) {
-        return platform::total_less(low(*p.box, axis), low(*q.box, axis));
-    });
-    std::vector<BoxPair> pairs;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        const Entry& p = entries[k];
-        const double reach = high(*p.box, axis);
-        for (std::size_t l = k + 1; l < entries.size() && low(*entries[l].box, axis) <= reach; ++l) {
-            const Entry& q = entries[l];
-            if (across && p.list == q.list) continue;
-            if (grouped && p.group == q.group) continue;
-            if (!p.box->intersects(*q.box)) continue;
-            if (across) pairs.push_back(p.list == 0 ? BoxPair{p.at, q.at} : BoxPair{q.at, p.at});
-            else pairs.push_back(std::minmax(p.at, q.at));
-        }
-    }
+
+    std::vector<Entry>& entries_;
+    bool across_, grouped_;
+    std::vector<Node> nodes_;
+    std::vector<BoxPair> pairs_;
+};
+
+// The pairs of `Tree::pairs`, ascending.
+std::vector<BoxPair> meeting_pairs(std::vector<Entry> entries, bool across, bool grouped = false) {
+    std::vector<BoxPair> pairs = Tree(entries, across, grouped).pairs();
     std::sort(pairs.begin(), pairs.end());
     return pairs;
 }
@@ -87,7 +163,7 @@ std::vector<BoxPair> intersecting_pairs(std::span<const Aabb> boxes) {
     std::vector<Entry> entries;
     entries.reserve(boxes.size());
     add(entries, boxes, 0);
-    return sweep(std::move(entries), false);
+    return meeting_pairs(std::move(entries), false);
 }
 
 std::vector<BoxPair> intersecting_pairs(std::span<const Aabb> a, std::span<const Aabb> b) {
@@ -95,7 +171,7 @@ std::vector<BoxPair> intersecting_pairs(std::span<const Aabb> a, std::span<const
     entries.reserve(a.size() + b.size());
     add(entries, a, 0);
     add(entries, b, 1);
-    return sweep(std::move(entries), true);
+    return meeting_pairs(std::move(entries), true);
 }
 
 std::vector<GroupBoxPair> intersecting_pairs_across_groups(std::span<const std::vector<Aabb>> first,
@@ -105,7 +181,7 @@ std::vector<GroupBoxPair> intersecting_pairs_across_groups(std::span<const std::
     add_groups(entries, first, 0, at_a);
     add_groups(entries, second, 1, at_b);
     std::vector<GroupBoxPair> out;
-    for (const auto& [p, q] : sweep(std::move(entries), true, true))
+    for (const auto& [p, q] : meeting_pairs(std::move(entries), true, true))
         out.push_back({at_a[p].first, at_a[p].second, at_b[q].first, at_b[q].second});
     std::sort(out.begin(), out.end(), [](const GroupBoxPair& x, const GroupBoxPair& y) {
         return std::tie(x.a, x.b, x.i, x.j) < std::tie(y.a, y.b, y.i, y.j);

@@ -16,8 +16,9 @@ namespace norve::math {
 using BoxPair = std::pair<std::size_t, std::size_t>;
 
 // Every pair i < j of `boxes` that intersect (`Aabb::intersects`, so touching counts and a box
-// with a NaN coordinate meets nothing), ascending. A sweep along the axis where the boxes spread
-// most: pairwise searches use it to skip the pairs that cannot meet before doing any work on them.
+// with a NaN coordinate meets nothing), ascending. A tree over the boxes, whose nodes are opened
+// only where their boxes meet: pairwise searches use it to skip the pairs that cannot meet before
+// doing any work on them, in about n log n for boxes spread in any number of directions.
 std::vector<BoxPair> intersecting_pairs(std::span<const Aabb> boxes);
 
 // Every pair (i, j), i a position in `a` and j one in `b`, whose boxes intersect, ascending.
@@ -32,7 +33,7 @@ struct GroupBoxPair {
 
 // Every (a, i, b, j) with a ≠ b whose boxes `first[a][i]` and `second[b][j]` intersect, ordered
 // by a, then b, then i, then j: what `intersecting_pairs(first[a], second[b])` gives over every
-// a ≠ b in that order, found by one sweep over all the boxes instead of one per pair of groups.
+// a ≠ b in that order, found by one search over all the boxes instead of one per pair of groups.
 std::vector<GroupBoxPair> intersecting_pairs_across_groups(std::span<const std::vector<Aabb>> first,
                                                            std::span<const std::vector<Aabb>> second);
 

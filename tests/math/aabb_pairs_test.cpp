@@ -50,6 +50,29 @@ TEST(IntersectingPairs, AgreeWithEveryPairTested) {
     }
 }
 
+// Box sets a tree splits badly or not at all: a grid of unit cubes touching along rows, columns
+// and layers, the grid's faces as flat boxes, one box many times over, and boxes reaching to
+// infinity on one side along the grid. Both forms find exactly the pairs every pair tested finds.
+TEST(IntersectingPairs, AgreeWithEveryPairTestedOnGridsAndRepeats) {
+    std::vector<std::vector<Aabb>> cases(4);
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j) {
+            cases[0].push_back(cube(i, j, (i + j) % 2, 1));
+            const double x = i, y = j;
+            cases[1].push_back({{x, y, 0}, {x + 1, y + 1, 0}});
+            cases[1].push_back({{x, y, 0}, {x, y + 1, 1}});
+            cases[1].push_back({{x, y, 1}, {x + 1, y, 1}});
+            cases[3].push_back({{x, y, -platform::kInf}, {x + 1, y + 1, 0}});
+        }
+    cases[2].assign(60, cube(0, 0, 0, 1));
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const std::vector<Aabb>& a = cases[c];
+        const std::vector<Aabb> b(a.begin() + std::ptrdiff_t(a.size() / 3), a.end());
+        EXPECT_EQ(intersecting_pairs(a), every_pair(a, nullptr)) << "case " << c;
+        EXPECT_EQ(intersecting_pairs(a, b), every_pair(a, &b)) << "case " << c;
+    }
+}
+
 TEST(IntersectingPairs, TouchingMeetsNaNNeverDoesInfiniteReachesAll) {
     const Aabb whole{{-platform::kInf, -platform::kInf, -platform::kInf}, {platform::kInf, platform::kInf, platform::kInf}};
     const std::vector<Aabb> boxes = {cube(0, 0, 0, 1), cube(1, 0, 0, 1), {{kNaN, 0, 0}, {1, 1, 1}},
