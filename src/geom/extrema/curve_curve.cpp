@@ -6,7 +6,6 @@
 #include "geom/extrema/bounded.h"
 #include "geom/extrema/piece.h"
 #include "geom/extrema/target.h"
-#include "platform/overload.h"
 #include "platform/try.h"
 
 namespace norve::geom {
@@ -108,54 +107,3 @@ std::expected<Extrema, GeomError> line_bounded(const Line& stored, const Curve& 
 }
 
 }  // namespace norve::geom::extrema
-
-namespace norve::geom::extrema::order {
-
-namespace {
-
-void push(std::vector<double>& values, Vec3 v) { values.insert(values.end(), {v.x, v.y, v.z}); }
-
-void push_frame(std::vector<double>& values, const math::Frame& frame) {
-    push(values, frame.origin());
-    push(values, frame.z());
-    push(values, frame.x());
-}
-
-}  // namespace
-
-std::strong_ordering operator<=>(const Key& a, const Key& b) {
-    if (a.kind != b.kind) return a.kind <=> b.kind;
-    return std::lexicographical_compare_three_way(a.values.begin(), a.values.end(), b.values.begin(),
-                                                  b.values.end(),
-                                                  [](double x, double y) { return std::strong_order(x, y); });
-}
-
-Key key(const Curve& curve) {
-    Key key{static_cast<std::uint8_t>(curve.kind()), {}};
-    std::vector<double>& values = key.values;
-    std::visit(platform::Overload{
-                   [&](const Line& line) {
-                       push(values, line.origin);
-                       push(values, line.direction);
-                   },
-                   [&](const Circle& circle) {
-                       push_frame(values, circle.frame);
-                       values.push_back(circle.radius);
-                   },
-                   [&](const Ellipse& ellipse) {
-                       push_frame(values, ellipse.frame);
-                       values.insert(values.end(), {ellipse.major_radius, ellipse.minor_radius});
-                   },
-                   [&](const nurbs::NurbsCurve& nurbs) {
-                       const auto& spline = nurbs.spline();
-                       values.push_back(static_cast<double>(spline.degree()));
-                       values.insert(values.end(), spline.knots().begin(), spline.knots().end());
-                       for (const Vec3& p : spline.control_points()) push(values, p);
-                       values.insert(values.end(), spline.weights().begin(), spline.weights().end());
-                   },
-               },
-               static_cast<const Curve::variant&>(curve));
-    return key;
-}
-
-}  // namespace norve::geom::extrema::order

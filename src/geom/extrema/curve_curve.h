@@ -1,12 +1,11 @@
 // geom/extrema/curve_curve.h
 #pragma once
-#include <compare>
-#include <cstdint>
 #include <expected>
 #include <vector>
 
 #include "geom/curve.h"
 #include "geom/error.h"
+#include "geom/extrema/order.h"
 #include "geom/extrema/records.h"
 #include "math/control.h"
 #include "math/tolerance.h"
@@ -32,20 +31,3 @@ std::expected<Extrema, GeomError> line_bounded(const Line& line, const Curve& cu
                                                double tolerance);
 
 }  // namespace norve::geom::extrema
-
-namespace norve::geom::extrema::order {
-
-// The canonical order of a curve: its kind byte (line, circle, ellipse, NURBS), then its defining
-// numbers (lines: origin, direction; conics: centre, frame z, frame x, radii; NURBS: degree,
-// knots, control points, weights) in the IEEE total order, a prefix first.
-struct Key {
-    std::uint8_t kind = 0;
-    std::vector<double> values;
-
-    friend std::strong_ordering operator<=>(const Key& a, const Key& b);
-    friend bool operator==(const Key& a, const Key& b) { return (a <=> b) == 0; }
-};
-
-Key key(const Curve& curve);
-
-}  // namespace norve::geom::extrema::order

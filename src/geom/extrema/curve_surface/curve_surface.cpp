@@ -1,6 +1,7 @@
 #include "geom/extrema/curve_surface/curve_surface.h"
 
 #include <cmath>
+#include <vector>
 
 #include "geom/extrema/curve_surface/cone.h"
 #include "geom/extrema/curve_surface/elliptic.h"
@@ -52,6 +53,8 @@ std::expected<void, GeomError> add_meetings(const Curve& curve, const Surface& s
         const double t0 = start_of(curve);
         const platform::Vec2 uv = NORVE_TRY(nearest_uv(surface, curve.point(t0), meter, tolerance));
         found.continua.push_back(extrema::curve_surface_pair(curve, surface, t0, uv));
+        std::erase_if(found.isolated,
+                      [&](const CurveSurfacePair& pair) { return pair.distance <= tolerance.linear; });
         return {};
     }
     for (const CurveSurfaceHit& hit : meetings.get_if<CurveSurfaceIntersection::Hits>()->hits)

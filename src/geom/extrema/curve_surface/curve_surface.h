@@ -30,7 +30,9 @@ std::expected<platform::Vec2, GeomError> nearest_uv(const Surface& surface, plat
 
 // The curve's meetings with the surface added to `found`: a curve lying on the surface as one
 // continuum at the start of its domain (0 where that is not finite) with the nearest foot of its
-// point there, every hit as an isolated pair.
+// point there, every hit as an isolated pair. A curve lying on the surface is at distance 0 all
+// along it, so the isolated pairs a case found within the tolerance of it are points of that
+// continuum and are dropped.
 std::expected<void, GeomError> add_meetings(const Curve& curve, const Surface& surface, math::Meter& meter,
                                             const math::Tolerance& tolerance, CurveSurfaceExtrema& found);
 

@@ -6,6 +6,7 @@
 
 #include "geom/curve.h"
 #include "geom/extrema/curve_surface/curve_surface.h"
+#include "geom/extrema/order.h"
 #include "geom/extrema/surface_surface/closed_forms.h"
 #include "math/periodic.h"
 #include "platform/try.h"
@@ -136,7 +137,10 @@ std::expected<SurfaceExtrema, GeomError> extrema_surface_surface(const Surface& 
                                                                  math::Meter& meter,
                                                                  const math::Tolerance& tolerance) {
     NORVE_TRY(check_tolerance(tolerance));
-    if (extrema::rank(b.kind()) < extrema::rank(a.kind())) {
+    // Two surfaces of one rank are taken in the order of their keys, so that either order of the
+    // arguments runs the same search.
+    const int ra = extrema::rank(a.kind()), rb = extrema::rank(b.kind());
+    if (rb < ra || (rb == ra && extrema::order::key(b) < extrema::order::key(a))) {
         SurfaceExtrema swapped = NORVE_TRY(extrema_surface_surface(b, a, meter, tolerance));
         for (auto* list : {&swapped.isolated, &swapped.continua})
             for (SurfacePair& pair : *list) {

@@ -14,8 +14,9 @@ namespace norve::geom {
 
 // The distance extrema between two whole surfaces: isolated critical pairs and one pair per
 // continuum of equidistant pairs. The two are taken in the order of their kind's rank (sphere,
-// cylinder, torus, plane, cone, elliptic cylinder, NURBS) and the answer swapped back, so it does
-// not depend on the order they are named in. A sphere is reduced to its centre's feet, a cylinder
+// cylinder, torus, plane, cone, elliptic cylinder, NURBS), two of one rank in the order of their
+// keys (`order::key`), and the answer swapped back, so it does not depend on the order they are
+// named in. A sphere is reduced to its centre's feet, a cylinder
 // to its axis and a torus to its spine circle against the other surface (the curve/surface
 // extrema, lifted back); planes, cones and elliptic cylinders have closed forms. Every other pair
 // of kinds is `Unsupported`, the lower rank named first. Refuses an unusable tolerance before

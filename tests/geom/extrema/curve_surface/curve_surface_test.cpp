@@ -205,11 +205,13 @@ TEST(ExtremaCurveSurface, ACurveOnTheSurfaceStartsAtItsDomain) {
         EXPECT_EQ(e.continua[0].t, r.t) << r.what;
         EXPECT_LE(e.continua[0].distance, 1e-15) << r.what;
     }
-    // The section of an elliptic cylinder lies on it: one continuum at distance 0.
+    // The section of an elliptic cylinder lies on it: one continuum at distance 0, and of the
+    // isolated pairs only the farthest points across, not the points of the continuum.
     const math::Frame up = testing::frame({0, 0, 1}, {0, 0, 1}, {1, 0, 0});
     const CurveSurfaceExtrema section = run(Ellipse{up, 3.0, 2.0}, EllipticCylinder{up, 3.0, 2.0});
     expect_distances(section.continua, {0.0}, "section");
     EXPECT_EQ(section.continua[0].t, 0.0);
+    expect_distances(section.isolated, {4.0, 4.0, 6.0, 6.0}, "section across");
     // A great circle of a sphere: the lies-on pair's foot is the nearest foot of the circle's start.
     const Surface sphere = Sphere{math::Frame::world(), 2.0};
     const Curve great = Circle{testing::frame({0, 0, 0}, {0, 1, 0}, {0, 0, 1}), 2.0};

@@ -161,6 +161,27 @@ TEST(ExtremaSurfaceSurface, ASphereAgainstANurbsSheetLiftsItsCentresFeet) {
     EXPECT_NEAR(nearest, nearest_foot - 0.5, 1e-9);
 }
 
+// (a, b) and (b, a) give the same pairs in the same order, each exchanged, bit for bit.
+void expect_exchanged(const Surface& a, const Surface& b, const std::string& what) {
+    math::Meter m1, m2;
+    const auto ab = extrema_surface_surface(a, b, m1, kTol);
+    const auto ba = extrema_surface_surface(b, a, m2, kTol);
+    ASSERT_TRUE(ab && ba) << what;
+    EXPECT_FALSE(ab->isolated.empty() && ab->continua.empty()) << what;
+    for (auto list : {&SurfaceExtrema::isolated, &SurfaceExtrema::continua}) {
+        const std::vector<SurfacePair>& x = (*ab).*list;
+        const std::vector<SurfacePair>& y = (*ba).*list;
+        ASSERT_EQ(x.size(), y.size()) << what;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            EXPECT_EQ(x[i].uv_a, y[i].uv_b) << what;
+            EXPECT_EQ(x[i].uv_b, y[i].uv_a) << what;
+            EXPECT_EQ(x[i].point_a, y[i].point_b) << what;
+            EXPECT_EQ(x[i].point_b, y[i].point_a) << what;
+            EXPECT_EQ(x[i].distance, y[i].distance) << what;
+        }
+    }
+}
+
 TEST(ExtremaSurfaceSurface, EitherOrderGivesTheSamePairsExchanged) {
     const Surface surfaces[] = {
         Sphere{at({0.3, -0.2, 4}), 1.0},
@@ -171,25 +192,26 @@ TEST(ExtremaSurfaceSurface, EitherOrderGivesTheSamePairsExchanged) {
     for (const Surface& a : surfaces)
         for (const Surface& b : surfaces) {
             if (&a == &b) continue;
-            math::Meter m1, m2;
-            const auto ab = extrema_surface_surface(a, b, m1, kTol);
-            const auto ba = extrema_surface_surface(b, a, m2, kTol);
-            const std::string what = std::string(text(a.kind())) + " / " + std::string(text(b.kind()));
-            ASSERT_TRUE(ab && ba) << what;
-            EXPECT_FALSE(ab->isolated.empty() && ab->continua.empty()) << what;
-            for (auto list : {&SurfaceExtrema::isolated, &SurfaceExtrema::continua}) {
-                const std::vector<SurfacePair>& x = (*ab).*list;
-                const std::vector<SurfacePair>& y = (*ba).*list;
-                ASSERT_EQ(x.size(), y.size()) << what;
-                for (std::size_t i = 0; i < x.size(); ++i) {
-                    EXPECT_EQ(x[i].uv_a, y[i].uv_b) << what;
-                    EXPECT_EQ(x[i].uv_b, y[i].uv_a) << what;
-                    EXPECT_EQ(x[i].point_a, y[i].point_b) << what;
-                    EXPECT_EQ(x[i].point_b, y[i].point_a) << what;
-                    EXPECT_EQ(x[i].distance, y[i].distance) << what;
-                }
-            }
+            expect_exchanged(a, b, std::string(text(a.kind())) + " / " + std::string(text(b.kind())));
         }
+    // Two surfaces of one kind run one search, whichever is named first.
+    struct Row {
+        const char* what;
+        Surface a, b;
+    };
+    const Row same_kind[] = {
+        {"spheres", Sphere{kUp, 1.0}, Sphere{at({10, 0.3, 0.1}, {0, 1, 0}), 2.0}},
+        {"parallel cylinders", Cylinder{kUp, 1.0}, Cylinder{at({5, 1, 0}), 1.5}},
+        {"skew cylinders", Cylinder{kUp, 1.0}, Cylinder{at({0, 4, 5}, {1, 0.2, 0}), 1.5}},
+        {"tori", Torus{kUp, 3.0, 1.0}, Torus{at({10, 0, 1}, {0, 0.1, 1}), 2.0, 0.5}},
+        {"parallel planes", Plane{kUp}, Plane{at({1, 2, 3})}},
+        {"coaxial cones", Cone{kUp, 1.0, 0.5}, Cone{at({0, 0, 3}), 2.0, 0.5}},
+        {"parallel elliptic cylinders", EllipticCylinder{kUp, 3.0, 2.0}, EllipticCylinder{at({10, 1, 0}), 2.0, 1.0}},
+    };
+    for (const Row& r : same_kind) {
+        expect_exchanged(r.a, r.b, r.what);
+        expect_exchanged(r.b, r.a, r.what);
+    }
 }
 
 TEST(ExtremaSurfaceSurface, PairsWithoutAMethodAreRefusedInRankOrder) {
