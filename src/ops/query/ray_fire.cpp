@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
-#include <map>
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -75,57 +75,75 @@ struct BodyFace {
     }
 };
 
-// The body's faces in a tree of boxes. A face whose box can be bounded without chording its loops
-// is placed by that bound and outlined only when a ray reaches it (a plate's faces hold every
-// hole's circle, chorded into thousands of sides, and most rays reach few of them); with `eager`,
-// every face is outlined and placed by its outline's box, which is the order the rays keep.
+// The body's faces, ascending. A face whose box can be bounded without chording its loops is
+// placed by that bound and outlined only when a ray reaches it (a plate's faces hold every hole's
+// circle, chorded into thousands of sides, and most rays reach few of them); with `eager`, every
+// face is outlined and placed by its outline's box in a tree, which is the order the rays keep.
+// One ray tests every placed box itself: that costs less than building a tree it would search once.
 struct BodyFaces {
-    std::map<topo::FaceId, BodyFace> faces;
-    check::FaceTree tree;
+    std::vector<std::pair<topo::FaceId, BodyFace>> faces;
+    std::optional<check::FaceTree> tree;  // the eager walk's
+
+    BodyFace& at(topo::FaceId id) {
+        const auto found = std::lower_bound(faces.begin(), faces.end(), id,
+                                            [](const auto& entry, topo::FaceId key) { return entry.first < key; });
+        if (found == faces.end() || found->first != id) throw InternalFault("a face the ray reached is not the body's");
+        return found->second;
+    }
 };
 
-std::expected<BodyFaces, OpError> body_faces(const topo::Model& model, topo::Body body, bool eager) {
-    const topo::Closure closure = NORVE_TRY(topo::closure(model, body));
+// The faces are the body's face uses: the same faces as its closure's, since every shell and face
+// of the uses resolved when the merge tolerance was read.
+BodyFaces body_faces(const topo::Model& model, const FaceUses& uses, bool eager) {
     const double tolerance = model.precision().parametric_tolerance;
     BodyFaces out;
-    std::vector<std::pair<topo::FaceId, std::optional<math::Aabb>>> boxes;
-    boxes.reserve(closure.faces.size());
-    for (const topo::FaceId face : closure.faces) {
-        BodyFace& made = out.faces.emplace(face, BodyFace{}).first->second;
+    out.faces.reserve(uses.size());
+    for (const auto& [face, orientation] : uses) {
+        BodyFace& made = out.faces.emplace_back(face, BodyFace{}).second;
         if (!eager) made.placed = check::FaceOutline::enclosing_bounds(model, face, tolerance);
         made.enclosing = made.placed.has_value();
         if (!made.enclosing) {
             const BuiltOutline& built = made.built(model, face);
             made.placed = built ? built->bounds() : std::nullopt;
         }
-        boxes.emplace_back(face, made.placed);
     }
-    out.tree = check::FaceTree::of_boxes(boxes);
+    if (eager) {
+        std::vector<std::pair<topo::FaceId, std::optional<math::Aabb>>> boxes;
+        boxes.reserve(out.faces.size());
+        for (const auto& [face, made] : out.faces) boxes.emplace_back(face, made.placed);
+        out.tree = check::FaceTree::of_boxes(boxes);
+    }
     return out;
 }
 
 using Entry = std::pair<double, topo::FaceId>;
 
 // The faces the ray reaches in the order of the tree of outline boxes (`FaceTree::entries`), from
-// a tree placing some faces by larger boxes. A larger box is entered no later, so an entry is
+// boxes placing some faces by larger ones. A larger box is entered no later, so an entry is
 // given once every face placed no later than it has its outline's entry: the order is the same.
 // Should a face's outline not lie in the box that placed it, or have no box, the walk cannot
 // keep that order and says so: the caller walks the eager tree instead.
 class Entries {
 public:
     Entries(const topo::Model& model, BodyFaces& faces, Vec3 origin, Vec3 unit, double t_min)
-        : model_(model), faces_(faces), origin_(origin), unit_(unit), t_min_(t_min),
-          placed_(faces.tree.entries(origin, unit, t_min, platform::kInf)) {}
+        : model_(model), faces_(faces), origin_(origin), unit_(unit), t_min_(t_min) {
+        if (faces.tree) {
+            placed_ = faces.tree->entries(origin, unit, t_min, platform::kInf);
+            unboxed_ = faces.tree->unboxed().size();
+        } else {
+            place();
+        }
+    }
 
     // The next entry, none after the last; false when the order cannot be kept.
     std::expected<std::optional<Entry>, bool> next() {
         // The unplaced faces come first, in the order the tree gives them.
-        if (at_ < placed_.size() && faces_.tree.unboxed().size() > at_) return placed_[at_++];
+        if (at_ < placed_.size() && unboxed_ > at_) return placed_[at_++];
         // A face placed no later than the earliest pending entry may still come before it.
         while (at_ < placed_.size() &&
                (pending_.empty() || std::strong_order(placed_[at_].first, pending_.front().first) <= 0)) {
             const auto [t, id] = placed_[at_++];
-            BodyFace& face = faces_.faces.at(id);
+            BodyFace& face = faces_.at(id);
             if (!face.enclosing) {
                 push({t, id});
                 continue;
@@ -143,6 +161,21 @@ public:
     }
 
 private:
+    // The entries `FaceTree::entries` gives over the placed boxes: the faces without a box first
+    // (at t_min, ascending), then the boxes the ray enters by entry, ties by face.
+    void place() {
+        for (const auto& [id, face] : faces_.faces)
+            if (!face.placed) placed_.emplace_back(t_min_, id);
+        unboxed_ = placed_.size();
+        if (std::isnan(t_min_)) return;
+        for (const auto& [id, face] : faces_.faces)
+            if (face.placed)
+                if (const auto t = check::FaceTree::enters(*face.placed, origin_, unit_, t_min_, platform::kInf))
+                    placed_.emplace_back(*t, id);
+        std::sort(placed_.begin() + static_cast<std::ptrdiff_t>(unboxed_), placed_.end(),
+                  check::FaceTree::entry_before);
+    }
+
     static bool after(const Entry& a, const Entry& b) { return check::FaceTree::entry_before(b, a); }
     static bool within(const math::Aabb& inner, const math::Aabb& outer) {
         return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
@@ -158,6 +191,7 @@ private:
     Vec3 origin_, unit_;
     double t_min_;
     std::vector<Entry> placed_;
+    std::size_t unboxed_ = 0;
     std::size_t at_ = 0;
     std::vector<Entry> pending_;  // a heap: the earliest entry at the front
 };
@@ -290,10 +324,10 @@ Vec3 unit_direction(Vec3 direction, double length_squared) {
     return scaled / std::sqrt(scaled.norm_squared());
 }
 
-}  // namespace
-
-std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, topo::Body body, Vec3 origin,
-                                                     Vec3 direction, bool all) {
+// The hits of either walk: with `lazy`, the faces placed by their enclosing boxes (the tree of
+// outline boxes when that cannot keep its order), else that tree alone.
+std::expected<std::vector<RayHit>, OpError> fire(const topo::Model& model, topo::Body body, Vec3 origin,
+                                                 Vec3 direction, bool all, bool lazy) {
     if (auto found = model.body(body.id); !found) return std::unexpected(found.error());
     if (!origin.is_finite())
         return std::unexpected(degenerate(body, InputReason{InputReason::NotFinite{"the ray's origin"}}));
@@ -310,8 +344,8 @@ std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, t
     // The chorded circles of equal holes share their sample tables.
     const geom::region::ChordMemo::Scope memo;
     std::vector<Candidate> candidates;
-    for (const bool eager : {false, true}) {
-        BodyFaces faces = NORVE_TRY(body_faces(model, body, eager));
+    for (const bool eager : {!lazy, true}) {
+        BodyFaces faces = body_faces(model, uses, eager);
         Entries entries(model, faces, origin, unit, -tau);
         candidates.clear();
         bool kept = true;
@@ -324,19 +358,29 @@ std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, t
             if (!*entry) break;
             const auto [enters, id] = **entry;
             if (!all && !candidates.empty() && least_t(candidates) + tau < enters) break;
-            // The tree holds exactly the faces the body's shells use.
+            // The walk holds exactly the faces the body's shells use.
             const auto use = uses.find(id);
             if (use == uses.end()) throw InternalFault("a face of the body's face tree is used by none of its shells");
             const topo::Orientation orientation = use->second;
-            const auto face = faces.faces.find(id);
-            if (face == faces.faces.end()) throw InternalFault("a face of the body's face tree has no outline");
-            NORVE_TRY(face_candidates(model, topo::Face{id, orientation}, face->second, ray, origin, unit, candidates));
+            NORVE_TRY(face_candidates(model, topo::Face{id, orientation}, faces.at(id), ray, origin, unit, candidates));
         }
         if (kept) break;
     }
     std::vector<RayHit> hits = merge(std::move(candidates), tau);
     if (!all && hits.size() > 1) hits.resize(1);
     return hits;
+}
+
+}  // namespace
+
+std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, topo::Body body, Vec3 origin,
+                                                     Vec3 direction, bool all) {
+    return fire(model, body, origin, direction, all, true);
+}
+
+std::expected<std::vector<RayHit>, OpError> ray_fire_outlined(const topo::Model& model, topo::Body body, Vec3 origin,
+                                                              Vec3 direction, bool all) {
+    return fire(model, body, origin, direction, all, false);
 }
 
 }  // namespace norve::ops::query

@@ -40,6 +40,13 @@ struct Candidate {
 std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, topo::Body body, platform::Vec3 origin,
                                                      platform::Vec3 direction, bool all);
 
+// `ray_fire` by the walk it keeps to: every face outlined first and placed by its outline's box in
+// a tree, whose order of entries the cheaper walk of `ray_fire` gives too. The same answers, at the
+// cost of chording every face on every ray.
+std::expected<std::vector<RayHit>, OpError> ray_fire_outlined(const topo::Model& model, topo::Body body,
+                                                              platform::Vec3 origin, platform::Vec3 direction,
+                                                              bool all);
+
 // For a ray whose line lies in the face's surface: whether the ray runs through the face. Tested
 // at the midpoints between the origin and the places the ray crosses the face's edges, or at the
 // origin alone; an edge the ray overlaps answers true at once.

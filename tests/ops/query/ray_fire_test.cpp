@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <optional>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -391,6 +394,79 @@ TEST(RayFire, RaysThroughAPlateWithHolesMeetEveryWallInOrder) {
             EXPECT_EQ(nearest[0], hits->front()) << c.name;
         }
     }
+}
+
+// Rays at a body from a ring of origins around its box, each aimed at a point of a grid inside
+// it, and rays along the axes through the box's corners, where hits fall on edges and vertices:
+// each finds what the walk over every face's outline finds, nearest hit and every hit.
+TEST(RayFire, FindsWhatTheWalkOverEveryOutlineFinds) {
+    topo::Model model;
+    math::Meter meter;
+    struct Body {
+        const char* name;
+        topo::Body body;
+    };
+    std::vector<Body> bodies{{"box", testing::made_box(model, {0, 0, 0}, {4, 3, 2}).body},
+                             {"cylinder", testing::made_cylinder(model, {1, 2, 3}, 2, 5).body},
+                             {"plate with holes", holed_plate(model).body}};
+    using norve::testing::profile;
+    const geom::region::ProfileLoop ellipse{geom::region::ProfileLoop::Ellipse{{1, 1}, {0.6, 0.3}, 0.2}};
+    const auto slab = sweep::extrude(model, profile(norve::testing::rectangle(3, 2), {ellipse}), {0, 0, 1}, 1, meter);
+    ASSERT_TRUE(slab) << slab.error().message();
+    bodies.push_back({"slab with an elliptic hole", slab->body});
+    const auto y_axis = *math::Axis::make({0, 0, 0}, {0, 1, 0});
+    const geom::region::ProfileLoop half_disc{geom::region::ProfileLoop::Path{
+        {0, -1}, {{geom::region::ProfileSegment::ArcTo{{0, 1}, {1, 0}}}, {geom::region::ProfileSegment::LineTo{{0, -1}}}}}};
+    const struct {
+        const char* name;
+        geom::region::ProfileLoop loop;
+    } turned[] = {{"cone", norve::testing::polygon({{0, 0}, {1, 0}, {0, 2}})},
+                  {"ball", half_disc},
+                  {"torus", norve::testing::circle({3, 0}, 1)}};
+    for (const auto& t : turned) {
+        auto made = sweep::revolve(model, profile(t.loop), y_axis, math::kTwoPi, meter);
+        ASSERT_TRUE(made) << made.error().message();
+        bodies.push_back({t.name, made->body});
+    }
+    std::size_t hits = 0;
+    for (const Body& b : bodies) {
+        std::optional<math::Aabb> box;
+        const topo::Closure closure = topo::closure(model, b.body).value();
+        for (const topo::FaceId face : closure.faces) {
+            const auto outline = check::FaceOutline::of(model, face, model.precision().parametric_tolerance);
+            ASSERT_TRUE(outline && outline->bounds()) << b.name;
+            box = box ? box->united(*outline->bounds()) : *outline->bounds();
+        }
+        ASSERT_TRUE(box) << b.name;
+        const Vec3 lo = box->min, hi = box->max, mid = (lo + hi) / 2, size = hi - lo;
+        std::vector<std::pair<Vec3, Vec3>> rays;
+        for (int k = 0; k < 8; ++k) {
+            const double a = 2 * std::numbers::pi * k / 8;
+            const Vec3 origin = mid + Vec3{std::cos(a), std::sin(a), 0.3 * (k % 3 - 1)} * (2 * size.norm());
+            const Vec3 target = lo + Vec3{size.x * ((k % 4) + 0.5) / 4, size.y * ((k % 3) + 0.5) / 3, size.z * 0.37};
+            rays.emplace_back(origin, target - origin);
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            for (const double f : {0.0, 1.0}) {
+                // A corner of the box, one unit before it along the axis.
+                const Vec3 along{axis == 0 ? 1.0 : 0.0, axis == 1 ? 1.0 : 0.0, axis == 2 ? 1.0 : 0.0};
+                const Vec3 at = lo + Vec3{size.x * f, size.y * (1 - f), size.z * f};
+                rays.emplace_back(at - along * (at.dot(along) - lo.dot(along) + 1), along);
+            }
+        for (const auto& [origin, direction] : rays)
+            for (const bool all : {true, false}) {
+                const auto found = ray_fire(model, b.body, origin, direction, all);
+                const auto outlined = ray_fire_outlined(model, b.body, origin, direction, all);
+                ASSERT_EQ(found.has_value(), outlined.has_value()) << b.name;
+                if (!found) {
+                    EXPECT_EQ(found.error().message(), outlined.error().message()) << b.name;
+                    continue;
+                }
+                EXPECT_EQ(*found, *outlined) << b.name << " from " << origin.x << ", " << origin.y << ", " << origin.z;
+                hits += found->size();
+            }
+    }
+    EXPECT_GT(hits, 100u);
 }
 
 }  // namespace
