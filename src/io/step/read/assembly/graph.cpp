@@ -126,38 +126,47 @@ std::map<std::uint64_t, Representation> representations(const part21::InstanceMa
     return out;
 }
 
-Groups::Groups(const std::map<std::uint64_t, Representation>& representations)
-    : links_(std::max<std::size_t>(representations.size(), 1)) {
-    for (const auto& entry : representations) parent_.emplace_hint(parent_.end(), entry.first, entry.first);
+Groups::Groups(const std::map<std::uint64_t, Representation>& representations) {
+    ids_.reserve(representations.size());
+    for (const auto& entry : representations) ids_.push_back(entry.first);
+    up_.resize(ids_.size());
+    smallest_.resize(ids_.size());
+    for (std::size_t i = 0; i < ids_.size(); ++i) up_[i] = smallest_[i] = i;
+    size_.assign(ids_.size(), 1);
+}
+
+std::optional<std::size_t> Groups::position(std::uint64_t id) const {
+    const auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (at == ids_.end() || *at != id) return std::nullopt;
+    return static_cast<std::size_t>(at - ids_.begin());
+}
+
+std::size_t Groups::top(std::size_t i) const {
+    while (up_[i] != i) i = up_[i];
+    return i;
 }
 
 std::uint64_t Groups::root(std::uint64_t id) const {
-    if (settled_) {
-        const auto found = roots_.find(id);
-        return found != roots_.end() ? found->second : id;
-    }
-    for (std::size_t k = 0; k < links_; ++k) {
-        const auto up = parent_.find(id);
-        if (up == parent_.end() || up->second == id) return id;
-        id = up->second;
-    }
-    return id;
+    const std::optional<std::size_t> at = position(id);
+    if (!at) return id;
+    return ids_[settled_ ? roots_[*at] : smallest_[top(*at)]];
 }
 
 void Groups::unite(std::uint64_t a, std::uint64_t b) {
-    const std::uint64_t ra = root(a), rb = root(b);
-    if (ra == rb) return;
-    parent_[std::max(ra, rb)] = std::min(ra, rb);
+    const std::optional<std::size_t> pa = position(a), pb = position(b);
+    if (!pa || !pb) return;
+    std::size_t ta = top(*pa), tb = top(*pb);
+    if (ta == tb) return;
+    if (size_[ta] < size_[tb]) std::swap(ta, tb);
+    up_[tb] = ta;
+    size_[ta] += size_[tb];
+    smallest_[ta] = std::min(smallest_[ta], smallest_[tb]);
     settled_ = false;
 }
 
 void Groups::settle() {
-    // A parent is always smaller than its child, so ascending order meets it first.
-    roots_.clear();
-    for (const auto& [id, up] : parent_) {
-        const auto found = up == id ? roots_.end() : roots_.find(up);
-        roots_.emplace_hint(roots_.end(), id, up == id ? id : found != roots_.end() ? found->second : up);
-    }
+    roots_.resize(ids_.size());
+    for (std::size_t i = 0; i < ids_.size(); ++i) roots_[i] = smallest_[top(i)];
     settled_ = true;
 }
 

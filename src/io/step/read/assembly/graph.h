@@ -1,7 +1,9 @@
 // io/step/read/assembly/graph.h
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "io/step/read/assembly/placements.h"
@@ -15,9 +17,10 @@ namespace norve::io::step::reader::assembly {
 // representations are left out; of several qualifying records of one instance the last counts.
 std::map<std::uint64_t, Representation> representations(const part21::InstanceMap& instances);
 
-// Representations that are one shape, joined under the smallest id of each group. A find follows
-// at most one link per representation, with no path compression, so the file's ties decide the
-// groups and nothing else does.
+// Representations that are one shape, joined under the smallest id of each group. The file's ties
+// decide the groups and nothing else does; the links inside a group are by size (the smaller set
+// under the larger), so that a find is a few links whatever order the ties come in, and each
+// group's smallest id is kept at its top to name it.
 class Groups {
 public:
     explicit Groups(const std::map<std::uint64_t, Representation>& representations);
@@ -30,9 +33,19 @@ public:
     void settle();
 
 private:
-    std::map<std::uint64_t, std::uint64_t> parent_;
-    std::size_t links_ = 1;
-    std::map<std::uint64_t, std::uint64_t> roots_;
+    // The position of `id` among the representations, or none.
+    std::optional<std::size_t> position(std::uint64_t id) const;
+    // The top of the set holding position i.
+    std::size_t top(std::size_t i) const;
+
+    // The representation ids, ascending: a position names one of them.
+    std::vector<std::uint64_t> ids_;
+    std::vector<std::size_t> up_;
+    // At a top: the size of its set and the position of its smallest id.
+    std::vector<std::size_t> size_;
+    std::vector<std::size_t> smallest_;
+    // Once settled: per position, the position of its group's smallest id.
+    std::vector<std::size_t> roots_;
     bool settled_ = false;
 };
 

@@ -1,8 +1,11 @@
 // tests/io/step/read/assembly/graph_test.cpp
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +129,63 @@ TEST(StepAssemblyGraph, RelationshipsTieGroupsOrPlaceARepresentationByTheirRecor
         const Related r = related(c.relationship);
         EXPECT_EQ(r.groups, c.groups) << c.relationship;
         EXPECT_EQ(r.sites, c.sites) << c.relationship;
+    }
+}
+
+// The group of every id under `ties`, found by a flood over the ties: each id's smallest tied id.
+using Ties = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+std::map<std::uint64_t, std::uint64_t> flooded(const Ids& ids, const Ties& ties) {
+    std::map<std::uint64_t, std::uint64_t> out;
+    for (const std::uint64_t start : ids) {
+        if (out.contains(start)) continue;
+        std::set<std::uint64_t> reached{start};
+        std::vector<std::uint64_t> pending{start};
+        while (!pending.empty()) {
+            const std::uint64_t at = pending.back();
+            pending.pop_back();
+            for (const auto& [a, b] : ties) {
+                if (a == at && reached.insert(b).second) pending.push_back(b);
+                if (b == at && reached.insert(a).second) pending.push_back(a);
+            }
+        }
+        for (const std::uint64_t id : reached) out[id] = *reached.begin();
+    }
+    return out;
+}
+
+TEST(StepAssemblyGraph, GroupsAreTheTiedRepresentationsNamedByTheirSmallestIdInAnyTieOrder) {
+    constexpr std::uint64_t kCount = 60;
+    Ids ids;
+    for (std::uint64_t k = 0; k < kCount; ++k) ids.push_back(10 + 3 * k);
+    const auto id = [&](std::uint64_t k) { return ids[k % kCount]; };
+    Ties down, up, star, split;
+    for (std::uint64_t k = kCount - 1; k > 0; --k) down.emplace_back(id(k - 1), id(k));
+    for (std::uint64_t k = 0; k + 1 < kCount; ++k) up.emplace_back(id(k + 1), id(k));
+    for (std::uint64_t k = 1; k < kCount; ++k) star.emplace_back(id(kCount - 1), id(k - 1));
+    // Three groups: by k mod 3, each tied as a chain from the top down.
+    for (std::uint64_t k = kCount - 1; k >= 3; --k) split.emplace_back(id(k), id(k - 3));
+    // A chain tied from the top down, then its deepest member tied to everything again.
+    Ties chained = down;
+    for (std::uint64_t k = 0; k < kCount; ++k) chained.emplace_back(id(kCount - 1), id(k));
+    std::vector<Ties> orders{{}, down, up, star, split, chained};
+    std::mt19937 shuffle(7);
+    for (int round = 0; round < 4; ++round) {
+        Ties shuffled = round % 2 == 0 ? chained : split;
+        std::shuffle(shuffled.begin(), shuffled.end(), shuffle);
+        orders.push_back(std::move(shuffled));
+    }
+    std::map<std::uint64_t, Representation> representations;
+    for (const std::uint64_t r : ids) representations.emplace(r, Representation{{}, 4});
+    for (std::size_t c = 0; c < orders.size(); ++c) {
+        Groups groups(representations);
+        for (const auto& [a, b] : orders[c]) groups.unite(a, b);
+        const auto expected = flooded(ids, orders[c]);
+        for (const std::uint64_t r : ids) EXPECT_EQ(groups.root(r), expected.at(r)) << "order " << c << ", #" << r;
+        groups.settle();
+        for (const std::uint64_t r : ids) EXPECT_EQ(groups.root(r), expected.at(r)) << "order " << c << ", #" << r;
+        // An id that is no representation is its own group.
+        EXPECT_EQ(groups.root(11), 11u);
     }
 }
 
