@@ -37,6 +37,14 @@ std::expected<void, Interrupted> Meter::tick() {
     return {};
 }
 
+std::expected<void, Interrupted> Meter::poll() {
+    if (poll_ && (*poll_)()) {
+        if (!stop_) stop_ = Interrupted{count_, StopCause::Poll};
+        return std::unexpected(*stop_);
+    }
+    return {};
+}
+
 std::uint64_t Meter::charge_stop(std::uint64_t steps, bool by_budget) {
     count_ = saturating_add(count_, steps);
     if (by_budget && budget_) count_ = std::min(count_, *budget_);

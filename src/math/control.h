@@ -71,6 +71,11 @@ public:
     // none), the same poll, no stop and a count of 0.
     Meter child() const;
 
+    // Asks the poll once as a tick does, for work that the operation's step counts leave out (a
+    // parse before the first tick): the budget is not tested and the count does not change. A
+    // poll that answers stop records the stop (unless one is recorded) and returns the first.
+    std::expected<void, Interrupted> poll();
+
     // Ends one item run under `child` (made by `child()`). `item_stop` is the item's interruption
     // when it was interrupted, else empty. Returns the interruption to report in place of the
     // item's outcome, or empty when the item's outcome stands; the child's steps are charged here.

@@ -81,6 +81,31 @@ TEST(Meter, RecordedStopIsReturnedWhateverTheLaterCause) {
     EXPECT_EQ(meter.tick().error(), (Interrupted{0, StopCause::Poll}));
 }
 
+TEST(Meter, APollCountsNoStepAndIgnoresTheBudget) {
+    ScriptedPoll poll{{false, false, false, true, false}};
+    Meter meter(2, poll);
+    EXPECT_TRUE(meter.poll().has_value());
+    EXPECT_TRUE(meter.tick().has_value());
+    EXPECT_TRUE(meter.tick().has_value());
+    // At the budget a tick stops, a poll still asks.
+    EXPECT_EQ(meter.poll().error(), (Interrupted{2, StopCause::Poll}));
+    EXPECT_EQ(meter.count(), 2u);
+    EXPECT_TRUE(meter.poll().has_value());
+    EXPECT_EQ(meter.tick().error(), (Interrupted{2, StopCause::Poll}));
+    EXPECT_EQ(poll.calls, 5u);
+
+    // The first stop stays the one returned, a budget's as a poll's.
+    ScriptedPoll never;
+    Meter spent(0, never);
+    EXPECT_EQ(spent.tick().error(), (Interrupted{0, StopCause::Budget}));
+    ScriptedPoll stop{{true}};
+    Meter later(0, stop);
+    EXPECT_EQ(later.tick().error(), (Interrupted{0, StopCause::Budget}));
+    EXPECT_EQ(later.poll().error(), (Interrupted{0, StopCause::Budget}));
+    EXPECT_TRUE(spent.poll().has_value());
+    EXPECT_EQ(spent.count(), 0u);
+}
+
 TEST(Meter, ChargeStopAddsSaturatesAndCapsAtTheBudget) {
     struct Case { std::optional<std::uint64_t> budget; std::uint64_t count, steps; bool by_budget; std::uint64_t out; };
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();

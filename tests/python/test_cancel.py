@@ -92,7 +92,39 @@ def _extrude(model):
     return lambda cancel: model.extrude(profile, (0, 0, 1), 1, cancel=cancel)
 
 
-@pytest.mark.parametrize("make", [_read_body, _extrude], ids=["read_body", "extrude"])
+_STEP_HEAD = ("ISO-10303-21;HEADER;FILE_DESCRIPTION((''),'2;1');FILE_NAME('','',(''),(''),'','','');"
+              "FILE_SCHEMA(('X'));ENDSEC;DATA;\n")
+
+
+def _read_step_long_text(model):
+    # A million points and nothing else: the whole read is the parse and the passes over it.
+    text = (_STEP_HEAD + "".join(map("#{0}=CARTESIAN_POINT('',({0}.,0.5,-2.));\n".format, range(1, 1_000_001)))
+            + "ENDSEC;END-ISO-10303-21;\n")
+    return lambda cancel: model.read_step(text, cancel=cancel)
+
+
+def _read_step_many_placements(model):
+    # A box's representation #20 placed twice in a representation that is placed twice in the next,
+    # 14 levels up: 16,384 placements of the box in a file of 12 KB.
+    source = norve.Model()
+    text = source.write_step([source.primitive_box((0, 0, 0), (1, 1, 1))[0]])
+    data, below = "", 20
+    for level in range(1, 15):
+        rep = 9000 + 100 * level
+        data += f"#{rep} = SHAPE_REPRESENTATION('',(#16),#14);"
+        for copy, x in enumerate((0, 2 ** level)):
+            n = rep + 10 * (copy + 1)
+            data += (f"#{n + 1} = CARTESIAN_POINT('',({x}.,0.,0.));#{n + 2} = AXIS2_PLACEMENT_3D('',#{n + 1},#18,#19);"
+                     f"#{n + 3} = ITEM_DEFINED_TRANSFORMATION('','',#16,#{n + 2});"
+                     f"#{n} = (REPRESENTATION_RELATIONSHIP('','',#{below},#{rep})"
+                     f"REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(#{n + 3})SHAPE_REPRESENTATION_RELATIONSHIP());")
+        below = rep
+    text = text.replace("ENDSEC;\nEND-ISO-10303-21;", data + "\nENDSEC;\nEND-ISO-10303-21;")
+    return lambda cancel: model.read_step(text, cancel=cancel)
+
+
+@pytest.mark.parametrize("make", [_read_body, _extrude, _read_step_long_text, _read_step_many_placements],
+                         ids=["read_body", "extrude", "read_step_long_text", "read_step_many_placements"])
 def test_a_cancel_stops_a_long_call_within_a_second_leaving_the_model_as_it_was(make):
     model = norve.Model()
     call = make(model)

@@ -93,7 +93,18 @@ std::expected<Token, Part21Error> Parser::lex() {
     return t;
 }
 
+std::expected<void, Part21Error> Parser::poll() {
+    next_poll_ = pos_ + kPollBytes;
+    if (auto polled = meter_->poll(); !polled) {
+        stopped_ = polled.error();
+        return std::unexpected(error(Part21ErrorKind::NotRead{"the rest of the text, the parse being stopped"}, line_,
+                                     column_at(pos_)));
+    }
+    return {};
+}
+
 std::expected<void, Part21Error> Parser::lex_into(Token& token) {
+    if (pos_ >= next_poll_) NORVE_TRY(poll());
     if (pos_ < text_.size() && (static_cast<unsigned char>(text_[pos_]) <= ' ' || text_[pos_] == '/'))
         NORVE_TRY(blanks());
     token.line = line_;

@@ -65,10 +65,8 @@ std::expected<void, Part21Error> sections(Parser& p, InstanceMap::Builder& insta
     }
 }
 
-}  // namespace
-
-std::expected<Exchange, Part21Error> parse(std::string_view text) {
-    Parser p(text);
+// The whole text: the header, then the sections.
+std::expected<Exchange, Part21Error> exchange(Parser& p) {
     Exchange out;
     NORVE_TRY(p.expect_keyword("ISO-10303-21"));
     NORVE_TRY(p.expect(TokenKind::Semicolon));
@@ -79,6 +77,21 @@ std::expected<Exchange, Part21Error> parse(std::string_view text) {
     NORVE_TRY(sections(p, instances));
     out.instances = std::move(instances).finish();
     return out;
+}
+
+}  // namespace
+
+std::expected<Exchange, Part21Error> parse(std::string_view text) {
+    Parser p(text);
+    return exchange(p);
+}
+
+std::expected<Exchange, ParseFailure> parse(std::string_view text, math::Meter& meter) {
+    Parser p(text, meter);
+    auto out = exchange(p);
+    if (out) return std::move(*out);
+    if (const std::optional<math::Interrupted> stop = p.stopped()) return std::unexpected(*stop);
+    return std::unexpected(std::move(out).error());
 }
 
 std::expected<const Token*, Part21Error> Parser::peek() {

@@ -6,17 +6,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "io/step/read/exchange.h"
 #include "io/step/read/part21_error.h"
 #include "io/step/read/token.h"
+#include "math/control.h"
 
 namespace norve::io::step::part21 {
 
 // Reads a whole ISO 10303-21 text: the header, which must hold FILE_DESCRIPTION, FILE_NAME and
 // FILE_SCHEMA, and every DATA section. The first error ends the parse.
 std::expected<Exchange, Part21Error> parse(std::string_view text);
+
+// Why a metered parse ended early: the text is not Part 21, or the meter stopped it.
+using ParseFailure = std::variant<Part21Error, math::Interrupted>;
+
+// As `parse`, asking the meter's poll (`Meter::poll`, which counts no step) once per
+// `Parser::kPollBytes` of text read, so that the caller can stop the parse of a long text; a
+// stop ends the parse with it.
+std::expected<Exchange, ParseFailure> parse(std::string_view text, math::Meter& meter);
 
 // The cursor of one parse over the text (borrowed, UTF-8), with one token of lookahead. Lines
 // and columns count from 1, columns in characters; both saturate at 2^32 - 1. Every error made
@@ -26,7 +36,15 @@ public:
     // Values nested in this many lists or typed parameters are refused.
     static constexpr int kDepthLimit = 64;
 
+    // A parse under a meter asks its poll once it has read this many bytes since the last time.
+    static constexpr std::size_t kPollBytes = 4096;
+
     explicit Parser(std::string_view text) : text_(text), scratch_(kDepthLimit + 1) {}
+    // A parse that asks the poll of `meter` (borrowed for the parse) as it reads the text.
+    Parser(std::string_view text, math::Meter& meter) : Parser(text) {
+        meter_ = &meter;
+        next_poll_ = 0;
+    }
 
     // The next token after blanks and comments; ignores the lookahead.
     std::expected<Token, Part21Error> lex();
@@ -52,6 +70,9 @@ public:
     std::expected<Param, Part21Error> param(int depth);
 
     std::optional<std::uint64_t> instance() const { return instance_; }
+    // The meter's stop, once its poll has answered stop; the error the parse then returned only
+    // carries it up and says nothing of the text.
+    std::optional<math::Interrupted> stopped() const { return stopped_; }
 
 private:
     Part21Error error(Part21ErrorKind kind, std::uint32_t line, std::uint32_t column) const {
@@ -76,6 +97,8 @@ private:
         return &slot_;
     }
     void new_line();
+    // Asks the meter's poll, the next time due kPollBytes further on.
+    std::expected<void, Part21Error> poll();
     // Skips blanks and comments.
     std::expected<void, Part21Error> blanks();
     // Advances past the bytes that `test` holds for and returns them.
@@ -103,6 +126,10 @@ private:
     std::size_t line_start_ = 0;
     std::size_t continuation_ = 0;
     std::uint32_t line_ = 1;
+    math::Meter* meter_ = nullptr;
+    // The offset at which the poll is next asked; never reached without a meter.
+    std::size_t next_poll_ = static_cast<std::size_t>(-1);
+    std::optional<math::Interrupted> stopped_;
     // One list buffer per depth of list elements, 0 to kDepthLimit, reused so that a list allocates
     // only its final vector.
     std::vector<std::vector<Param>> scratch_;

@@ -15,6 +15,7 @@
 #include "io/step/read/parser.h"
 #include "io/step/read/products/colours/colours.h"
 #include "platform/overload.h"
+#include "platform/try.h"
 
 namespace norve::io::step::reader {
 
@@ -149,15 +150,28 @@ std::string ReadError::message() const {
 }
 
 std::expected<Read, ReadError> read(topo::Model& model, std::string_view text, LengthUnit unit, math::Meter& meter) {
-    auto exchange = part21::parse(text);
-    if (!exchange) return std::unexpected(ReadError::Part21{std::move(exchange.error())});
+    // The parse asks the caller's poll as it goes, so that a cancel stops a long text, but counts
+    // no step: a budget counts the same steps whatever the length of the text.
+    auto exchange = part21::parse(text, meter);
+    if (!exchange) {
+        if (const auto* stop = std::get_if<math::Interrupted>(&exchange.error())) return std::unexpected(*stop);
+        return std::unexpected(ReadError::Part21{std::get<part21::Part21Error>(std::move(exchange.error()))});
+    }
     return model.transaction([&] { return read_solids(model, *exchange, unit, meter); });
 }
 
 std::expected<Read, ReadError> read_solids(topo::Model& model, const part21::Exchange& exchange, LengthUnit unit,
                                            math::Meter& meter) {
+    // Each pass over the whole file asks the caller's poll first, counting no step, so that a
+    // cancel is seen between passes over a file of millions of instances.
+    const auto poll = [&meter]() -> std::expected<void, ReadError> {
+        if (auto polled = meter.poll(); !polled) return std::unexpected(polled.error());
+        return {};
+    };
     const Entities entities(exchange.instances);
+    NORVE_TRY(poll());
     const Roots roots = solid_roots(exchange.instances);
+    NORVE_TRY(poll());
     const Items items = representation_items(exchange.instances, roots.unsupported);
 
     UnitsCache units(entities, unit);
@@ -184,6 +198,7 @@ std::expected<Read, ReadError> read_solids(topo::Model& model, const part21::Exc
     auto tree = products::build(exchange.instances, *flat, index, meter);
     if (!tree) return std::unexpected(tree.error());
     out.products = std::move(*tree);
+    NORVE_TRY(poll());
     colours::Colours::of(exchange.instances).apply(out.products, out.solids);
     return out;
 }

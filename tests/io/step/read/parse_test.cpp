@@ -1,7 +1,9 @@
 // tests/io/step/read/parse_test.cpp
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <variant>
 
 #include "io/step/read/parser.h"
 #include "io/step/write/writer.h"
@@ -228,6 +230,59 @@ TEST(Part21Parse, ReadsTheWritersDocument) {
     EXPECT_EQ(unit.record("NAMED_UNIT")->params, (std::vector<Param>{Param::Derived{}}));
     EXPECT_EQ(e.instances.at(13).records()[0].params[0], (Param::Typed{"LENGTH_MEASURE", Param::Real{1e-7}}));
     EXPECT_EQ(e.instances.at(17).records()[0].params[1], list({Param::Real{0}, Param::Real{0}, Param::Real{0}}));
+}
+
+// A poll that answers stop on its `stop_at`-th call (never when 0) and counts its calls.
+struct CountingPoll {
+    std::size_t stop_at = 0;
+    std::size_t calls = 0;
+    bool operator()() { return ++calls == stop_at; }
+};
+
+TEST(Part21Parse, AParseUnderAMeterAsksItsPollOncePerBlockOfTextAndStopsWhenItSaysSo) {
+    std::string data;
+    for (int i = 1; i <= 2000; ++i)
+        data += "#" + std::to_string(i) + "=CARTESIAN_POINT('',(" + std::to_string(i) + ".,0.5,-2.));\n";
+    const std::string text = file(data);
+    const Exchange whole = parsed(text);
+
+    // A poll that never stops: the same exchange, no step counted, one call per block of text.
+    CountingPoll never;
+    math::Meter meter(std::nullopt, never);
+    auto metered = parse(text, meter);
+    ASSERT_TRUE(metered.has_value());
+    ASSERT_EQ(metered->instances.size(), whole.instances.size());
+    EXPECT_TRUE(std::ranges::equal(metered->instances, whole.instances, [](const auto& a, const auto& b) {
+        return a.first == b.first && std::ranges::equal(a.second.records(), b.second.records());
+    }));
+    EXPECT_EQ(metered->header, whole.header);
+    EXPECT_EQ(meter.count(), 0u);
+    EXPECT_GE(never.calls, text.size() / (Parser::kPollBytes + 64));
+    EXPECT_LE(never.calls, text.size() / Parser::kPollBytes + 1);
+
+    // A stop ends the parse with the meter's count, whichever block it comes at; the read's
+    // earlier ticks are the steps reported.
+    for (const std::size_t stop_at : {std::size_t{1}, std::size_t{2}, never.calls}) {
+        CountingPoll poll;
+        math::Meter stopped(std::nullopt, poll);
+        for (int k = 0; k < 5; ++k) ASSERT_TRUE(stopped.tick().has_value());
+        poll.calls = 0;
+        poll.stop_at = stop_at;
+        const auto r = parse(text, stopped);
+        ASSERT_FALSE(r.has_value()) << stop_at;
+        ASSERT_TRUE(std::holds_alternative<math::Interrupted>(r.error())) << stop_at;
+        EXPECT_EQ(std::get<math::Interrupted>(r.error()), (math::Interrupted{5, math::StopCause::Poll})) << stop_at;
+        EXPECT_EQ(poll.calls, stop_at);
+    }
+
+    // A text that is not Part 21 fails as without a meter.
+    CountingPoll quiet;
+    math::Meter plain(std::nullopt, quiet);
+    const std::string broken = text.substr(0, text.size() / 2);
+    const auto r = parse(broken, plain);
+    ASSERT_FALSE(r.has_value());
+    ASSERT_TRUE(std::holds_alternative<Part21Error>(r.error()));
+    EXPECT_EQ(std::get<Part21Error>(r.error()).message(), refusal(broken));
 }
 
 TEST(Part21Parse, TypedCopiesAreDeep) {

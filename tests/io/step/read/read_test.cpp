@@ -525,6 +525,50 @@ TEST(StepRead, EveryBudgetShortOfTheReadLeavesTheModelAsItWas) {
     EXPECT_TRUE(read(model, text, LengthUnit::Millimetre, meter));
 }
 
+TEST(StepRead, EveryAskOfThePollCanStopTheReadAndNoneCountsAStep) {
+    // A box after 400 points no solid uses, so that the parse asks the poll a few times too.
+    std::string points;
+    for (int i = 0; i < 400; ++i) points += "#" + std::to_string(50000 + i) + " = CARTESIAN_POINT('',(1.,2.,3.));\n";
+    const std::string text = replaced(box_text(), "ENDSEC;\nEND-ISO-10303-21;", points + "ENDSEC;\nEND-ISO-10303-21;");
+    ASSERT_GT(text.size(), 3 * part21::Parser::kPollBytes);
+    std::uint64_t steps = 0;
+    {
+        topo::Model model;
+        math::Meter meter;
+        ASSERT_TRUE(read(model, text, LengthUnit::Millimetre, meter));
+        steps = meter.count();
+    }
+    std::size_t calls = 0;
+    auto counting = [&calls] { return ++calls, false; };
+    {
+        topo::Model model;
+        math::Meter meter(std::nullopt, math::Poll(counting));
+        ASSERT_TRUE(read(model, text, LengthUnit::Millimetre, meter));
+        EXPECT_EQ(meter.count(), steps);
+    }
+    // One ask per tick, and more: the parse's and the passes' over the file, which count nothing.
+    ASSERT_GT(calls, steps + 3);
+    topo::Model model;
+    box(model);
+    const topo::Lengths before = model.lengths();
+    std::uint64_t last = 0;
+    for (std::size_t stop_at = 1; stop_at <= calls; ++stop_at) {
+        SCOPED_TRACE(stop_at);
+        std::size_t asked = 0;
+        auto stop = [&] { return ++asked == stop_at; };
+        math::Meter meter(std::nullopt, math::Poll(stop));
+        const auto r = read(model, text, LengthUnit::Millimetre, meter);
+        ASSERT_FALSE(r);
+        const auto* stopped = r.error().get_if<ReadError::Interrupted>();
+        ASSERT_NE(stopped, nullptr);
+        EXPECT_EQ(stopped->record.cause, math::StopCause::Poll);
+        EXPECT_GE(stopped->record.steps, last);
+        EXPECT_LE(stopped->record.steps, steps);
+        last = stopped->record.steps;
+        EXPECT_EQ(model.lengths(), before);
+    }
+}
+
 TEST(StepRead, APollStopsTheReadAtItsFirstTick) {
     const std::string text = box_text();
     topo::Model model;

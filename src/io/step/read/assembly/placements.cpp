@@ -6,6 +6,7 @@
 #include <string>
 
 #include "io/step/read/assembly/graph.h"
+#include "platform/try.h"
 
 namespace norve::io::step::reader::assembly {
 
@@ -56,12 +57,13 @@ std::optional<Transform> below(const Edge& edge, const std::optional<Transform>&
 // The state of one call of `placements`.
 class Walk {
 public:
-    Walk(const Entities& entities, const std::set<std::uint64_t>& solids, const UnitsOf& units)
+    Walk(const std::set<std::uint64_t>& solids, std::map<std::uint64_t, Representation> representations,
+         std::map<std::uint64_t, std::uint64_t> definitions, Groups groups, std::vector<Edge> edges)
         : solids_(solids),
-          representations_(representations(entities.instances())),
-          definitions_(definitions(entities.instances())),
-          groups_(representations_),
-          edges_(assembly::edges(entities, representations_, definitions_, groups_, units)) {
+          representations_(std::move(representations)),
+          definitions_(std::move(definitions)),
+          groups_(std::move(groups)),
+          edges_(std::move(edges)) {
         group_solids();
         for (const auto& entry : definitions_) product_groups_.insert(groups_.root(entry.first));
         for (std::size_t i = 0; i < edges_.size(); ++i) {
@@ -248,7 +250,16 @@ Flat Walk::flat() && {
 
 std::expected<Flat, math::Interrupted> placements(const Entities& entities, const std::set<std::uint64_t>& solids,
                                                   const UnitsOf& units, math::Meter& meter) {
-    Walk walk(entities, solids, units);
+    // The passes over the whole file ask the poll between them, counting no step.
+    NORVE_TRY(meter.poll());
+    auto found = representations(entities.instances());
+    NORVE_TRY(meter.poll());
+    auto shapes = definitions(entities.instances());
+    Groups groups(found);
+    NORVE_TRY(meter.poll());
+    auto placing = edges(entities, found, shapes, groups, units);
+    NORVE_TRY(meter.poll());
+    Walk walk(solids, std::move(found), std::move(shapes), std::move(groups), std::move(placing));
     if (auto walked = walk.walk(meter); !walked) return std::unexpected(walked.error());
     return std::move(walk).flat();
 }

@@ -93,7 +93,8 @@ struct Flat {
 // reach it: exporters list each part's solid once more in a representation of its own (the shape
 // their validation properties are measured on), which is no placement of the part. Nothing in the file fails it: a broken relationship or mapped item is
 // a refusal carried by the sites and placements below it. The meter is ticked once per placement
-// a site stores (once for a site that stores none); its stop is the only failure.
+// a site stores (once for a site that stores none), and its poll is asked between the passes over
+// the file, counting no step; its stop is the only failure.
 std::expected<Flat, math::Interrupted> placements(const Entities& entities, const std::set<std::uint64_t>& solids,
                                                   const UnitsOf& units, math::Meter& meter);
 
