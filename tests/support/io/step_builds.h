@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "io/step/read/geometry/geometry.h"
+#include "platform/number_text.h"
 #include "support/io/step_geometry.h"
 #include "topo/model.h"
 
@@ -87,9 +89,10 @@ inline std::string cone_text(const std::map<int, std::string>& changes = {}) {
 // Two cones tip to tip between z = 0 and z = −2, apex at (0, 0, −1): the circles #15 (z = 0,
 // through #11 at (1, 0, 0)) and #33 (z = −2, through #13 at (−1, 0, −2)) close plane faces; the
 // cone's face #27 runs between them along the line #47 from #11 to #13, which passes through the
-// apex strictly inside its range.
-inline std::string hourglass_text() {
-    return entities_text({
+// apex strictly inside its range. With a `turn`, #13 is turned by it about the axis and the seam
+// bends at the apex: #47 runs from #11 to the apex vertex #71 and the line #76 from there to #13.
+inline std::string hourglass_text(std::optional<double> turn = std::nullopt) {
+    std::map<int, std::string> entities{
         {10, "CARTESIAN_POINT('',(1.,0.,0.))"},
         {11, "VERTEX_POINT('',#10)"},
         {12, "CARTESIAN_POINT('',(-1.,0.,-2.))"},
@@ -126,7 +129,25 @@ inline std::string hourglass_text() {
         {63, "ORIENTED_EDGE('',*,*,#47,.F.)"},
         {64, "EDGE_LOOP('',(#60,#61,#62,#63))"},
         {65, "FACE_OUTER_BOUND('',#64,.T.)"},
-    });
+    };
+    if (turn) {
+        const double c = std::cos(*turn), s = std::sin(*turn), r = std::sqrt(2.0);
+        const auto triple = [](double x, double y, double z) {
+            return "(" + platform::real(x) + "," + platform::real(y) + "," + platform::real(z) + ")";
+        };
+        entities[12] = "CARTESIAN_POINT(''," + triple(-c, -s, -2.0) + ")";
+        entities[47] = "EDGE_CURVE('',#11,#71,#46,.T.)";
+        entities[66] = "ORIENTED_EDGE('',*,*,#76,.T.)";
+        entities[67] = "ORIENTED_EDGE('',*,*,#76,.F.)";
+        entities[64] = "EDGE_LOOP('',(#60,#61,#66,#62,#67,#63))";
+        entities[70] = "CARTESIAN_POINT('',(0.,0.,-1.))";
+        entities[71] = "VERTEX_POINT('',#70)";
+        entities[73] = "DIRECTION(''," + triple(-c / r, -s / r, -1.0 / r) + ")";
+        entities[74] = "VECTOR('',#73,1.)";
+        entities[75] = "LINE('',#70,#74)";
+        entities[76] = "EDGE_CURVE('',#71,#13,#75,.T.)";
+    }
+    return entities_text(entities);
 }
 
 // A unit cylinder solid from z = 0 to 1 after `kWorld`: the circles #15 (at z = 0, through

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -452,15 +453,48 @@ std::string file_of(const std::string& entities, int solid) {
 }
 
 TEST(StepRead, ASolidThatFailsTheFullCheckIsRefusedAndLeavesNothing) {
-    // The hourglass's cone face runs through its apex, where its loop comes back along the apex
-    // row and meets itself: the build's fast check passes the body, the full check does not.
+    // The box with every face and every bound written against its surface and its loop: each face
+    // agrees with its neighbours, so the build's fast check passes the body, but the shell
+    // encloses a negative volume, which the full check's B rows refuse.
+    std::string text;
+    std::istringstream lines(box_text());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("ADVANCED_FACE(") != std::string::npos || line.find("FACE_OUTER_BOUND(") != std::string::npos)
+            line = replaced(line, ",.T.);", ",.F.);");
+        text += line + "\n";
+    }
     topo::Model model;
-    const Read r = read_ok(model, file_of(testing::hourglass_text(), 29));
+    const Read r = read_ok(model, text);
     ASSERT_EQ(r.solids.size(), 1u);
     ASSERT_FALSE(r.solids[0].outcome);
-    EXPECT_EQ(r.solids[0].outcome.error().kind(), RefusalKind::Invalid);
-    EXPECT_EQ(outcome_text(r.solids[0]), "#29: the solid read fails the checker:\nL5 f2: loop 0 intersects itself\n");
+    const auto* invalid = std::get_if<Refusal::Invalid>(&r.solids[0].outcome.error().variant());
+    ASSERT_NE(invalid, nullptr) << outcome_text(r.solids[0]);
+    std::vector<std::string_view> codes;
+    for (const check::Violation& v : invalid->report.violations) codes.push_back(v.code());
+    EXPECT_EQ(codes, (std::vector<std::string_view>{"B1", "B2"}));
+    const std::string text_of = outcome_text(r.solids[0]);
+    EXPECT_TRUE(text_of.starts_with("#22: the solid read fails the checker:\nB1 b0: no outer shell\n")) << text_of;
     EXPECT_EQ(model.lengths(), topo::Model().lengths());
+}
+
+TEST(StepRead, ADoubleConesFaceThroughItsApexIsOneBandOfBothCones) {
+    // The hourglass, its seam straight through the apex or bent there: two cones of height 1 on
+    // unit circles, 2 pi / 3 together, a body the full check passes.
+    for (const std::optional<double> turn :
+         {std::optional<double>{}, std::optional<double>{0.5}, std::optional<double>{-2.0}}) {
+        SCOPED_TRACE(turn ? std::to_string(*turn) : "straight");
+        topo::Model model;
+        const Read r = read_ok(model, file_of(testing::hourglass_text(turn), 29));
+        ASSERT_EQ(r.solids.size(), 1u);
+        ASSERT_TRUE(r.solids[0].outcome) << outcome_text(r.solids[0]);
+        const topo::Body body = r.solids[0].outcome->body;
+        EXPECT_NEAR(volume(model, body), 2.0 * M_PI / 3.0, 1e-12);
+        const Counts made = counts(model, body);
+        EXPECT_EQ(made.faces, 3u);
+        EXPECT_EQ(made.vertices, 3u);
+        // The circles and the seam's two pieces, with a degenerate edge at each pass of a bent seam.
+        EXPECT_EQ(made.edges, turn ? 6u : 4u);
+    }
 }
 
 TEST(StepRead, AFileWithoutSolidsReadsNothing) {

@@ -84,21 +84,48 @@ TEST(StepSolidBand, AnEdgeThroughAConesApexIsSplitThereIntoPiecesOfItsEntity) {
     math::Meter meter;
     const auto read = f.geometry.solid(model, 29, 0, meter);
     ASSERT_TRUE(read.has_value()) << halt_text(read);
-    RoleCounts counts = counts_of(model, *read);
+    const RoleCounts counts = counts_of(model, *read);
     EXPECT_EQ(counts.faces, 3u);
-    // The circles, the two pieces of the line, and the degenerate edges the walk adds where the
-    // loop crosses the apex row, which the face's handling made.
-    EXPECT_EQ(counts.edges[role(15, 0)], 1u);
-    EXPECT_EQ(counts.edges[role(33, 0)], 1u);
-    EXPECT_EQ(counts.edges[role(47, 0)], 2u);
-    EXPECT_EQ(counts.edges[role(27, 0)], counts.degenerate);
-    EXPECT_EQ(counts.edges.size(), counts.degenerate > 0 ? 4u : 3u);
+    // The circles and the two pieces of the line; the loop runs straight through the apex, so
+    // no degenerate edge is added there.
+    EXPECT_EQ(counts.edges, (std::map<std::string, std::size_t>{{role(15, 0), 1}, {role(33, 0), 1}, {role(47, 0), 2}}));
+    EXPECT_EQ(counts.degenerate, 0u);
     EXPECT_EQ(counts.vertices,
               (std::map<std::string, std::size_t>{{role(11, 0), 1}, {role(13, 0), 1}, {role(47, 0), 1}}));
     const auto vertices = topo::vertices(model, read->body).value();
     for (const topo::Vertex& v : vertices) {
         if (roles_of(read->provenance, v) == std::set<std::string>{role(47, 0)}) {
             EXPECT_LE((model.vertex(v.id).value()->point - platform::Vec3{0, 0, -1}).norm(), 1e-12);
+        }
+    }
+}
+
+TEST(StepSolidBand, ALoopPassingThroughAConesApexGoesOnAlongTheApexRowTheShorterWay) {
+    // The hourglass's seam bent at the apex vertex #71 by `turn`: each of the loop's two passes
+    // through the apex crosses from one cone to the other, so each gets one degenerate edge along
+    // the apex row, as long as the turn the shorter way round, and none when the seam runs straight.
+    struct Case {
+        std::optional<double> turn;
+        std::size_t degenerate;
+    };
+    const Case cases[] = {{std::nullopt, 0}, {0.5, 2}, {-0.5, 2}, {2.0, 2}, {-3.0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turn ? std::to_string(*c.turn) : "straight");
+        const GeometryFile f(hourglass_text(c.turn));
+        topo::Model model;
+        math::Meter meter;
+        const auto read = f.geometry.solid(model, 29, 0, meter);
+        ASSERT_TRUE(read.has_value()) << halt_text(read);
+        const RoleCounts counts = counts_of(model, *read);
+        EXPECT_EQ(counts.degenerate, c.degenerate);
+        const auto edges = topo::edges(model, read->body).value();
+        for (const topo::Edge& e : edges) {
+            const auto record = model.edge(e.id).value();
+            if (!record->geometry.is_degenerate()) continue;
+            EXPECT_EQ(roles_of(read->provenance, e), std::set<std::string>{role(27, 0)});
+            // A degenerate edge's range is its length along the row.
+            const math::Interval range = record->geometry.range();
+            EXPECT_NEAR(range.hi() - range.lo(), std::abs(*c.turn), 1e-9);
         }
     }
 }

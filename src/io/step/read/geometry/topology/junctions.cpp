@@ -114,9 +114,16 @@ Junction Junctions::singular_row(const Use& current, const Use& next, bool inner
     const std::size_t k = point.param, j = 1 - k;
     const Vec2 e = end_of(current), d = start_of(next) - e;
     const std::size_t v = current.end;
+    const double before = sign(coordinate(middle_of(current), k) - point.value);
+    const double after = sign(coordinate(middle_of(next), k) - point.value);
+    // A loop that comes to the row from one side and leaves it on the other passes through the
+    // point (a double cone's apex): the face lies on both sides, so the loop goes on along the
+    // row the shorter way, and not at all where its pcurves meet there. The turning rules below
+    // are for a loop that meets the row and leaves it on the side it came from (a pole).
+    if (before != 0.0 && after != 0.0 && before != after) return crossing(current, next, inner, rebuilt, point);
     // The side of the row the face lies on.
-    double side = sign(coordinate(middle_of(current), k) - point.value);
-    if (side == 0.0) side = sign(coordinate(middle_of(next), k) - point.value);
+    double side = before;
+    if (side == 0.0) side = after;
     if (side == 0.0) return Junction{Junction::Open{v}};
     if (k == 0) side = -side;
     if (reverse) side = -side;
@@ -149,6 +156,20 @@ Junction Junctions::singular_row(const Use& current, const Use& next, bool inner
         if (extra) return Junction{Junction::Joined{shift, std::move(extra)}};
     }
     return Junction{Junction::Open{v}};
+}
+
+Junction Junctions::crossing(const Use& current, const Use& next, bool inner, std::vector<Rebuilt>& rebuilt,
+                             const geom::Singularity& point) const {
+    const std::size_t j = 1 - point.param;
+    const Vec2 e = end_of(current), d = start_of(next) - e;
+    const std::size_t v = current.end;
+    const Vec2 shift = nearest_shift(d);
+    if (!inner && shift != Vec2{0.0, 0.0}) return Junction{Junction::Open{v}};
+    const Vec2 g = d + shift;
+    if (std::abs(coordinate(g, j)) <= parametric) return Junction{Junction::Joined{shift, std::nullopt}};
+    std::optional<Use> extra = degenerate(v, e, rebuilt, g);
+    if (!extra) return Junction{Junction::Open{v}};
+    return Junction{Junction::Joined{shift, std::move(extra)}};
 }
 
 std::optional<Use> Junctions::degenerate(std::size_t v, Vec2 e, std::vector<Rebuilt>& rebuilt, Vec2 g) {

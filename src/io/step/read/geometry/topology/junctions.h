@@ -95,6 +95,10 @@ struct Junctions {
 private:
     Junction singular_row(const Use& current, const Use& next, bool inner, std::vector<Rebuilt>& rebuilt,
                           const geom::Singularity& point) const;
+    // A junction at `point` where the loop passes from one side of its row to the other: the
+    // pcurves meet, or a degenerate edge joins them along the row by the nearest period.
+    Junction crossing(const Use& current, const Use& next, bool inner, std::vector<Rebuilt>& rebuilt,
+                      const geom::Singularity& point) const;
     // The (u, v) shift of whole periods that brings d nearest to zero.
     platform::Vec2 nearest_shift(platform::Vec2 d) const;
 };
