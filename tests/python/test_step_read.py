@@ -218,6 +218,59 @@ def test_an_assembly_product_gives_one_body_per_placement_the_right_way_up(assem
     assert root.children[1].placement[1][3] == 20.0
 
 
+def two_part_assembly(assembly_first, validation_shapes):
+    """A box (#22, product definition #7) and a second box (#328, product definition #9303, its own
+    representation #9300) placed once each in an assembly product, each placement a relationship
+    tied to its NEXT_ASSEMBLY_USAGE_OCCURRENCE, with the component's representation first or the
+    assembly's; optionally each part's solid listed once more in its validation shape."""
+    source = norve.Model()
+    first, _ = source.primitive_box((0, 0, 0), (1, 2, 3))
+    second, _ = source.primitive_box((0, 0, 0), (4, 1, 1))
+    text = source.write_step([first, second]).replace("(#16,#22,#328),#14)", "(#16,#22),#14)")
+    data = ("#9300 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#16,#328),#14);"
+            "#9301 = PRODUCT('bar','bar','',(#3));#9302 = PRODUCT_DEFINITION_FORMATION('','',#9301);"
+            "#9303 = PRODUCT_DEFINITION('design','',#9302,#6);#9304 = PRODUCT_DEFINITION_SHAPE('','',#9303);"
+            "#9305 = SHAPE_DEFINITION_REPRESENTATION(#9304,#9300);"
+            "#9000 = SHAPE_REPRESENTATION('',(#16,#9102,#9112),#14);#9001 = PRODUCT('asm','asm','',(#3));"
+            "#9002 = PRODUCT_DEFINITION_FORMATION('','',#9001);#9003 = PRODUCT_DEFINITION('design','',#9002,#6);"
+            "#9004 = PRODUCT_DEFINITION_SHAPE('','',#9003);#9005 = SHAPE_DEFINITION_REPRESENTATION(#9004,#9000);")
+    # The box at (10, 0, 0), the bar at (0, 20, 0).
+    for n, point, part, definition in ((9100, "10.,0.,0.", 20, 7), (9110, "0.,20.,0.", 9300, 9303)):
+        frames = f"#{n + 2},#16" if assembly_first else f"#16,#{n + 2}"
+        reps = f"#9000,#{part}" if assembly_first else f"#{part},#9000"
+        data += (f"#{n + 1} = CARTESIAN_POINT('',({point}));#{n + 2} = AXIS2_PLACEMENT_3D('',#{n + 1},#18,#19);"
+                 f"#{n + 3} = ITEM_DEFINED_TRANSFORMATION('','',{frames});"
+                 f"#{n} = (REPRESENTATION_RELATIONSHIP('','',{reps})"
+                 f"REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(#{n + 3})SHAPE_REPRESENTATION_RELATIONSHIP());"
+                 f"#{n + 4} = CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#{n},#{n + 5});"
+                 f"#{n + 5} = PRODUCT_DEFINITION_SHAPE('','',#{n + 6});"
+                 f"#{n + 6} = NEXT_ASSEMBLY_USAGE_OCCURRENCE('{n}','','',#9003,#{definition},$);")
+    if validation_shapes:
+        for n, solid, shape in ((9200, 22, 8), (9210, 328, 9304)):
+            data += (f"#{n} = SHAPE_REPRESENTATION('',(#{solid}),#14);"
+                     f"#{n + 1} = PROPERTY_DEFINITION('','shape for validation',#{shape});"
+                     f"#{n + 2} = SHAPE_DEFINITION_REPRESENTATION(#{n + 1},#{n});")
+    return with_entities(text, data)
+
+
+@pytest.mark.parametrize("assembly_first", [False, True])
+@pytest.mark.parametrize("validation_shapes", [False, True])
+def test_an_assembly_of_two_parts_gives_each_part_once_at_its_placement(assembly_first, validation_shapes):
+    model = norve.Model()
+    read = model.read_step(two_part_assembly(assembly_first, validation_shapes))
+    assert [(s.file_id, s.instance, s.ok) for s in read.solids] == [(22, 0, True), (328, 0, True)]
+    assert len(model.bodies()) == 2
+    volumes = [model.mass_properties(s.body).volume for s in read.solids]
+    centroids = [model.mass_properties(s.body).centroid for s in read.solids]
+    assert volumes == pytest.approx([6, 4], rel=1e-12)
+    assert centroids[0] == pytest.approx((10.5, 1, 1.5), abs=1e-9)
+    assert centroids[1] == pytest.approx((2, 20.5, 0.5), abs=1e-9)
+    [root] = read.products
+    assert (root.name, root.product, root.solids) == ("asm", 9003, [])
+    assert [(c.name, c.product, c.solids, c.children) for c in root.children] == [("norve", 7, [0], []),
+                                                                                  ("bar", 9303, [1], [])]
+
+
 def test_a_single_part_s_validation_shape_is_no_second_root():
     text = with_entities(box_text(), "#9200 = SHAPE_REPRESENTATION('',(#22),#14);"
                                      "#9201 = PROPERTY_DEFINITION('','shape for validation',#8);"
