@@ -61,6 +61,8 @@ void Parser::new_line() {
 std::expected<void, Part21Error> Parser::blanks() {
     const std::size_t n = text_.size();
     while (pos_ < n) {
+        // Blanks and comments can run long between two tokens, so the poll is asked here too.
+        if (pos_ >= next_poll_) NORVE_TRY(poll());
         const char c = text_[pos_];
         if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
             ++pos_;
@@ -72,6 +74,7 @@ std::expected<void, Part21Error> Parser::blanks() {
             pos_ += 2;
             for (;;) {
                 if (pos_ >= n) return std::unexpected(error(Part21ErrorKind::CommentNotClosed{}, line, column));
+                if (pos_ >= next_poll_) NORVE_TRY(poll());
                 const char b = text_[pos_++];
                 if (b == '*' && pos_ < n && text_[pos_] == '/') {
                     ++pos_;
@@ -198,6 +201,8 @@ std::expected<void, Part21Error> Parser::string(Token& token) {
     std::string& out = token.text;
     out.clear();
     while (pos_ < n) {
+        // A string can be as long as the text; the poll is asked inside it as between tokens.
+        if (pos_ >= next_poll_) NORVE_TRY(poll());
         // A run of plain characters goes in at once.
         const std::size_t run = pos_;
         while (pos_ < n && is_plain_in_string(text_[pos_])) ++pos_;

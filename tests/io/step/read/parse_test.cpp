@@ -275,6 +275,22 @@ TEST(Part21Parse, AParseUnderAMeterAsksItsPollOncePerBlockOfTextAndStopsWhenItSa
         EXPECT_EQ(poll.calls, stop_at);
     }
 
+    // Long blanks, a long comment and a long string ask the poll inside them as entities do.
+    const std::string blanks(3 * Parser::kPollBytes, ' '), stars(3 * Parser::kPollBytes, '*');
+    const std::string quotes(3 * Parser::kPollBytes, '\'');
+    for (const std::string& inside :
+         {file(blanks + "#1=A(1);"), file("/*" + stars + "*/#1=A(1);"), file("#1=A('" + quotes + quotes + "');")}) {
+        CountingPoll counting;
+        math::Meter long_token(std::nullopt, counting);
+        ASSERT_TRUE(parse(inside, long_token).has_value());
+        EXPECT_GE(counting.calls, 3u);
+        CountingPoll second{2};
+        math::Meter stopped_inside(std::nullopt, second);
+        const auto r = parse(inside, stopped_inside);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_TRUE(std::holds_alternative<math::Interrupted>(r.error()));
+    }
+
     // A text that is not Part 21 fails as without a meter.
     CountingPoll quiet;
     math::Meter plain(std::nullopt, quiet);
