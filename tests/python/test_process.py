@@ -60,6 +60,34 @@ def test_a_signal_stops_a_long_call_with_its_handlers_exception(sig, install, pr
     assert done.returncode == code, done.stderr
 
 
+# A million points and no solid: the read is its parse and its passes over the file.
+READ_SIGNALLED = """
+import os, signal, threading, time
+import norve
+m = norve.Model()
+text = ("ISO-10303-21;HEADER;FILE_DESCRIPTION((''),'2;1');FILE_NAME('','',(''),(''),'','','');"
+        "FILE_SCHEMA(('X'));ENDSEC;DATA;\\n"
+        + "".join(map("#{0}=CARTESIAN_POINT('',({0}.,0.5,-2.));\\n".format, range(1, 1_000_001)))
+        + "ENDSEC;END-ISO-10303-21;\\n")
+signal.signal(signal.SIGINT, signal.default_int_handler)
+before = m.to_native()
+threading.Timer(0.1, os.kill, (os.getpid(), signal.SIGINT)).start()
+start = time.monotonic()
+try:
+    m.read_step(text)
+except BaseException as e:
+    print(repr(e), m.to_native() == before, time.monotonic() - start < 1.1, flush=True)
+    raise
+print("the call ended before the signal", flush=True)
+"""
+
+
+def test_ctrl_c_stops_a_long_step_read_within_a_second():
+    done = run(READ_SIGNALLED)
+    assert done.stdout.strip() == "KeyboardInterrupt('interrupted by Ctrl-C') True True", done.stderr
+    assert done.returncode == -signal.SIGINT, done.stderr
+
+
 EXIT_DURING_CALLS = SETUP + """
 {setup}
 threads = [threading.Thread(target=lambda: {call}, daemon=True) for _ in range(2)]
