@@ -57,24 +57,76 @@ PAIRS = [
 ]
 
 
-def expected_volume(kind, a, b, shared):
-    return {"fuse": a + b - shared, "common": shared, "cut": a - shared}[kind]
+# Every boolean kind, the cut both ways round: its name, the call, and its volume from the
+# operands' volumes and the volume they share.
+KINDS = [
+    ("fuse", lambda m, a, b: m.fuse(a, b), lambda va, vb, shared: va + vb - shared),
+    ("common", lambda m, a, b: m.common(a, b), lambda va, vb, shared: shared),
+    ("cut", lambda m, a, b: m.cut(a, b), lambda va, vb, shared: va - shared),
+    ("cut reversed", lambda m, a, b: m.cut(b, a), lambda va, vb, shared: vb - shared),
+]
 
 
-@pytest.mark.parametrize("name, make, va, vb, shared", PAIRS, ids=[p[0] for p in PAIRS])
-def test_touching_and_tangent_pairs_give_valid_solids_or_refusals(name, make, va, vb, shared):
-    for d in OFFSETS:
-        for kind in ("fuse", "common", "cut"):
+def assert_valid_or_refused(make, va, vb, shared, moves):
+    """Each kind of boolean of the pair made at each move gives the volume the closed form gives
+    (conftest.py has its result checked in full) or a refusal that names where it would fail."""
+    for d in moves:
+        for kind, run, volume in KINDS:
             m = norve.Model()
             a, b = make(m, d)
             try:
-                body = getattr(m, kind)(a, b)[0]
+                body = run(m, a, b)[0]
             except norve.OpDegenerateError as e:
                 assert e.reason in (TOUCH, ALONG) + NOTHING, (kind, d, str(e))
                 assert e.entities or e.reason in NOTHING, (kind, d, str(e))
                 continue
-            want = expected_volume(kind, va, vb, shared)
+            want = volume(va, vb, shared)
             assert m.mass_properties(body).volume == pytest.approx(want, abs=1e-4), (kind, d)
+
+
+@pytest.mark.parametrize("name, make, va, vb, shared", PAIRS, ids=[p[0] for p in PAIRS])
+def test_touching_and_tangent_pairs_give_valid_solids_or_refusals(name, make, va, vb, shared):
+    assert_valid_or_refused(make, va, vb, shared, OFFSETS)
+
+
+# Tangent pairs moved by about the tolerance (1e-7) either way: where the surfaces come within
+# the tolerance of each other without meeting, their section is traced as touching there, and runs
+# up to that far off one of the faces its pcurves lie on. The cross cylinder's sections are slow to
+# fit, so it takes one move: into the wall by the tolerance, where a point of the section lay
+# farther off the wall than the tolerance.
+NEAR = [
+    PAIRS[1] + ((-1e-7,),),
+    PAIRS[2] + ((2e-7, 1.05e-7, 1e-7, 8e-8, 5e-8, -5e-8, -1e-7, -1.05e-7, -2e-7),),
+]
+
+
+@pytest.mark.parametrize("name, make, va, vb, shared, moves", NEAR, ids=[p[0] for p in NEAR])
+def test_tangent_pairs_moved_by_about_the_tolerance_give_valid_solids_or_refusals(name, make, va, vb, shared, moves):
+    assert_valid_or_refused(make, va, vb, shared, moves)
+
+
+# Tangent pairs whose tool is turned by a small angle t, either in the plane it touches or across
+# it (a turn the length of the tool moves its far end by about 4t).
+TILTED = [
+    ("a cylinder tangent to a box's top from inside, turned in the top's plane",
+     lambda m, t: (m.primitive_box((0, 0, 0), (2, 2, 2))[0], cylinder(m, (-1, 1, 1.5), (1, t, 0), 0.5, 4)),
+     8.0, math.pi, math.pi / 2),
+    ("a cylinder tangent to a box's top from inside, turned across it",
+     lambda m, t: (m.primitive_box((0, 0, 0), (2, 2, 2))[0], cylinder(m, (-1, 1, 1.5), (1, 0, t), 0.5, 4)),
+     8.0, math.pi, math.pi / 2),
+    ("a cross cylinder tangent to a cylinder's wall from inside, turned in the wall's tangent plane",
+     lambda m, t: (cylinder(m, (0, 0, 0), (0, 0, 1), 2, 4), cylinder(m, (-4, 1.5 - 4 * t, 2), (1, t, 0), 0.5, 8)),
+     16 * math.pi, 2 * math.pi, 18 * math.pi - 54.5747226783),
+    ("a cross cylinder touching a cylinder at a point, turned across its wall",
+     lambda m, t: (cylinder(m, (0, 0, 0), (0, 0, 1), 2, 4), cylinder(m, (-4, 2.5, 2 - 4 * t), (1, 0, t), 0.5, 8)),
+     16 * math.pi, 2 * math.pi, 0.0),
+]
+TILTS = (1e-6, 1e-8, 1e-10, -1e-10, -1e-8, -1e-6)
+
+
+@pytest.mark.parametrize("name, make, va, vb, shared", TILTED, ids=[p[0] for p in TILTED])
+def test_tangent_pairs_turned_by_small_angles_give_valid_solids_or_refusals(name, make, va, vb, shared):
+    assert_valid_or_refused(make, va, vb, shared, TILTS)
 
 
 def test_shells_touching_at_a_point_are_refused_naming_where():
@@ -102,6 +154,9 @@ def test_a_face_whose_boundary_would_pass_twice_through_a_tangent_point_is_refus
     cases = [
         lambda m: (cylinder(m, (0, 0, 0), (0, 0, 1), 2, 4), cylinder(m, (-4, 1.5, 2), (1, 0, 0), 0.5, 8)),
         lambda m: (m.primitive_box((0, 0, 0), (2, 2, 2))[0], cylinder(m, (-1, 1, 1.5), (1, 0, 0), 0.5, 4)),
+        # turned in the top's plane, the section of the end face touches its top edge with no
+        # vertex there, so the hole's loop meets the face's outer loop
+        lambda m: (m.primitive_box((0, 0, 0), (2, 2, 2))[0], cylinder(m, (-1, 1, 1.5), (1, 1e-9, 0), 0.5, 4)),
     ]
     for make in cases:
         m = norve.Model()

@@ -2,7 +2,9 @@
 // of the (u, v) plane where their face lives and with their ends pinned onto their vertices.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
+#include <variant>
 
 #include "check/classify/face_domain.h"
 #include "geom/pcurve/fitted.h"
@@ -31,6 +33,16 @@ platform::Vec2 moved_toward(const geom::SurfacePeriod& period, platform::Vec2 uv
 bool within_band(double q, double lo, double hi, double band) { return lo - band <= q && q <= hi + band; }
 
 bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// How far the curve was found off the surface when its pcurve failed for that reason alone: the
+// check's distance, or what a fit could not get below.
+std::optional<double> found_off(const geom::GeomError& error) {
+    if (const auto* off = std::get_if<geom::GeomError::NotOnSurface>(&error.value)) return off->distance;
+    if (const auto* fit = std::get_if<geom::GeomError::Fit>(&error.value))
+        if (const auto* diverged = std::get_if<geom::nurbs::FitError::Diverged>(&fit->error.value))
+            return diverged->deviation;
+    return std::nullopt;
+}
 
 // One periodic direction of a face's (u, v) box: u or v, and its ends.
 struct Direction {
@@ -64,7 +76,16 @@ std::expected<Fitted, OpError> Fitter::pcurve_of(const FaceInfo& face, topo::Fac
                                                  double t0, double t1, double tolerance, std::span<const EndPoint> ends,
                                                  platform::Vec2 reference) const {
     const geom::Surface& surface = *face.surface;
-    auto made = geom::pcurve_on(curve, t0, t1, surface, {tolerance, operands.precision.angular_tolerance}, meter);
+    const double angular = operands.precision.angular_tolerance;
+    auto made = geom::pcurve_on(curve, t0, t1, surface, {tolerance, angular}, meter);
+    // Surfaces that come within the tolerance of each other without meeting are traced as
+    // touching there, so their section runs up to about that far off one of them: more than the
+    // pcurve's check or its fit (to half the tolerance) allow. Its pcurve on that face is fitted
+    // again at a tolerance that holds the distance; the residual then raises the edge's tolerance.
+    if (!made)
+        if (const std::optional<double> off = found_off(made.error()); off && *off <= 2.0 * tolerance)
+            if (auto again = geom::pcurve_on(curve, t0, t1, surface, {tolerance + 2.0 * *off, angular}, meter))
+                made = std::move(again);
     if (!made) return std::unexpected(geometry_error(std::move(made).error(), forward(face.face), forward(other)));
     const geom::SurfacePeriod period = surface.period();
     const platform::Vec2 middle = made->point(t1 * 0.5 + t0 * 0.5);

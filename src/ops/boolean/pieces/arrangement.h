@@ -152,6 +152,11 @@ struct Arrangement {
     // section curve touches the face's boundary): the face and the origins of the first two
     // halves that leave that node, ascending and each once; else nothing.
     std::vector<topo::Shape> pinch(std::span<const std::size_t> cycle) const;
+    // Loops of one piece (their cycles in `walks` and their polygons, the outer loop first) two
+    // of which meet though they share no node: the face and the faces whose sections bound the
+    // first two found that do, ascending and each once; else nothing.
+    std::vector<topo::Shape> touching_loops(const Walks& walks, std::span<const std::size_t> cycles,
+                                            std::span<const geom::region::Polygon2> polygons) const;
     // One piece per region: its cycle's uses then its holes', with an interior point. Takes the
     // regions' polygons over: each goes to the one piece it bounds.
     std::expected<std::vector<FacePiece>, OpError> pieces(const Walks& walks, Regions regions) const;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <utility>
@@ -25,6 +26,16 @@ namespace norve::ops::boolean::pieces {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+
+// A loop's box, from its pieces where it can be (`cycle_box`); without one, the whole plane.
+CycleBox loop_box(std::span<const geom::region::Piece> pieces, const geom::region::Polygon2& polygon) {
+    constexpr double inf = platform::kInf;
+    return cycle_box(pieces, polygon).value_or(CycleBox{{-inf, -inf}, {inf, inf}});
+}
+
+bool boxes_meet(const CycleBox& a, platform::Vec2 lo, platform::Vec2 hi) {
+    return a.lo.x <= hi.x && lo.x <= a.hi.x && a.lo.y <= hi.y && lo.y <= a.hi.y;
+}
 
 bool same_piece(const geom::region::Piece& a, const geom::region::Piece& b) {
     // The bits of the range, so that the points chorded are the same bits too.
@@ -194,10 +205,54 @@ std::vector<topo::Shape> Arrangement::pinch(std::span<const std::size_t> cycle) 
     return out;
 }
 
+std::vector<topo::Shape> Arrangement::touching_loops(const Walks& walks, std::span<const std::size_t> cycles,
+                                                    std::span<const geom::region::Polygon2> polygons) const {
+    // Most pieces' loops lie well apart: only a hole whose box meets the box of a side of the
+    // outer loop, or the box of another hole, is tested side by side.
+    std::vector<CycleBox> boxes;
+    boxes.reserve(polygons.size());
+    for (std::size_t k = 0; k < polygons.size(); ++k) boxes.push_back(loop_box(walks.pieces[cycles[k]], polygons[k]));
+    std::vector<std::size_t> holes(polygons.size() - 1);
+    std::iota(holes.begin(), holes.end(), std::size_t{1});
+    std::ranges::sort(holes, [&](std::size_t a, std::size_t b) {
+        const double xa = boxes[a].lo.x, xb = boxes[b].lo.x;
+        return platform::total_less(xa, xb) || (!platform::total_less(xb, xa) && a < b);
+    });
+    std::optional<std::pair<std::size_t, std::size_t>> met;
+    for (std::size_t i = 0; i < holes.size() && !met; ++i) {
+        const CycleBox& box = boxes[holes[i]];
+        const bool near_outer = std::ranges::any_of(polygons[0].segments(), [&](const geom::region::Segment2& side) {
+            const platform::Vec2 lo{std::min(side.start.x, side.end.x), std::min(side.start.y, side.end.y)};
+            const platform::Vec2 hi{std::max(side.start.x, side.end.x), std::max(side.start.y, side.end.y)};
+            // A side with a NaN end may meet anything.
+            return !lo.is_finite() || !hi.is_finite() || boxes_meet(box, lo, hi);
+        });
+        if (near_outer && polygons[0].meets(polygons[holes[i]])) met = {0, holes[i]};
+        for (std::size_t j = i + 1; j < holes.size() && !met && !(box.hi.x < boxes[holes[j]].lo.x); ++j)
+            if (boxes_meet(box, boxes[holes[j]].lo, boxes[holes[j]].hi) && polygons[holes[i]].meets(polygons[holes[j]]))
+                met = {holes[i], holes[j]};
+    }
+    if (!met) return {};
+    // The face, and the faces whose sections bound the two loops (the first half of a loop made of
+    // the face's own edges alone).
+    std::vector<topo::Shape> out{topo::Shape(topo::Face{face, topo::Orientation::Forward})};
+    for (const std::size_t c : {cycles[met->first], cycles[met->second]}) {
+        const std::vector<std::size_t>& cycle = walks.cycles[c];
+        const std::size_t named = out.size();
+        for (const std::size_t h : cycle)
+            if (halves[h].twin) out.push_back(halves[h].origin);
+        if (out.size() == named && !cycle.empty()) out.push_back(halves[cycle.front()].origin);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& walks, Regions regions) const {
     std::vector<FacePiece> out;
     out.reserve(regions.regions.size());
     std::vector<geom::region::Polygon2> polygons;
+    std::vector<std::size_t> cycles;  // the cycle of each polygon
     for (const Region& region : regions.regions) {
         FacePiece piece;
         polygons.clear();
@@ -210,6 +265,13 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
             if (piece.pinched.empty()) piece.pinched = pinch(walks.cycles[hole]);
             piece.loops.push_back(uses(walks.cycles[hole]));
             polygons.push_back(std::move(regions.polygons[hole]));
+        }
+        // Loops of one piece that share no node but whose polygons meet touch where no vertex
+        // was made.
+        if (piece.pinched.empty() && !region.holes.empty()) {
+            cycles.assign(1, region.cycle);
+            cycles.insert(cycles.end(), region.holes.begin(), region.holes.end());
+            piece.pinched = touching_loops(walks, cycles, polygons);
         }
         double tolerance = 0.0;
         for (const geom::region::Polygon2& polygon : polygons)

@@ -33,8 +33,8 @@ struct FacePiece {
     std::vector<std::vector<PieceUse>> loops;
     platform::Vec3 point;  // strictly inside the piece, on the face's surface
     platform::Vec2 uv;     // the (u, v) of `point`
-    // Empty unless a loop of the piece passes twice through one point of the (u, v) plane, which
-    // no face holds: then the face and where the two halves leaving that point come from.
+    // Empty unless a loop of the piece passes twice through one point of the (u, v) plane, or two
+    // of its loops meet, which no face holds: then the face and where the curves there come from.
     std::vector<topo::Shape> pinched;
     friend bool operator==(const FacePiece&, const FacePiece&) = default;
 };

@@ -342,6 +342,52 @@ TEST(SplitFace, TwoTangentCirclesMeetAtACuspAndStillTurnOnce) {
     EXPECT_LT((split.pieces[1].uv - Vec2{1, 0}).norm(), 1.0);
 }
 
+TEST(SplitFace, LoopsOfAPieceThatMeetWithoutANodeAreNamed) {
+    // A disc of radius 2 and a section circle whose vertex is no node of the rim's, as where a
+    // section touches a face's edge within the tolerance and no vertex was made there: a circle
+    // reaching past the rim by a hair, one crossing it, one well inside. The ring's hole in the
+    // disc's piece meets the rim's loop in the first two, which no face holds.
+    struct Case {
+        const char* name;
+        Vec2 centre;
+        double radius;
+        bool meets;
+    };
+    const Case cases[] = {
+        {"reaching past the rim by 1e-9", {1 + 1e-9, 0}, 1.0, true},
+        {"crossing the rim", {1.5, 0}, 1.0, true},
+        {"well inside", {0.5, 0}, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        FaceSketch sketch;
+        const auto v = sketch.vertex(Vec2{2, 0});
+        const Drawn rim = sketch.circle(v, {0, 0}, 2.0);
+        const topo::FaceId face = sketch.face({{{rim, kForward}}});
+        const EdgeOnFace ring = sketch.section(0, VRef::paving(0), VRef::paving(0),
+                                               FaceSketch::circle2(c.centre, c.radius), std::numbers::pi,
+                                               3.0 * std::numbers::pi);
+        const SplitFace split =
+            ok(split_face(sketch.model, sketch.model.precision(), face, sketch.edges(), std::span(&ring, 1)));
+        ASSERT_EQ(split.pieces.size(), 2u) << c.name;
+        const FacePiece& holed = split.pieces[0].loops.size() == 2 ? split.pieces[0] : split.pieces[1];
+        ASSERT_EQ(holed.loops.size(), 2u) << c.name;
+        std::vector<topo::Shape> named;
+        if (c.meets) {
+            named = {topo::Shape(topo::Face{face, topo::Orientation::Forward}),
+                     topo::Shape(topo::Edge{rim.edge, topo::Orientation::Forward}),
+                     topo::Shape(topo::Face{ring.other, topo::Orientation::Forward})};
+            std::sort(named.begin(), named.end());
+            named.erase(std::unique(named.begin(), named.end()), named.end());
+        }
+        EXPECT_EQ(holed.pinched, named) << c.name;
+        for (const FacePiece& piece : split.pieces) {
+            if (&piece != &holed) {
+                EXPECT_TRUE(piece.pinched.empty()) << c.name;
+            }
+        }
+    }
+}
+
 TEST(SplitFace, ACylinderFaceIsCutAcrossItsSeam) {
     // The side of a cylinder of radius 1 and height 2: bottom circle, the seam up at u = 2π,
     // the top circle back, the seam down at u = 0. A section circle at half height starts and
