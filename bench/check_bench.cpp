@@ -1,14 +1,18 @@
 // The fast and the full check of a box, of a cylinder and of one body of 1,002 faces (a grid of
-// 167 boxes as the shells of one solid, loaded through the native JSON form), and the full check
-// of a NURBS circle sampled 10,000 times a span; `checks/s` is the rate.
+// 167 boxes as the shells of one solid, loaded through the native JSON form), the full check of a
+// NURBS circle sampled 10,000 times a span, and the full check of a plate with a 10 x 10 grid of
+// round holes cut in one `cut_many` and of a disc with a bolt circle of 50; `checks/s` is the rate.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "check/check.h"
 #include "io/native/native.h"
 #include "math/axis.h"
+#include "ops/boolean/boolean.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 
@@ -74,6 +78,42 @@ Subject sampled_circle() {
     return {norve::io::native::from_json(json).value(), {{0, 0}, norve::topo::Orientation::Forward}};
 }
 
+norve::topo::Body cylinder_at(Model& model, norve::platform::Vec3 base, double radius, double height) {
+    norve::math::Meter meter;
+    const auto axis = norve::math::Axis::make(base, {0, 0, 1}).value();
+    return norve::ops::primitive_cylinder(model, axis, radius, height, meter).value().body;
+}
+
+// Drilled by one cut_many: what the tools leave of the target.
+Subject drilled(Model model, Body target, const std::vector<Body>& tools) {
+    norve::math::Meter meter;
+    const Body body = norve::ops::boolean::cut_many(model, target, tools, meter).value().body;
+    return {std::move(model), body};
+}
+
+// A 22 x 22 x 2 plate with holes of radius 0.5 at (2 + 2i, 2 + 2j), i, j = 0 ..< 10.
+Subject plate_with_holes() {
+    Model model;
+    norve::math::Meter meter;
+    const Body plate = norve::ops::primitive_box(model, {0, 0, 0}, {22, 22, 2}, meter).value().body;
+    std::vector<Body> tools;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) tools.push_back(cylinder_at(model, {2.0 + 2 * i, 2.0 + 2 * j, -1}, 0.5, 4));
+    return drilled(std::move(model), plate, tools);
+}
+
+// A disc of radius 20 with 50 holes of radius 0.5 on the circle of radius 15.
+Subject bolt_circle() {
+    Model model;
+    const Body disc = cylinder_at(model, {0, 0, 0}, 20, 2);
+    std::vector<Body> tools;
+    for (int k = 0; k < 50; ++k) {
+        const double a = 2 * std::numbers::pi * k / 50;
+        tools.push_back(cylinder_at(model, {15 * std::cos(a), 15 * std::sin(a), -1}, 0.5, 4));
+    }
+    return drilled(std::move(model), disc, tools);
+}
+
 void run(benchmark::State& state, const Subject& s, check::Level level = check::Level::Fast) {
     const check::Report first = check::check(s.model, s.body, level);
     if (!first.violations.empty()) state.SkipWithError("the body has violations");
@@ -117,6 +157,16 @@ void BM_FullCheckSampledCircle(benchmark::State& state) {
     run(state, s, check::Level::Full);
 }
 
+void BM_FullCheckPlateWithHoles(benchmark::State& state) {
+    static const Subject s = plate_with_holes();
+    run(state, s, check::Level::Full);
+}
+
+void BM_FullCheckBoltCircle(benchmark::State& state) {
+    static const Subject s = bolt_circle();
+    run(state, s, check::Level::Full);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CheckBox);
@@ -126,3 +176,5 @@ BENCHMARK(BM_FullCheckBox);
 BENCHMARK(BM_FullCheckCylinder);
 BENCHMARK(BM_FullCheckGridOfBoxes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullCheckSampledCircle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullCheckPlateWithHoles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullCheckBoltCircle)->Unit(benchmark::kMillisecond);

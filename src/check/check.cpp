@@ -37,6 +37,13 @@ std::expected<Report, math::Interrupted> check(const topo::Model& model, topo::B
     Findings found;
     found.meter = &meter;
 
+    // The full level's face domains are made first, so that the nesting row of each face reads
+    // its domain's polygons instead of chording the loops a second time.
+    const bool full = level != Level::Fast;
+    if (full)
+        if (auto made_domains = faces.discretise_faces(meter); !made_domains)
+            return std::unexpected(made_domains.error());
+
     unresolved_rows(index, found);
     index_rows(index, found);
     non_finite_rows(index, found);
@@ -52,10 +59,7 @@ std::expected<Report, math::Interrupted> check(const topo::Model& model, topo::B
     shell_rows(index, found);
     wire_rows(index, found);
 
-    const bool full = level != Level::Fast;
     if (full) {
-        if (auto made_domains = faces.discretise_faces(meter); !made_domains)
-            return std::unexpected(made_domains.error());
         e8_self_intersections(index, found);
         if (!found.stop) l5_loop_intersections(faces, found);
         if (!found.stop) s5_face_intersections(faces, found);

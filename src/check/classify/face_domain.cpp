@@ -167,24 +167,31 @@ std::expected<std::vector<Polygon2>, topo::NotFound> loop_polygons(const topo::M
     return polygons;
 }
 
-// The box of the polygons, each point widened by its polygon's deviation bound. None when no point
-// is a number. The least and greatest are taken inline with the bits the fmin and fmax calls they
-// replace gave (a NaN is passed over, as the bounds start infinite and take only numbers, and of
-// two equal values, +0 and -0 among them, the bound stays), since the calls cost more than the
-// loop.
-std::optional<geom::ParamBox> widened_box(const std::vector<Polygon2>& polygons) {
-    // u and v side by side in one pair of lanes.
-    using platform::Lanes2;
-    Lanes2 lo = {kInf, kInf}, hi = {-kInf, -kInf};
-    for (const Polygon2& polygon : polygons) {
-        const Lanes2 sag = {polygon.sag(), polygon.sag()};
-        for (const Vec2 p : polygon.points()) {
-            const Lanes2 at = {p.x, p.y};
-            lo = platform::lower_bound_with(lo, at - sag);
-            hi = platform::upper_bound_with(hi, at + sag);
-        }
+std::vector<geom::region::PointsBox> boxes_of_polygons(const std::vector<Polygon2>& polygons) {
+    std::vector<geom::region::PointsBox> out;
+    out.reserve(polygons.size());
+    for (const Polygon2& polygon : polygons) out.push_back(geom::region::points_box(polygon.points()));
+    return out;
+}
+
+// The box of the polygons, each point widened by its polygon's deviation bound, from the boxes of
+// their points. None when no point is a number. Rounding keeps the order of the points, so the
+// least of the widened points is the least point widened, with the bits the point by point bounds
+// gave (a NaN is passed over, as the bounds start infinite and take only numbers, and of two equal
+// values, +0 and -0 among them, the bound stays).
+std::optional<geom::ParamBox> widened_box(const std::vector<Polygon2>& polygons, const std::vector<geom::region::PointsBox>& boxes) {
+    using platform::lower_bound_with;
+    using platform::upper_bound_with;
+    Vec2 lo = {kInf, kInf}, hi = {-kInf, -kInf};
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        const geom::region::PointsBox& b = boxes[i];
+        const double sag = polygons[i].sag();
+        // A polygon without a number in a coordinate leaves that coordinate's bounds infinite,
+        // which widen to themselves or to NaN and are passed over.
+        lo = {lower_bound_with(lo.x, b.lo.x - sag), lower_bound_with(lo.y, b.lo.y - sag)};
+        hi = {upper_bound_with(hi.x, b.hi.x + sag), upper_bound_with(hi.y, b.hi.y + sag)};
     }
-    const geom::ParamBox box{{lo[0], hi[0]}, {lo[1], hi[1]}};
+    const geom::ParamBox box{{lo.x, hi.x}, {lo.y, hi.y}};
     if (box.u.lo <= box.u.hi && box.v.lo <= box.v.hi) return box;
     return std::nullopt;
 }
@@ -243,7 +250,8 @@ std::expected<FaceOutline, topo::NotFound> FaceOutline::of(const topo::Model& mo
     auto polygons = loop_polygons(model, face, **surface, tolerance);
     if (!polygons) return std::unexpected(polygons.error());
     outline.polygons_ = std::move(*polygons);
-    outline.uv_box_ = widened_box(outline.polygons_);
+    outline.polygon_boxes_ = boxes_of_polygons(outline.polygons_);
+    outline.uv_box_ = widened_box(outline.polygons_, outline.polygon_boxes_);
     auto edges = face_edges(model, face, true);
     if (!edges) return std::unexpected(edges.error());
     outline.edges_ = std::move(edges->edges);
@@ -405,7 +413,7 @@ std::expected<std::optional<geom::ParamBox>, topo::NotFound> FaceDomain::uv_box_
     if (!surface) return std::unexpected(surface.error());
     auto polygons = loop_polygons(model, face, **surface, tolerance);
     if (!polygons) return std::unexpected(polygons.error());
-    const std::optional<geom::ParamBox> box = widened_box(*polygons);
+    const std::optional<geom::ParamBox> box = widened_box(*polygons, boxes_of_polygons(*polygons));
     // The same lookups as `of`, so that a face fails here exactly when its domain would.
     auto edges = face_edges(model, face, false);
     if (!edges) return std::unexpected(edges.error());

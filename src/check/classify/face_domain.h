@@ -101,6 +101,9 @@ public:
     const std::optional<geom::ParamBox>& uv_box() const { return uv_box_; }
     const std::optional<math::Aabb>& bounds() const { return bounds_; }
     const std::vector<geom::region::Polygon2>& polygons() const { return polygons_; }
+    // The box of each polygon's points, in polygon order: taken in the pass that finds `uv_box`,
+    // so that a row asking where a polygon lies need not walk its points again.
+    const std::vector<geom::region::PointsBox>& polygon_boxes() const { return polygon_boxes_; }
     const std::vector<topo::EdgeId>& edges() const { return edges_; }
     const geom::Surface& surface() const { return surface_; }
     topo::FaceId face() const { return face_; }
@@ -120,6 +123,7 @@ private:
     std::optional<geom::ParamBox> uv_box_;
     std::optional<math::Aabb> bounds_;
     std::vector<geom::region::Polygon2> polygons_;
+    std::vector<geom::region::PointsBox> polygon_boxes_;
     std::vector<topo::EdgeId> edges_;
     geom::Surface surface_;
     topo::FaceId face_;

@@ -63,15 +63,12 @@ bool inside(const FaceDomain* domain, Vec2 uv) { return domain && domain->side(u
 // than rounding. None for another curve or surface, or a polygon with a coordinate that is not
 // finite (whose feet must all be found, one may be NaN).
 std::optional<geom::ParamRange> corner_span(const geom::Curve& curve, const geom::Surface& surface,
-                                            const geom::region::Polygon2& polygon) {
+                                            const geom::region::Polygon2& polygon, const geom::region::PointsBox& box) {
     const auto* line = geom::get_if<geom::Line>(&curve);
     if (line == nullptr || geom::get_if<geom::Plane>(&surface) == nullptr || polygon.points().empty()) return std::nullopt;
-    Vec2 lo = polygon.points().front(), hi = lo;
-    for (const Vec2 p : polygon.points()) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-    }
+    // The box of the points: every coordinate finite, so nothing was passed over.
+    if (!box.finite) return std::nullopt;
+    const Vec2 lo = box.lo, hi = box.hi;
     geom::ParamRange span{platform::kInf, -platform::kInf};
     double scale = 1.0;
     for (const Vec2 corner : {lo, Vec2{hi.x, lo.y}, Vec2{lo.x, hi.y}, hi}) {
@@ -93,7 +90,9 @@ std::optional<geom::ParamRange> curve_span(const geom::Curve& curve, const FaceD
     if (domain == nullptr) return std::nullopt;
     const auto& polygons = domain->polygons();
     std::vector<std::optional<geom::ParamRange>> reach(polygons.size());
-    for (std::size_t k = 0; k < polygons.size(); ++k) reach[k] = corner_span(curve, domain->surface(), polygons[k]);
+    const std::vector<geom::region::PointsBox>& boxes = domain->outline().polygon_boxes();
+    for (std::size_t k = 0; k < polygons.size(); ++k)
+        reach[k] = corner_span(curve, domain->surface(), polygons[k], boxes[k]);
     // The polygons that reach farthest first, those that cannot be bounded before them.
     std::vector<std::size_t> order(polygons.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;

@@ -35,6 +35,7 @@ public:
     explicit BodyIndex(BodyFaces&& faces) = delete;
 
     const topo::Model& model() const { return faces_->model(); }
+    const BodyFaces& faces() const { return *faces_; }
     topo::Body body() const { return faces_->body(); }
     const topo::Closure& closure() const { return faces_->closure(); }
     const math::Precision& precision() const { return faces_->precision(); }

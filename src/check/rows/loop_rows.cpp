@@ -11,7 +11,9 @@
 #include "check/rows/rows.h"
 #include "geom/curve2.h"
 #include "geom/region/discretise.h"
+#include "geom/region/polygon2.h"
 #include "geom/surface.h"
+#include "platform/fault.h"
 #include "topo/walk.h"
 
 namespace norve::check {
@@ -38,12 +40,12 @@ double perimeter(const Polygon2& polygon) {
 // A loop kept for the nesting test.
 struct Kept {
     std::size_t loop_index = 0;
-    Polygon2 polygon;
+    const Polygon2* polygon = nullptr;
     double area = 0.0;
 };
 
-bool winds_about_first_point(const Polygon2& around, const Polygon2& of) {
-    return !of.points().empty() && around.winding_number(of.points().front()) != 0;
+bool winds_about_first_point(const geom::region::SideRuns& around, const Polygon2* of) {
+    return !of->points().empty() && around.winding_number(of->points().front()) != 0;
 }
 
 // L1: each coedge ends where the next one starts.
@@ -117,7 +119,14 @@ void l4_nesting(const BodyIndex& index, topo::FaceId id, const record::Face& fac
     const topo::Model& model = index.model();
     const geom::Surface& surface = **model.surface(face.surface);
     const double ptol = index.precision().parametric_tolerance;
-    const double c = chord(model, face, surface, ptol);
+    // The full check has chorded the face's loops for its domain at the same chord, one polygon
+    // per loop with usable pieces in loop order: those are read; the fast check chords them here.
+    const auto domain = index.faces().domains().find(id);
+    const std::vector<Polygon2>* chorded = domain == index.faces().domains().end() ? nullptr : &domain->second.polygons();
+    const double c = chorded ? 0.0 : chord(model, face, surface, ptol);
+    std::vector<Polygon2> own;
+    own.reserve(chorded ? 0 : face.loops.size());
+    std::size_t next = 0;
     std::vector<NestingFault> faults;
     std::vector<Kept> kept;
     const auto report = [&] {
@@ -129,7 +138,8 @@ void l4_nesting(const BodyIndex& index, topo::FaceId id, const record::Face& fac
         if (!read) continue;
         const auto pieces = usable(*read);
         if (!pieces) continue;
-        Polygon2 polygon = geom::region::discretise(*pieces, c);
+        if (chorded && next == chorded->size()) throw InternalFault("a face's domain has fewer polygons than usable loops");
+        const Polygon2& polygon = chorded ? (*chorded)[next++] : own.emplace_back(geom::region::discretise(*pieces, c));
         // A loop with pieces always has a point; should one not, the faults found so far stand.
         if (polygon.points().empty()) return report();
         const double area = polygon.signed_area();
@@ -137,7 +147,7 @@ void l4_nesting(const BodyIndex& index, topo::FaceId id, const record::Face& fac
         if (!finite(area) || 0.5 * perimeter(polygon) * m >= std::fabs(area))
             faults.push_back({NestingFault::ZeroArea{k}});
         else
-            kept.push_back({k, std::move(polygon), area});
+            kept.push_back({k, &polygon, area});
     }
     std::vector<const Kept*> outer, holes;
     for (const Kept& loop : kept) {
@@ -148,18 +158,24 @@ void l4_nesting(const BodyIndex& index, topo::FaceId id, const record::Face& fac
         if (!kept.empty()) faults.push_back({NestingFault::NoOuter{}});
         return report();
     }
+    if (outer.size() == 1 && holes.empty()) return report();
+    // Every outer loop is asked about the first point of each hole and of each other outer loop:
+    // its sides in runs pass over those far from the point's height.
+    std::vector<geom::region::SideRuns> runs;
+    runs.reserve(outer.size());
+    for (const Kept* o : outer) runs.emplace_back(*o->polygon);
     std::set<std::size_t> marked;
     for (std::size_t a = 0; a < outer.size(); ++a)
         for (std::size_t b = a + 1; b < outer.size(); ++b)
-            if (winds_about_first_point(outer[b]->polygon, outer[a]->polygon) ||
-                winds_about_first_point(outer[a]->polygon, outer[b]->polygon)) {
+            if (winds_about_first_point(runs[b], outer[a]->polygon) ||
+                winds_about_first_point(runs[a], outer[b]->polygon)) {
                 marked.insert(outer[a]->loop_index);
                 marked.insert(outer[b]->loop_index);
             }
     if (!marked.empty()) faults.push_back({NestingFault::MultipleOuter{{marked.begin(), marked.end()}}});
     for (const Kept* hole : holes) {
         bool inside = false;
-        for (const Kept* o : outer) inside = inside || winds_about_first_point(o->polygon, hole->polygon);
+        for (std::size_t o = 0; o < outer.size(); ++o) inside = inside || winds_about_first_point(runs[o], hole->polygon);
         if (!inside) faults.push_back({NestingFault::HoleOutside{hole->loop_index}});
     }
     report();

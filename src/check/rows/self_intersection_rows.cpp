@@ -134,7 +134,8 @@ void l5_loop_intersections(const BodyFaces& faces, Findings& out) {
         // Each loop's sides are sorted once; only loops whose boxes meet are tested, in the order
         // of the double loop over every pair.
         swept.clear();
-        for (const geom::region::Polygon2& polygon : polygons) swept.emplace_back(polygon);
+        const std::vector<geom::region::PointsBox>& boxes = domain.outline().polygon_boxes();
+        for (std::size_t k = 0; k < polygons.size(); ++k) swept.emplace_back(polygons[k], boxes[k]);
         const std::vector<geom::region::SidePair> pairs = geom::region::unparted_pairs(swept);
         auto next = pairs.begin();
         for (std::size_t k = 0; k < polygons.size(); ++k) {

@@ -4,6 +4,7 @@
 #include "math/aabb_pairs.h"
 #include "math/predicates.h"
 #include "platform/ieee.h"
+#include "platform/min_max.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,52 +97,96 @@ bool strictly_convex(const std::vector<Segment2>& sides) {
     return wraps == 1;
 }
 
+// The same for a polygon none of whose sides is degenerate, read from its points: side i runs
+// from point i to the next.
+bool strictly_convex_points(std::span<const Vec2> p) {
+    const std::size_t n = p.size();
+    if (n < 3) return false;
+    const Sign turn = orient2d(p[0], p[1], p[2]);
+    if (turn == Sign::Zero) return false;
+    std::size_t wraps = 0;
+    bool from = upper_half({p[0], p[1]});
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = i + 1 == n ? 0 : i + 1, k = j + 1 == n ? 0 : j + 1;
+        if (orient2d(p[i], p[j], p[k]) != turn) return false;
+        const bool to = upper_half({p[j], p[k]});
+        if (turn == Sign::Positive ? (!from && to) : (from && !to)) ++wraps;
+        from = to;
+    }
+    return wraps == 1;
+}
+
+// Some of a polygon's sides, gathered for a sweep, with their side numbers ascending.
+struct Gathered {
+    std::vector<Segment2> sides;
+    std::vector<std::size_t> numbers;
+};
+
 // Every side of the polygon, in side order.
-std::vector<std::size_t> every_side(const SweptSides& of) {
-    std::vector<std::size_t> all(of.sides().size());
+Gathered every_side(const SweptSides& of) {
+    Gathered out;
+    out.sides.reserve(of.size());
+    out.numbers.reserve(of.size());
+    of.each_side([&](std::size_t i, Segment2 s) {
+        out.sides.push_back(s);
+        out.numbers.push_back(i);
+    });
+    return out;
+}
+
+// `of`'s sides that reach into the box of `other`, in side order: only those can meet its sides
+// (the far sides of the loop around a hole never do).
+Gathered reaching(const SweptSides& of, const SweptSides& other) {
+    Gathered kept;
+    of.runs().each_side_meeting(other.lo(), other.hi(), [&](std::size_t i, Segment2 s) {
+        kept.sides.push_back(s);
+        kept.numbers.push_back(i);
+    });
+    return kept;
+}
+
+// The positions 0 ..< n, the order a sweep sorts.
+std::vector<std::size_t> positions(std::size_t n) {
+    std::vector<std::size_t> all(n);
     std::iota(all.begin(), all.end(), std::size_t{0});
     return all;
+}
+
+// Pairs of positions in two gathered lists as pairs of side numbers: the numbers ascend with the
+// positions, so the pairs stay in order.
+std::vector<SidePair> numbered(std::vector<SidePair> pairs, const Gathered& a, const Gathered& b) {
+    for (SidePair& p : pairs) p = {a.numbers[p.first], b.numbers[p.second]};
+    return pairs;
 }
 
 // A polygon's sides swept against themselves, sorted once for both.
 template <class Allow>
 std::vector<SidePair> self_sweep(const SweptSides& a, Allow allow, bool first_only = false) {
-    const std::vector<std::size_t> order = sweep_order(a.sides(), every_side(a));
-    return sweep(a.sides(), order, a.sides(), order, allow, first_only);
+    const Gathered all = every_side(a);
+    const std::vector<std::size_t> order = sweep_order(all.sides, positions(all.sides.size()));
+    // Every side is gathered, so a position is its side number.
+    return sweep(all.sides, order, all.sides, order, allow, first_only);
 }
 
-template <class Allow>
-std::vector<SidePair> sweep(const SweptSides& a, const SweptSides& b, Allow allow, bool first_only = false) {
-    return sweep(a.sides(), sweep_order(a.sides(), every_side(a)), b.sides(), sweep_order(b.sides(), every_side(b)),
-                 allow, first_only);
-}
-
-// `of`'s sides that reach into the box of `other`, in side order: only those can meet its sides
-// (the far sides of the loop around a hole never do).
-std::vector<std::size_t> reaching(const SweptSides& of, const SweptSides& other) {
-    std::vector<std::size_t> kept;
-    const Vec2 lo = other.lo(), hi = other.hi();
-    for (std::size_t i = 0; i < of.sides().size(); ++i) {
-        const Segment2& s = of.sides()[i];
-        if (std::fmin(s.start.x, s.end.x) <= hi.x && lo.x <= std::fmax(s.start.x, s.end.x) &&
-            std::fmin(s.start.y, s.end.y) <= hi.y && lo.y <= std::fmax(s.start.y, s.end.y))
-            kept.push_back(i);
-    }
-    return kept;
+std::vector<SidePair> sweep_gathered(const Gathered& a, const Gathered& b, bool first_only) {
+    const auto all = [](SidePair) { return true; };
+    // A stable sort of the gathered sides orders them as they stand in the sort of all.
+    return numbered(sweep(a.sides, sweep_order(a.sides, positions(a.sides.size())), b.sides,
+                          sweep_order(b.sides, positions(b.sides.size())), all, first_only),
+                    a, b);
 }
 
 // The meeting pairs of two polygons' sides, from the sides that reach into the other's box when
-// both are bounded: none when one has no such side, before any is sorted.
+// both are bounded: none when one has no such side, before any is sorted. The polygon of fewer
+// sides is scanned first, so that a small loop far from a large one's sides spares its scan.
 std::vector<SidePair> across(const SweptSides& a, const SweptSides& b, bool first_only) {
-    const auto all = [](SidePair) { return true; };
-    if (!a.bounded() || !b.bounded()) return sweep(a, b, all, first_only);
-    std::vector<std::size_t> from_a = reaching(a, b);
-    if (from_a.empty()) return {};
-    std::vector<std::size_t> from_b = reaching(b, a);
-    if (from_b.empty()) return {};
-    // A stable sort of the kept sides orders them as they stand in the sort of all.
-    return sweep(a.sides(), sweep_order(a.sides(), std::move(from_a)), b.sides(),
-                 sweep_order(b.sides(), std::move(from_b)), all, first_only);
+    if (!a.bounded() || !b.bounded()) return sweep_gathered(every_side(a), every_side(b), first_only);
+    const bool a_first = a.size() <= b.size();
+    const Gathered first = a_first ? reaching(a, b) : reaching(b, a);
+    if (first.sides.empty()) return {};
+    const Gathered second = a_first ? reaching(b, a) : reaching(a, b);
+    if (second.sides.empty()) return {};
+    return a_first ? sweep_gathered(first, second, first_only) : sweep_gathered(second, first, first_only);
 }
 
 // Non-adjacent sides of one polygon of m sides, each pair once.
@@ -196,16 +241,67 @@ bool Polygon2::contains(Vec2 p) const {
     return false;
 }
 
-SweptSides::SweptSides(const Polygon2& polygon)
-    : lo_{platform::kInf, platform::kInf}, hi_{-platform::kInf, -platform::kInf} {
-    sides_.reserve(polygon.points().size());
-    for (const Segment2 s : polygon.segments()) sides_.push_back(s);
-    for (const Vec2 p : polygon.points()) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) bounded_ = false;
-        lo_ = {std::fmin(lo_.x, p.x), std::fmin(lo_.y, p.y)};
-        hi_ = {std::fmax(hi_.x, p.x), std::fmax(hi_.y, p.y)};
+PointsBox points_box(std::span<const Vec2> points) {
+    // u and v side by side in one pair of lanes; a coordinate is finite when it less itself is 0.
+    using platform::Lanes2;
+    using Mask = std::int64_t __attribute__((vector_size(16)));
+    Lanes2 lo = {platform::kInf, platform::kInf}, hi = {-platform::kInf, -platform::kInf};
+    Mask finite = {-1, -1};
+    for (const Vec2 p : points) {
+        const Lanes2 at = {p.x, p.y};
+        lo = platform::lower_bound_with(lo, at);
+        hi = platform::upper_bound_with(hi, at);
+        const Lanes2 zero = at - at;
+        finite &= zero == zero;
     }
-    convex_ = bounded_ && strictly_convex(sides_);
+    return {{lo[0], lo[1]}, {hi[0], hi[1]}, finite[0] != 0 && finite[1] != 0};
+}
+
+SweptSides::SweptSides(const Polygon2& polygon) : SweptSides(polygon, points_box(polygon.points())) {}
+
+SideRuns::SideRuns(const Polygon2& polygon) : points_(polygon.points()) {
+    const std::size_t n = points_.size() < 2 ? 0 : points_.size();
+    runs_.reserve((n + kRunPoints - 1) / kRunPoints);
+    std::size_t sides = 0;
+    for (std::size_t first = 0; first < n; first += kRunPoints) {
+        const std::size_t end = std::min(n, first + kRunPoints);
+        Run run{points_[first], points_[first], true, sides};
+        for (std::size_t i = first; i <= end; ++i) {
+            const Vec2 p = points_[i == n ? 0 : i];
+            run.finite = run.finite && std::isfinite(p.x) && std::isfinite(p.y);
+            run.lo = {std::min(run.lo.x, p.x), std::min(run.lo.y, p.y)};
+            run.hi = {std::max(run.hi.x, p.x), std::max(run.hi.y, p.y)};
+            if (i < end && !(p == points_[i + 1 == n ? 0 : i + 1])) ++sides;
+        }
+        runs_.push_back(run);
+    }
+}
+
+std::int32_t SideRuns::winding_number(Vec2 p) const {
+    const std::size_t n = points_.size() < 2 ? 0 : points_.size();
+    std::int64_t winding = 0;
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+        const Run& run = runs_[r];
+        // A side adds to the count only where its least y ≤ p.y < its greatest.
+        if (run.finite && !(run.lo.y <= p.y && p.y < run.hi.y)) continue;
+        const std::size_t end = std::min(n, (r + 1) * kRunPoints);
+        for (std::size_t i = r * kRunPoints; i < end; ++i) {
+            const Vec2 a = points_[i], b = points_[i + 1 == n ? 0 : i + 1];
+            if (!(a == b)) winding += winding_crossing({a, b}, p);
+        }
+    }
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(winding, lo, hi));
+}
+
+SweptSides::SweptSides(const Polygon2& polygon, const PointsBox& box)
+    : points_(polygon.points()), runs_(polygon), lo_(box.lo), hi_(box.hi), bounded_(box.finite) {
+    const std::size_t n = points_.size() < 2 ? 0 : points_.size();
+    count_ = n;
+    for (std::size_t i = 0; i < n; ++i) count_ -= points_[i] == points_[i + 1 == n ? 0 : i + 1] ? 1 : 0;
+    if (!bounded_) return;
+    convex_ = count_ == points_.size() ? strictly_convex_points(points_) : strictly_convex(every_side(*this).sides);
 }
 
 bool SweptSides::apart(const SweptSides& other) const {
@@ -220,7 +316,7 @@ std::vector<SidePair> SweptSides::intersections(const SweptSides& other) const {
 
 std::vector<SidePair> SweptSides::self_intersections() const {
     if (convex_) return {};
-    return self_sweep(*this, not_adjacent(sides_.size()));
+    return self_sweep(*this, not_adjacent(count_));
 }
 
 bool SweptSides::meets(const SweptSides& other) const {
@@ -228,7 +324,7 @@ bool SweptSides::meets(const SweptSides& other) const {
 }
 
 bool SweptSides::meets_itself() const {
-    return !convex_ && !self_sweep(*this, not_adjacent(sides_.size()), true).empty();
+    return !convex_ && !self_sweep(*this, not_adjacent(count_), true).empty();
 }
 
 std::vector<SidePair> unparted_pairs(std::span<const SweptSides> polygons) {

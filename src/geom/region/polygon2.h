@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <span>
 #include <utility>
@@ -34,21 +36,85 @@ bool segments_intersect(Vec2 a0, Vec2 a1, Vec2 b0, Vec2 b1);
 // with p strictly to its right, else 0 (so also for a NaN coordinate).
 int winding_crossing(Segment2 side, Vec2 p);
 
+// The least and greatest coordinates of a list of points, a NaN passed over (lo above hi on an
+// axis without a number), and whether every coordinate is finite. Of two equal bounds, +0 and -0
+// among them, the first met stays.
+struct PointsBox {
+    Vec2 lo, hi;
+    bool finite = true;
+};
+PointsBox points_box(std::span<const Vec2> points);
+
 // A closed planar polygon: the closing side runs from the last vertex back to the first, which is
 // not repeated. Sides whose two ends compare equal are degenerate and skipped by every query; a
 // side with a NaN coordinate is never degenerate. Topological answers (winding, on-boundary,
 // meeting sides) use exact predicates and no tolerance.
 class Polygon2;
 
+// A polygon's sides in runs of `kRunPoints` consecutive points, each run with the box of its
+// points and the number of its first side: made once, so that a polygon asked about many points
+// or boxes passes over the runs that cannot answer instead of testing every side. Sides follow
+// the numbering of `Polygon2::segments`. Borrows the polygon's points, which must stay where they
+// are while it is used (a moved polygon keeps them).
+class SideRuns {
+public:
+    static constexpr std::size_t kRunPoints = 32;
+
+    explicit SideRuns(const Polygon2& polygon);
+    explicit SideRuns(const Polygon2&&) = delete;
+
+    // `Polygon2::winding_number(p)`: a run whose points all lie above or all below p's height
+    // holds no side that crosses it.
+    std::int32_t winding_number(Vec2 p) const;
+    // Calls f(number, side) for every non-degenerate side, in side order, whose box (its ends'
+    // least and greatest coordinates) meets the closed box lo..hi, of finite bounds.
+    template <class F>
+    void each_side_meeting(Vec2 lo, Vec2 hi, F&& f) const {
+        const std::size_t n = points_.size() < 2 ? 0 : points_.size();
+        for (std::size_t r = 0; r < runs_.size(); ++r) {
+            const Run& run = runs_[r];
+            if (run.finite && (run.hi.x < lo.x || hi.x < run.lo.x || run.hi.y < lo.y || hi.y < run.lo.y)) continue;
+            std::size_t number = run.first_side;
+            const std::size_t end = std::min(n, (r + 1) * kRunPoints);
+            for (std::size_t i = r * kRunPoints; i < end; ++i) {
+                const Vec2 a = points_[i], b = points_[i + 1 == n ? 0 : i + 1];
+                if (a == b) continue;
+                if (std::fmin(a.x, b.x) <= hi.x && lo.x <= std::fmax(a.x, b.x) && std::fmin(a.y, b.y) <= hi.y &&
+                    lo.y <= std::fmax(a.y, b.y))
+                    f(number, Segment2{a, b});
+                ++number;
+            }
+        }
+    }
+
+private:
+    // The points first ..< first + kRunPoints and the one after the last (the sides they start),
+    // with the number of the first side among them.
+    struct Run {
+        Vec2 lo, hi;
+        bool finite = true;
+        std::size_t first_side = 0;
+    };
+    std::span<const Vec2> points_;
+    std::vector<Run> runs_;
+};
+
 // A polygon's non-degenerate sides in side order, the box of its points and whether it is
-// convex: made once, so that a polygon tested against many others is collected once rather than
-// once per pair. The sides a sweep needs are sorted when it runs, only those that can meet the
-// other polygon's. Borrows nothing from the polygon.
+// convex: made once, so that a polygon tested against many others is scanned once rather than
+// once per pair. The sides a sweep needs are gathered and sorted when it runs, only those that
+// can meet the other polygon's. Borrows the polygon's points, which must stay where they are
+// while it is used (a moved polygon keeps them).
 class SweptSides {
 public:
     explicit SweptSides(const Polygon2& polygon);
+    // The same with the box of the polygon's points, found before (`points_box`).
+    SweptSides(const Polygon2& polygon, const PointsBox& box);
+    // The points of a temporary polygon would be gone before the first query.
+    explicit SweptSides(const Polygon2&&) = delete;
+    SweptSides(const Polygon2&&, const PointsBox&) = delete;
 
-    const std::vector<Segment2>& sides() const { return sides_; }
+    // The number of non-degenerate sides.
+    std::size_t size() const { return count_; }
     // The least and greatest coordinates of the polygon's points (lo above hi without points).
     Vec2 lo() const { return lo_; }
     Vec2 hi() const { return hi_; }
@@ -68,8 +134,24 @@ public:
     bool meets(const SweptSides& other) const;
     bool meets_itself() const;
 
+    // Calls f(number, side) for every non-degenerate side in side order.
+    template <class F>
+    void each_side(F&& f) const {
+        const std::size_t n = points_.size() < 2 ? 0 : points_.size();
+        std::size_t number = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec2 a = points_[i], b = points_[i + 1 == n ? 0 : i + 1];
+            if (!(a == b)) f(number++, Segment2{a, b});
+        }
+    }
+
+    // The sides in runs, for the sweeps that gather only the sides reaching a box.
+    const SideRuns& runs() const { return runs_; }
+
 private:
-    std::vector<Segment2> sides_;
+    std::span<const Vec2> points_;
+    SideRuns runs_;
+    std::size_t count_ = 0;
     Vec2 lo_, hi_;
     bool bounded_ = true;
     bool convex_ = false;

@@ -330,6 +330,46 @@ TEST(FaceDomain, CurvedPcurvesAndAnUnboundedEdge) {
     EXPECT_FALSE(open.bounds());
 }
 
+TEST(FaceDomain, BoxesOfEachPolygonAndOfAllWidenedByTheirSags) {
+    // A disc of radius 3 with a hole of radius 0.5 and a square hole: three sags (the square's 0).
+    Faces f;
+    const auto circle_loop = [&](Vec2 c, double r, bool hole) {
+        const math::Frame frame = math::Frame::make({c.x, c.y, 0}, {0, 0, 1}, {1, 0, 0}).value();
+        const topo::VertexId v = f.vertex({c.x + r, c.y, 0});
+        const topo::CurveId circle = f.model.add_curve(geom::Circle{frame, r});
+        const topo::EdgeId e = f.model.push_edge({EdgeGeometry::Curve{circle, range(0, kTwoPi)}, v, v, 1e-7});
+        const topo::Curve2Id p = f.model.add_curve2(geom::Circle2{math::Frame2::identity().translated({c.x, c.y}), r});
+        return Loop{{{e, hole ? topo::Orientation::Reversed : topo::Orientation::Forward, p}}};
+    };
+    const FaceDomain d = FaceDomain::of(f.model,
+                                        f.face(kPlane, {circle_loop({0, 0}, 3, false), circle_loop({1, 1}, 0.5, true),
+                                                        f.rectangle(kPlane, -2, -1, -1, 0.5, true)}),
+                                        1e-4)
+                             .value();
+    ASSERT_EQ(d.polygons().size(), 3u);
+    ASSERT_EQ(d.outline().polygon_boxes().size(), 3u);
+    geom::ParamBox all{{kInf, -kInf}, {kInf, -kInf}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const geom::region::Polygon2& polygon = d.polygons()[k];
+        const double sag = polygon.sag();
+        Vec2 lo{kInf, kInf}, hi{-kInf, -kInf};
+        for (const Vec2 q : polygon.points()) {
+            lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+            hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+            all.u = {std::min(all.u.lo, q.x - sag), std::max(all.u.hi, q.x + sag)};
+            all.v = {std::min(all.v.lo, q.y - sag), std::max(all.v.hi, q.y + sag)};
+        }
+        const geom::region::PointsBox& box = d.outline().polygon_boxes()[k];
+        EXPECT_EQ(box.lo, lo) << k;
+        EXPECT_EQ(box.hi, hi) << k;
+        EXPECT_TRUE(box.finite) << k;
+    }
+    EXPECT_GT(d.polygons()[0].sag(), d.polygons()[1].sag());
+    EXPECT_EQ(d.polygons()[2].sag(), 0.0);
+    EXPECT_EQ(d.uv_box(), all);
+    EXPECT_EQ(FaceDomain::uv_box_of(f.model, d.face(), 1e-4).value(), all);
+}
+
 TEST(FaceDomain, FailsWithTheFirstIdThatDoesNotResolve) {
     Faces f;
     const Loop good = f.rectangle(kPlane, 0, 1, 0, 1);

@@ -17,6 +17,7 @@ using testing::line;
 using testing::loop;
 using testing::NativeModel;
 using testing::report_text;
+using testing::rows_of;
 using testing::vertex;
 
 // The triangle (0, 0), (1, 0), (0, 1) of the plane z = 0 as a sheet, its loop given.
@@ -102,13 +103,37 @@ TEST(LoopRows, EdgeReusedInAFace) {
     for (const Case& c : cases) EXPECT_EQ(report_text(c.model), c.text) << c.name;
 }
 
-TEST(LoopRows, Nesting) {
-    struct Case {
-        const char* name;
-        std::function<std::vector<std::string>(NativeModel&)> loops;
-        const char* text;
-    };
-    const Case cases[] = {
+// A circle of radius r about (x, y) as a loop of one closed edge, counter-clockwise (clockwise
+// when `clockwise`): chorded into thousands of sides.
+std::string add_circle(NativeModel& m, double x, double y, double r, bool clockwise = false) {
+    using testing::number;
+    const int v = static_cast<int>(m.vertices.size()), e = static_cast<int>(m.edges.size());
+    const int c = static_cast<int>(m.curves.size()), p = static_cast<int>(m.curve2s.size());
+    const std::string at = number(x) + "," + number(y);
+    m.vertices.push_back(vertex(number(x + r) + "," + number(y) + ",0"));
+    m.curves.push_back(R"({"Circle":{"frame":{"origin":[)" + at + R"(,0],"x":[1,0,0],"y":[0,1,0],"z":[0,0,1]},"radius":)" +
+                       number(r) + "}}");
+    m.edges.push_back(curve_edge(c, "0", testing::kTwoPi, v, v));
+    m.curve2s.push_back(R"({"Circle":{"frame":{"origin":[)" + at + R"(],"x":[1,0],"y":[0,1]},"radius":)" + number(r) + "}}");
+    return loop({(clockwise ? "-" : "+") + std::to_string(e) + "/" + std::to_string(p)});
+}
+
+struct NestingCase {
+    const char* name;
+    std::function<std::vector<std::string>(NativeModel&)> loops;
+    const char* text;
+};
+
+// One face of the plane with the loops a case adds, each loop's edges and vertices its own.
+NativeModel nesting_model(const NestingCase& c) {
+    NativeModel m = testing::square_sheet();
+    m.vertices.clear(), m.edges.clear(), m.curves.clear(), m.curve2s.clear();
+    m.faces = {face(0, c.loops(m))};
+    return m;
+}
+
+const std::vector<NestingCase>& nesting_cases() {
+    static const std::vector<NestingCase> cases = {
         {"one loop, clockwise", [](NativeModel& m) { return std::vector{add_square(m, 0, 0, 1, true)}; },
          "L4 f0: no outer loop\n"},
         {"two disjoint counter-clockwise loops",
@@ -137,11 +162,43 @@ TEST(LoopRows, Nesting) {
          "E2 e3: closed curve but two vertices, v3 and v0\n"
          "L4 f0: loop 0 has zero signed area\n"},
     };
-    for (const Case& c : cases) {
-        NativeModel m = testing::square_sheet();
-        m.vertices.clear(), m.edges.clear(), m.curves.clear(), m.curve2s.clear();
-        m.faces = {face(0, c.loops(m))};
-        EXPECT_EQ(report_text(m), c.text) << c.name;
+    return cases;
+}
+
+TEST(LoopRows, Nesting) {
+    for (const NestingCase& c : nesting_cases()) EXPECT_EQ(report_text(nesting_model(c)), c.text) << c.name;
+}
+
+TEST(LoopRows, NestingAtTheFullLevelJudgesTheSameLoops) {
+    // The full level reads the polygons its face domains chorded: one per loop with usable pieces,
+    // so an empty loop before the others must not shift which polygon is which loop's.
+    std::vector<NestingCase> cases = nesting_cases();
+    cases.push_back({"an empty loop, then a hole outside the outer loop",
+                     [](NativeModel& m) {
+                         return std::vector<std::string>{loop({}), add_square(m, 0, 0, 3), add_square(m, 5, 0, 1, true)};
+                     },
+                     "L1 f0: loop 0 is empty\n"
+                     "L4 f0: hole loop 2 lies outside every outer loop\n"});
+    cases.push_back({"holes in a disc of many chords, one outside it, one over its rim",
+                     [](NativeModel& m) {
+                         std::vector<std::string> loops{add_circle(m, 0, 0, 10)};
+                         for (int k = 0; k < 6; ++k) loops.push_back(add_circle(m, -7.5 + 3 * k, 0.25 * k, 1, true));
+                         loops.push_back(add_circle(m, 12, 0, 1, true));
+                         loops.push_back(add_square(m, 0, 9.5, 1, true));
+                         return loops;
+                     },
+                     "L4 f0: hole loop 7 lies outside every outer loop\n"});
+    cases.push_back({"two outer discs, one inside the other",
+                     [](NativeModel& m) {
+                         return std::vector<std::string>{add_circle(m, 0, 0, 10), add_circle(m, 3, 0, 2),
+                                                         add_circle(m, 30, 0, 2)};
+                     },
+                     "L4 f0: several outer loops: [0, 1]\n"});
+    for (const NestingCase& c : cases) {
+        const NativeModel m = nesting_model(c);
+        const std::string fast = report_text(m), full = report_text(m, Level::Full);
+        EXPECT_EQ(rows_of(fast, "L"), rows_of(c.text, "L")) << c.name;
+        EXPECT_EQ(rows_of(full, "L4"), rows_of(fast, "L4")) << c.name;
     }
 }
 

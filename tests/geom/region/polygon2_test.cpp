@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ranges>
 #include <vector>
@@ -324,6 +325,8 @@ const std::vector<SweptCase>& swept_cases() {
         {"a NaN corner", {{0, 0}, {1, 0}, {kNaN, 1}, {0, 1}}, false},
         {"an infinite corner", {{0, 0}, {std::numeric_limits<double>::infinity(), 0}, {1, 1}}, false},
         {"one point", {{3, 3}}, false},
+        {"ring of many runs", ring({0, 0}, 1, 150, 1), true},
+        {"clockwise ring of many runs crossing it", ring({1.9, 0.1}, 1, 150, -1), true},
     };
     return cases;
 }
@@ -371,6 +374,120 @@ TEST(SweptSides, UnpartedPairsHoldEveryPairThatMeets) {
     EXPECT_EQ(pairs, expected);
     EXPECT_GT(meeting, 5u);
     EXPECT_LT(pairs.size(), swept.size() * (swept.size() - 1) / 2);
+}
+
+// A polygon kept exactly as given, repeats and all.
+Polygon2 as_given(std::vector<Vec2> points) { return Polygon2(std::move(points), {}, 0.0); }
+
+// `points` with the points at `at` doubled.
+std::vector<Vec2> doubled(std::vector<Vec2> points, std::vector<std::size_t> at) {
+    std::sort(at.rbegin(), at.rend());
+    for (const std::size_t i : at) points.insert(points.begin() + static_cast<std::ptrdiff_t>(i), points[i]);
+    return points;
+}
+
+// Long polygons whose runs the queries pass over or enter: repeats (degenerate sides) at and
+// across run ends, a NaN point, a ring wound three times, a zigzag, and small ones of one run.
+std::vector<std::pair<const char*, Polygon2>> run_cases() {
+    std::vector<Vec2> with_nan = ring({0, 0}, 2, 100, 1);
+    with_nan[45] = {kNaN, 0.5};
+    std::vector<Vec2> zigzag;
+    for (int i = 0; i <= 80; ++i) zigzag.push_back({0.05 * i, i % 2 == 0 ? 0.0 : 1.0});
+    zigzag.push_back({4, -1});
+    zigzag.push_back({0, -1});
+    std::vector<std::pair<const char*, Polygon2>> cases;
+    cases.emplace_back("ring", as_given(ring({0, 0}, 2, 100, 1)));
+    cases.emplace_back("ring with repeats at run ends", as_given(doubled(ring({0, 0}, 2, 100, 1), {0, 31, 32, 63, 64, 99})));
+    cases.emplace_back("ring closing on a repeat", as_given(doubled(ring({0, 0}, 2, 64, -1), {63})));
+    cases.emplace_back("ring with a NaN point", as_given(with_nan));
+    cases.emplace_back("ring wound three times", as_given(ring({0.5, 0}, 1.5, 151, 3)));
+    cases.emplace_back("zigzag", as_given(zigzag));
+    cases.emplace_back("square", as_given(kSquare));
+    cases.emplace_back("two points", as_given({{0, 0}, {1, 1}}));
+    cases.emplace_back("one point", as_given({{3, 3}}));
+    return cases;
+}
+
+TEST(SideRuns, WindAndReachAsEverySideDoes) {
+    for (const auto& [name, polygon] : run_cases()) {
+        const SideRuns runs(polygon);
+        // Probes at every vertex's height (where the half-open rule decides), between heights and
+        // off the polygon, at several abscissae.
+        std::vector<double> heights{-3, 0, 0.25, 3, kNaN};
+        for (const Vec2 p : polygon.points()) heights.push_back(p.y);
+        for (const double y : heights)
+            for (const double x : {-2.5, -1.0, 0.0, 0.3, 1.0, 1.99, 2.5})
+                EXPECT_EQ(runs.winding_number({x, y}), polygon.winding_number({x, y})) << name << " at " << x << ", " << y;
+
+        struct Box {
+            Vec2 lo, hi;
+        };
+        const std::vector<Segment2> sides = sides_of(polygon);
+        for (const Box box : {Box{{-0.1, -0.1}, {0.1, 0.1}}, Box{{1.9, -0.2}, {2.5, 0.2}}, Box{{-5, -5}, {5, 5}},
+                              Box{{0, 1}, {0, 1}}, Box{{2, 0}, {2, 0}}, Box{{0.5, -1}, {0.6, -0.9}}}) {
+            // Each side met is reported with its number and its own ends (NaN ends compared by bits).
+            std::vector<std::size_t> met, expected;
+            runs.each_side_meeting(box.lo, box.hi, [&](std::size_t i, Segment2 s) {
+                met.push_back(i);
+                EXPECT_TRUE(i < sides.size() && std::memcmp(&s, &sides[i], sizeof s) == 0) << name << ": side " << i;
+            });
+            for (std::size_t i = 0; i < sides.size(); ++i) {
+                const Segment2 s = sides[i];
+                if (std::fmin(s.start.x, s.end.x) <= box.hi.x && box.lo.x <= std::fmax(s.start.x, s.end.x) &&
+                    std::fmin(s.start.y, s.end.y) <= box.hi.y && box.lo.y <= std::fmax(s.start.y, s.end.y))
+                    expected.push_back(i);
+            }
+            EXPECT_EQ(met, expected) << name << " in " << box.lo.x << ", " << box.lo.y;
+        }
+    }
+}
+
+TEST(SweptSides, DegenerateSidesAreSkippedInEveryAnswer) {
+    // The same rings with and without repeats: the answers number the same sides.
+    const Polygon2 plain = as_given(ring({0, 0}, 2, 100, 1));
+    const Polygon2 repeated = as_given(doubled(ring({0, 0}, 2, 100, 1), {0, 31, 32, 63, 64, 99}));
+    const Polygon2 bow = as_given({{0, 0}, {2, 2}, {2, 2}, {2, 0}, {0, 2}, {0, 2}});
+    const Polygon2 crossing = as_given(ring({3.5, 0}, 2, 100, -1));
+    const SweptSides a(plain), b(repeated), c(crossing), d(bow);
+    EXPECT_EQ(b.size(), a.size());
+    EXPECT_TRUE(a.convex());
+    EXPECT_TRUE(b.convex());
+    EXPECT_FALSE(d.convex());
+    EXPECT_EQ(d.self_intersections(), every_self_pair(bow));
+    EXPECT_EQ(d.self_intersections(), (std::vector<SidePair>{{0, 2}}));
+    const std::vector<SidePair> expected = every_pair(plain, crossing);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(a.intersections(c), expected);
+    EXPECT_EQ(b.intersections(c), expected);
+    EXPECT_EQ(c.intersections(b), every_pair(crossing, repeated));
+}
+
+TEST(PointsBox, LeastAndGreatestOfTheNumbers) {
+    struct Case {
+        const char* name;
+        std::vector<Vec2> points;
+        Vec2 lo, hi;
+        bool finite;
+    };
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Case> cases{
+        {"no points", {}, {inf, inf}, {-inf, -inf}, true},
+        {"a square", kSquare, {0, 0}, {1, 1}, true},
+        {"a NaN passed over", {{1, kNaN}, {kNaN, 2}, {-1, 3}}, {-1, 2}, {1, 3}, false},
+        {"an infinite coordinate counts", {{0, 0}, {inf, 1}}, {0, 0}, {inf, 1}, false},
+        {"only NaN", {{kNaN, kNaN}}, {inf, inf}, {-inf, -inf}, false},
+    };
+    for (const Case& c : cases) {
+        const PointsBox box = points_box(c.points);
+        EXPECT_EQ(box.lo, c.lo) << c.name;
+        EXPECT_EQ(box.hi, c.hi) << c.name;
+        EXPECT_EQ(box.finite, c.finite) << c.name;
+    }
+    // Of -0 and +0 the first stays.
+    const std::vector<Vec2> zeros{{-0.0, 0.0}, {0.0, -0.0}};
+    const PointsBox box = points_box(zeros);
+    EXPECT_TRUE(std::signbit(box.lo.x) && std::signbit(box.hi.x));
+    EXPECT_FALSE(std::signbit(box.lo.y) || std::signbit(box.hi.y));
 }
 
 }  // namespace
