@@ -8,6 +8,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -232,7 +233,8 @@ public:
 
     // Runs `edit` (called with the model, or with nothing) and rolls the model back when it
     // returns an error; the result, value or error, is returned unchanged. Transactions nest.
-    // An exception (an internal fault) ends the call without a rollback.
+    // An allocation that fails (std::bad_alloc) rolls the model back before it passes on; any
+    // other exception (an internal fault) ends the call without a rollback.
     template <class F>
     auto transaction(F&& edit) {
         Lengths mark = lengths();
@@ -241,10 +243,21 @@ public:
             explicit Open(int& d) : depth(d) { ++depth; }
             ~Open() { --depth; }
         };
+        // An undo that fails in turn leaves the model half undone, which only a kernel fault may
+        // report.
         auto result = [&] {
             Open open(open_.depth);
-            if constexpr (std::is_invocable_v<F, BasicModel&>) return std::invoke(edit, *this);
-            else return std::invoke(edit);
+            try {
+                if constexpr (std::is_invocable_v<F, BasicModel&>) return std::invoke(edit, *this);
+                else return std::invoke(edit);
+            } catch (const std::bad_alloc&) {
+                try {
+                    rollback(mark);
+                } catch (...) {
+                    throw InternalFault("a transaction could not be undone after an exception");
+                }
+                throw;
+            }
         }();
         if (!result.has_value()) rollback(std::move(mark));
         return result;

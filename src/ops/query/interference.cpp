@@ -2,11 +2,13 @@
 #include "ops/query/interference.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "check/classify/face_domain.h"
 #include "ops/boolean/boolean.h"
 #include "ops/measure/mass_properties.h"
+#include "platform/ieee.h"
 #include "platform/try.h"
 #include "topo/walk.h"
 
@@ -56,27 +58,66 @@ std::expected<Interference, OpError> probed(const topo::Model& model, topo::Body
 
 }  // namespace
 
-std::vector<std::array<std::size_t, 2>> screened_pairs(std::span<const std::optional<math::Aabb>> boxes) {
-    std::vector<std::array<std::size_t, 2>> out;
-    std::vector<std::size_t> boxed;
+ScreenedPairs::ScreenedPairs(std::span<const std::optional<math::Aabb>> boxes) : boxes_(boxes) {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         if (!boxes[i]) {
-            for (std::size_t j = 0; j < boxes.size(); ++j)
-                if (j != i && (boxes[j] || j > i)) out.push_back({std::min(i, j), std::max(i, j)});
+            unboxed_.push_back(i);
         } else if (boxes[i]->intersects(*boxes[i])) {
-            boxed.push_back(i);
+            by_x_.push_back(i);
         }
     }
-    std::ranges::sort(boxed, [&](std::size_t x, std::size_t y) {
+    std::ranges::sort(by_x_, [&](std::size_t x, std::size_t y) {
         return std::pair(boxes[x]->min.x, x) < std::pair(boxes[y]->min.x, y);
     });
-    for (std::size_t k = 0; k < boxed.size(); ++k) {
-        const math::Aabb& box = *boxes[boxed[k]];
-        for (std::size_t l = k + 1; l < boxed.size() && boxes[boxed[l]]->min.x <= box.max.x; ++l)
-            if (box.intersects(*boxes[boxed[l]]))
-                out.push_back({std::min(boxed[k], boxed[l]), std::max(boxed[k], boxed[l])});
+    // A tree of the largest max.x over each run of the sorted boxes: leaves from `leaves_` on.
+    leaves_ = 1;
+    while (leaves_ < by_x_.size()) leaves_ *= 2;
+    reach_.assign(2 * leaves_, -platform::kInf);
+    for (std::size_t k = 0; k < by_x_.size(); ++k) reach_[leaves_ + k] = boxes[by_x_[k]]->max.x;
+    for (std::size_t node = leaves_ - 1; node >= 1; --node)
+        reach_[node] = std::max(reach_[2 * node], reach_[2 * node + 1]);
+}
+
+void ScreenedPairs::partners(std::size_t i, std::vector<std::size_t>& out) const {
+    out.clear();
+    const std::optional<math::Aabb>& own = boxes_[i];
+    if (!own) {
+        for (std::size_t j = i + 1; j < boxes_.size(); ++j) out.push_back(j);
+        return;
     }
-    std::ranges::sort(out);
+    for (auto j = std::ranges::upper_bound(unboxed_, i); j != unboxed_.end(); ++j) out.push_back(*j);
+    if (!own->intersects(*own)) return;
+    // The sorted boxes starting at or before this one's end, of those the ones ending at or after
+    // its start: the boxes its x range meets.
+    const auto end = std::ranges::upper_bound(by_x_, own->max.x, {}, [&](std::size_t k) { return boxes_[k]->min.x; });
+    const std::size_t count = static_cast<std::size_t>(end - by_x_.begin());
+    const std::size_t before = out.size();
+    collect(1, 0, leaves_, count, *own, i, out);
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+    std::inplace_merge(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+}
+
+void ScreenedPairs::collect(std::size_t node, std::size_t lo, std::size_t hi, std::size_t count,
+                            const math::Aabb& own, std::size_t i, std::vector<std::size_t>& out) const {
+    if (lo >= count || !(reach_[node] >= own.min.x)) return;
+    if (hi - lo == 1) {
+        const std::size_t j = by_x_[lo];
+        if (j > i && own.intersects(*boxes_[j])) out.push_back(j);
+        return;
+    }
+    const std::size_t mid = lo + (hi - lo) / 2;
+    collect(2 * node, lo, mid, count, own, i, out);
+    collect(2 * node + 1, mid, hi, count, own, i, out);
+}
+
+std::vector<std::array<std::size_t, 2>> screened_pairs(std::span<const std::optional<math::Aabb>> boxes) {
+    std::vector<std::array<std::size_t, 2>> out;
+    const ScreenedPairs screen(boxes);
+    std::vector<std::size_t> partners;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        screen.partners(i, partners);
+        for (const std::size_t j : partners) out.push_back({i, j});
+    }
     return out;
 }
 
@@ -114,18 +155,31 @@ std::expected<std::vector<Clash>, OpError> interference_many(const topo::Model& 
     const double tol = model.precision().default_tolerance;
     std::vector<std::optional<math::Aabb>> boxes;
     boxes.reserve(bodies.size());
+    // A body listed again is boxed once.
+    std::map<topo::BodyId, std::optional<math::Aabb>> boxed;
     for (const topo::Body body : bodies) {
-        const std::optional<math::Aabb> box = NORVE_TRY(body_bounds(model, body));
-        boxes.push_back(box ? std::optional(box->inflated(tol)) : std::nullopt);
+        auto found = boxed.find(body.id);
+        if (found == boxed.end()) {
+            const std::optional<math::Aabb> box = NORVE_TRY(body_bounds(model, body));
+            found = boxed.emplace(body.id, box ? std::optional(box->inflated(tol)) : std::nullopt).first;
+        }
+        boxes.push_back(found->second);
     }
 
     // Every pair's interference gets the limits of the call, not what the screening has spent.
+    // The pairs are screened one body at a time, never listed in full: a list of n bodies can
+    // hold n(n - 1)/2 of them, each one a tick.
     const math::Meter limits = meter.child();
+    const ScreenedPairs screen(boxes);
+    std::vector<std::size_t> partners;
     std::vector<Clash> out;
-    for (const auto& [i, j] : screened_pairs(boxes)) {
-        NORVE_TRY(meter.tick());
-        Interference found = NORVE_TRY(interference(model, bodies[i], bodies[j], limits));
-        if (!std::holds_alternative<Apart>(found)) out.push_back({{i, j}, std::move(found)});
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        screen.partners(i, partners);
+        for (const std::size_t j : partners) {
+            NORVE_TRY(meter.tick());
+            Interference found = NORVE_TRY(interference(model, bodies[i], bodies[j], limits));
+            if (!std::holds_alternative<Apart>(found)) out.push_back({{i, j}, std::move(found)});
+        }
     }
     return out;
 }

@@ -65,9 +65,28 @@ std::expected<std::optional<math::Aabb>, OpError> body_bounds(const topo::Model&
 // The pairs (i, j), i < j, of a list of screening boxes that need more than a box test, in
 // ascending order: a body without a box pairs with every other, two boxed bodies pair when their
 // boxes intersect (`Aabb::intersects`, so a box with a coordinate that is not a number meets no
-// other box). Found by a sweep along x, so pairs far apart are never visited; each box has
+// other box). Found through `ScreenedPairs`, so pairs far apart are never visited; each box has
 // min ≤ max on every axis, or a coordinate that is not a number.
 std::vector<std::array<std::size_t, 2>> screened_pairs(std::span<const std::optional<math::Aabb>> boxes);
+
+// The same pairs told one first index at a time, so no list of all of them is ever held:
+// `partners(i, out)` sets `out` to the j > i of the pairs (i, j), ascending. Boxed bodies are
+// found through a tree of their x ranges, in time proportional to the boxes whose x ranges meet.
+class ScreenedPairs {
+public:
+    explicit ScreenedPairs(std::span<const std::optional<math::Aabb>> boxes);
+    void partners(std::size_t i, std::vector<std::size_t>& out) const;
+
+private:
+    void collect(std::size_t node, std::size_t lo, std::size_t hi, std::size_t count, const math::Aabb& own,
+                 std::size_t i, std::vector<std::size_t>& out) const;
+
+    std::span<const std::optional<math::Aabb>> boxes_;
+    std::vector<std::size_t> unboxed_;  // ascending
+    std::vector<std::size_t> by_x_;     // the boxes that meet themselves, by min.x then index
+    std::size_t leaves_ = 1;
+    std::vector<double> reach_;         // per tree node, the largest max.x below it
+};
 
 // How `a` meets `b`. The same body twice (by index and generation) is overlapping with its own
 // volume. Otherwise the distance decides apart, and a pair within the default tolerance is told

@@ -9,6 +9,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -101,6 +102,30 @@ RunResult<F> released_run(ModelMutex& m, std::uint64_t serial, F&& call) {
     return std::forward<F>(call)();
 }
 
+// Released read: a released run of a call that only reads the model. An allocation that fails
+// inside it does not poison the model, which it left as it was; it is raised again, as
+// MemoryError, once the model is released.
+template <class F>
+RunResult<F> released_read(ModelMutex& m, std::uint64_t serial, F&& call) {
+    HeldModel::refuse_reentry(m, serial);
+    std::optional<RunResult<F>> out;
+    {
+        ReleasedInterpreter no_gil;
+        HeldModel::lock(m);
+        HeldModel held(m);
+        if (m.poisoned()) {
+            out.emplace(std::unexpected(BindError(Poisoned{serial})));
+        } else {
+            try {
+                out.emplace(std::forward<F>(call)());
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    if (!out) throw std::bad_alloc();
+    return std::move(*out);
+}
+
 // A released run for a call that has no model yet (the static readers).
 template <class F>
 std::invoke_result_t<F> released_run_unlocked(F&& call) {
@@ -152,15 +177,26 @@ auto limited_run(ModelMutex& m, std::uint64_t serial, const Limits& limits, F&& 
     using R = std::invoke_result_t<F, math::Meter&>;
     HeldModel::refuse_reentry(m, serial);
     RunPoll poll(limits);
-    std::expected<R, BindError> result = [&]() -> std::expected<R, BindError> {
+    // An allocation that fails inside the operation is caught while the model is held, so it does
+    // not poison the model: the operation's transaction has undone its changes, and a query
+    // changes nothing. It is raised again, as MemoryError, once the model is released.
+    std::optional<std::expected<R, BindError>> result;
+    {
         ReleasedInterpreter no_gil;
         HeldModel::lock(m);
         HeldModel held(m);
-        if (m.poisoned()) return std::unexpected(BindError(Poisoned{serial}));
-        math::Meter meter(limits.budget, math::Poll(poll));
-        return std::forward<F>(call)(meter);
-    }();
-    return {std::move(result), poll.take_signalled()};
+        if (m.poisoned()) {
+            result.emplace(std::unexpected(BindError(Poisoned{serial})));
+        } else {
+            math::Meter meter(limits.budget, math::Poll(poll));
+            try {
+                result.emplace(std::forward<F>(call)(meter));
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    if (!result) throw std::bad_alloc();
+    return {std::move(*result), poll.take_signalled()};
 }
 
 // Whether a run's interruption is to be raised as the signal's exception rather than mapped.

@@ -139,7 +139,7 @@ void def_body_stream(pb::handle cls) {
         const SharedPtr shared = shared_of(self);
         Written w;
         bind_written(body, provenance, *shared, w);
-        const std::vector<std::uint8_t> bytes = written(shared, released_run(shared->mutex, shared->serial, [&] {
+        const std::vector<std::uint8_t> bytes = written(shared, released_read(shared->mutex, shared->serial, [&] {
             return io::body::write(shared->model, w.body, *w.record);
         }));
         return pb::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -148,7 +148,7 @@ void def_body_stream(pb::handle cls) {
         const SharedPtr shared = shared_of(self);
         Written w;
         bind_written(body, provenance, *shared, w);
-        const std::string text = written(shared, released_run(shared->mutex, shared->serial, [&] {
+        const std::string text = written(shared, released_read(shared->mutex, shared->serial, [&] {
             return io::body::to_json(shared->model, w.body, *w.record);
         }));
         return pb::str(text);

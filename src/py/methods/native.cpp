@@ -93,13 +93,13 @@ void def_native(pb::handle cls) {
     def_method(cls, kToNativeDoc, [](pb::handle self) {
         const SharedPtr shared = shared_of(self);
         const auto bytes =
-            written_bytes(released_run(shared->mutex, shared->serial, [&] { return io::native::to_bytes(shared->model); }));
+            written_bytes(released_read(shared->mutex, shared->serial, [&] { return io::native::to_bytes(shared->model); }));
         return pb::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     });
     def_method(cls, kToNativeJsonDoc, [](pb::handle self) {
         const SharedPtr shared = shared_of(self);
         const std::string text =
-            written_bytes(released_run(shared->mutex, shared->serial, [&] { return io::native::to_json(shared->model); }));
+            written_bytes(released_read(shared->mutex, shared->serial, [&] { return io::native::to_json(shared->model); }));
         return pb::str(text);
     });
     def_static(cls, kFromNativeDoc, [](pb::handle data) {

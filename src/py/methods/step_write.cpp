@@ -76,7 +76,7 @@ void def_step_write(pb::handle cls) {
         const SharedPtr shared = shared_of(self);
         const std::vector<pb::object> objects = to_instances(bodies, handle_type(HandleKind::Body), "bodies");
         const std::vector<topo::Body> handles = bound<topo::BodyId>(objects, *shared);
-        auto run = released_run(shared->mutex, shared->serial, [&] { return io::step::write(shared->model, handles); });
+        auto run = released_read(shared->mutex, shared->serial, [&] { return io::step::write(shared->model, handles); });
         if (!run) raise(run.error());
         if (!*run) step_error(run->error()).raise(shared);
         return pb::str(**run);
