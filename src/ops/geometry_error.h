@@ -1,8 +1,11 @@
 // ops/geometry_error.h
 #pragma once
+#include <span>
+
 #include "geom/error.h"
 #include "ops/op_error.h"
 #include "topo/handle.h"
+#include "topo/model.h"
 
 namespace norve::ops {
 
@@ -10,5 +13,16 @@ namespace norve::ops {
 // without a closed form names them with the kinds the query reports, an interruption stays one,
 // anything else is a kernel bug carrying the geometry error.
 OpError geometry_error(geom::GeomError error, const topo::Shape& a, const topo::Shape& b);
+
+// The largest magnitude of a coordinate of the body's vertices, 0 without vertices or for a body
+// that does not resolve: what the rounding of its coordinates grows with.
+double farthest_coordinate(const topo::Model& model, topo::Body body);
+
+// `error` unless it is a geometry query's failure among `shapes` placed so far out that the
+// rounding of their coordinates (2^-49 of the farthest vertex coordinate) passes the model's
+// maximum tolerance: then that rounding, not the kernel, failed the query, and the error says
+// the farthest shape would need it as its tolerance. Boxes there already meet such a refusal
+// where their sections are paved; curved faces meet it in a projection first.
+OpError far_geometry(OpError error, const topo::Model& model, std::span<const topo::Shape> shapes);
 
 }  // namespace norve::ops

@@ -12,6 +12,7 @@
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/result/driver.h"
 #include "ops/construct/transform.h"
+#include "ops/geometry_error.h"
 #include "platform/fault.h"
 #include "platform/try.h"
 
@@ -114,10 +115,11 @@ std::expected<Made, OpError> many_separated(topo::Model& model, std::span<const 
 }  // namespace
 
 std::expected<void, OpError> check_operands(const topo::Model& model, std::span<const topo::Body> bodies) {
-    for (std::size_t i = 1; i < bodies.size(); ++i)
-        for (std::size_t k = 0; k < i; ++k)
-            if (bodies[k].id == bodies[i].id)
-                return std::unexpected(refused(BooleanReason::RepeatedOperand, {topo::Shape(bodies[i])}));
+    // The first operand that repeats an earlier one, found in one pass rather than by pairs.
+    std::set<topo::BodyId> seen;
+    for (const topo::Body& body : bodies)
+        if (!seen.insert(body.id).second)
+            return std::unexpected(refused(BooleanReason::RepeatedOperand, {topo::Shape(body)}));
     std::vector<const topo::record::Body*> records;
     records.reserve(bodies.size());
     for (const topo::Body& body : bodies) records.push_back(NORVE_TRY(model.body(body.id)));
@@ -128,8 +130,31 @@ std::expected<void, OpError> check_operands(const topo::Model& model, std::span<
     return {};
 }
 
+namespace {
+
+std::vector<topo::Shape> shapes_of(std::span<const topo::Body> bodies) {
+    std::vector<topo::Shape> out;
+    out.reserve(bodies.size());
+    for (const topo::Body& body : bodies) out.push_back(topo::Shape(body));
+    return out;
+}
+
+std::expected<Made, OpError> many_unmapped(topo::Model& model, std::span<const topo::Body> bodies,
+                                           Selection selection, math::Meter& meter);
+
+}  // namespace
+
 std::expected<Made, OpError> many(topo::Model& model, std::span<const topo::Body> bodies, Selection selection,
                                   math::Meter& meter) {
+    auto made = many_unmapped(model, bodies, selection, meter);
+    if (!made) return std::unexpected(far_geometry(std::move(made).error(), model, shapes_of(bodies)));
+    return made;
+}
+
+namespace {
+
+std::expected<Made, OpError> many_unmapped(topo::Model& model, std::span<const topo::Body> bodies,
+                                           Selection selection, math::Meter& meter) {
     NORVE_TRY(check_operands(model, bodies));
     const geom::region::ChordMemo::Scope chord_memo;  // equal circles chorded once for the whole call
     const std::vector<topo::Body> operands = forward_operands(bodies);
@@ -139,6 +164,8 @@ std::expected<Made, OpError> many(topo::Model& model, std::span<const topo::Body
         return many_separated(model, operands, *shares, selection, meter);
     return result::boolean(model, std::get<Interferences>(paved), selection, meter, &domains);
 }
+
+}  // namespace
 
 std::expected<Made, OpError> fuse(topo::Model& model, topo::Body a, topo::Body b, math::Meter& meter) {
     const topo::Body bodies[] = {a, b};

@@ -5,6 +5,8 @@
 
 #include "geom/region/integral/face_integral.h"
 #include "geom/region/integral/surface_rows.h"
+#include "geom/surface.h"
+#include "math/isometry.h"
 
 namespace norve::ops::measure::moments {
 namespace {
@@ -62,14 +64,30 @@ struct Integrand {
     }
 };
 
+// Past this distance of the reference from the origin, a surface is moved to the reference
+// before it is evaluated: a point placed there carries the rounding of its coordinates (a
+// quarter at 1e15), which the second moments about a nearby reference would square. Nearer, that
+// rounding stays below 4e-9 and the surface is evaluated as placed.
+constexpr double kFar = 0x1p24;
+
 template <class Lanes>
-auto integrate(const check::FluxDomain& domain, Vec3 reference, Lanes lanes) {
+auto integrate_placed(const geom::Surface& surface, const check::FluxDomain& domain, Vec3 reference, Lanes lanes) {
     // Sums of magnitudes stand for the largest ones: they bound them and keep a NaN.
     const double size = std::fabs(reference.x) + std::fabs(reference.y) + std::fabs(reference.z);
-    return geom::region::with_rows(*domain.surface, [&](auto rows) {
+    return geom::region::with_rows(surface, [&](auto rows) {
         Integrand<decltype(rows), Lanes> f{std::move(rows), reference, size, lanes};
-        return geom::region::face_integral(*domain.surface, domain.loops, f);
+        return geom::region::face_integral(surface, domain.loops, f);
     });
+}
+
+template <class Lanes>
+auto integrate(const check::FluxDomain& domain, Vec3 reference, Lanes lanes) {
+    const double size = std::fabs(reference.x) + std::fabs(reference.y) + std::fabs(reference.z);
+    if (!(size > kFar) || !std::isfinite(size)) return integrate_placed(*domain.surface, domain, reference, lanes);
+    // The translation is the same for every point, so the moments about the reference are those
+    // of the moved surface about the origin; its (u, v) are the surface's own.
+    const geom::Surface moved = domain.surface->transformed(math::Isometry::from_translation(-reference));
+    return integrate_placed(moved, domain, Vec3{0, 0, 0}, lanes);
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ std::expected<void, OpError> edge_candidates(Query& query, const Foot& point, to
     const topo::record::Edge* record = NORVE_TRY(model.edge(edge));
     for (const topo::VertexId id : {record->start, record->end}) {
         const topo::record::Vertex* vertex = NORVE_TRY(model.vertex(id));
-        out.push_back({point, vertex_foot(id, vertex->point), (vertex->point - point.point).norm(), false});
+        out.push_back({point, vertex_foot(id, vertex->point), apart(point.point, vertex->point), false});
     }
     const topo::CurveId* curve_id = record->geometry.curve();
     if (!curve_id) return {};

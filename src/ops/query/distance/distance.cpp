@@ -2,7 +2,9 @@
 #include "ops/query/distance/distance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <compare>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "geom/error.h"
 #include "geom/region/chord_memo.h"
 #include "ops/degenerate.h"
+#include "ops/geometry_error.h"
 #include "ops/query/distance/candidates.h"
 #include "ops/query/distance/pairs.h"
 #include "platform/ieee.h"
@@ -50,6 +53,15 @@ std::expected<ResolvedOperand, OpError> resolve(const topo::Model& model, const 
         return topo::Body{*body, shape.orientation};
     }
     return std::unexpected(degenerate(shape, QueryReason::NotMeasurable));
+}
+
+double apart(Vec3 p, Vec3 q) {
+    const Vec3 d = q - p;
+    const double squares = d.norm_squared();
+    if (squares >= std::numeric_limits<double>::min() && squares <= std::numeric_limits<double>::max()) return std::sqrt(squares);
+    const double largest = std::fmax(std::fabs(d.x), std::fmax(std::fabs(d.y), std::fabs(d.z)));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return std::sqrt(squares);
+    return largest * (d / largest).norm();
 }
 
 namespace {
@@ -211,7 +223,7 @@ std::expected<std::optional<Distance>, OpError> generate(Query& query, const Res
     const auto* foot_a = std::get_if<Foot>(&a);
     const auto* foot_b = std::get_if<Foot>(&b);
     if (foot_a && foot_b) {
-        out.push_back({*foot_a, *foot_b, (foot_b->point - foot_a->point).norm(), false});
+        out.push_back({*foot_a, *foot_b, apart(foot_a->point, foot_b->point), false});
         return std::nullopt;
     }
     if (foot_a) return point_against(query, *foot_a, b, out);
@@ -244,7 +256,28 @@ std::vector<topo::Shape> handles_of(const QueryOperand& a, const QueryOperand& b
 
 }  // namespace
 
+namespace {
+
+std::expected<Distance, OpError> measured(const topo::Model& model, const QueryOperand& a, const QueryOperand& b,
+                                          math::Meter& meter);
+
+}  // namespace
+
 std::expected<Distance, OpError> distance(const topo::Model& model, const QueryOperand& a, const QueryOperand& b,
+                                          math::Meter& meter) {
+    auto out = measured(model, a, b, meter);
+    if (!out) {
+        std::vector<topo::Shape> shapes;
+        for (const QueryOperand* operand : {&a, &b})
+            if (const auto* shape = std::get_if<topo::Shape>(operand)) shapes.push_back(*shape);
+        return std::unexpected(far_geometry(std::move(out).error(), model, shapes));
+    }
+    return out;
+}
+
+namespace {
+
+std::expected<Distance, OpError> measured(const topo::Model& model, const QueryOperand& a, const QueryOperand& b,
                                           math::Meter& meter) {
     const ResolvedOperand ra = NORVE_TRY(resolve(model, a, "the point a"));
     const ResolvedOperand rb = NORVE_TRY(resolve(model, b, "the point b"));
@@ -284,5 +317,7 @@ std::expected<Distance, OpError> distance(const topo::Model& model, const QueryO
     }
     return answer;
 }
+
+}  // namespace
 
 }  // namespace norve::ops::query::distance

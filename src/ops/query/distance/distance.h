@@ -33,6 +33,11 @@ struct Foot {
     friend bool operator==(const Foot&, const Foot&) = default;
 };
 
+// How far apart two points are: |q - p| as the squares give it, or, where the squares leave the
+// doubles (coordinates apart by more than about 1e154, or less than about 1e-154), the same sum
+// scaled by the largest difference first, so finite points never come out infinitely apart.
+double apart(platform::Vec3 p, platform::Vec3 q);
+
 // One candidate pair: `a` on the first operand, `b` on the second, their distance as the
 // geometry reported it, and whether the pair is one of a continuum of equally distant pairs.
 struct Candidate {

@@ -79,8 +79,8 @@ UseCurve use_curve(const UseEdge& edge, std::span<const Edge> edges, std::span<c
 
 double gap(Vec3 p, Vec3 q) { return (p - q).norm() + math::kRelativeZero * std::max(p.norm(), q.norm()); }
 
-double gap_cap(const math::Precision& precision, double radius) {
-    const double scaled = 0.0004 * radius;
+double gap_cap(const math::Precision& precision, double radius, double reach) {
+    const double scaled = 0.0004 * radius + math::kRelativeZero * reach;
     const double inner = std::isnan(precision.max_tolerance) ? scaled : std::min(scaled, precision.max_tolerance);
     if (std::isnan(precision.default_tolerance)) return inner;
     return platform::larger(precision.default_tolerance, inner);

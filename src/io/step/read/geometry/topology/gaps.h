@@ -20,9 +20,12 @@ namespace norve::io::step::reader::topology {
 // origin keep a gap above the rounding of their coordinates.
 double gap(platform::Vec3 p, platform::Vec3 q);
 
-// The solid's gap cap: max(default, min(0.0004 · radius, max)) of the precision's tolerances; a
-// tolerance that is not a number drops out of its comparison.
-double gap_cap(const math::Precision& precision, double radius);
+// The solid's gap cap: max(default, min(0.0004 · radius + 2^-49 · reach, max)) of the precision's
+// tolerances, `reach` the farthest the solid's points lie from the origin; a tolerance that is
+// not a number drops out of its comparison. The reach term is the allowance `gap` adds for the
+// rounding of coordinates: without it, points that coincide exactly measure a gap past the cap
+// from about 1e12 out, and a solid the writer placed there would not read back.
+double gap_cap(const math::Precision& precision, double radius, double reach = 0.0);
 
 // The centre and half diagonal of the points' box, the radius raised to `floor`; no points give
 // the origin and `floor`.
