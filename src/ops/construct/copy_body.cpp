@@ -112,6 +112,7 @@ std::expected<Made, OpError> copy_body(topo::Model& model, topo::Body body, Rema
         if (kind == BodyKind::Solid && NORVE_TRY(rounded_flat(model, built.body, tolerance)))
             return std::unexpected(
                 OpError(OpError::Degenerate{InputReason{InputReason::NoThickness{}}, {topo::Shape(body)}}));
+        if (kind == BodyKind::Solid) NORVE_TRY(rounding_held(model, built.body, body, tolerance));
 
         topo::Provenance provenance;
         for (const auto& [id, spec] : index.vertices)

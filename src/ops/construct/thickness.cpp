@@ -2,11 +2,15 @@
 #include "ops/construct/thickness.h"
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <vector>
 
+#include "check/check.h"
 #include "math/aabb.h"
 #include "math/isometry.h"
+#include "math/precision.h"
+#include "ops/geometry_error.h"
 #include "topo/walk.h"
 
 namespace norve::ops {
@@ -57,6 +61,16 @@ std::expected<bool, OpError> rounded_flat(const topo::Model& model, topo::Body b
     for (std::size_t i = 0; i < 3; ++i)
         if (thick(exact[i]) && !thick(rounded[i])) return true;
     return false;
+}
+
+std::expected<void, OpError> rounding_held(const topo::Model& model, topo::Body made, topo::Body source,
+                                           double tolerance) {
+    const double rounding = math::kRelativeZero * farthest_coordinate(model, made);
+    if (rounding <= tolerance) return {};
+    if (check::check(model, made, check::Level::Full).violations.empty()) return {};
+    // A copy is as good as its input: only one the rounding broke is refused.
+    if (!check::check(model, source, check::Level::Full).violations.empty()) return {};
+    return std::unexpected(OpError(OpError::Tolerance{topo::Shape(source), rounding}));
 }
 
 }  // namespace norve::ops

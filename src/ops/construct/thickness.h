@@ -19,4 +19,12 @@ std::expected<void, OpError> thicker_than(double extent, double thinnest);
 // extent that is small before rounding (a sphere's seam is flat) is not this test's to judge.
 std::expected<bool, OpError> rounded_flat(const topo::Model& model, topo::Body body, double thinnest);
 
+// Nothing when the made solid `made` lies near enough the origin that the rounding of its
+// coordinates stays within `tolerance`, or when the full checker passes it there or fails its
+// input `source` too; else that the copy of `source` would need a tolerance of that rounding
+// (2^-49 of its farthest coordinate).
+// A rotation or an oblique mirror far out rounds each vertex off its curves and surfaces.
+std::expected<void, OpError> rounding_held(const topo::Model& model, topo::Body made, topo::Body source,
+                                           double tolerance);
+
 }  // namespace norve::ops

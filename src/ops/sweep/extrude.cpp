@@ -12,12 +12,15 @@
 #include "math/interval.h"
 #include "math/isometry.h"
 #include "math/tolerance.h"
+#include "ops/degenerate.h"
+#include "platform/ieee.h"
 #include "ops/sweep/sweep_faces.h"
 #include "topo/build/assembly.h"
 
 namespace norve::ops::sweep {
 
 using geom::region::ProfileEdge;
+using platform::Vec2;
 using platform::Vec3;
 using topo::Orientation;
 using topo::Role;
@@ -35,6 +38,43 @@ std::expected<Vec3, OpError> unit_direction(Vec3 direction) {
         return std::unexpected(OpError::not_positive("direction's length", 0.0));
     const Vec3 scaled = math::scaled_by_power_of_two(direction);
     return scaled / scaled.norm();
+}
+
+// The box of the outer loop in the profile's (u, v): its edges' ends, and each arc's or elliptic
+// arc's whole curve, which holds the arc.
+std::pair<Vec2, Vec2> outer_box(const ProfileLoops& loops) {
+    Vec2 lo{platform::kInf, platform::kInf}, hi = -lo;
+    const auto add = [&](Vec2 p) {
+        lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y)};
+        hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y)};
+    };
+    if (loops.empty()) return {lo, hi};
+    for (const ProfileEdge& e : loops.front()) {
+        add(e.from);
+        add(e.to);
+        double reach = 0.0;
+        Vec2 centre;
+        if (const auto* c = e.pcurve.get_if<geom::Circle2>()) {
+            reach = c->radius;
+            centre = c->frame.origin();
+        } else if (const auto* c = e.pcurve.get_if<geom::Ellipse2>()) {
+            reach = c->major_radius;
+            centre = c->frame.origin();
+        } else {
+            continue;
+        }
+        add(centre - Vec2{reach, reach});
+        add(centre + Vec2{reach, reach});
+    }
+    return {lo, hi};
+}
+
+// The solid's extents across the profile and along the sweep, thinnest against largest, as
+// `resolved_thickness` weighs them.
+std::expected<void, OpError> resolved(const ProfileLoops& loops, double length, double tolerance) {
+    const auto [lo, hi] = outer_box(loops);
+    const double across = std::fmin(hi.x - lo.x, hi.y - lo.y), widest = std::fmax(hi.x - lo.x, hi.y - lo.y);
+    return resolved_thickness(std::fmin(across, length), std::fmax(widest, length), tolerance);
 }
 
 std::expected<math::Interval, OpError> range(double lo, double hi) {
@@ -259,6 +299,7 @@ std::expected<Made, OpError> extrude(topo::Model& model, const geom::region::Pro
     // first tick.
     math::Meter checking = meter.child();
     auto loops = NORVE_TRY(profile.edges(tolerance, checking));
+    NORVE_TRY(resolved(loops, length, tolerance.linear));
     Extrusion x{profile,     std::move(loops), {}, rise, length, along,
                 math::Isometry::from_translation(length * rise), tolerance};
     x.sides.reserve(x.loops.size());

@@ -8,6 +8,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "math/periodic.h"
+#include "ops/degenerate.h"
 #include "ops/sweep/revolution.h"
 #include "platform/ieee.h"
 
@@ -212,6 +213,31 @@ std::expected<ProfileAxis, OpError> orient(double tolerance, const Loops& loops,
     return axis;
 }
 
+namespace {
+
+// A turn short of a full one sweeps each profile vertex off the axis along an arc whose ends lie
+// its chord 2 r sin(angle / 2) apart; the least such chord, at the vertex nearest the axis, is the
+// solid's thinnest extent, weighed against the profile's extent. An arc whose ends its edge's
+// tolerance cannot tell apart would be an edge closed on two vertices.
+std::expected<void, OpError> resolved_turn(const Loops& loops, const ProfileAxis& axis, double angle,
+                                           double tolerance) {
+    double nearest = platform::kInf, farthest = 0.0, low = platform::kInf, high = -platform::kInf;
+    for (const auto& loop : loops) {
+        for (const ProfileEdge& e : loop) {
+            const double r = std::fabs(axis.radius(e.from)), h = axis.height(e.from);
+            if (r > tolerance) nearest = std::fmin(nearest, r);
+            farthest = std::fmax(farthest, r);
+            low = std::fmin(low, h);
+            high = std::fmax(high, h);
+        }
+    }
+    if (!std::isfinite(nearest)) return {};
+    const double chord = 2.0 * nearest * std::sin(angle / 2.0);
+    return resolved_thickness(chord, std::fmax(2.0 * farthest, high - low), tolerance);
+}
+
+}  // namespace
+
 std::expected<Made, OpError> revolve(topo::Model& model, const geom::region::Profile& profile, const math::Axis& axis,
                                      double angle, math::Meter& meter) {
     const math::Precision& precision = model.precision();
@@ -233,6 +259,7 @@ std::expected<Made, OpError> revolve(topo::Model& model, const geom::region::Pro
     if (const ProfileEdge* e = elliptic(loops))
         return std::unexpected(sweep_reason(SweepReason::EllipticSegment{e->loop_index, e->segment}));
     in_plane = NORVE_TRY(orient(tolerance.linear, loops, in_plane));
+    if (!full_turn) NORVE_TRY(resolved_turn(loops, in_plane, angle, tolerance.linear));
     const Vec3 towards = plane.vec_to_world({in_plane.normal.x, in_plane.normal.y, 0.0});
     const math::Frame frame = NORVE_TRY(math::Frame::make(on_plane.origin(), on_plane.direction(), towards));
 

@@ -1,0 +1,205 @@
+"""The edges of the number range: sweeps and copies whose result the doubles cannot hold, bodies
+far from the origin, and lists long enough to size memory."""
+import math
+import os
+import pathlib
+import resource
+import subprocess
+import sys
+
+import pytest
+
+import norve
+from norve import Loop, Profile
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+
+def square(side=1.0, at=0.0):
+    return Profile(Loop.polygon([(at, 0), (at + side, 0), (at + side, side), (at, side)]))
+
+
+def ring():
+    return Profile(Loop.polygon([(1, 0), (2, 0), (2, 1), (1, 1)]))
+
+
+def unit_box(m):
+    return m.primitive_box((0, 0, 0), (1, 1, 1))[0]
+
+
+NO_THICKNESS = (norve.OpDegenerateError, "the result has no thickness")
+TOLERANCE = (norve.OpToleranceError, "above the model's maximum")
+
+# Each construction on both sides of where its result stops being representable: None for a
+# body that must pass the full check, else the error class and a piece of its message. The edge
+# of a sweep lies where its thinnest extent meets the rounding of its largest (2^-49 of it) or
+# the tolerance; the edge of a copy where a rotation or an oblique mirror rounds its vertices off
+# their curves.
+CASES = [
+    ("unit square swept 1e14", lambda m, box: m.extrude(square(), (0, 0, 1), 1e14), None),
+    ("unit square swept 1e15", lambda m, box: m.extrude(square(), (0, 0, 1), 1e15), NO_THICKNESS),
+    ("unit square swept 1e300", lambda m, box: m.extrude(square(), (0, 0, 1), 1e300), NO_THICKNESS),
+    ("1e9 square swept 2e-6", lambda m, box: m.extrude(square(1e9), (0, 0, 1), 2e-6), None),
+    ("1e9 square swept 1.7e-6", lambda m, box: m.extrude(square(1e9), (0, 0, 1), 1.7e-6), NO_THICKNESS),
+    ("1e15 square swept 1", lambda m, box: m.extrude(square(1e15), (0, 0, 1), 1), NO_THICKNESS),
+    ("turn 1e-12", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 1e-12), NO_THICKNESS),
+    ("turn 1e-7", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 1e-7), NO_THICKNESS),
+    ("turn 1.01e-7", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 1.01e-7), None),
+    ("turn 1e-3", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 1e-3), None),
+    ("turn short of full by 1e-7", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 2 * math.pi - 1e-7), None),
+    ("turn short of full by 2e-12", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 2 * math.pi - 2e-12),
+     NO_THICKNESS),
+    ("turned and moved 1e15", lambda m, box: m.transform(box, translation=(1e15,) * 3, axis=(1, 1, 1), angle=1.0),
+     None),
+    ("turned and moved 1e16", lambda m, box: m.transform(box, translation=(1e16,) * 3, axis=(1, 1, 1), angle=1.0),
+     TOLERANCE),
+    ("turned about z and moved 1e16",
+     lambda m, box: m.transform(box, translation=(1e16,) * 3, axis=(0, 0, 1), angle=0.7), NO_THICKNESS),
+    ("mirrored square to the plane", lambda m, box: m.mirror(box, (1e6, 1e6, 1e6), (1, 2, 3)), None),
+    ("mirrored obliquely 1e14 out", lambda m, box: m.mirror(box, (1e14, 1e14, 1e14), (1, 2, 3)), TOLERANCE),
+]
+
+
+@pytest.mark.parametrize("name, make, refusal", CASES, ids=[c[0] for c in CASES])
+def test_constructions_at_the_range_edges_make_checked_bodies_or_refuse(name, make, refusal):
+    m = norve.Model()
+    box = unit_box(m)  # the input of the copies, and something for a refusal to leave as it was
+    before = m.to_native()
+    if refusal is None:
+        body = make(m, box)[0]
+        assert m.check(body, "full").ok, name
+        return
+    cls, text = refusal
+    with pytest.raises(cls, match=text):
+        make(m, box)
+    assert m.to_native() == before
+
+
+def far_pair(m, offset, make):
+    return make(m, offset), make(m, offset + 0.5)
+
+
+def cylinder(m, at):
+    return m.primitive_cylinder((at, 0, 0), (0, 0, 1), 1, 2)[0]
+
+
+def box(m, at):
+    return m.primitive_box((at, 0, 0), (at + 1, 1, 1))[0]
+
+
+BOOLEANS = {"fuse": lambda m, a, b: m.fuse(a, b), "cut": lambda m, a, b: m.cut(a, b),
+            "common": lambda m, a, b: m.common(a, b)}
+# Boxes 1e15 out already met the refusal where their sections are paved; their distance is exact.
+FAR = ([(f"cylinders {n}", cylinder, call) for n, call in BOOLEANS.items()] +
+       [(f"boxes {n}", box, call) for n, call in BOOLEANS.items()] +
+       [("cylinders distance", cylinder, lambda m, a, b: m.distance(a, b))])
+
+
+@pytest.mark.parametrize("name, make, call", FAR, ids=[c[0] for c in FAR])
+def test_far_bodies_meet_the_tolerance_refusal_not_a_kernel_fault(name, make, call):
+    m = norve.Model()
+    a, b = far_pair(m, 1e15, make)
+    before = m.to_native()
+    with pytest.raises(norve.OpToleranceError, match="above the model's maximum") as raised:
+        call(m, a, b)
+    named = [a, b] + [x for body in (a, b) for x in m.faces(body) + m.edges(body) + m.vertices(body)]
+    assert raised.value.entity in named and raised.value.wanted > 1e-2
+    assert m.to_native() == before
+
+
+@pytest.mark.parametrize("p, q", [
+    ((0, 0, 0), (1e200, 0, 0)),
+    ((-1e154, 0, 0), (1e154, 0, 0)),
+    ((3e200, -4e200, 0), (0, 0, 0)),
+    ((1e-200, 1e-200, 0), (0, 0, 0)),
+    ((1e300, 1e300, 1e300), (-1e300, -1e300, -1e300)),
+])
+def test_distance_between_points_never_overflows_or_underflows(p, q):
+    d = norve.Model().distance(p, q).distance
+    assert math.isfinite(d) and d == pytest.approx(math.hypot(*(b - a for a, b in zip(p, q))), rel=1e-15)
+
+
+def moments(m, at):
+    body = m.primitive_cylinder((at, 0, 0), (0, 0, 1), 1.5, 2)[0]
+    return m.mass_properties(body)
+
+
+@pytest.mark.parametrize("offset", [1e9, 1e12, 1e15])
+def test_mass_properties_far_out_are_those_near_the_origin_moved(offset):
+    m = norve.Model()
+    near, far = moments(m, 0.0), moments(m, offset)
+    assert far.volume == pytest.approx(near.volume, rel=1e-12)
+    assert far.centroid[0] - offset == pytest.approx(near.centroid[0], abs=1e-12 * offset)
+    assert far.centroid[1:] == pytest.approx(near.centroid[1:], abs=1e-12)
+    for row_far, row_near in zip(far.inertia, near.inertia):
+        assert row_far == pytest.approx(row_near, rel=1e-9, abs=1e-9)
+
+
+@pytest.mark.parametrize("offset", [1e9, 1e10, 1e11, 1e12])
+def test_step_text_of_a_far_box_reads_back(offset):
+    m = norve.Model()
+    body = m.primitive_box((offset, 0, 0), (offset + 1, 1, 1))[0]
+    text = m.write_step([body])
+    back = norve.Model()
+    [solid] = back.read_step(text).solids
+    assert solid.ok, solid.refusal
+    read = solid.body
+    assert back.check(read, "full").ok
+    assert back.mass_properties(read).volume == pytest.approx(1, rel=1e-9)
+
+
+@pytest.mark.parametrize("offset", [1e13, 1e14, 1e15])
+def test_step_text_of_a_box_past_the_tolerance_is_refused_by_its_gap(offset):
+    m = norve.Model()
+    text = m.write_step([m.primitive_box((offset, 0, 0), (offset + 1, 1, 1))[0]])
+    [solid] = norve.Model().read_step(text).solids
+    assert not solid.ok and "past the cap of 0.01" in str(solid.refusal)
+
+
+def test_interference_of_one_body_listed_thousands_of_times_is_budgeted_without_listing_the_pairs():
+    m = norve.Model()
+    body = unit_box(m)
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    # 18 million pairs: listed in full they would take about 300 MB before the first tick.
+    with pytest.raises(norve.Interrupted) as stopped:
+        m.interference_many([body] * 6000, budget=20)
+    assert stopped.value.by == "budget"
+    assert resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before < 100_000  # kB
+
+
+# Run in a process of its own: the address-space limit that makes the kernel's allocations fail
+# would fail the test runner's too. The kernel's MemoryError says "std::bad_alloc", which tells
+# it from one the interpreter raises.
+OUT_OF_MEMORY = """
+import resource
+import norve
+
+def address_space():
+    for line in open("/proc/self/status"):
+        if line.startswith("VmSize"):
+            return int(line.split()[1]) * 1024
+
+m = norve.Model()
+boxes = [m.primitive_box((0.5 * i, 0, 0), (0.5 * i + 1, 1, 1))[0] for i in range({count})]
+before = m.to_native()
+soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+resource.setrlimit(resource.RLIMIT_AS, (address_space() + {spare} * 2**20, hard))
+try:
+    m.{call}(boxes)
+    print("made")
+except MemoryError as e:
+    print(str(e))
+finally:
+    resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+print(m.to_native() == before, m.mass_properties(boxes[0]).volume > 0)
+"""
+
+
+@pytest.mark.parametrize("call, count, spare", [("fuse_many", 400, 5), ("fuse_many", 400, 40),
+                                                ("write_step", 20000, 2)])
+def test_an_allocation_that_fails_is_a_memory_error_leaving_the_model_as_it_was_and_usable(call, count, spare):
+    code = OUT_OF_MEMORY.format(call=call, count=count, spare=spare)
+    ran = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120,
+                         env=dict(os.environ, PYTHONPATH=str(ROOT / "python")))
+    assert ran.returncode == 0, ran.stderr
+    assert ran.stdout.split() == ["std::bad_alloc", "True", "True"]
