@@ -8,6 +8,7 @@
 
 #include "math/predicates.h"
 #include "platform/ieee.h"
+#include "platform/try.h"
 
 namespace norve::mesh {
 
@@ -69,7 +70,8 @@ std::uint64_t saturating_count(double x) {
 }
 
 std::expected<std::vector<Vec2>, MeshError> interior_grid(topo::FaceId face, std::span<const Polygon2> polygons,
-                                                          const geom::ParamBox& box, double step_u, double step_v) {
+                                                          const geom::ParamBox& box, double step_u, double step_v,
+                                                          math::Meter* meter) {
     const std::optional<std::uint64_t> nu = divisions(box.u.lo, box.u.hi, step_u);
     const std::optional<std::uint64_t> nv = divisions(box.v.lo, box.v.hi, step_v);
     if (!nu || !nv) return {};
@@ -80,6 +82,7 @@ std::expected<std::vector<Vec2>, MeshError> interior_grid(topo::FaceId face, std
     const InsideTest inside(polygons);
     const double du = static_cast<double>(*nu), dv = static_cast<double>(*nv);
     for (std::uint64_t i = 1; i < *nu; ++i) {
+        if (meter) NORVE_TRY(meter->poll());
         const double u = at_fraction(static_cast<double>(i), du, box.u.lo, box.u.hi);
         for (std::uint64_t j = 1; j < *nv; ++j) {
             const Vec2 p{u, at_fraction(static_cast<double>(j), dv, box.v.lo, box.v.hi)};

@@ -10,6 +10,7 @@
 #include "geom/region/polygon2.h"
 #include "geom/region/side_index.h"
 #include "geom/surface.h"
+#include "math/control.h"
 #include "mesh/mesh_error.h"
 #include "platform/vec.h"
 #include "topo/id.h"
@@ -39,10 +40,12 @@ std::uint64_t saturating_count(double x);
 // A lattice spaced by the chord steps over the face's parameter box, without the box's own
 // border lines, keeping the points inside the face. A lattice above `kMaxInteriorPoints` points
 // is `GridTooLarge`; an empty or infinite box, or a step that is not positive, gives no points.
+// With a meter, its poll is asked once per lattice row (no step is charged: the tessellation
+// counts its steps per point pushed), so a lattice of a million points stops on a cancel.
 std::expected<std::vector<platform::Vec2>, MeshError> interior_grid(topo::FaceId face,
                                                                     std::span<const geom::region::Polygon2> polygons,
                                                                     const geom::ParamBox& box, double step_u,
-                                                                    double step_v);
+                                                                    double step_v, math::Meter* meter = nullptr);
 
 // Rings of constant v on a cone face toward the apex, at half, a quarter ... of the farther apex
 // distance of the box down to the nearer one, so that triangles shrink with the radius. `count`

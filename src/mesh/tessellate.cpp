@@ -249,7 +249,11 @@ std::expected<std::map<EdgeId, EdgeSamples>, MeshError> sample_edges(
         } else {
             s.indices.reserve(n + 1);
             s.indices.push_back(start->second);
-            for (std::uint64_t k = 1; k < n; ++k) s.indices.push_back(NORVE_TRY(mesh.push_position(curve->point(s.params[k]))));
+            for (std::uint64_t k = 1; k < n; ++k) {
+                // An edge may take millions of samples: the poll is asked every 4096 (uncharged).
+                if (k % 4096 == 0) NORVE_TRY(meter.poll());
+                s.indices.push_back(NORVE_TRY(mesh.push_position(curve->point(s.params[k]))));
+            }
             s.indices.push_back(end->second);
             NORVE_TRY(mesh.push_edge(e, s.indices));
         }
@@ -283,8 +287,9 @@ std::expected<std::vector<Vec2>, MeshError> interior_points(const topo::Model& m
                                                             const topo::record::Face& face,
                                                             const geom::Surface& surface,
                                                             const std::vector<Polygon2>& polygons,
-                                                            const FaceSteps& steps, double chord) {
-    std::vector<Vec2> interior = NORVE_TRY(interior_grid(id, polygons, steps.box, steps.steps.du, steps.steps.dv));
+                                                            const FaceSteps& steps, double chord, math::Meter& meter) {
+    std::vector<Vec2> interior =
+        NORVE_TRY(interior_grid(id, polygons, steps.box, steps.steps.du, steps.steps.dv, &meter));
     bool apex_edge = false;
     for (const topo::record::Loop& loop : face.loops)
         for (const topo::record::Coedge& coedge : loop.coedges)
@@ -309,7 +314,7 @@ std::expected<FaceWork, MeshError> face_work(const topo::Model& model, const top
     std::vector<Polygon2>& polygons = loops.polygons;
     std::vector<std::vector<std::uint32_t>>& rings = loops.rings;
     const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(face->surface));
-    const std::vector<Vec2> interior = NORVE_TRY(interior_points(model, id, *face, *surface, polygons, steps, chord));
+    const std::vector<Vec2> interior = NORVE_TRY(interior_points(model, id, *face, *surface, polygons, steps, chord, meter));
     std::vector<std::uint32_t> interior_indices;
     interior_indices.reserve(interior.size());
     for (const Vec2 p : interior) {

@@ -1,4 +1,5 @@
 import inspect
+import math
 import threading
 import time
 import weakref
@@ -123,8 +124,26 @@ def _read_step_many_placements(model):
     return lambda cancel: model.read_step(text, cancel=cancel)
 
 
-@pytest.mark.parametrize("make", [_read_body, _extrude, _read_step_long_text, _read_step_many_placements],
-                         ids=["read_body", "extrude", "read_step_long_text", "read_step_many_placements"])
+def _fuse_many(model):
+    # Thousands of boxes in a row, each overlapping the next: gathering their records used to
+    # run for seconds before the first step.
+    boxes = [model.primitive_box((0.5 * i, 0, 0), (0.5 * i + 1, 1, 1))[0] for i in range(FUSED)]
+    return lambda cancel: model.fuse_many(boxes, cancel=cancel)
+
+
+def _tessellate(model):
+    # A torus at a fine chord: a lattice of some two hundred thousand points on its one face.
+    body = model.revolve(norve.Profile(norve.Loop.circle((3, 0), 1)), (0, 0, 0), (0, 1, 0), 2 * math.pi)[0]
+    return lambda cancel: model.tessellate(body, 1e-4, cancel=cancel)
+
+
+FUSED = 3000
+
+
+@pytest.mark.parametrize("make", [_read_body, _extrude, _read_step_long_text, _read_step_many_placements,
+                                  _fuse_many, _tessellate],
+                         ids=["read_body", "extrude", "read_step_long_text", "read_step_many_placements",
+                              "fuse_many", "tessellate"])
 def test_a_cancel_stops_a_long_call_within_a_second_leaving_the_model_as_it_was(make):
     model = norve.Model()
     call = make(model)

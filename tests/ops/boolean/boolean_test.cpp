@@ -210,15 +210,18 @@ TEST(BooleanEntry, StopsWhenThePollAsksDuringPavingAndLeavesTheMeter) {
     const topo::Body operands[] = {o.a, o.b};
     const std::size_t pairs = pave::candidates(ok(pave::gather(o.model, operands)).faces).size();
     ASSERT_GT(pairs, 2u);
-    // The poll is asked once per step; it says stop on call `stop_at`, after `stop_at - 1` steps.
-    for (const std::size_t stop_at : {std::size_t{1}, pairs, pairs + 2}) {
+    // The poll is asked twice per operand while their records are gathered (counting no step),
+    // then once per step; it says stop on call `stop_at`, after `stop_at - 1 - gathering` steps.
+    const std::size_t gathering = 4;
+    for (const std::size_t stop_at : {std::size_t{1}, gathering, gathering + 1, gathering + pairs,
+                                      gathering + pairs + 2}) {
         std::size_t calls = 0;
         auto poll = [&calls, stop_at] { return ++calls >= stop_at; };
         math::Meter meter(std::nullopt, math::Poll(poll));
         const auto made = fuse(o.model, o.a, o.b, meter);
         ASSERT_FALSE(made) << "stop at " << stop_at;
-        EXPECT_EQ(made.error().message(),
-                  "interrupted by the caller's poll after " + std::to_string(stop_at - 1) + " steps")
+        const std::size_t steps = stop_at > gathering ? stop_at - 1 - gathering : 0;
+        EXPECT_EQ(made.error().message(), "interrupted by the caller's poll after " + std::to_string(steps) + " steps")
             << "stop at " << stop_at;
         EXPECT_EQ(meter.count(), 0u) << "a failed paving leaves the caller's meter as it was";
         EXPECT_FALSE(meter.stop());

@@ -76,14 +76,18 @@ std::expected<Interferences, OpError> paved(const topo::Model& model, std::span<
 
 std::expected<Interferences, OpError> build(const topo::Model& model, std::span<const topo::Body> operands,
                                             math::Meter& meter, PavedDomains* keep) {
-    return paved(model, operands, NORVE_TRY(gather(model, operands)), meter, keep);
+    // A copy of the caller's meter polls the gathering, as one counts the paving: a failed
+    // paving leaves the caller's meter as it was.
+    math::Meter polled = meter;
+    return paved(model, operands, NORVE_TRY(gather(model, operands, polled)), meter, keep);
 }
 
 std::expected<std::variant<Interferences, Sharing>, OpError> build_unshared(const topo::Model& model,
                                                                             std::span<const topo::Body> operands,
                                                                             math::Meter& meter,
                                                                             PavedDomains* keep) {
-    Operands gathered = NORVE_TRY(gather(model, operands));
+    math::Meter polled = meter;  // as `build`'s
+    Operands gathered = NORVE_TRY(gather(model, operands, polled));
     if (std::any_of(gathered.sharing.begin(), gathered.sharing.end(), [](std::uint8_t s) { return s != 0; }))
         return std::move(gathered.sharing);
     return NORVE_TRY(paved(model, operands, std::move(gathered), meter, keep));

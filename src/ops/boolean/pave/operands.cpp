@@ -51,13 +51,25 @@ topo::Shape Operands::named(topo::EntityId entity) const {
 }
 
 std::expected<Operands, OpError> gather(const topo::Model& model, std::span<const topo::Body> operands) {
+    math::Meter unpolled;
+    return gather(model, operands, unpolled);
+}
+
+std::expected<Operands, OpError> gather(const topo::Model& model, std::span<const topo::Body> operands,
+                                        math::Meter& meter) {
     std::vector<std::vector<FaceInfo>> faces;
     std::vector<std::vector<EdgeInfo>> edges;
     auto curves = std::make_shared<KeptCurves>();
     faces.reserve(operands.size());
     edges.reserve(operands.size());
-    for (const topo::Body& body : operands) faces.push_back(NORVE_TRY(FaceInfo::of_body(model, body)));
-    for (const topo::Body& body : operands) edges.push_back(NORVE_TRY(EdgeInfo::of_body(model, body, *curves)));
+    for (const topo::Body& body : operands) {
+        NORVE_TRY(meter.poll());
+        faces.push_back(NORVE_TRY(FaceInfo::of_body(model, body)));
+    }
+    for (const topo::Body& body : operands) {
+        NORVE_TRY(meter.poll());
+        edges.push_back(NORVE_TRY(EdgeInfo::of_body(model, body, *curves)));
+    }
     // Each operand's faces boxed once, not once per operand pair.
     std::vector<math::Aabb> boxes = operand_bounds(faces);
     std::map<topo::EdgeId, std::size_t> edge_operands;
