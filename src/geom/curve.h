@@ -91,7 +91,11 @@ public:
 
     // Total: parameters outside the domain evaluate by the same formulas.
     CurveEval eval(double t) const;
-    platform::Vec3 point(double t) const { return eval(t).point; }
+    // `eval(t).point`, bit for bit; a NURBS curve computes no derivative for it.
+    platform::Vec3 point(double t) const {
+        if (const auto* n = std::get_if<nurbs::NurbsCurve>(static_cast<const variant*>(this))) return n->spline().point(t);
+        return eval(t).point;
+    }
     // Line −∞..+∞; circle and ellipse 0..2π; NURBS k[p]..k[n] (0..1 if those are reversed).
     ParamRange domain() const;
 

@@ -70,7 +70,17 @@ public:
     GeomKind geom_kind() const { return GeomKind::pcurve(kind()); }
 
     Curve2Eval eval(double t) const;
-    platform::Vec2 point(double t) const { return eval(t).point; }
+    // `eval(t).point` and `eval(t).d1`, bit for bit; a NURBS curve computes no derivative the
+    // answer does not need.
+    platform::Vec2 point(double t) const {
+        if (const auto* n = std::get_if<nurbs::NurbsCurve2>(static_cast<const variant*>(this))) return n->spline().point(t);
+        return eval(t).point;
+    }
+    platform::Vec2 first_derivative(double t) const {
+        if (const auto* n = std::get_if<nurbs::NurbsCurve2>(static_cast<const variant*>(this)))
+            return n->spline().first_derivative(t);
+        return eval(t).d1;
+    }
     // The foot of p, or `GeomError::AmbiguousUv` at a conic's centre or on an ellipse's evolute.
     std::expected<Curve2Projection, GeomError> project(platform::Vec2 p) const;
     // The curve moved by w; same parametrisation.

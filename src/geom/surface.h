@@ -123,7 +123,11 @@ public:
 
     // S, S_u, S_v, S_uu, S_uv, S_vv at (u, v).
     SurfaceEval eval(double u, double v) const;
-    platform::Vec3 point(double u, double v) const { return eval(u, v).point; }
+    // `eval(u, v).point`, bit for bit; a NURBS surface computes no derivative for it.
+    platform::Vec3 point(double u, double v) const {
+        if (const auto* n = std::get_if<nurbs::NurbsSurface>(static_cast<const variant*>(this))) return n->point(u, v);
+        return eval(u, v).point;
+    }
     // The unit normal (S_u × S_v)/|S_u × S_v|; none at singular places (the cone's apex, the
     // sphere's poles, a torus's axis points, collapsed NURBS rows), judged before evaluating.
     std::optional<platform::Vec3> normal(double u, double v) const;

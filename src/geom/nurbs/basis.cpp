@@ -67,10 +67,42 @@ std::expected<void, std::string> validate(std::size_t degree, std::span<const do
     return {};
 }
 
-Table derivatives(std::size_t degree, std::span<const double> knots, std::size_t span, double t) {
+namespace {
+
+void require_span(const char* what, std::size_t degree, std::span<const double> knots, std::size_t span) {
     if (degree > kMaxDegree || span < degree || span + degree >= knots.size())
-        throw InternalFault("basis derivatives of degree " + std::to_string(degree) + " on span " +
+        throw InternalFault(std::string(what) + " of degree " + std::to_string(degree) + " on span " +
                             std::to_string(span) + " of " + std::to_string(knots.size()) + " knots");
+}
+
+}  // namespace
+
+Row values(std::size_t degree, std::span<const double> knots, std::size_t span, double t) {
+    require_span("basis values", degree, knots, span);
+    Row result{};
+    const int p = static_cast<int>(degree);
+    const int i = static_cast<int>(span);
+    // The triangle of `derivatives` kept one level at a time: result[r] holds the basis value of
+    // the level below while level j is formed, with the same operations in the same order.
+    std::array<double, kMaxDegree + 1> left, right;
+    result[0] = 1.0;
+    for (int j = 1; j <= p; ++j) {
+        left[j] = t - knots[i + 1 - j];
+        right[j] = knots[i + j] - t;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            const double q = result[r] / (right[r + 1] + left[j - r]);
+            result[r] = saved + right[r + 1] * q;
+            saved = left[j - r] * q;
+        }
+        result[j] = saved;
+    }
+    return result;
+}
+
+Table derivatives(std::size_t degree, std::span<const double> knots, std::size_t span, double t,
+                  std::size_t max_orders) {
+    require_span("basis derivatives", degree, knots, span);
     Table result{};
     const int p = static_cast<int>(degree);
     const int i = static_cast<int>(span);
@@ -98,7 +130,7 @@ Table derivatives(std::size_t degree, std::span<const double> knots, std::size_t
     }
     for (int j = 0; j <= p; ++j) result[0][j] = ndu[j][p];
 
-    const int orders = std::min(p, 2);
+    const int orders = std::min(p, static_cast<int>(std::min<std::size_t>(max_orders, 2)));
     std::array<std::array<double, kMaxDegree + 1>, 2> a{};
     for (int r = 0; r <= p; ++r) {
         int s1 = 0, s2 = 1;
@@ -125,7 +157,8 @@ Table derivatives(std::size_t degree, std::span<const double> knots, std::size_t
             std::swap(s1, s2);
         }
     }
-    for (int j = 0; j <= p; ++j) result[1][j] *= p;
+    if (orders >= 1)
+        for (int j = 0; j <= p; ++j) result[1][j] *= p;
     if (orders == 2)
         for (int j = 0; j <= p; ++j) result[2][j] *= p * (p - 1);
     return result;

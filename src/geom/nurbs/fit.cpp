@@ -48,8 +48,7 @@ std::expected<Spline<D>, FitError> open_pass(std::span<const double> b, std::siz
     for (std::size_t k = 1; k + 1 < x.size(); ++k) {
         const double t = params[k];
         const std::size_t s = basis::find_span(p, knots, n, t);
-        const basis::Table table = basis::derivatives(p, knots, s, t);
-        const auto& values = table[0];
+        const basis::Row values = basis::values(p, knots, s, t);
         SplinePoint<D> r = x[k];
         for (std::size_t j = 0; j <= p; ++j) {
             const std::size_t c = s - p + j;
@@ -104,8 +103,7 @@ std::expected<Spline<3>, FitError> closed_pass(std::span<const double> b, std::s
     for (std::size_t k = 0; k < x.size(); ++k) {
         const double t = params[k];
         const std::size_t s = basis::find_span(p, knots, n, t);
-        const basis::Table table = basis::derivatives(p, knots, s, t);
-        const auto& values = table[0];
+        const basis::Row values = basis::values(p, knots, s, t);
         std::size_t count = 0;
         for (std::size_t j = 0; j <= p; ++j) {
             const std::size_t c = (s - p + j) % m;
@@ -151,7 +149,7 @@ std::expected<Marks, FitError> measure(const Spline<D>& spline, std::span<const 
     Marks marks{std::vector<bool>(m, false), 0.0};
     auto check = [&](double x) -> std::expected<double, FitError> {
         if (auto tick = meter.tick(); !tick) return std::unexpected(FitError(tick.error()));
-        const double d = deviation(x, spline.eval(x).point);
+        const double d = deviation(x, spline.point(x));
         if (!std::isfinite(d)) return std::unexpected(FitError(FitError::NonFinite{x}));
         if (d > marks.largest) marks.largest = d;
         return d;

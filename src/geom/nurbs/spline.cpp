@@ -148,25 +148,42 @@ double Spline<D>::wrap(double t) const {
 }
 
 template <int D>
-HomogeneousJet<D> Spline<D>::homogeneous_on(std::size_t span, double t) const {
+HomogeneousJet<D> Spline<D>::jet_on(std::size_t span, double t, std::size_t orders) const {
     const std::size_t p = degree_;
     if (span < p || span >= points_.size())
         throw InternalFault("spline span " + std::to_string(span) + " outside " + std::to_string(p) +
                             ".." + std::to_string(points_.size() - 1));
-    const basis::Table table = basis::derivatives(p, knots_, span, t);
     HomogeneousJet<D> jet;
+    if (orders == 0) {
+        const basis::Row values = basis::values(p, knots_, span, t);
+        for (std::size_t j = 0; j <= p; ++j) {
+            const std::size_t c = span - p + j;
+            const double w = weights_[c];
+            jet.a = jet.a + (values[j] * w) * points_[c];
+            jet.w += values[j] * w;
+        }
+        return jet;
+    }
+    const basis::Table table = basis::derivatives(p, knots_, span, t, orders);
     for (std::size_t j = 0; j <= p; ++j) {
         const std::size_t c = span - p + j;
         const double w = weights_[c];
         const Point& point = points_[c];
         jet.a = jet.a + (table[0][j] * w) * point;
         jet.da = jet.da + (table[1][j] * w) * point;
-        jet.dda = jet.dda + (table[2][j] * w) * point;
         jet.w += table[0][j] * w;
         jet.dw += table[1][j] * w;
-        jet.ddw += table[2][j] * w;
+        if (orders >= 2) {
+            jet.dda = jet.dda + (table[2][j] * w) * point;
+            jet.ddw += table[2][j] * w;
+        }
     }
     return jet;
+}
+
+template <int D>
+HomogeneousJet<D> Spline<D>::homogeneous_on(std::size_t span, double t) const {
+    return jet_on(span, t, 2);
 }
 
 template <int D>
@@ -182,6 +199,21 @@ template <int D>
 SplineEval<D> Spline<D>::eval(double t) const {
     const double x = wrap(t);
     return quotient(homogeneous_on(span_of(x), x));
+}
+
+template <int D>
+typename Spline<D>::Point Spline<D>::point(double t) const {
+    const double x = wrap(t);
+    const HomogeneousJet<D> jet = jet_on(span_of(x), x, 0);
+    return jet.a / jet.w;
+}
+
+template <int D>
+typename Spline<D>::Point Spline<D>::first_derivative(double t) const {
+    const double x = wrap(t);
+    const HomogeneousJet<D> jet = jet_on(span_of(x), x, 1);
+    const Point point = jet.a / jet.w;
+    return (jet.da - jet.dw * point) / jet.w;
 }
 
 template <int D>

@@ -92,6 +92,9 @@ public:
 
     // The point and its first two derivatives at t, wrapped first when periodic. Never fails.
     SplineEval<D> eval(double t) const;
+    // `eval(t).point` and `eval(t).d1`, bit for bit, without the derivatives they do not need.
+    Point point(double t) const;
+    Point first_derivative(double t) const;
     // The homogeneous jet of span `span` (degree .. count − 1) at t, with no wrap and no lookup.
     HomogeneousJet<D> homogeneous_on(std::size_t span, double t) const;
 
@@ -135,6 +138,8 @@ private:
 
     // C, C′, C″ from a jet by the quotient rule.
     static SplineEval<D> quotient(const HomogeneousJet<D>& jet);
+    // The jet of `homogeneous_on` with the derivatives above `orders` left 0.
+    HomogeneousJet<D> jet_on(std::size_t span, double t, std::size_t orders) const;
     // Knot insertion of a parameter that is already in the domain (no wrap).
     std::expected<Spline, std::string> insert_unwrapped(double u, std::size_t r) const
         requires(D == 3);

@@ -28,7 +28,7 @@ double Spline<D>::project(Point point) const {
     std::size_t best = 0;
     double best_distance = 0.0;
     for (std::size_t j = 0; j <= m; ++j) {
-        const double d = (eval(samples[j]).point - point).norm_squared();
+        const double d = (this->point(samples[j]) - point).norm_squared();
         if (j == 0 || d < best_distance) {
             best = j;
             best_distance = d;
@@ -52,8 +52,8 @@ double Spline<D>::project(Point point) const {
         if (best > 0 && best < m) ranges[count++] = {samples[best - 1], samples[best + 1]};
         if (best > 0) ranges[count++] = {samples[best - 1], samples[best]};
         if (best < m) ranges[count++] = {samples[best], samples[best + 1]};
-        const Point first = eval(samples[0]).point;
-        const Point last = eval(samples[m]).point;
+        const Point first = this->point(samples[0]);
+        const Point last = this->point(samples[m]);
         const bool closed =
             (first - last).norm() <= math::kRelativeZero * std::max(first.norm(), last.norm());
         if (closed && best == 0) ranges[count++] = {samples[m - 1], samples[m]};
@@ -86,7 +86,7 @@ double Spline<D>::project(Point point) const {
         };
         const auto root = math::newton_in_interval(f, df, a, b, 0.0);
         if (!root) continue;
-        const double d = (eval(*root).point - point).norm_squared();
+        const double d = (this->point(*root) - point).norm_squared();
         if (d < best_distance) {
             best_t = *root;
             best_distance = d;

@@ -219,6 +219,29 @@ SurfaceEval NurbsSurface::eval(double u, double v) const {
     return e;
 }
 
+Vec3 NurbsSurface::point(double u, double v) const {
+    const Net& n = *net_;
+    const std::size_t pu = n.degree[0], pv = n.degree[1];
+    const double uw = wrap(0, u), vw = wrap(1, v);
+    const std::size_t su = basis::find_span(pu, n.knots[0], n.count[0], uw);
+    const std::size_t sv = basis::find_span(pv, n.knots[1], n.count[1], vw);
+    const basis::Row bu = basis::values(pu, n.knots[0], su, uw);
+    const basis::Row bv = basis::values(pv, n.knots[1], sv, vw);
+    const std::size_t nv = n.count[1];
+    // The sums of `eval` that make its point, in the same order.
+    Homogeneous a{};
+    for (std::size_t jb = 0; jb <= pv; ++jb) {
+        const std::size_t j = sv - pv + jb;
+        Homogeneous t0{};
+        for (std::size_t ib = 0; ib <= pu; ++ib) {
+            const std::size_t k = (su - pu + ib) * nv + j;
+            t0 = axpy(bu[ib], weighted_pole(n.control_points[k], n.weights[k]), t0);
+        }
+        a = axpy(bv[jb], t0, a);
+    }
+    return spatial(a) / a[3];
+}
+
 std::vector<Patch> NurbsSurface::patches() const {
     const std::size_t pu = net_->degree[0], pv = net_->degree[1], nv = net_->count[1];
     auto spans = [this](std::size_t d) {
@@ -293,7 +316,7 @@ std::vector<CollapsedRow> NurbsSurface::collapsed_rows() const {
         const ParamRange other = d == 0 ? box.v : box.u;
         const double mid = other.lo / 2.0 + other.hi / 2.0;
         auto record = [&](double value) {
-            const Vec3 point = d == 0 ? eval(value, mid).point : eval(mid, value).point;
+            const Vec3 point = d == 0 ? this->point(value, mid) : this->point(mid, value);
             out.push_back({d, value, point});
         };
         bool start_clamped = true, end_clamped = true;

@@ -76,6 +76,8 @@ public:
     // S, S_u, S_v, S_uu, S_uv, S_vv at (u, v); parameters of periodic or closed directions are
     // wrapped first. Allocates nothing.
     SurfaceEval eval(double u, double v) const;
+    // `eval(u, v).point`, bit for bit, without the derivatives.
+    platform::Vec3 point(double u, double v) const;
     // t brought into the domain of `direction`: always where the surface is periodic there, and
     // where it is closed only when t lies outside the domain.
     double wrap(std::size_t direction, double t) const;

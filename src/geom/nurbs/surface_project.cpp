@@ -295,9 +295,7 @@ std::expected<SurfaceProjection, GeomError> NurbsSurface::project(Vec3 x) const 
     std::uint64_t order = 0;
     auto offer = [&](Patch patch) {
         const double distance =
-            (eval((patch.u_range.lo + patch.u_range.hi) / 2.0, (patch.v_range.lo + patch.v_range.hi) / 2.0).point -
-             x)
-                .norm();
+            (point((patch.u_range.lo + patch.u_range.hi) / 2.0, (patch.v_range.lo + patch.v_range.hi) / 2.0) - x).norm();
         best = std::fmin(best, distance);
         const double b = patch.lower_bound(x);
         if (!(b <= best + s.tol)) return;
@@ -350,8 +348,8 @@ std::expected<SurfaceProjection, GeomError> NurbsSurface::project(Vec3 x) const 
         if ((c.point - kept.front().point).norm() > r)
             return std::unexpected(GeomError::Ambiguous{x, kind, AmbiguousLocus::MedialAxis});
     const Vec2 uv = kept.front().uv;
-    const Vec3 point = eval(uv.x, uv.y).point;
-    return SurfaceProjection{uv, point, (point - x).norm()};
+    const Vec3 foot = point(uv.x, uv.y);
+    return SurfaceProjection{uv, foot, (foot - x).norm()};
 }
 
 SurfaceProjection NurbsSurface::project_from(Vec3 x, Vec2 start) const {

@@ -49,7 +49,7 @@ std::optional<double> sampled_turning(const geom::region::Piece& piece, double c
     for (std::uint32_t k = 0; k <= steps; ++k) {
         const double f = static_cast<double>(k) / static_cast<double>(steps);
         const double t = piece.reversed ? (1.0 - f) * piece.t1 + f * piece.t0 : f * piece.t1 + (1.0 - f) * piece.t0;
-        platform::Vec2 d = piece.curve->eval(t).d1;
+        platform::Vec2 d = piece.curve->first_derivative(t);
         if (piece.reversed) d = -d;
         const double squared = d.x * d.x + d.y * d.y;
         if (!(squared > 0.0) || !std::isfinite(std::sqrt(squared))) return std::nullopt;
