@@ -79,6 +79,7 @@ struct Torus {
 };
 
 using nurbs::SurfaceEval;
+using nurbs::SurfaceTangents;
 
 // A parameter line along which the surface collapses to one point: `param` is the parameter
 // constant along it (0 for u, 1 for v) and `value` that constant.
@@ -127,6 +128,12 @@ public:
     platform::Vec3 point(double u, double v) const {
         if (const auto* n = std::get_if<nurbs::NurbsSurface>(static_cast<const variant*>(this))) return n->point(u, v);
         return eval(u, v).point;
+    }
+    // S, S_u and S_v: `eval`'s bits; a NURBS surface computes no second derivative for them.
+    SurfaceTangents tangents(double u, double v) const {
+        if (const auto* n = std::get_if<nurbs::NurbsSurface>(static_cast<const variant*>(this))) return n->tangents(u, v);
+        const SurfaceEval e = eval(u, v);
+        return {e.point, e.du, e.dv};
     }
     // The unit normal (S_u × S_v)/|S_u × S_v|; none at singular places (the cone's apex, the
     // sphere's poles, a torus's axis points, collapsed NURBS rows), judged before evaluating.

@@ -65,7 +65,7 @@ std::expected<double, FluxError> face_flux(const topo::Model& model, topo::FaceI
     if (!domain) return std::unexpected(domain.error());
     const geom::Surface& surface = *domain->surface;
     return geom::region::face_integral(surface, domain->loops, [&](double u, double v) {
-        const geom::SurfaceEval e = surface.eval(u, v);
+        const geom::SurfaceTangents e = surface.tangents(u, v);
         return integrand(e.point, e.du.cross(e.dv));
     });
 }

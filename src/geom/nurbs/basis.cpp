@@ -69,10 +69,16 @@ std::expected<void, std::string> validate(std::size_t degree, std::span<const do
 
 namespace {
 
-void require_span(const char* what, std::size_t degree, std::span<const double> knots, std::size_t span) {
+// Out of line and cold, so that the check before every evaluation stays a compare and a branch.
+[[noreturn, gnu::cold, gnu::noinline]] void span_fault(const char* what, std::size_t degree, std::size_t knots,
+                                                       std::size_t span) {
+    throw InternalFault(std::string(what) + " of degree " + std::to_string(degree) + " on span " +
+                        std::to_string(span) + " of " + std::to_string(knots) + " knots");
+}
+
+inline void require_span(const char* what, std::size_t degree, std::span<const double> knots, std::size_t span) {
     if (degree > kMaxDegree || span < degree || span + degree >= knots.size())
-        throw InternalFault(std::string(what) + " of degree " + std::to_string(degree) + " on span " +
-                            std::to_string(span) + " of " + std::to_string(knots.size()) + " knots");
+        span_fault(what, degree, knots.size(), span);
 }
 
 }  // namespace

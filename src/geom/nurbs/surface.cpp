@@ -242,6 +242,38 @@ Vec3 NurbsSurface::point(double u, double v) const {
     return spatial(a) / a[3];
 }
 
+SurfaceTangents NurbsSurface::tangents(double u, double v) const {
+    const Net& n = *net_;
+    const std::size_t pu = n.degree[0], pv = n.degree[1];
+    const double uw = wrap(0, u), vw = wrap(1, v);
+    const std::size_t su = basis::find_span(pu, n.knots[0], n.count[0], uw);
+    const std::size_t sv = basis::find_span(pv, n.knots[1], n.count[1], vw);
+    const basis::Table bu = basis::derivatives(pu, n.knots[0], su, uw, 1);
+    const basis::Table bv = basis::derivatives(pv, n.knots[1], sv, vw, 1);
+    const std::size_t nv = n.count[1];
+    // The sums of `eval` that make its point and first derivatives, in the same order.
+    Homogeneous a{}, a_u{}, a_v{};
+    for (std::size_t jb = 0; jb <= pv; ++jb) {
+        const std::size_t j = sv - pv + jb;
+        Homogeneous t0{}, t1{};
+        for (std::size_t ib = 0; ib <= pu; ++ib) {
+            const std::size_t k = (su - pu + ib) * nv + j;
+            const Homogeneous h = weighted_pole(n.control_points[k], n.weights[k]);
+            t0 = axpy(bu[0][ib], h, t0);
+            t1 = axpy(bu[1][ib], h, t1);
+        }
+        a = axpy(bv[0][jb], t0, a);
+        a_u = axpy(bv[0][jb], t1, a_u);
+        a_v = axpy(bv[1][jb], t0, a_v);
+    }
+    const double w = a[3];
+    SurfaceTangents e;
+    e.point = spatial(a) / w;
+    e.du = (spatial(a_u) - a_u[3] * e.point) / w;
+    e.dv = (spatial(a_v) - a_v[3] * e.point) / w;
+    return e;
+}
+
 std::vector<Patch> NurbsSurface::patches() const {
     const std::size_t pu = net_->degree[0], pv = net_->degree[1], nv = net_->count[1];
     auto spans = [this](std::size_t d) {

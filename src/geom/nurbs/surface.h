@@ -25,6 +25,11 @@ struct SurfaceEval {
     platform::Vec3 point, du, dv, duu, duv, dvv;
 };
 
+// A surface point with its first partial derivatives.
+struct SurfaceTangents {
+    platform::Vec3 point, du, dv;
+};
+
 // A boundary row or column of the control net that collapses to one point: `param` is the
 // parameter constant along it (0 for u, 1 for v), `value` that constant.
 struct CollapsedRow {
@@ -76,8 +81,10 @@ public:
     // S, S_u, S_v, S_uu, S_uv, S_vv at (u, v); parameters of periodic or closed directions are
     // wrapped first. Allocates nothing.
     SurfaceEval eval(double u, double v) const;
-    // `eval(u, v).point`, bit for bit, without the derivatives.
+    // `eval(u, v).point`, bit for bit, without the derivatives; `eval`'s point, du and dv without
+    // the second derivatives.
     platform::Vec3 point(double u, double v) const;
+    SurfaceTangents tangents(double u, double v) const;
     // t brought into the domain of `direction`: always where the surface is periodic there, and
     // where it is closed only when t lies outside the domain.
     double wrap(std::size_t direction, double t) const;

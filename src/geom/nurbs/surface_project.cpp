@@ -374,14 +374,18 @@ SurfaceProjection NurbsSurface::project_from(Vec3 x, Vec2 start) const {
         for (int k = 0; k < kTries && !taken; ++k, a /= 2.0) {
             const double u1 = wraps_u ? u + a * step.x : clamp(u + a * step.x, domain.u.lo, domain.u.hi);
             const double v1 = wraps_v ? v + a * step.y : clamp(v + a * step.y, domain.v.lo, domain.v.hi);
-            const SurfaceEval e1 = eval(u1, v1);
-            const double f1 = (e1.point - x).norm_squared();
-            if (f1 <= f + slack) taken = Try{u1, v1, e1, f1, a};
+            // A trial needs only its point; the derivatives are evaluated where a step is taken.
+            const Vec3 p1 = point(u1, v1);
+            const double f1 = (p1 - x).norm_squared();
+            if (f1 <= f + slack) taken = Try{u1, v1, SurfaceEval{p1, {}, {}, {}, {}, {}}, f1, a};
         }
         if (!taken) break;
         const double moved = std::fabs(taken->u - u) * e.du.norm() + std::fabs(taken->v - v) * e.dv.norm();
-        u = taken->u, v = taken->v, e = taken->e, f = taken->f;
-        if (moved <= math::kRelativeZero * std::fabs(s.scale)) break;
+        u = taken->u, v = taken->v, f = taken->f;
+        const bool last = moved <= math::kRelativeZero * std::fabs(s.scale) || iteration + 1 == kIterations;
+        // The last step's point is all that is returned.
+        e = last ? taken->e : eval(u, v);
+        if (last) break;
     }
     return {{u, v}, e.point, std::sqrt(f)};
 }

@@ -88,7 +88,7 @@ template <std::size_t N>
 std::array<double, N> face_fluxes(const check::FluxDomain& domain, Vec3 reference, std::span<const Integrand> table) {
     const geom::Surface& surface = *domain.surface;
     return geom::region::face_integral(surface, domain.loops, [&](double u, double v) {
-        const geom::SurfaceEval e = surface.eval(u, v);
+        const geom::SurfaceTangents e = surface.tangents(u, v);
         const Vec3 p = e.point - reference;
         const Vec3 n = e.du.cross(e.dv);
         std::array<double, N> out{};

@@ -242,7 +242,7 @@ class SurfaceRows {
 public:
     explicit SurfaceRows(const Surface& s) : s_(&s) {}
     Tangents at(double u, double v) const {
-        const SurfaceEval e = s_->eval(u, v);
+        const SurfaceTangents e = s_->tangents(u, v);
         return {e.point, e.du, e.dv};
     }
     double extent(double, double) const { return platform::kInf; }
