@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -128,6 +129,31 @@ public:
     }
 
 private:
+    // The patches of the whole net with the point at the middle of each one's box, where every
+    // search over the whole domain starts: made on the first search (once, whichever thread asks
+    // first) and kept for every later one. A copy or move of the net starts without them, as its
+    // points may be about to change; equality ignores them.
+    class Roots {
+    public:
+        Roots() = default;
+        Roots(const Roots&) {}
+        Roots(Roots&&) noexcept {}
+        Roots& operator=(const Roots&) = delete;
+        friend bool operator==(const Roots&, const Roots&) { return true; }
+
+        const std::vector<Patch>& patches(const NurbsSurface& surface) const { return made(surface).patches; }
+        const std::vector<platform::Vec3>& middles(const NurbsSurface& surface) const { return made(surface).middles; }
+
+    private:
+        struct Made {
+            std::vector<Patch> patches;
+            std::vector<platform::Vec3> middles;
+        };
+        const Made& made(const NurbsSurface& surface) const;
+        mutable std::once_flag once_;
+        mutable Made made_;
+    };
+
     struct Net {
         std::array<std::size_t, 2> degree{};
         std::array<std::vector<double>, 2> knots;
@@ -136,6 +162,7 @@ private:
         std::array<std::size_t, 2> count{};
         std::array<std::optional<double>, 2> period;
         std::array<bool, 2> closed{};
+        Roots roots;
 
         friend bool operator==(const Net&, const Net&) = default;
     };

@@ -255,9 +255,11 @@ private:
         const double slack = math::kRelativeZero * scale_ * scale_;
         for (int k = 0; k < kTries; ++k, a /= 2.0) {
             const double u1 = clamp(u + a * step.x, b.u0, b.u1), v1 = clamp(v + a * step.y, b.v0, b.v1);
-            const SurfaceEval e = surface_.eval(below(u1, patch.span_u.hi), below(v1, patch.span_v.hi));
-            const double f1 = (e.point - x_).norm_squared();
-            if (f1 <= f + 2e-4 * (g.x * (u1 - u) + g.y * (v1 - v)) + slack) return Try{u1, v1, e, f1, a};
+            // A trial needs only its point; the derivatives are evaluated for the step taken.
+            const double eu = below(u1, patch.span_u.hi), ev = below(v1, patch.span_v.hi);
+            const double f1 = (surface_.point(eu, ev) - x_).norm_squared();
+            if (f1 <= f + 2e-4 * (g.x * (u1 - u) + g.y * (v1 - v)) + slack)
+                return Try{u1, v1, surface_.eval(eu, ev), f1, a};
         }
         return std::nullopt;
     }
@@ -283,6 +285,17 @@ bool pops_later(const Queued& a, const Queued& b) {
 
 }  // namespace
 
+const NurbsSurface::Roots::Made& NurbsSurface::Roots::made(const NurbsSurface& surface) const {
+    std::call_once(once_, [&] {
+        made_.patches = surface.patches();
+        made_.middles.reserve(made_.patches.size());
+        for (const Patch& patch : made_.patches)
+            made_.middles.push_back(surface.point((patch.u_range.lo + patch.u_range.hi) / 2.0,
+                                                  (patch.v_range.lo + patch.v_range.hi) / 2.0));
+    });
+    return made_;
+}
+
 std::expected<SurfaceProjection, GeomError> NurbsSurface::project(Vec3 x) const {
     if (!x.is_finite())
         return std::unexpected(
@@ -293,16 +306,25 @@ std::expected<SurfaceProjection, GeomError> NurbsSurface::project(Vec3 x) const 
     double best = kInf;
     std::vector<Queued> heap;
     std::uint64_t order = 0;
-    auto offer = [&](Patch patch) {
-        const double distance =
-            (point((patch.u_range.lo + patch.u_range.hi) / 2.0, (patch.v_range.lo + patch.v_range.hi) / 2.0) - x).norm();
-        best = std::fmin(best, distance);
+    // A patch is measured at the middle of its box, then kept while its bound can still win.
+    auto measured = [&](const Patch& patch, Vec3 middle) {
+        best = std::fmin(best, (middle - x).norm());
         const double b = patch.lower_bound(x);
-        if (!(b <= best + s.tol)) return;
+        return b <= best + s.tol ? std::optional<double>(b) : std::nullopt;
+    };
+    auto push = [&](Patch patch, double b) {
         heap.push_back({std::move(patch), b, order++});
         std::push_heap(heap.begin(), heap.end(), pops_later);
     };
-    for (Patch& patch : patches()) offer(std::move(patch));
+    auto offer = [&](Patch patch) {
+        const Vec3 middle =
+            point((patch.u_range.lo + patch.u_range.hi) / 2.0, (patch.v_range.lo + patch.v_range.hi) / 2.0);
+        if (const std::optional<double> b = measured(patch, middle)) push(std::move(patch), *b);
+    };
+    const std::vector<Patch>& roots = net_->roots.patches(*this);
+    const std::vector<Vec3>& middles = net_->roots.middles(*this);
+    for (std::size_t i = 0; i < roots.size(); ++i)
+        if (const std::optional<double> b = measured(roots[i], middles[i])) push(roots[i], *b);
 
     const std::size_t cap = 32 * heap.size() + 4096;
     const double small = diag / 64.0, gap = kSpread * s.scale;
