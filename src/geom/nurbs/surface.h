@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "geom/error.h"
@@ -51,6 +52,11 @@ struct Patch {
 
     // Not above the distance from x to any point of the patch (the net's convex hull bounds it).
     double lower_bound(platform::Vec3 x) const;
+    // The same bound from the net's points in space (`points`, one per net point, in its order),
+    // when they are at hand.
+    double lower_bound(std::span<const platform::Vec3> points, platform::Vec3 x) const;
+    // The net's points in space, in its order.
+    std::vector<platform::Vec3> points() const;
     // The direction to halve: false for u, true for v (the longer control polylines).
     bool longer() const;
     // The two halves at the box's midpoint in `direction`, the lower half first.
@@ -143,11 +149,15 @@ private:
 
         const std::vector<Patch>& patches(const NurbsSurface& surface) const { return made(surface).patches; }
         const std::vector<platform::Vec3>& middles(const NurbsSurface& surface) const { return made(surface).middles; }
+        const std::vector<std::vector<platform::Vec3>>& points(const NurbsSurface& surface) const {
+            return made(surface).points;
+        }
 
     private:
         struct Made {
             std::vector<Patch> patches;
             std::vector<platform::Vec3> middles;
+            std::vector<std::vector<platform::Vec3>> points;
         };
         const Made& made(const NurbsSurface& surface) const;
         mutable std::once_flag once_;

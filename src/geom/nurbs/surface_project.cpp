@@ -1,13 +1,18 @@
 // The nearest point of a NURBS surface: a best-first search over its Bezier patches with a
 // bounded Newton polish, and the local Newton descent from a start.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <compare>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "geom/nurbs/surface.h"
+#include "platform/fault.h"
 #include "platform/ieee.h"
 
 namespace norve::geom::nurbs {
@@ -80,10 +85,28 @@ struct Try {
 
 }  // namespace
 
+std::vector<Vec3> Patch::points() const {
+    std::vector<Vec3> out;
+    out.reserve(net.size());
+    for (const Homogeneous& h : net) out.push_back(cartesian(h));
+    return out;
+}
+
 double Patch::lower_bound(Vec3 x) const {
+    // The net's points in space once, on the stack for the degrees met in practice.
+    constexpr std::size_t kOnStack = 64;
+    if (net.size() > kOnStack) return lower_bound(points(), x);
+    std::array<Vec3, kOnStack> on_stack;
+    for (std::size_t i = 0; i < net.size(); ++i) on_stack[i] = cartesian(net[i]);
+    return lower_bound(std::span<const Vec3>(on_stack.data(), net.size()), x);
+}
+
+double Patch::lower_bound(std::span<const Vec3> points, Vec3 x) const {
+    if (points.size() != net.size())
+        throw InternalFault("a patch bound from " + std::to_string(points.size()) + " points of a net of " +
+                            std::to_string(net.size()));
     Vec3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf}, sum{0.0, 0.0, 0.0};
-    for (const Homogeneous& h : net) {
-        const Vec3 q = cartesian(h);
+    for (const Vec3& q : points) {
         lo = {std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z)};
         hi = {std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z)};
         sum += q;
@@ -94,15 +117,15 @@ double Patch::lower_bound(Vec3 x) const {
 
     const Vec3 centre = sum / static_cast<double>(net.size());
     const std::size_t q = degree[1] + 1;
-    const Vec3 q00 = cartesian(net[0]), q01 = cartesian(net[degree[1]]);
-    const Vec3 q10 = cartesian(net[degree[0] * q]), q11 = cartesian(net.back());
+    const Vec3 q00 = points[0], q01 = points[degree[1]];
+    const Vec3 q10 = points[degree[0] * q], q11 = points.back();
     const Vec3 directions[2] = {x - centre, (q10 + q11 - q00 - q01).cross(q01 + q11 - q00 - q10)};
     for (Vec3 g : directions) {
         if (g == Vec3{0.0, 0.0, 0.0}) continue;
         g = g / g.norm();
         if ((x - centre).dot(g) < 0.0) g = -g;
         double b = kInf;
-        for (const Homogeneous& h : net) b = std::fmin(b, (x - cartesian(h)).dot(g));
+        for (const Vec3& p : points) b = std::fmin(b, (x - p).dot(g));
         if (!std::isnan(b)) bound = std::fmax(bound, b);
     }
     return bound;
@@ -289,9 +312,12 @@ const NurbsSurface::Roots::Made& NurbsSurface::Roots::made(const NurbsSurface& s
     std::call_once(once_, [&] {
         made_.patches = surface.patches();
         made_.middles.reserve(made_.patches.size());
-        for (const Patch& patch : made_.patches)
+        made_.points.reserve(made_.patches.size());
+        for (const Patch& patch : made_.patches) {
             made_.middles.push_back(surface.point((patch.u_range.lo + patch.u_range.hi) / 2.0,
                                                   (patch.v_range.lo + patch.v_range.hi) / 2.0));
+            made_.points.push_back(patch.points());
+        }
     });
     return made_;
 }
@@ -307,9 +333,9 @@ std::expected<SurfaceProjection, GeomError> NurbsSurface::project(Vec3 x) const 
     std::vector<Queued> heap;
     std::uint64_t order = 0;
     // A patch is measured at the middle of its box, then kept while its bound can still win.
-    auto measured = [&](const Patch& patch, Vec3 middle) {
+    auto measured = [&](const Patch& patch, Vec3 middle, const std::vector<Vec3>* points) {
         best = std::fmin(best, (middle - x).norm());
-        const double b = patch.lower_bound(x);
+        const double b = points ? patch.lower_bound(*points, x) : patch.lower_bound(x);
         return b <= best + s.tol ? std::optional<double>(b) : std::nullopt;
     };
     auto push = [&](Patch patch, double b) {
@@ -319,12 +345,13 @@ std::expected<SurfaceProjection, GeomError> NurbsSurface::project(Vec3 x) const 
     auto offer = [&](Patch patch) {
         const Vec3 middle =
             point((patch.u_range.lo + patch.u_range.hi) / 2.0, (patch.v_range.lo + patch.v_range.hi) / 2.0);
-        if (const std::optional<double> b = measured(patch, middle)) push(std::move(patch), *b);
+        if (const std::optional<double> b = measured(patch, middle, nullptr)) push(std::move(patch), *b);
     };
     const std::vector<Patch>& roots = net_->roots.patches(*this);
     const std::vector<Vec3>& middles = net_->roots.middles(*this);
+    const std::vector<std::vector<Vec3>>& points = net_->roots.points(*this);
     for (std::size_t i = 0; i < roots.size(); ++i)
-        if (const std::optional<double> b = measured(roots[i], middles[i])) push(roots[i], *b);
+        if (const std::optional<double> b = measured(roots[i], middles[i], &points[i])) push(roots[i], *b);
 
     const std::size_t cap = 32 * heap.size() + 4096;
     const double small = diag / 64.0, gap = kSpread * s.scale;

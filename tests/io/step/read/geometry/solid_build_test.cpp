@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <map>
 #include <numbers>
@@ -321,6 +322,85 @@ TEST(StepSolidBuild, RefusesAVertexLoopBesideTwoEdgeLoopsOrOffASingularPoint) {
         ASSERT_TRUE(refusal.has_value()) << c.text;
         EXPECT_EQ(refusal->message(), c.text);
     }
+}
+
+// A real as an exchange file writes it: every digit, and a point.
+std::string real_text(double x) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    std::string out = text;
+    if (out.find_first_of(".e") == std::string::npos) out += ".";
+    return out;
+}
+
+std::string point_text(platform::Vec3 p) {
+    return "(" + real_text(p.x) + "," + real_text(p.y) + "," + real_text(p.z) + ")";
+}
+
+// A face #65 of the unit sphere about the north pole #17 (its VERTEX_LOOP #62), bounded by three
+// arcs of circles on the sphere: #25 from #11 (azimuth 0, 0.9 from the pole, the vertex nearest
+// the pole) back to #13 (azimuth −0.6), #35 from #13 to #15 (azimuth 0.6) through azimuth 0 at
+// `dip` from the pole, and #45 from #15 the long way round to #11. The seam the reader adds runs
+// down the meridian from the pole to #11; a dip below 0.9 puts #35 across it.
+std::string polar_cap_text(double dip) {
+    const auto on_sphere = [](double azimuth, double from_pole) {
+        return platform::Vec3{std::sin(from_pole) * std::cos(azimuth), std::sin(from_pole) * std::sin(azimuth),
+                              std::cos(from_pole)};
+    };
+    const platform::Vec3 v0 = on_sphere(0, 0.9), va = on_sphere(-0.6, 1.0), vb = on_sphere(0.6, 1.0);
+    std::map<int, std::string> entities = {
+        {10, "CARTESIAN_POINT(''," + point_text(v0) + ")"}, {11, "VERTEX_POINT('',#10)"},
+        {12, "CARTESIAN_POINT(''," + point_text(va) + ")"}, {13, "VERTEX_POINT('',#12)"},
+        {14, "CARTESIAN_POINT(''," + point_text(vb) + ")"}, {15, "VERTEX_POINT('',#14)"},
+        {16, "CARTESIAN_POINT('',(0.,0.,1.))"},             {17, "VERTEX_POINT('',#16)"},
+        {60, "EDGE_LOOP('',(#26,#36,#46))"},                {61, "FACE_OUTER_BOUND('',#60,.T.)"},
+        {62, "VERTEX_LOOP('',#17)"},                        {63, "FACE_BOUND('',#62,.T.)"},
+        {64, "SPHERICAL_SURFACE('',#4,1.)"},                {65, "ADVANCED_FACE('',(#61,#63),#64,.T.)"},
+        {66, "CLOSED_SHELL('',(#65))"},                     {67, "MANIFOLD_SOLID_BREP('',#66)"},
+    };
+    // Each arc is the circle through its start, a middle point and its end, run counterclockwise
+    // about its plane's normal from start to end.
+    struct Arc {
+        platform::Vec3 start, middle, end;
+        int from, to;
+    };
+    const Arc arcs[] = {{v0, on_sphere(-0.3, 0.96), va, 11, 13},
+                        {va, on_sphere(0, dip), vb, 13, 15},
+                        {vb, on_sphere(std::numbers::pi, 1.3), v0, 15, 11}};
+    for (int k = 0; k < 3; ++k) {
+        const Arc& a = arcs[k];
+        const platform::Vec3 normal = (a.middle - a.start).cross(a.end - a.middle);
+        const platform::Vec3 n = normal / normal.norm();
+        const double offset = n.dot(a.start);
+        const platform::Vec3 centre = offset * n;
+        const int i = 20 + 10 * k;
+        const auto id = [](int j) { return "#" + std::to_string(j); };
+        entities[i] = "CARTESIAN_POINT(''," + point_text(centre) + ")";
+        entities[i + 1] = "DIRECTION(''," + point_text(n) + ")";
+        entities[i + 2] = "DIRECTION(''," + point_text((a.start - centre) / (a.start - centre).norm()) + ")";
+        entities[i + 3] = "AXIS2_PLACEMENT_3D(''," + id(i) + "," + id(i + 1) + "," + id(i + 2) + ")";
+        entities[i + 4] = "CIRCLE(''," + id(i + 3) + "," + real_text(std::sqrt(1.0 - offset * offset)) + ")";
+        entities[i + 5] = "EDGE_CURVE(''," + id(a.from) + "," + id(a.to) + "," + id(i + 4) + ",.T.)";
+        entities[i + 6] = "ORIENTED_EDGE('',*,*," + id(i + 5) + ",.T.)";
+    }
+    return testing::entities_text(entities);
+}
+
+TEST(StepSolidBuild, ASeamThatWouldCrossItsFacesBoundIsRefused) {
+    const std::string crossing = "#63: a VERTEX_LOOP whose seam to its face's bound crosses it is outside the subset "
+                                 "the reader maps";
+    {
+        const GeometryFile f(polar_cap_text(0.5));
+        const std::optional<Refusal> refusal = refusal_of(f, 67);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->message(), crossing);
+    }
+    // The arc dipping only to 1.15 from the pole, beyond the seam's end: the face is built with
+    // its seam, and only the shell of one face is refused, open along the face's bound.
+    const GeometryFile f(polar_cap_text(1.15));
+    const std::optional<Refusal> refusal = refusal_of(f, 67);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->message(), "#67: e0 is used by 1 coedge(s); a solid's edge needs two, a degenerate edge one");
 }
 
 TEST(StepSolidBuild, ACylindersBandGetsASeamSplittingAnEdgeWhereItsVerticesAreApart) {
