@@ -1,6 +1,7 @@
 // check/classify/face_domain.cpp
 #include "check/classify/face_domain.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -315,11 +316,20 @@ std::optional<math::Aabb> FaceOutline::enclosing_bounds(const topo::Model& model
     std::optional<geom::ParamBox> uv;
     double sag = 0.0;
     for (const topo::record::Loop& loop : face.loops) {
-        auto read = topo::loop_pieces(model, loop);
-        if (!read) return std::nullopt;
-        const auto pieces = usable(*read);
-        if (!pieces) continue;
-        for (const Piece& piece : *pieces) {
+        // The loops `usable` keeps, read in place: one that does not resolve leaves the bound to
+        // the outline, one with no coedge or a range that is not finite and increasing is not chorded.
+        bool chorded = !loop.coedges.empty();
+        for (const topo::record::Coedge& coedge : loop.coedges) {
+            auto edge = model.edge(coedge.edge);
+            if (!edge || !model.contains(coedge.pcurve)) return std::nullopt;
+            const math::Interval& range = (*edge)->geometry.range();
+            if (!(std::isfinite(range.lo()) && std::isfinite(range.hi()) && range.lo() < range.hi())) chorded = false;
+        }
+        if (!chorded) continue;
+        for (const topo::record::Coedge& coedge : loop.coedges) {
+            const math::Interval& range = (**model.edge(coedge.edge)).geometry.range();
+            const topo::Held<geom::Curve2> pcurve = *model.curve2(coedge.pcurve);
+            const Piece piece{&*pcurve, range.lo(), range.hi(), coedge.orientation == topo::Orientation::Reversed};
             const std::optional<geom::ParamBox> b = enclosing_uv(*piece.curve, piece.t0, piece.t1);
             if (!b) return std::nullopt;
             uv = uv ? geom::ParamBox{{std::fmin(uv->u.lo, b->u.lo), std::fmax(uv->u.hi, b->u.hi)},
@@ -428,6 +438,72 @@ ShiftedSide FaceDomain::side(Vec2 uv) const {
         const geom::region::RegionSide r = sides.side(uv + shift, band);
         if (r == geom::region::RegionSide::Inside) return {DomainSide::Inside, shift};
         if (r == geom::region::RegionSide::Boundary && !on) on = shift;
+    }
+    if (on) return {DomainSide::On, *on};
+    return {DomainSide::Outside, {0.0, 0.0}};
+}
+
+std::vector<FaceDomain::LazyIndex::Part>& FaceDomain::parts() const {
+    LazyIndex& lazy = *index_;
+    std::call_once(lazy.parts_once, [&] {
+        const std::vector<Polygon2>& polygons = outline_.polygons();
+        lazy.parts = std::vector<LazyIndex::Part>(polygons.size());
+        for (std::size_t i = 0; i < polygons.size(); ++i) {
+            // Plain comparisons: a box with a coordinate that is not finite is not kept anyway.
+            geom::ParamBox box{{kInf, -kInf}, {kInf, -kInf}};
+            bool finite = true;
+            for (const Vec2 p : polygons[i].points()) {
+                finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+                box.u = {std::min(box.u.lo, p.x), std::max(box.u.hi, p.x)};
+                box.v = {std::min(box.v.lo, p.y), std::max(box.v.hi, p.y)};
+            }
+            if (finite) lazy.parts[i].box = box;
+        }
+    });
+    return lazy.parts;
+}
+
+ShiftedSide FaceDomain::side_by_polygons(Vec2 uv) const {
+    if (!index_ || indexed() || !std::isfinite(uv.x) || !std::isfinite(uv.y)) return side(uv);
+    const double band = bands(surface(), uv, tolerance()).smaller();
+    if (!(std::isfinite(band) && band >= 0.0)) return side(uv);
+    std::vector<LazyIndex::Part>& parts = this->parts();
+    if (std::any_of(parts.begin(), parts.end(), [](const LazyIndex::Part& part) { return !part.box; })) return side(uv);
+    const std::vector<Polygon2>& polygons = outline_.polygons();
+    // A polygon of more sides than this is placed by an index of its own.
+    constexpr std::size_t kWalked = 32;
+    std::optional<Vec2> on;
+    for (const Vec2 shift : outline_.shifts()) {
+        const Vec2 p = uv + shift;
+        bool near = false;
+        std::int64_t winding = 0;
+        for (std::size_t i = 0; i < polygons.size(); ++i) {
+            LazyIndex::Part& part = parts[i];
+            const geom::ParamBox& box = *part.box;
+            // Beyond the band by far more than a distance's rounding, every side is farther than
+            // the band, and outside the box the polygon winds 0 times.
+            const double scale = 1.0 + std::fmax(std::fmax(std::fabs(p.x), std::fabs(p.y)),
+                                                 std::fmax(std::fmax(std::fabs(box.u.lo), std::fabs(box.u.hi)),
+                                                           std::fmax(std::fabs(box.v.lo), std::fabs(box.v.hi))));
+            const double grow = band * (1.0 + 0x1p-20) + 0x1p-30 * scale;
+            if (!(box.u.lo - grow <= p.x && p.x <= box.u.hi + grow && box.v.lo - grow <= p.y && p.y <= box.v.hi + grow))
+                continue;
+            if (polygons[i].points().size() <= kWalked) {
+                for (const geom::region::Segment2 side : polygons[i].segments()) {
+                    if (band >= geom::region::side_distance(p, side)) near = true;
+                    winding += geom::region::winding_crossing(side, p);
+                }
+                continue;
+            }
+            std::call_once(part.once, [&] { part.index = geom::region::SideIndex::make({&polygons[i], 1}); });
+            near = near || part.index.near_side(p, band);
+            winding += part.index.winding_number(p);
+        }
+        if (near) {
+            if (!on) on = shift;
+        } else if (winding != 0) {
+            return {DomainSide::Inside, shift};
+        }
     }
     if (on) return {DomainSide::On, *on};
     return {DomainSide::Outside, {0.0, 0.0}};

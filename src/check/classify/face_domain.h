@@ -168,6 +168,12 @@ public:
     // The side of (u, v), probing it shifted by whole periods in a fixed order of up to nine
     // shifts: the first probe inside wins, else the first on the boundary band, else outside.
     ShiftedSide side(platform::Vec2 uv) const;
+    // `side` without building the side index when it is not built yet: each polygon whose box,
+    // grown by the boundary band, holds the probe counts by its own sides, and the others, whose
+    // winding number there is 0 and whose sides lie beyond the band, are passed over. The same
+    // answer as `side`, at the cost of a box test per polygon and a walk of the few polygons near
+    // the point: for a few points on a face of many loops, far less than the index.
+    ShiftedSide side_by_polygons(platform::Vec2 uv) const;
     // Whether the loops wind around (u, v) or one of its period shifts, with no band.
     bool winds_around(platform::Vec2 uv) const;
     // `boundary_entity` over the face's edges.
@@ -184,7 +190,18 @@ private:
         std::once_flag once;
         std::atomic<bool> built = false;
         geom::region::SideIndex index;
+        // Per polygon, its box (none with a coordinate that is not finite) and, for a polygon of
+        // many sides, an index of its own, built when a point first comes near it.
+        struct Part {
+            std::optional<geom::ParamBox> box;
+            std::once_flag once;
+            geom::region::SideIndex index;
+        };
+        std::once_flag parts_once;
+        std::vector<Part> parts;
     };
+
+    std::vector<LazyIndex::Part>& parts() const;
 
     FaceDomain(FaceOutline outline, std::shared_ptr<LazyIndex> index)
         : outline_(std::move(outline)), index_(std::move(index)) {}

@@ -24,7 +24,7 @@ std::expected<math::Frame, OpError> face_frame(const topo::Model& model, topo::F
 std::expected<math::Frame, OpError> frame_at(const topo::Model& model, topo::Face face, platform::Vec2 uv) {
     const topo::record::Face* record = NORVE_TRY(model.face(face.id));
     const check::FaceDomain domain = NORVE_TRY(check::FaceDomain::of(model, face.id, record->tolerance));
-    if (domain.side(uv).side == check::DomainSide::Outside)
+    if (domain.side_by_polygons(uv).side == check::DomainSide::Outside)
         return std::unexpected(degenerate(face, QueryReason::OutsideDomain));
     const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(record->surface));
     std::optional<platform::Vec3> normal = surface->normal(uv.x, uv.y);

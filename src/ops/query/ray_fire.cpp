@@ -227,7 +227,7 @@ std::expected<void, OpError> face_candidates(const topo::Model& model, topo::Fac
     }
     for (const geom::CurveSurfaceHit& hit : hits->hits) {
         if (!(hit.t >= -tolerance)) continue;
-        const check::DomainSide side = domain.side(hit.uv).side;
+        const check::DomainSide side = domain.side_by_polygons(hit.uv).side;
         if (side == check::DomainSide::Outside) continue;
         const std::optional<topo::Shape> on = NORVE_TRY(domain.boundary_entity(model, hit.point));
         if (!on && side == check::DomainSide::On && !domain.winds_around(hit.uv)) continue;
@@ -275,7 +275,7 @@ std::expected<bool, OpError> lies_in_face(const topo::Model& model, const topo::
     for (const double m : tests) {
         auto foot = domain.surface().project(origin + m * direction);
         if (!foot) continue;
-        if (domain.side(foot->uv).side != check::DomainSide::Outside) return true;
+        if (domain.side_by_polygons(foot->uv).side != check::DomainSide::Outside) return true;
     }
     return false;
 }

@@ -46,12 +46,17 @@ struct Faces {
 
     // The rectangle [u0, u1] × [v0, v1] run counter-clockwise (clockwise when `hole`).
     Loop rectangle(const geom::Surface& surface, double u0, double u1, double v0, double v1, bool hole = false) {
-        const std::vector<Vec2> uv{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+        return polygon(surface, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, hole);
+    }
+
+    // The polygon through `uv` in its order (the other way round when `hole`), by line pcurves.
+    Loop polygon(const geom::Surface& surface, const std::vector<Vec2>& uv, bool hole = false) {
+        const std::size_t n = uv.size();
         std::vector<topo::VertexId> v;
         for (const Vec2 p : uv) v.push_back(vertex(surface.point(p.x, p.y)));
         Loop loop;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const std::size_t i = hole ? (4 - k) % 4 : k, j = hole ? (3 - k) % 4 : (k + 1) % 4;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = hole ? (n - k) % n : k, j = hole ? n - 1 - k : (k + 1) % n;
             const topo::EdgeId e = line_edge(v[i], v[j]);
             const double length = (*model.edge(e))->geometry.range().hi();
             const topo::Curve2Id p = model.add_curve2(geom::Line2{uv[i], (uv[j] - uv[i]) / length});
@@ -203,6 +208,54 @@ TEST(FaceDomain, PeriodShiftsInTheirFixedOrder) {
         EXPECT_EQ(c.domain->side(c.uv), c.side) << c.name;
         EXPECT_EQ(c.domain->winds_around(c.uv), c.side.side == DomainSide::Inside) << c.name;
     }
+}
+
+// Without the index, a point is placed by the polygons near it alone, with the index's answer:
+// on a grid through the loops' sides and corners, and at the band's edge on either side of it,
+// over a plane with a grid of holes (two of them overlapping, so the winding reaches -1 there,
+// and one of many sides),
+// a cylinder's face wider than its period and a torus's face, whose shifted copies are probed.
+TEST(FaceDomain, SideByPolygonsAnswersAsTheIndexDoes) {
+    Faces f;
+    std::vector<Loop> plate{f.rectangle(kPlane, 0, 10, 0, 10)};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (i < 3 || j > 0) plate.push_back(f.rectangle(kPlane, 1 + 2 * i, 2 + 2 * i, 1 + 2 * j, 2 + 2 * j, true));
+    plate.push_back(f.rectangle(kPlane, 1.5, 2.5, 1.5, 2.5, true));
+    // A hole of many sides, which gets an index of its own.
+    std::vector<Vec2> round;
+    for (int k = 0; k < 48; ++k) round.push_back(Vec2{8.5, 1.5} + 0.75 * Vec2{std::cos(k * kPi / 24), std::sin(k * kPi / 24)});
+    plate.push_back(f.polygon(kPlane, round, true));
+    struct Face {
+        const char* name;
+        topo::FaceId id;
+        double tolerance;
+    };
+    const Face faces[] = {
+        {"plate", f.face(kPlane, std::move(plate)), 1e-3},
+        {"wide cylinder face", f.face(kCylinder, {f.rectangle(kCylinder, 0, 8, 0, 1)}), 1e-3},
+        {"torus face", f.face(kTorus, {f.rectangle(kTorus, 1, 2, 1, 2)}), 1e-7},
+    };
+    std::size_t inside = 0, on = 0, outside = 0;
+    for (const Face& face : faces) {
+        const FaceDomain unindexed = FaceDomain::of(f.model, face.id, face.tolerance).value();
+        const FaceDomain indexed = FaceDomain::of(f.model, face.id, face.tolerance).value();
+        const geom::ParamBox box = *indexed.uv_box();
+        for (double u = box.u.lo - 1; u <= box.u.hi + 1; u += 0.25)
+            for (double v = box.v.lo - 1; v <= box.v.hi + 1; v += 0.25)
+                for (const double du : {0.0, 1.0, -1.0})
+                    for (const double scale : {1.0, 1.0 - 1e-9, 1.0 + 1e-9, 2.0}) {
+                        const double band = bands(indexed.surface(), {u, v}, face.tolerance).smaller();
+                        const Vec2 uv{u + du * scale * band, v - du * scale * band / 2};
+                        const ShiftedSide want = indexed.side(uv);
+                        EXPECT_EQ(unindexed.side_by_polygons(uv), want) << face.name << " at " << uv.x << ", " << uv.y;
+                        (want.side == DomainSide::Inside ? inside : want.side == DomainSide::On ? on : outside) += 1;
+                    }
+        EXPECT_FALSE(unindexed.indexed()) << face.name;
+    }
+    EXPECT_GT(inside, 100u);
+    EXPECT_GT(on, 100u);
+    EXPECT_GT(outside, 100u);
 }
 
 // A domain read against a later state of its model answers as before, with that model's

@@ -153,11 +153,12 @@ Digests digest_of(const Scene& scene, std::size_t& answers) {
 
 // The answers recorded from the evaluation that builds every face's domain for the tree and
 // solves every pair of edges and faces it visits; the steps from the one that passes over the
-// pairs whose boxes lie beyond the best distance found.
+// pairs whose boxes, or for two circles whose gap, lie beyond the best distance found, and solves
+// a pair of edges once however many pairs of faces bring it up.
 const Digests kDigests[] = {
-    {0xe55a8f0aee6ec914u, 0xffbc62fcaa2435bfu},  // boxes
-    {0xe881e51c959799c5u, 0xb02b210775e90f54u},  // cylinders
-    {0xca0d891a53da61d9u, 0x4b4910a4c5349595u},  // revolved
+    {0xe55a8f0aee6ec914u, 0x49bf81d85a984f77u},  // boxes
+    {0xe881e51c959799c5u, 0x53d306fdf48a6b88u},  // cylinders
+    {0xca0d891a53da61d9u, 0xb829b12830299a9du},  // revolved
 };
 
 TEST(DistanceDigest, EveryQueryAnswersTheSameBits) {

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "geom/surface.h"
+#include "math/axis.h"
 #include "math/periodic.h"
+#include "ops/construct/primitive_cylinder.h"
+#include "ops/sweep/extrude.h"
 #include "ops/query/distance/candidates.h"
 #include "ops/query/distance/distance.h"
 #include "ops/sweep/revolve.h"
@@ -114,6 +118,89 @@ TEST(DistancePairs, ParallelPlatesChooseTheLowestVertexPair) {
     ASSERT_TRUE(d.b.entity);
     EXPECT_EQ(d.b.entity->id.kind(), topo::EntityKind::Vertex);
     expect_near(d.b.point, d.a.point + Vec3{0, 0, 3}, 1e-12);
+}
+
+// Edges of every kind of curve the tests make: circles of cylinders standing and lying, a box's
+// lines, a slab's ellipse, a revolved half disc's arc and its degenerate pole edge if it has one.
+std::vector<topo::EdgeId> assorted_edges(topo::Model& model) {
+    math::Meter meter;
+    std::vector<topo::Body> bodies{testing::made_box(model, {0, 0, 0}, {4, 3, 2}).body,
+                                   testing::made_cylinder(model, {1, 2, 3}, 2, 5).body,
+                                   testing::made_cylinder(model, {1.5, 2.5, -0.5}, 0.5, 1).body};
+    auto lying = primitive_cylinder(model, *math::Axis::make({-3, 0, 1}, {1, 0.2, 0.1}), 1.5, 4, meter);
+    if (!lying) throw std::runtime_error(lying.error().message());
+    bodies.push_back(lying->body);
+    using norve::testing::profile;
+    const geom::region::ProfileLoop ellipse{geom::region::ProfileLoop::Ellipse{{1, 1}, {0.6, 0.3}, 0.2}};
+    auto slab = sweep::extrude(model, profile(norve::testing::rectangle(3, 2), {ellipse}), {0, 0, 1}, 1, meter);
+    if (!slab) throw std::runtime_error(slab.error().message());
+    bodies.push_back(slab->body);
+    const geom::region::ProfileLoop half_disc{geom::region::ProfileLoop::Path{
+        {0, -1}, {{geom::region::ProfileSegment::ArcTo{{0, 1}, {1, 0}}}, {geom::region::ProfileSegment::LineTo{{0, -1}}}}}};
+    auto ball = sweep::revolve(model, profile(half_disc), *math::Axis::make({0, 0, 0}, {0, 1, 0}), kTwoPi, meter);
+    if (!ball) throw std::runtime_error(ball.error().message());
+    bodies.push_back(ball->body);
+    std::vector<topo::EdgeId> edges;
+    for (const topo::Body body : bodies) {
+        const topo::Closure closure = topo::closure(model, body).value();
+        edges.insert(edges.end(), closure.edges.begin(), closure.edges.end());
+    }
+    return edges;
+}
+
+// A pair of edges solved once answers, asked again either way round, as a fresh solve does.
+TEST(DistancePairs, AnEdgePairSolvedOnceAnswersAgainAsASolve) {
+    topo::Model model;
+    const std::vector<topo::EdgeId> edges = assorted_edges(model);
+    const auto solve = [&](Query& query, topo::EdgeId a, topo::EdgeId b) {
+        std::vector<Candidate> out;
+        const auto done = edge_edge(query, a, b, out);
+        EXPECT_TRUE(done) << done.error().message();
+        return out;
+    };
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i < edges.size(); i += 3)
+        for (std::size_t j = 1; j < edges.size(); j += 4) {
+            math::Meter m1, m2, m3;
+            Query fresh(model, m1), reverse_first(model, m2), twice(model, m3);
+            const std::vector<Candidate> want = solve(fresh, edges[i], edges[j]);
+            solve(reverse_first, edges[j], edges[i]);
+            EXPECT_EQ(solve(reverse_first, edges[i], edges[j]), want) << i << ", " << j;
+            solve(twice, edges[i], edges[j]);
+            EXPECT_EQ(solve(twice, edges[i], edges[j]), want) << i << ", " << j;
+            ++pairs;
+        }
+    EXPECT_GT(pairs, 50u);
+}
+
+// Two circular edges that `edges_apart` passes over give no candidate within the reach, for a
+// reach just above, at and below the least candidate distance; and some are passed over.
+TEST(DistancePairs, CircularEdgesApartGiveNothingWithinReach) {
+    topo::Model model;
+    const std::vector<topo::EdgeId> edges = assorted_edges(model);
+    const double tol = model.precision().default_tolerance;
+    std::size_t apart = 0, kept = 0;
+    for (const topo::EdgeId a : edges)
+        for (const topo::EdgeId b : edges) {
+            math::Meter meter;
+            Query solver(model, meter);
+            std::vector<Candidate> found;
+            ASSERT_TRUE(edge_edge(solver, a, b, found));
+            double least = platform::kInf;
+            for (const Candidate& c : found) least = std::fmin(least, c.distance);
+            for (const double reach : {least * 1.5 + 0.1, least + 1e-12, least, least - 1e-9, least / 2, 0.0}) {
+                Query query(model, meter);
+                query.offer({{Foot{}, Foot{}, reach - tol, false}}, 0);
+                if (!query.edges_apart(a, b)) {
+                    ++kept;
+                    continue;
+                }
+                ++apart;
+                EXPECT_GT(least, query.reach()) << a.index << ", " << b.index << " at reach " << reach;
+            }
+        }
+    EXPECT_GT(apart, 50u);
+    EXPECT_GT(kept, 100u);
 }
 
 TEST(DistancePairs, EdgesAndFacesAgainstEachOther) {

@@ -105,6 +105,67 @@ const std::optional<math::Aabb>& Query::face_box(topo::FaceId face) {
     return face_boxes_.emplace(face, box).first->second;
 }
 
+const std::optional<Query::Round>& Query::round(topo::EdgeId edge) {
+    if (const auto found = rounds_.find(edge); found != rounds_.end()) return found->second;
+    std::optional<Round> made;
+    if (auto record = model_.edge(edge); record && (*record)->geometry.curve()) {
+        const topo::record::Edge& e = **record;
+        auto start = model_.vertex(e.start);
+        auto end = model_.vertex(e.end);
+        if (auto curve = model_.curve(*e.geometry.curve()); curve && start && end)
+            if (const auto* circle = geom::get_if<geom::Circle>(&**curve))
+                made = Round{circle->frame.origin(), circle->frame.z(), std::fabs(circle->radius),
+                             {(*start)->point, (*end)->point}};
+    }
+    return rounds_.emplace(edge, made).first->second;
+}
+
+namespace {
+
+using platform::Vec3;
+
+// The distance from p to the circle.
+double to_circle(Vec3 p, Vec3 centre, Vec3 normal, double radius) {
+    const Vec3 w = p - centre;
+    const double h = w.dot(normal);
+    const double across = (w - normal * h).norm();
+    return std::hypot(h, across - radius);
+}
+
+// How far the points of circle b lie at least from the sphere of circle a: from the range of
+// their distances to a's centre, which b's offset along and across its own axis gives.
+double off_sphere(Vec3 ca, double ra, Vec3 cb, Vec3 nb, double rb) {
+    const Vec3 w = cb - ca;
+    const double h = w.dot(nb);
+    const double across = (w - nb * h).norm();
+    const double nearest = std::hypot(h, across - rb), farthest = std::hypot(h, across + rb);
+    return std::fmax(0.0, std::fmax(nearest - ra, ra - farthest));
+}
+
+}  // namespace
+
+bool Query::edges_apart(topo::EdgeId a, topo::EdgeId b) {
+    if (!std::isfinite(reach_)) return false;
+    const std::optional<Round>& ra = round(a);
+    if (!ra) return false;
+    const std::optional<Round>& rb = round(b);
+    if (!rb) return false;
+    double gap = std::fmax(off_sphere(ra->centre, ra->radius, rb->centre, rb->normal, rb->radius),
+                           off_sphere(rb->centre, rb->radius, ra->centre, ra->normal, ra->radius));
+    double scale = 1.0 + ra->radius + rb->radius + std::fmax(ra->centre.norm(), rb->centre.norm());
+    for (const Vec3 p : ra->ends) {
+        gap = std::fmin(gap, to_circle(p, rb->centre, rb->normal, rb->radius));
+        for (const Vec3 q : rb->ends) gap = std::fmin(gap, (p - q).norm());
+        scale = std::fmax(scale, 1.0 + p.norm());
+    }
+    for (const Vec3 q : rb->ends) {
+        gap = std::fmin(gap, to_circle(q, ra->centre, ra->normal, ra->radius));
+        scale = std::fmax(scale, 1.0 + q.norm());
+    }
+    // Far above the rounding of the bound and of the candidates' own distances.
+    return gap - 0x1p-30 * scale > reach_;
+}
+
 std::optional<double> in_range(double t, const math::Interval& range, double period) {
     const auto inside = [&](double x) { return range.lo() <= x && x <= range.hi(); };
     if (inside(t)) return t;
@@ -125,8 +186,6 @@ std::expected<std::vector<topo::EdgeId>, OpError> face_edges(const topo::Model& 
 }
 
 namespace {
-
-using platform::Vec3;
 
 Foot vertex_foot(topo::VertexId id, Vec3 point) { return {topo::Shape(topo::Vertex{id}), point, {}}; }
 
@@ -180,7 +239,7 @@ std::expected<void, OpError> face_candidates(Query& query, const Foot& point, to
     for (const auto* list : {&feet->isolated, &feet->continua}) {
         const bool family = list == &feet->continua;
         for (const geom::SurfaceProjection& foot : *list)
-            if (domain->side(foot.uv).side != check::DomainSide::Outside)
+            if (domain->side_by_polygons(foot.uv).side != check::DomainSide::Outside)
                 out.push_back({point, {named, foot.point, foot.uv}, foot.distance, family});
     }
     const std::vector<topo::EdgeId> edges = NORVE_TRY(face_edges(model, face.id));

@@ -3,12 +3,14 @@
 #include <expected>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "check/classify/face_domain.h"
 #include "check/classify/face_tree.h"
 #include "geom/curve.h"
 #include "geom/error.h"
+#include "geom/extrema/records.h"
 #include "math/aabb.h"
 #include "math/control.h"
 #include "math/tolerance.h"
@@ -57,8 +59,32 @@ public:
     bool beyond(const std::optional<math::Aabb>& a, const std::optional<math::Aabb>& b) const;
     const std::optional<math::Aabb>& edge_box(topo::EdgeId edge);
     const std::optional<math::Aabb>& face_box(topo::FaceId face);
+    // Whether every candidate of two edges lies beyond `reach` by a bound their boxes do not see:
+    // for two circular edges, the least of the circles' gap (each circle's distance to the other's
+    // sphere, the farther of the two) and the distances of their end vertices to the other circle
+    // and to each other; false for any other pair.
+    bool edges_apart(topo::EdgeId a, topo::EdgeId b);
+
+    // An edge pair once solved, kept for its later visits: an edge bounds two faces, so a pair of
+    // edges comes up under several pairs of faces, either way round. Filed under the pair in the
+    // order of its curves' keys (`extrema::order::key`; as asked when they are equal): the first
+    // edge's end vertices on the second, the second's on the first (the first's end in `a`), and
+    // the extrema of the two curves in that order (none for a degenerate edge).
+    struct SolvedEdges {
+        std::vector<Candidate> ends_first, ends_second;
+        std::optional<geom::Extrema> extrema;
+    };
+    std::map<std::pair<topo::EdgeId, topo::EdgeId>, SolvedEdges>& solved_edges() { return solved_edges_; }
 
 private:
+    // An edge on a circle, with its end vertices' points.
+    struct Round {
+        platform::Vec3 centre, normal;
+        double radius = 0.0;
+        platform::Vec3 ends[2];
+    };
+    const std::optional<Round>& round(topo::EdgeId edge);
+
     // The face's box for a tree: its held domain's, else its outline's, built once.
     std::optional<math::Aabb> tree_box(topo::FaceId face);
 
@@ -69,6 +95,8 @@ private:
     double reach_ = platform::kInf;
     std::map<topo::EdgeId, std::optional<math::Aabb>> edge_boxes_;
     std::map<topo::FaceId, std::optional<math::Aabb>> face_boxes_;
+    std::map<topo::EdgeId, std::optional<Round>> rounds_;
+    std::map<std::pair<topo::EdgeId, topo::EdgeId>, SolvedEdges> solved_edges_;
 };
 
 // `t` when lo ≤ t ≤ hi, else on a curve of period p > 0 the first of t + p and t − p that lies

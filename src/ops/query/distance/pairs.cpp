@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "geom/extrema/curve_curve.h"
+#include "geom/extrema/order.h"
 #include "geom/extrema/curve_surface/curve_surface.h"
 #include "geom/extrema/surface_surface/surface_surface.h"
 #include "geom/intersect/surfaces/intersect_surfaces.h"
 #include "geom/surface.h"
 #include "ops/geometry_error.h"
+#include "platform/fault.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
 #include "topo/held.h"
@@ -34,7 +36,10 @@ math::Tolerance pair_tolerance(const topo::Model& model, double a, double b) {
     return {platform::larger(a, b), model.precision().angular_tolerance};
 }
 
-bool in_face(const check::FaceDomain& domain, Vec2 uv) { return domain.side(uv).side != check::DomainSide::Outside; }
+// Placed by the polygons near the point: a face's side index costs more than the few points placed.
+bool in_face(const check::FaceDomain& domain, Vec2 uv) {
+    return domain.side_by_polygons(uv).side != check::DomainSide::Outside;
+}
 
 // An edge with a curve: its record, the curve and the curve's period.
 struct CurveEdge {
@@ -64,32 +69,92 @@ std::expected<std::array<Foot, 2>, OpError> end_feet(const topo::Model& model, c
 
 }  // namespace
 
-std::expected<void, OpError> edge_edge(Query& query, topo::EdgeId a, topo::EdgeId b, std::vector<Candidate>& out) {
-    const topo::Model& model = query.model();
-    const topo::record::Edge* ea = NORVE_TRY(model.edge(a));
-    const topo::record::Edge* eb = NORVE_TRY(model.edge(b));
-    const std::array<Foot, 2> a_ends = NORVE_TRY(end_feet(model, *ea));
-    const std::array<Foot, 2> b_ends = NORVE_TRY(end_feet(model, *eb));
-    for (const Foot& foot : a_ends) NORVE_TRY(edge_candidates(query, foot, b, out));
-    NORVE_TRY(swapped_into(out, [&](std::vector<Candidate>& fresh) -> std::expected<void, OpError> {
-        for (const Foot& foot : b_ends) NORVE_TRY(edge_candidates(query, foot, a, fresh));
-        return {};
-    }));
-    if (ea->geometry.is_degenerate() || eb->geometry.is_degenerate()) return {};
+namespace {
 
-    const CurveEdge ca = NORVE_TRY(curve_edge(model, ea));
-    const CurveEdge cb = NORVE_TRY(curve_edge(model, eb));
+// The candidates of the curves' extrema of edges a and b (s on a, t on b) whose parameters lie in
+// the edges' ranges.
+std::expected<void, OpError> extrema_candidates(const topo::Model& model, topo::EdgeId a, topo::EdgeId b,
+                                                const geom::Extrema& extrema, std::vector<Candidate>& out) {
+    const CurveEdge ca = NORVE_TRY(curve_edge(model, NORVE_TRY(model.edge(a))));
+    const CurveEdge cb = NORVE_TRY(curve_edge(model, NORVE_TRY(model.edge(b))));
     const topo::Shape sa(topo::Edge{a}), sb(topo::Edge{b});
-    auto extrema = geom::extrema_curve_curve(*ca.curve, *cb.curve, query.meter(),
-                                             pair_tolerance(model, ea->tolerance, eb->tolerance));
-    if (!extrema) return std::unexpected(geometry_error(std::move(extrema.error()), sa, sb));
-    for (const auto* list : {&extrema->isolated, &extrema->continua}) {
-        const bool family = list == &extrema->continua;
+    for (const auto* list : {&extrema.isolated, &extrema.continua}) {
+        const bool family = list == &extrema.continua;
         for (const geom::ExtremumPair& pair : *list) {
             const std::optional<double> s = ca.in_range(pair.s);
             const std::optional<double> t = cb.in_range(pair.t);
             if (s && t) out.push_back({{sa, pair.p, *s}, {sb, pair.q, *t}, pair.distance, family});
         }
+    }
+    return {};
+}
+
+// The pair solved in the order asked (a's ends on b, then b's on a, then the curves' extrema), so
+// that a failure is the one the pair gives, and filed as (b, a) when `flipped`: the extrema are then
+// those of (b, a), which `extrema_curve_curve` swaps into those of (a, b).
+std::expected<Query::SolvedEdges, OpError> solve_edges(Query& query, topo::EdgeId a, topo::EdgeId b, bool flipped) {
+    const topo::Model& model = query.model();
+    const topo::record::Edge* ea = NORVE_TRY(model.edge(a));
+    const topo::record::Edge* eb = NORVE_TRY(model.edge(b));
+    const std::array<Foot, 2> a_ends = NORVE_TRY(end_feet(model, *ea));
+    const std::array<Foot, 2> b_ends = NORVE_TRY(end_feet(model, *eb));
+    std::vector<Candidate> a_on_b, b_on_a;
+    for (const Foot& foot : a_ends) NORVE_TRY(edge_candidates(query, foot, b, a_on_b));
+    for (const Foot& foot : b_ends) NORVE_TRY(edge_candidates(query, foot, a, b_on_a));
+    Query::SolvedEdges solved;
+    const auto file = [&](std::vector<Candidate>& first, std::vector<Candidate>& second) {
+        solved.ends_first = std::move(first);
+        solved.ends_second.reserve(second.size());
+        for (const Candidate& c : second) solved.ends_second.push_back(c.swapped());
+    };
+    flipped ? file(b_on_a, a_on_b) : file(a_on_b, b_on_a);
+    if (ea->geometry.is_degenerate() || eb->geometry.is_degenerate()) return solved;
+
+    const CurveEdge ca = NORVE_TRY(curve_edge(model, ea));
+    const CurveEdge cb = NORVE_TRY(curve_edge(model, eb));
+    const math::Tolerance tolerance = pair_tolerance(model, ea->tolerance, eb->tolerance);
+    auto extrema = flipped ? geom::extrema_curve_curve(*cb.curve, *ca.curve, query.meter(), tolerance)
+                           : geom::extrema_curve_curve(*ca.curve, *cb.curve, query.meter(), tolerance);
+    if (!extrema) return std::unexpected(geometry_error(std::move(extrema.error()), topo::Edge{a}, topo::Edge{b}));
+    solved.extrema = *std::move(extrema);
+    return solved;
+}
+
+void append_swapped(const std::vector<Candidate>& from, std::vector<Candidate>& out) {
+    for (const Candidate& c : from) out.push_back(c.swapped());
+}
+
+}  // namespace
+
+std::expected<void, OpError> edge_edge(Query& query, topo::EdgeId a, topo::EdgeId b, std::vector<Candidate>& out) {
+    const topo::Model& model = query.model();
+    const topo::record::Edge* ea = NORVE_TRY(model.edge(a));
+    const topo::record::Edge* eb = NORVE_TRY(model.edge(b));
+    // The order of the curves' keys; a degenerate edge has no curve and keeps the order asked. A
+    // curve that does not resolve is the solve's to report, in its own order.
+    bool flipped = false;
+    if (!ea->geometry.is_degenerate() && !eb->geometry.is_degenerate()) {
+        const auto curve_a = model.curve(*ea->geometry.curve());
+        const auto curve_b = model.curve(*eb->geometry.curve());
+        if (!curve_a || !curve_b) {
+            NORVE_TRY(solve_edges(query, a, b, false));
+            throw InternalFault("an edge pair was solved with a curve that does not resolve");
+        }
+        flipped = geom::extrema::order::key(**curve_b) < geom::extrema::order::key(**curve_a);
+    }
+    const std::pair<topo::EdgeId, topo::EdgeId> filed = flipped ? std::pair{b, a} : std::pair{a, b};
+    auto& solved = query.solved_edges();
+    auto found = solved.find(filed);
+    if (found == solved.end()) found = solved.emplace(filed, NORVE_TRY(solve_edges(query, a, b, flipped))).first;
+    const Query::SolvedEdges& held = found->second;
+    if (!flipped) {
+        out.insert(out.end(), held.ends_first.begin(), held.ends_first.end());
+        out.insert(out.end(), held.ends_second.begin(), held.ends_second.end());
+        if (held.extrema) NORVE_TRY(extrema_candidates(model, a, b, *held.extrema, out));
+    } else {
+        append_swapped(held.ends_second, out);
+        append_swapped(held.ends_first, out);
+        if (held.extrema) NORVE_TRY(extrema_candidates(model, a, b, geom::swapped(*held.extrema), out));
     }
     return {};
 }
@@ -104,7 +169,7 @@ std::expected<void, OpError> edge_face(Query& query, topo::EdgeId edge, topo::Fa
     for (const topo::EdgeId other : face_boundary) {
         query.offer(out, offered);
         offered = out.size();
-        if (query.beyond(query.edge_box(edge), query.edge_box(other))) continue;
+        if (query.beyond(query.edge_box(edge), query.edge_box(other)) || query.edges_apart(edge, other)) continue;
         NORVE_TRY(edge_edge(query, edge, other, out));
     }
     if (e->geometry.is_degenerate()) return {};
