@@ -5,7 +5,8 @@ the rounds) of
 - `check(plate, "full")` of that plate;
 - `extrude` of a rectangle with two round holes;
 - `distance` between the plate and a cylinder standing over it;
-- the bolt circle: a disc with 50 holes on a circle, its `cut_many` and its full check.
+- the bolt circle: a disc with 50 holes on a circle, its `cut_many` and its full check;
+- `interference` of two boxes sharing a unit cube, and of two boxes whose faces touch.
 
 Run after a build, from the checkout's root, with the package to time on the path:
 
@@ -24,6 +25,14 @@ ray reaches); the check, chording every face at the parametric tolerance and its
 second chording of each loop; the extrusion, its two holes chorded into some 7,000 sides each
 and the sides collected; the distance, the plate's classifier (every face's domain) and the
 circle pairs under the cylinder, which lie at the least distance.
+
+Then the rays and the distance again, main and this build in turn, three rounds of five: 100 rays
+38.5, 39.1, 43.2 to 12.2, 12.5, 12.4; plate to cylinder 77.3, 65.5, 63.4 to 20.3, 20.1, 18.3;
+interference of the overlapping boxes 0.73, 0.63, 0.55 to 0.59, 0.59, 0.55 and of the touching
+ones 1.42, 1.67, 1.42 to 1.41, 1.47, 1.34 (instructions: a ray 2.9 to 1.2 million, the distance
+493 to 125 million). What is left: of a ray, every face's enclosing box, built per call; of the
+distance, the plate's classifier chording every face to place the cylinder's vertices, and the
+circle pairs under the cylinder at the least distance, solved once each.
 """
 import statistics
 import sys
@@ -82,6 +91,9 @@ def main():
 
     disc, bolts = bolt_circle(model)
     drilled = model.cut_many(disc, bolts)[0]
+    box_a, _ = model.primitive_box((30, 0, 0), (32, 2, 2))
+    box_b, _ = model.primitive_box((31, 1, 1), (33, 3, 3))
+    box_c, _ = model.primitive_box((32, 0, 0), (34, 2, 2))
 
     rows = [
         ("ray_fire, 100 rays", lambda: rays(model, plate)),
@@ -90,6 +102,8 @@ def main():
         ("distance, plate/cylinder", lambda: model.distance(plate, cylinder).distance),
         ("cut_many, bolt circle", lambda: len(model.faces(model.cut_many(disc, bolts)[0]))),
         ("check full, bolt circle", lambda: len(model.check(drilled, "full").violations)),
+        ("interference, overlapping", lambda: model.interference(box_a, box_b)),
+        ("interference, touching", lambda: model.interference(box_a, box_c)),
     ]
     for name, work in rows:
         median, least, found = timed(rounds, work)
