@@ -3,11 +3,13 @@
 // another operand's edge) or laid onto the other face as images.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
 #include <variant>
 
+#include "check/classify/classifier.h"
 #include "check/classify/face_domain.h"
 #include "math/aabb_pairs.h"
 #include "ops/boolean/pave/coincident.h"
@@ -243,10 +245,66 @@ bool on_tangent_curve(const FacePair& pair, platform::Vec3 point, double toleran
     });
 }
 
+// Whether an edge lying on a face only touches it: the points of the face a little beside the
+// edge's middle, on either side of it, fall on the same side of the edge's operand (both inside
+// or both outside), so the face's pieces there are one and the edge splits nothing. A face
+// touched along an operand's edge, as a plane tangent to a wall along its edge, would otherwise
+// hold the edge alone, reached by nothing else. The steps grow as `beside` probes of the result
+// stage do, since a touching face stays within tolerance of the edge for a while; a probe that
+// leaves the face, lies on the operand's boundary or does not evaluate leaves the edge laid.
+class Touching {
+public:
+    explicit Touching(const Paired& paired) : paired_(paired), classifiers_(paired.bodies.size()) {}
+
+    std::expected<bool, OpError> only(std::size_t operand, const EdgeInfo& edge, double t, const FaceInfo& face) {
+        const geom::CurveEval along = edge.curve->eval(t);
+        const auto foot = face.surface->project(along.point);
+        if (!foot) return false;
+        const geom::SurfaceEval at = face.surface->eval(foot->uv.x, foot->uv.y);
+        const platform::Vec3 n = at.du.cross(at.dv);
+        const platform::Vec3 across = n.cross(along.d1);
+        // The (u, v) step of unit length across the edge: the least-squares solve against du, dv.
+        const double a = at.du.dot(at.du), b = at.du.dot(at.dv), c = at.dv.dot(at.dv);
+        const double det = a * c - b * b, length = across.norm();
+        if (!(det > 0.0) || !(length > 0.0) || !std::isfinite(det) || !std::isfinite(length)) return false;
+        const double pu = across.dot(at.du), pv = across.dot(at.dv);
+        const platform::Vec2 unit{(c * pu - b * pv) / (det * length), (a * pv - b * pu) / (det * length)};
+        const check::Classifier* classifier = NORVE_TRY(of(operand));
+        double step = 1e3 * paired_.precision.default_tolerance;
+        for (int k = 0; k < 3; ++k, step *= 10.0) {
+            std::optional<check::Location::Kind> sides[2];
+            for (int s = 0; s < 2; ++s) {
+                const platform::Vec2 uv = foot->uv + (s == 0 ? step : -step) * unit;
+                if (face.domain.side(uv).side != check::DomainSide::Inside) return false;
+                const auto where = classifier->classify(face.surface->point(uv.x, uv.y));
+                if (!where) return false;
+                if (where->kind != check::Location::Kind::Boundary) sides[s] = where->kind;
+            }
+            if (sides[0] && sides[1]) return *sides[0] == *sides[1];
+        }
+        return false;
+    }
+
+private:
+    std::expected<const check::Classifier*, OpError> of(std::size_t operand) {
+        std::optional<check::Classifier>& slot = classifiers_.at(operand);
+        if (!slot) {
+            auto made = check::Classifier::of_body(*paired_.model, paired_.bodies.at(operand));
+            if (!made) return std::unexpected(OpError(made.error()));
+            slot = std::move(*made);
+        }
+        return &*slot;
+    }
+
+    const Paired& paired_;
+    std::vector<std::optional<check::Classifier>> classifiers_;
+};
+
 // Every block of an edge lying on a face of another operand, unless the edge bounds a face
 // coincident with it (the pairs did it) or its faces touch that face along a tangent curve
 // through the edge's middle: an image, or the common block the pairs made.
-std::expected<void, OpError> lay_edges_on_faces(Reading& in, const Meetings& meetings, Made& made) {
+std::expected<void, OpError> lay_edges_on_faces(Reading& in, const Meetings& meetings, Made& made,
+                                                Touching& touching) {
     const Paired& b = in.paired;
     if (meetings.edges_on_faces.empty()) return {};
     // Per face id, the operands whose records hold it, ascending, each with its first record.
@@ -293,6 +351,7 @@ std::expected<void, OpError> lay_edges_on_faces(Reading& in, const Meetings& mee
         });
         if (carried) continue;
         for (const Block& block : blocks_of(in.paves, *edge)) {
+            if (NORVE_TRY(touching.only(o, *edge, 0.5 * block.t0 + 0.5 * block.t1, *face))) continue;
             const auto match = NORVE_TRY(in.matching(o, *edge, block, *face, made.holders));
             if (!match) {
                 made.add(NORVE_TRY(image(in.fitter, *first->second, o, *edge, *first->first, *face, block)), block);
@@ -307,7 +366,8 @@ std::expected<void, OpError> lay_edges_on_faces(Reading& in, const Meetings& mee
 
 // Every edge block a section segment runs along laid onto the pair's other face, unless an image
 // of it there was already made.
-std::expected<void, OpError> lay_section_blocks(Reading& in, const Sections& sections, Made& made) {
+std::expected<void, OpError> lay_section_blocks(Reading& in, const Sections& sections, Made& made,
+                                                Touching& touching) {
     const Paired& b = in.paired;
     for (const Along& along : sections.blocks) {
         const auto [fa, fb] = b.pair_infos(along.pair);
@@ -318,6 +378,7 @@ std::expected<void, OpError> lay_section_blocks(Reading& in, const Sections& sec
         const EdgeInfo* edge = b.edge_record(along.operand, along.edge);
         if (!edge) continue;
         if (made.laid_on(along.edge, along.block.index, other.face)) continue;
+        if (NORVE_TRY(touching.only(along.operand, *edge, middle(along.block), other))) continue;
         made.add(NORVE_TRY(image(in.fitter, along.pair, along.operand, *edge, own, other, along.block)), along.block);
     }
     return {};
@@ -459,8 +520,9 @@ std::expected<Laid, OpError> coincident(const Paired& paired, const Meetings& me
     Reading in{paired, meetings.overlapping_edges, paves, Fitter{paired, vertices, paves, meter}};
     Made made(paired, vertices);
     NORVE_TRY(coincident_pairs(in, made));
-    NORVE_TRY(lay_edges_on_faces(in, meetings, made));
-    NORVE_TRY(lay_section_blocks(in, sections, made));
+    Touching touching(paired);
+    NORVE_TRY(lay_edges_on_faces(in, meetings, made, touching));
+    NORVE_TRY(lay_section_blocks(in, sections, made, touching));
     for (const Raise& r : made.raises) {
         std::optional<std::size_t> raised;
         if (const auto* paved = std::get_if<End::Paved>(&r.end.value))

@@ -135,18 +135,28 @@ private:
                 return std::unexpected(
                     classify_fault(setup_.model, setup_.operands.bodies[j], piece.face.id, where.error()));
             check::Location at = *where;
-            if (at.kind == check::Location::Kind::Boundary && at.shape.id.get_if<topo::VertexId>())
-                at = NORVE_TRY(beside_vertex(piece, j, at));
+            if (at.kind == check::Location::Kind::Boundary && touches_alone(piece, at.shape))
+                at = NORVE_TRY(beside(piece, j, at));
             if (at.kind == check::Location::Kind::Inside) piece.inside[j] = 1;
             if (at.kind == check::Location::Kind::Boundary) piece.boundary.emplace_back(j, at.shape);
         }
         return {};
     }
 
-    // A piece's point on a vertex of operand j that touches the face there alone: no section
-    // crosses the piece, so every other point of it lies on one side of operand j, which points a
-    // little beside it in (u, v) tell. Where none of them decides, the vertex stays the answer.
-    std::expected<check::Location, OpError> beside_vertex(const Piece& piece, std::size_t j,
+    // Whether the piece's point lies on a vertex, or on an edge with no tangent partner of the
+    // face: an entity that touches the face there alone (the paving lays no edge that only
+    // touches a face).
+    bool touches_alone(const Piece& piece, const topo::Shape& on) const {
+        if (on.id.get_if<topo::VertexId>()) return true;
+        const auto* edge = on.id.get_if<topo::EdgeId>();
+        return edge && !tangent_partner(setup_, lookup_, piece.operand, piece.face.id, *edge);
+    }
+
+    // A piece's point on a vertex or edge of operand j that touches the face there alone: no
+    // section crosses the piece, so every other point of it lies on one side of operand j, which
+    // points a little beside it in (u, v) tell. Where none of them decides, the entity stays the
+    // answer.
+    std::expected<check::Location, OpError> beside(const Piece& piece, std::size_t j,
                                                           const check::Location& on) {
         const topo::record::Face* face = NORVE_TRY(setup_.model.face(piece.face.id));
         const topo::Held<geom::Surface> surface = NORVE_TRY(setup_.model.surface(face->surface));

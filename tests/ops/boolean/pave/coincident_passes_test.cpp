@@ -224,7 +224,8 @@ TEST(Image, AMidpointOnTheOtherFacesBoundaryBandIsLaidOnlyWhenTheLoopsWindAround
 TEST(Coincident, AnEdgeOnAFaceItsFacesTouchAlongATangentCurveThroughItsMiddleIsNotLaid) {
     // The cylinder's seam, the line x = 1, y = 0, lies on the box's face x = 1, which the
     // cylinder's side touches along it. With the same curve counted as a crossing, the seam is
-    // laid onto the face.
+    // still not laid: the face's points beside it are outside the cylinder on both sides, so it
+    // splits nothing there.
     for (const bool tangent : {true, false}) {
         const char* name = tangent ? "a tangent curve" : "a crossing curve";
         topo::Model model;
@@ -254,7 +255,7 @@ TEST(Coincident, AnEdgeOnAFaceItsFacesTouchAlongATangentCurveThroughItsMiddleIsN
         ASSERT_TRUE(b.coincident()) << name;
         std::size_t laid = 0;
         for (const EdgeImage& i : b.laid.images) laid += i.edge == seam.edge ? 1 : 0;
-        EXPECT_EQ(laid, tangent ? 0u : 1u) << name;
+        EXPECT_EQ(laid, 0u) << name;
     }
 }
 
@@ -332,8 +333,9 @@ TEST(Coincident, AnEdgeOnAFaceMatchingABlockACommonBlockPairsEitherWayRoundIsNot
 }
 
 TEST(Coincident, ASectionBlockIsLaidUnlessAnImageLaysItOnTheSameFace) {
-    // The second box is the first turned an eighth round the x axis and stood on its edge on the
-    // first's top face; the edge gets a section block on the pair of its second face with the top.
+    // The second box is the first turned a sixteenth round the x axis, its edge along x on the
+    // first's top face, its bottom dipping below the top and its side rising above it (so that the
+    // edge parts the top); the edge gets a section block on the pair of its second face with the top.
     struct Case {
         const char* name;
         bool on_face;  // the edge also listed as lying on the top face
@@ -342,7 +344,7 @@ TEST(Coincident, ASectionBlockIsLaidUnlessAnImageLaysItOnTheSameFace) {
         topo::Model model;
         const topo::Body below = ops::testing::paving_box(model, {-1, -1, -1}, {2, 1, 0});
         const topo::Body cube = ops::testing::paving_box(model, {0, 0, 0}, {1, 1, 1});
-        const double sine = std::sin(kPi / 8), cosine = std::cos(kPi / 8);
+        const double sine = std::sin(-kPi / 16), cosine = std::cos(-kPi / 16);
         math::Meter meter;
         const topo::Body tilted =
             ok(transform(model, cube, math::Isometry({sine, 0, 0, cosine}, {0, 0, 0}), meter)).body;

@@ -175,32 +175,49 @@ TEST(Coincident, ABoxStandingOnALargerFaceLaysItsBottomEdgesOntoThatFace) {
 }
 
 TEST(Coincident, AnEdgeOnAFaceAlongWhichItsFacesCrossIsLaidOnceThroughItsFirstFacesPair) {
-    // The second box is the first turned an eighth round the x axis and stood on its edge on the
-    // first's top face: that edge lies on the top face, its two faces cross it there.
-    topo::Model model;
-    const topo::Body below = ops::testing::paving_box(model, {-1, -1, -1}, {2, 1, 0});
-    const topo::Body cube = ops::testing::paving_box(model, {0, 0, 0}, {1, 1, 1});
-    const double s = std::sin(kPi / 8), c = std::cos(kPi / 8);
-    math::Meter meter;
-    const topo::Body tilted = ok(transform(model, cube, math::Isometry({s, 0, 0, c}, {0, 0, 0}), meter)).body;
-    const std::vector<topo::Body> bodies{below, tilted};
-    PavingSteps b = before_coincident(model, bodies);
-    const EdgeInfo& on = edge_between(b, 1, {0, 0, 0}, {1, 0, 0});
-    const FaceInfo& top = flat_face_at(b, 0, 2, 0.0);
-    ASSERT_NE(std::find(b.meetings.edges_on_faces.begin(), b.meetings.edges_on_faces.end(), std::pair{on.edge, top.face}),
-              b.meetings.edges_on_faces.end());
-    ASSERT_TRUE(b.coincident());
-    EXPECT_TRUE(b.laid.common_blocks.empty());
-    ASSERT_EQ(b.laid.images.size(), 1u) << "the section segments along it lay it no second time";
-    const EdgeImage& i = b.laid.images[0];
-    EXPECT_EQ(i.edge, on.edge);
-    EXPECT_EQ(i.operand, 1u);
-    EXPECT_EQ(i.face_operand, 0u);
-    const FacePair& pair = b.paired.pairs.at(i.pair);
-    EXPECT_EQ(pair.faces[0], top.face);
-    EXPECT_EQ(pair.faces[1], b.paired.faces[1].at(b.paired.edge_faces[1].at(on.edge).front()).face)
-        << "the pair of the edge's first face";
-    EXPECT_TRUE(traces(i.pcurve, top, *on.curve, i.t0, i.t1));
+    // The second box is the first turned round the x axis so that its edge along x lies on the
+    // first's top face. Turned an eighth, it stands on that edge: its faces rise from the top on
+    // one side, the top's points beside the edge are outside it on both sides, and the edge, which
+    // splits nothing there, is not laid. Turned a sixteenth the other way, its bottom dips below the
+    // top and its side rises above it: the edge parts the top's points inside it from those
+    // outside, and is laid once.
+    struct Case {
+        const char* name;
+        double angle;
+        bool laid;
+    };
+    for (const Case& k : {Case{"standing on its edge", kPi / 4, false}, Case{"dipping through the face", -kPi / 8, true}}) {
+        topo::Model model;
+        const topo::Body below = ops::testing::paving_box(model, {-1, -1, -1}, {2, 1, 0});
+        const topo::Body cube = ops::testing::paving_box(model, {0, 0, 0}, {1, 1, 1});
+        const double s = std::sin(k.angle / 2), c = std::cos(k.angle / 2);
+        math::Meter meter;
+        const topo::Body tilted = ok(transform(model, cube, math::Isometry({s, 0, 0, c}, {0, 0, 0}), meter)).body;
+        const std::vector<topo::Body> bodies{below, tilted};
+        PavingSteps b = before_coincident(model, bodies);
+        const EdgeInfo& on = edge_between(b, 1, {0, 0, 0}, {1, 0, 0});
+        const FaceInfo& top = flat_face_at(b, 0, 2, 0.0);
+        ASSERT_NE(std::find(b.meetings.edges_on_faces.begin(), b.meetings.edges_on_faces.end(),
+                            std::pair{on.edge, top.face}),
+                  b.meetings.edges_on_faces.end())
+            << k.name;
+        ASSERT_TRUE(b.coincident()) << k.name;
+        EXPECT_TRUE(b.laid.common_blocks.empty()) << k.name;
+        if (!k.laid) {
+            EXPECT_TRUE(b.laid.images.empty()) << k.name;
+            continue;
+        }
+        ASSERT_EQ(b.laid.images.size(), 1u) << k.name << ": the section segments along it lay it no second time";
+        const EdgeImage& i = b.laid.images[0];
+        EXPECT_EQ(i.edge, on.edge) << k.name;
+        EXPECT_EQ(i.operand, 1u) << k.name;
+        EXPECT_EQ(i.face_operand, 0u) << k.name;
+        const FacePair& pair = b.paired.pairs.at(i.pair);
+        EXPECT_EQ(pair.faces[0], top.face) << k.name;
+        EXPECT_EQ(pair.faces[1], b.paired.faces[1].at(b.paired.edge_faces[1].at(on.edge).front()).face)
+            << k.name << ": the pair of the edge's first face";
+        EXPECT_TRUE(traces(i.pcurve, top, *on.curve, i.t0, i.t1)) << k.name;
+    }
 }
 
 TEST(MatchingBlock, PairsBlocksCutAtTheSameResultVertices) {
