@@ -77,6 +77,23 @@ KINDS = [
 ]
 
 
+# Offsets about the tolerance (1e-7) and the band beyond it in which paving takes a hit or a
+# section that near a face's boundary edge as on the edge; d < 0 overlaps the pair.
+BAND_OFFSETS = (3e-7, 1.5e-7, 1e-7, -1e-7, -1.5e-7, -2e-7, -3e-7)
+
+# As PAIRS, for the band's offsets: two cylinders side by side overlapping by less than the band,
+# once with the larger's seam through the overlap (the seam pierces the smaller's cap within the
+# band of its rim) and once with it on the far side.
+BAND_PAIRS = [
+    ("two cylinders side by side across the larger's seam",
+     lambda m, d: (cylinder(m, (0, 0, 0), (0, 0, 1), 1, 4), cylinder(m, (1.5 + d, 0, 1), (0, 0, 1), 0.5, 4)),
+     4 * math.pi, math.pi, 0.0),
+    ("two cylinders side by side away from the larger's seam",
+     lambda m, d: (cylinder(m, (0, 0, 0), (0, 0, 1), 1, 4), cylinder(m, (-1.5 - d, 0, 1), (0, 0, 1), 0.5, 4)),
+     4 * math.pi, math.pi, 0.0),
+]
+
+
 def assert_valid_or_refused(make, va, vb, shared, moves):
     """Each kind of boolean of the pair made at each move gives the volume the closed form gives
     (conftest.py has its result checked in full) or a refusal that names where it would fail."""
@@ -137,6 +154,11 @@ TILTS = (1e-6, 1e-8, 1e-10, -1e-10, -1e-8, -1e-6)
 @pytest.mark.parametrize("name, make, va, vb, shared", TILTED, ids=[p[0] for p in TILTED])
 def test_tangent_pairs_turned_by_small_angles_give_valid_solids_or_refusals(name, make, va, vb, shared):
     assert_valid_or_refused(make, va, vb, shared, TILTS)
+
+
+@pytest.mark.parametrize("name, make, va, vb, shared", BAND_PAIRS, ids=[p[0] for p in BAND_PAIRS])
+def test_pairs_overlapping_within_the_boundary_band_give_valid_solids_or_refusals(name, make, va, vb, shared):
+    assert_valid_or_refused(make, va, vb, shared, BAND_OFFSETS)
 
 
 def test_shells_touching_at_a_point_are_refused_naming_where():

@@ -438,7 +438,14 @@ std::expected<std::optional<EdgeImage>, OpError> image(const Fitter& fitter, std
     const check::ShiftedSide side = other.domain.side(foot->uv);
     if (side.side == check::DomainSide::Outside) return std::nullopt;
     if (side.side == check::DomainSide::On && !other.domain.winds_around(foot->uv)) return std::nullopt;
-    const double w = platform::larger(own.tolerance, other.tolerance) + edge.tolerance;
+    // A block taken along the face from its boundary band lies off the surface by more than the
+    // tolerances: the fit may stray as far again. Only a block whose middle lies off the surface is
+    // sampled for how far.
+    double off = 0.0;
+    if (foot->distance > 0.25 * edge.tolerance)
+        for (const double t : operands.sample_params(block.t0, block.t1))
+            if (const auto at = other.surface->project(edge.curve->point(t))) off = platform::larger(off, at->distance);
+    const double w = platform::larger(own.tolerance, other.tolerance) + edge.tolerance + 2.0 * off;
     Fitted laid =
         NORVE_TRY(fitter.pcurve_of(other, own.face, *edge.curve, block.t0, block.t1, w, {}, foot->uv + side.shift));
     const double tolerance = platform::larger(edge.tolerance, laid.residual);

@@ -12,6 +12,7 @@
 
 #include "check/classify/face_domain.h"
 #include "geom/intersect/curve_surface.h"
+#include "geom/region/side_index.h"
 #include "math/aabb_pairs.h"
 #include "ops/boolean/pave/meetings.h"
 #include "ops/geometry_error.h"
@@ -171,6 +172,22 @@ void sort_triple_points(std::vector<TriplePoint>& points, std::vector<double>& r
     });
 }
 
+double band_of(const EdgeInfo& edge) { return edge.curve->kind() == geom::CurveKind::Line ? 1.0 : kBand; }
+
+std::optional<BandEdge> band_edge(const Operands& operands, const FaceInfo& face, platform::Vec3 point) {
+    const auto owner = operands.face_operands.find(face.face);
+    if (owner == operands.face_operands.end()) return std::nullopt;
+    std::optional<BandEdge> best;
+    for (const topo::EdgeId id : face.domain.edges()) {
+        const EdgeInfo* e = operands.edge_record(owner->second, id);
+        if (!e || !e->bounds.inflated(operands.precision.max_tolerance).intersects({point, point})) continue;
+        const auto foot = e->curve->project(point);
+        if (!foot || !e->in_range(foot->t) || !(foot->distance <= operands.precision.max_tolerance)) continue;
+        if (!best || foot->distance < best->distance) best = BandEdge{e, foot->distance};
+    }
+    return best;
+}
+
 std::expected<std::optional<EdgeFaceHit>, OpError> land(const Operands& operands, const EdgeInfo& edge,
                                                         const FaceInfo& face, platform::Vec2 uv, platform::Vec3 point,
                                                         double t, bool touch) {
@@ -187,6 +204,16 @@ std::expected<std::optional<EdgeFaceHit>, OpError> land(const Operands& operands
         } else if (!face.domain.winds_around(uv)) {
             return std::nullopt;
         }
+    }
+    // Farther than tolerance from every boundary entity, yet within the band of a curved boundary
+    // edge: on that edge, as the sections take a segment running that near it (the wider band is
+    // asked of the side index first, since most hits lie far from the boundary).
+    if (!boundary) {
+        const double wide = kBand * check::bands(face.domain.surface(), uv, face.domain.tolerance()).smaller();
+        if (face.domain.index().side(uv + side.shift, wide) == geom::region::RegionSide::Boundary)
+            if (const auto near = band_edge(operands, face, point))
+                if (near->distance <= band_of(*near->edge) * platform::larger(near->edge->tolerance, face.tolerance))
+                    boundary = topo::EntityId(near->edge->edge);
     }
     std::optional<topo::VertexId> end;
     if (within(edge.start, point)) {
@@ -227,7 +254,14 @@ std::expected<FoundHits, OpError> find_hits(const Operands& operands, math::Mete
             const auto hit = NORVE_TRY(land(operands, e, f, h.uv, h.point, h.t, h.kind == geom::MeetKind::Tangent));
             if (!hit) continue;
             found.push_back(*hit);
-            radii.push_back(radius);
+            // A hit taken onto a boundary edge from farther than tolerance reaches that far.
+            double reach = radius;
+            if (const auto* bounding = hit->boundary ? hit->boundary->get_if<topo::EdgeId>() : nullptr)
+                if (const auto owner = operands.face_operands.find(f.face); owner != operands.face_operands.end())
+                    if (const EdgeInfo* b = operands.edge_record(owner->second, *bounding))
+                        if (const auto foot = b->curve->project(hit->point))
+                            reach = platform::larger(reach, foot->distance);
+            radii.push_back(reach);
         }
     }
     pave::sort_hits(found, radii);

@@ -57,9 +57,29 @@ struct Meetings {
     std::set<EdgePair> overlapping_edges;  // boundary edges of coincident faces running together
 };
 
+// How many tolerances from a face's curved boundary edge a point is still taken as on it when
+// paving: beyond the tolerance itself, the band in which the face's chorded loops place points on
+// the boundary, wider than the tolerance by the chords' sag, so that a hit and a section segment
+// that near are put on the edge alike and no sliver thinner than the band is made. A straight
+// edge is chorded exactly: its band is its tolerance.
+inline constexpr double kBand = 3.0;
+// `kBand` for a curved edge, 1 for a line.
+double band_of(const EdgeInfo& edge);
+
+// A boundary edge of a face and a point's distance from it.
+struct BandEdge {
+    const EdgeInfo* edge = nullptr;
+    double distance = 0.0;
+};
+// The face's boundary edge nearest the point among those onto whose range it projects within the
+// model's largest tolerance, if any.
+std::optional<BandEdge> band_edge(const Operands& operands, const FaceInfo& face, platform::Vec3 point);
+
 // The hit of a meeting of the edge's curve with the face's surface at curve parameter `t`, or
 // none when t is outside the edge's range or the point outside the face (a point on the
-// boundary band counts when it is on a boundary vertex or edge, or the loops wind around it).
+// boundary band counts when it is on a boundary vertex or edge, or the loops wind around it; one
+// the loops wind around that is no nearer a boundary entity than its tolerance is taken onto the
+// nearest boundary edge, as `band_edge` finds it).
 std::expected<std::optional<EdgeFaceHit>, OpError> land(const Operands& operands, const EdgeInfo& edge,
                                                         const FaceInfo& face, platform::Vec2 uv, platform::Vec3 point,
                                                         double t, bool touch);

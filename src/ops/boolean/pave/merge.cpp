@@ -401,6 +401,16 @@ Paves pave_edges(const Paired& paired, const Meetings& meetings, std::span<const
         const EdgeInfo* e = owner == paired.edge_operands.end() ? nullptr : paired.edge_record(owner->second, h.edge);
         if (e && holds_end(vertices[*h.vertex], *e)) continue;
         proposals.push_back({h.edge, h.t, *h.vertex});
+        // A hit taken onto the face's boundary edge from farther than that edge's tolerance (on
+        // the boundary's band) paves the boundary edge too: nothing else of the edge meets it.
+        const auto* bounding = h.boundary ? h.boundary->get_if<topo::EdgeId>() : nullptr;
+        const auto face_owner = paired.face_operands.find(h.face);
+        if (!bounding || face_owner == paired.face_operands.end()) continue;
+        const EdgeInfo* b = paired.edge_record(face_owner->second, *bounding);
+        if (!b || holds_end(vertices[*h.vertex], *b)) continue;
+        const auto foot = b->curve->project(h.point);
+        if (!foot || foot->distance <= b->tolerance) continue;
+        if (const auto t = b->in_range(foot->t)) proposals.push_back({*bounding, *t, *h.vertex});
     }
     for (const EdgeEdgeHit& x : meetings.crossings) {
         if (!x.vertex) continue;

@@ -153,12 +153,13 @@ bool along_an_edge(const geom::Curve& curve, const Segment& s, std::span<const E
     return false;
 }
 
-// Whether every sample lies on the edge's curve within `w`, its foot inside the block's range
+// Whether every sample lies on the edge's curve within `band_of` the edge times `w` (the band in
+// which paving takes points as on a face's boundary edge), its foot inside the block's range
 // widened by the slack there.
 bool runs_along_block(const EdgeInfo& edge, const Block& block, std::span<const platform::Vec3> samples, double w) {
     return std::all_of(samples.begin(), samples.end(), [&](platform::Vec3 p) {
         const auto foot = edge.curve->project(p);
-        if (!foot || !(foot->distance <= w)) return false;
+        if (!foot || !(foot->distance <= band_of(edge) * w)) return false;
         const std::optional<double> e = edge.in_range(foot->t);
         if (!e) return false;
         const double slack = edge.slack(*e);
@@ -197,17 +198,20 @@ std::expected<std::vector<const EdgeInfo*>, OpError> edges_along(const Paired& p
     return along;
 }
 
-// A block of a boundary edge of one face of the pair, with the result vertices at its two ends.
+// A block of a boundary edge of one face of the pair, with the result vertices at its two ends
+// (none for an operand vertex no result vertex holds), its place among the edge's blocks and
+// their count.
 struct EdgeBlock {
     const FaceSide* side;
     const EdgeInfo* edge;
     Block block;
-    std::array<std::size_t, 2> ends;
+    std::array<std::optional<std::size_t>, 2> ends;
+    std::size_t place = 0;
+    std::size_t count = 0;
 };
 
-// The blocks of every boundary edge of the faces, in face, edge and block order, passing over
-// those with an end that maps to no result vertex (an operand vertex maps to the first result
-// vertex holding it).
+// The blocks of every boundary edge of the faces, in face, edge and block order (an operand
+// vertex at an end maps to the first result vertex holding it).
 std::vector<EdgeBlock> edge_blocks(const Paired& paired, const Paves& paves, std::span<const FaceSide> sides,
                                    const Holders& holders) {
     const auto result_of = [&](const End& end) -> std::optional<std::size_t> {
@@ -219,12 +223,45 @@ std::vector<EdgeBlock> edge_blocks(const Paired& paired, const Paves& paves, std
         for (const topo::EdgeId id : side.face.domain.edges()) {
             const EdgeInfo* edge = paired.edge_record(side.operand, id);
             if (!edge) continue;
-            for (const Block& block : blocks_of(paves, *edge)) {
-                const auto from = result_of(block.from), to = result_of(block.to);
-                if (from && to) out.push_back({&side, edge, block, {*from, *to}});
-            }
+            const std::vector<Block> of_edge = blocks_of(paves, *edge);
+            for (std::size_t k = 0; k < of_edge.size(); ++k)
+                out.push_back({&side, edge, of_edge[k], {result_of(of_edge[k].from), result_of(of_edge[k].to)}, k,
+                               of_edge.size()});
         }
     return out;
+}
+
+// The blocks of one edge of one face, from block `first` on in the edge's order (round past its
+// end when it closes on itself), that lead from one end of the segment to its other end: `first`
+// alone when its ends are the segment's. A chain passes ends that are no stops of the segment's
+// curve, as an edge's own vertex nearer the band of the face's boundary than the curve's
+// tolerance. At most a few blocks; none when no chain that short joins the ends.
+std::vector<std::size_t> chain_between(std::span<const EdgeBlock> blocks, std::size_t first, const Segment& s) {
+    constexpr std::size_t kLongest = 4;
+    const EdgeBlock& start = blocks[first];
+    const auto [from, to] = start.ends;
+    if (from && to && same_ends(*from, *to, s)) return {first};
+    if (!from || (*from != s.v0 && *from != s.v1)) return {};
+    const std::size_t goal = *from == s.v0 ? s.v1 : s.v0;
+    const bool closed = start.edge->start.vertex == start.edge->end.vertex;
+    std::vector<std::size_t> chain{first};
+    std::size_t at = first;
+    while (chain.size() < kLongest) {
+        const EdgeBlock& b = blocks[at];
+        if (b.ends[1] == goal) return chain.size() > 1 ? chain : std::vector<std::size_t>{};
+        std::size_t next = 0;
+        if (b.place + 1 < b.count) {
+            next = at + 1;
+        } else if (closed && b.count > 1) {
+            next = at + 1 - b.count;
+        } else {
+            return {};
+        }
+        if (next == first) return {};
+        chain.push_back(next);
+        at = next;
+    }
+    return blocks[at].ends[1] == goal ? chain : std::vector<std::size_t>{};
 }
 
 }  // namespace
@@ -287,14 +324,25 @@ std::expected<void, OpError> SectionCut::curve(std::size_t pair, std::size_t ind
     // so, and not also along the other face's boundary, the block is recorded for the coincident
     // step.
     const auto on_block = [&](const Segment& s, std::span<const platform::Vec3> samples) {
-        for (const EdgeBlock& e : blocks) {
-            if (!same_ends(e.ends[0], e.ends[1], s)) continue;
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            const std::vector<std::size_t> chain = chain_between(blocks, k, s);
+            if (chain.empty()) continue;
+            const EdgeBlock& e = blocks[k];
             const double w = platform::larger(e.edge->tolerance, sides.tolerance);
-            if (!runs_along_block(*e.edge, e.block, samples, w)) continue;
+            const auto along = [&](platform::Vec3 p) {
+                const platform::Vec3 one[] = {p};
+                return std::any_of(chain.begin(), chain.end(), [&](std::size_t c) {
+                    return runs_along_block(*e.edge, blocks[c].block, one, w);
+                });
+            };
+            // The middle sample first: the ends lie on the block's end vertices.
+            if (!along(samples[samples.size() / 2]) || !std::all_of(samples.begin(), samples.end(), along)) continue;
             const bool bounding = std::all_of(samples.begin(), samples.end(), [&](platform::Vec3 p) {
                 return paired_.along_boundary(pair, e.side->other, p);
             });
-            if (!bounding) made_.blocks.push_back({e.block, pair, e.side->operand, e.edge->edge});
+            if (!bounding)
+                for (const std::size_t c : chain)
+                    made_.blocks.push_back({blocks[c].block, pair, e.side->operand, e.edge->edge});
             return true;
         }
         return false;
