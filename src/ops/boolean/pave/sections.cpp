@@ -325,6 +325,8 @@ std::expected<void, OpError> SectionCut::curve(std::size_t pair, std::size_t ind
     // step.
     const auto on_block = [&](const Segment& s, std::span<const platform::Vec3> samples) {
         for (std::size_t k = 0; k < blocks.size(); ++k) {
+            // A chain, one block or more, starts at an end of the segment.
+            if (blocks[k].ends[0] != s.v0 && blocks[k].ends[0] != s.v1) continue;
             const std::vector<std::size_t> chain = chain_between(blocks, k, s);
             if (chain.empty()) continue;
             const EdgeBlock& e = blocks[k];
@@ -335,8 +337,7 @@ std::expected<void, OpError> SectionCut::curve(std::size_t pair, std::size_t ind
                     return runs_along_block(*e.edge, blocks[c].block, one, w);
                 });
             };
-            // The middle sample first: the ends lie on the block's end vertices.
-            if (!along(samples[samples.size() / 2]) || !std::all_of(samples.begin(), samples.end(), along)) continue;
+            if (!std::all_of(samples.begin(), samples.end(), along)) continue;
             const bool bounding = std::all_of(samples.begin(), samples.end(), [&](platform::Vec3 p) {
                 return paired_.along_boundary(pair, e.side->other, p);
             });
