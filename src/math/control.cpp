@@ -38,6 +38,9 @@ std::expected<void, Interrupted> Meter::tick() {
 }
 
 std::expected<void, Interrupted> Meter::poll() {
+    // Past the budget the poll is never asked, so a budget of 0 runs no signal check and a set
+    // cancel does not take the place of the budget's stop at the first tick.
+    if (budget_ && count_ >= *budget_) return {};
     if (poll_ && (*poll_)()) {
         if (!stop_) stop_ = Interrupted{count_, StopCause::Poll};
         return std::unexpected(*stop_);

@@ -72,8 +72,9 @@ public:
     Meter child() const;
 
     // Asks the poll once as a tick does, for work that the operation's step counts leave out (a
-    // parse before the first tick): the budget is not tested and the count does not change. A
-    // poll that answers stop records the stop (unless one is recorded) and returns the first.
+    // parse before the first tick): the count does not change, and a spent budget is no stop here
+    // (the next tick reports it) but leaves the poll unasked, as a tick at the budget does. A poll
+    // that answers stop records the stop (unless one is recorded) and returns the first.
     std::expected<void, Interrupted> poll();
 
     // Ends one item run under `child` (made by `child()`). `item_stop` is the item's interruption

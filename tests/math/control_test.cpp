@@ -81,28 +81,37 @@ TEST(Meter, RecordedStopIsReturnedWhateverTheLaterCause) {
     EXPECT_EQ(meter.tick().error(), (Interrupted{0, StopCause::Poll}));
 }
 
-TEST(Meter, APollCountsNoStepAndIgnoresTheBudget) {
-    ScriptedPoll poll{{false, false, false, true, false}};
+TEST(Meter, APollCountsNoStepAndIsNotAskedOnceTheBudgetIsSpent) {
+    ScriptedPoll poll{{false, false, false, true}};
     Meter meter(2, poll);
     EXPECT_TRUE(meter.poll().has_value());
     EXPECT_TRUE(meter.tick().has_value());
     EXPECT_TRUE(meter.tick().has_value());
-    // At the budget a tick stops, a poll still asks.
-    EXPECT_EQ(meter.poll().error(), (Interrupted{2, StopCause::Poll}));
     EXPECT_EQ(meter.count(), 2u);
+    // At the budget neither asks the poll: a poll is no stop, the tick stops by the budget.
     EXPECT_TRUE(meter.poll().has_value());
-    EXPECT_EQ(meter.tick().error(), (Interrupted{2, StopCause::Poll}));
-    EXPECT_EQ(poll.calls, 5u);
+    EXPECT_EQ(meter.tick().error(), (Interrupted{2, StopCause::Budget}));
+    EXPECT_TRUE(meter.poll().has_value());
+    EXPECT_EQ(poll.calls, 3u);
+    EXPECT_EQ(meter.count(), 2u);
 
-    // The first stop stays the one returned, a budget's as a poll's.
-    ScriptedPoll never;
-    Meter spent(0, never);
-    EXPECT_EQ(spent.tick().error(), (Interrupted{0, StopCause::Budget}));
-    ScriptedPoll stop{{true}};
-    Meter later(0, stop);
-    EXPECT_EQ(later.tick().error(), (Interrupted{0, StopCause::Budget}));
-    EXPECT_EQ(later.poll().error(), (Interrupted{0, StopCause::Budget}));
+    // Within the budget a poll's stop is recorded with the count, which it leaves as it was; a
+    // later tick whose poll answers go on counts, the record staying.
+    ScriptedPoll once{{true}};
+    Meter stopped(5, once);
+    EXPECT_EQ(stopped.poll().error(), (Interrupted{0, StopCause::Poll}));
+    EXPECT_TRUE(stopped.tick().has_value());
+    EXPECT_EQ(stopped.count(), 1u);
+    EXPECT_EQ(stopped.stop(), (Interrupted{0, StopCause::Poll}));
+
+    // A budget of 0: the poll is never asked, however often a poll comes before the first tick.
+    ScriptedPoll asked{{true, true}};
+    Meter spent(0, asked);
     EXPECT_TRUE(spent.poll().has_value());
+    EXPECT_TRUE(spent.poll().has_value());
+    EXPECT_EQ(spent.tick().error(), (Interrupted{0, StopCause::Budget}));
+    EXPECT_TRUE(spent.poll().has_value());
+    EXPECT_EQ(asked.calls, 0u);
     EXPECT_EQ(spent.count(), 0u);
 }
 

@@ -370,6 +370,11 @@ def test_an_interrupted_read_leaves_the_model_as_it_was():
         model.read_step(text, cancel=cancel)
     assert info.value.by == "poll"
     assert model.to_native() == before
+    # A spent budget comes before the token, the parse's asks included.
+    with pytest.raises(norve.Interrupted) as info:
+        model.read_step(text, cancel=cancel, budget=0)
+    assert (info.value.by, info.value.steps) == ("budget", 0)
+    assert model.to_native() == before
     assert model.bodies() == [kept]
     assert len(model.read_step(text, cancel=norve.Cancel(), budget=10**6).solids) == 1
 

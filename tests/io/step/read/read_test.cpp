@@ -615,5 +615,45 @@ TEST(StepRead, APollStopsTheReadAtItsFirstTick) {
     EXPECT_EQ(model.lengths(), before);
 }
 
+TEST(StepRead, ABudgetOfZeroStopsTheReadByTheBudgetWithoutAskingThePoll) {
+    // A poll that always answers stop: the first ask stops the read, but a spent budget comes
+    // first and asks nothing, the parse's asks included, as at any tick.
+    struct Case {
+        std::string text;
+        std::optional<std::uint64_t> budget;
+        std::optional<math::StopCause> cause;  // none: the text's parse error
+        bool asked;
+    };
+    const std::string box = box_text();
+    const std::string broken = box.substr(0, box.size() / 2);
+    const Case cases[] = {
+        {box, 0, math::StopCause::Budget, false},
+        {box, 1, math::StopCause::Poll, true},
+        {box, std::nullopt, math::StopCause::Poll, true},
+        {broken, 0, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.budget ? std::to_string(*c.budget) : "no budget") << ", "
+                                          << c.text.size() << " bytes");
+        topo::Model model;
+        std::size_t calls = 0;
+        auto stop = [&calls] { return ++calls, true; };
+        math::Meter meter(c.budget, math::Poll(stop));
+        const auto r = read(model, c.text, LengthUnit::Millimetre, meter);
+        ASSERT_FALSE(r);
+        if (c.cause) {
+            const auto* stopped = r.error().get_if<ReadError::Interrupted>();
+            ASSERT_NE(stopped, nullptr) << r.error().message();
+            EXPECT_EQ(stopped->record, (math::Interrupted{0, *c.cause}));
+        } else {
+            const auto* e = r.error().get_if<ReadError::Part21>();
+            ASSERT_NE(e, nullptr) << r.error().message();
+            EXPECT_EQ(r.error().message(), part21::parse(c.text).error().message());
+        }
+        EXPECT_EQ(calls > 0, c.asked);
+        EXPECT_EQ(model.lengths(), topo::Model().lengths());
+    }
+}
+
 }  // namespace NORVE_TEST_NAMESPACE
 }  // namespace norve::io::step::reader
