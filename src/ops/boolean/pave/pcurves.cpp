@@ -83,9 +83,12 @@ std::expected<Fitted, OpError> Fitter::pcurve_of(const FaceInfo& face, topo::Fac
     // pcurve's check or its fit (to half the tolerance) allow. Its pcurve on that face is fitted
     // again at a tolerance that holds the distance; the residual then raises the edge's tolerance.
     if (!made)
-        if (const std::optional<double> off = found_off(made.error()); off && *off <= 2.0 * tolerance)
-            if (auto again = geom::pcurve_on(curve, t0, t1, surface, {tolerance + 2.0 * *off, angular}, meter))
+        if (const std::optional<double> off = found_off(made.error()); off && *off <= 2.0 * tolerance) {
+            auto again = geom::pcurve_on(curve, t0, t1, surface, {tolerance + 2.0 * *off, angular}, meter);
+            // A stop inside the second fit is the call's outcome; any other failure of it, the first's.
+            if (again || std::holds_alternative<geom::GeomError::Interrupted>(again.error().value))
                 made = std::move(again);
+        }
     if (!made) return std::unexpected(geometry_error(std::move(made).error(), forward(face.face), forward(other)));
     const geom::SurfacePeriod period = surface.period();
     const platform::Vec2 middle = made->point(t1 * 0.5 + t0 * 0.5);

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "check/classify/face_domain.h"
+#include "geom/pcurve/pcurve.h"
 #include "math/axis.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/boolean/pave/pcurves.h"
@@ -130,6 +132,48 @@ TEST(PavePcurves, APcurveOffTheSurfaceIsAGeometryFault) {
     const auto made = w.b.fitter().pcurve_of(*w.wall, w.top, off, 0.0, 1.0, 1e-7, {}, {0.5, 1.5});
     ASSERT_FALSE(made);
     EXPECT_NE(made.error().message().find("a geometry query failed: "), std::string::npos) << made.error().message();
+}
+
+TEST(PavePcurves, ASectionUpToTwiceTheToleranceOffItsFaceIsFittedAgainWithThatResidual) {
+    // Parallels of the wall's axis a little wider than the wall: within the tolerance the pcurve
+    // is the wall's parallel at once; up to twice the tolerance off, the first fit fails and the
+    // pcurve is made again at a tolerance that holds the distance, its residual the distance; past
+    // twice the tolerance it stays a geometry fault.
+    struct Case {
+        double off;
+        bool made;
+    };
+    const Case cases[] = {{0.5e-7, true}, {1.5e-7, true}, {1.9e-7, true}, {2.5e-7, false}, {1e-3, false}};
+    for (const Case& c : cases) {
+        Wall w;
+        const geom::Curve wider = geom::Circle{*math::Frame::from_z({0, 0, 1.5}, {0, 0, 1}), 0.5 + c.off};
+        const auto made = w.b.fitter().pcurve_of(*w.wall, w.top, wider, 1.0, 2.0, 1e-7, {}, {1.5, 1.5});
+        ASSERT_EQ(made.has_value(), c.made) << c.off << ": " << (made ? "" : made.error().message());
+        if (made) {
+            EXPECT_NEAR(made->residual, c.off, 1e-12) << c.off;
+        } else {
+            EXPECT_NE(made.error().message().find("a geometry query failed: "), std::string::npos) << c.off;
+        }
+    }
+}
+
+TEST(PavePcurves, AStopInsideTheSecondFitIsTheInterruption) {
+    // An ellipse on a cylinder 1.5e-7 wider than the wall: at the tolerance of 1e-7 its pcurve
+    // fails as off the wall, and a second one is fitted. A budget that the first attempt leaves
+    // unspent but the second fit outruns stops the call with the stop, not the first failure.
+    const double r = 0.5 + 1.5e-7;
+    const geom::Curve ellipse = geom::Ellipse{*math::Frame::make({0, 0, 1.5}, {0, 0.6, 0.8}, {0, 0.8, -0.6}), r / 0.8, r};
+    Wall w;
+    math::Meter first;
+    ASSERT_FALSE(geom::pcurve_on(ellipse, 0.5, 2.0, *w.wall->surface, {1e-7, w.b.paired.precision.angular_tolerance},
+                                 first));
+    const auto unmetered = w.b.fitter().pcurve_of(*w.wall, w.top, ellipse, 0.5, 2.0, 1e-7, {}, {1.0, 1.5});
+    ASSERT_TRUE(unmetered) << unmetered.error().message();
+    ASSERT_GT(w.b.meter.count(), first.count() + 1);
+    w.b.meter = math::Meter(first.count() + 1);
+    const auto made = w.b.fitter().pcurve_of(*w.wall, w.top, ellipse, 0.5, 2.0, 1e-7, {}, {1.0, 1.5});
+    ASSERT_FALSE(made);
+    EXPECT_TRUE(std::holds_alternative<OpError::Interrupted>(made.error().variant())) << made.error().message();
 }
 
 TEST(PavePcurves, AVertexOnABoundaryEdgeTakesItsPcurvesPointNearestTheReference) {
