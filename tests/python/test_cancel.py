@@ -88,7 +88,12 @@ def _read_body(model):
 
 
 def _extrude(model):
-    holes = [norve.Loop.circle((2 + 2 * i, 2 + 2 * j), 0.5) for i in range(40) for j in range(40)]
+    # Each hole drawn as two half circles, whose chords the sketch's validation cuts and tests (a
+    # sketch of full circles is judged from their centres in a few milliseconds).
+    def hole(x, y, r=0.5):
+        return norve.Loop.path((x + r, y), [norve.Segment.arc((x - r, y), (x, y + r)),
+                                            norve.Segment.arc((x + r, y), (x, y - r))])
+    holes = [hole(2 + 2 * i, 2 + 2 * j) for i in range(40) for j in range(40)]
     profile = norve.Profile(norve.Loop.polygon([(0, 0), (82, 0), (82, 82), (0, 82)]), holes)
     return lambda cancel: model.extrude(profile, (0, 0, 1), 1, cancel=cancel)
 

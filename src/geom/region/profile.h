@@ -125,6 +125,10 @@ struct Profile {
     // geometry error's interruption.
     std::expected<std::vector<std::vector<ProfileEdge>>, ProfileError> edges(const math::Tolerance& tolerance,
                                                                              math::Meter& meter) const;
+    // `edges` with every loop chorded and judged on its polygon, full circles too: the one path
+    // of the region tests, which the judgement of round loops from their centres is held to.
+    std::expected<std::vector<std::vector<ProfileEdge>>, ProfileError> edges_chorded(const math::Tolerance& tolerance,
+                                                                                     math::Meter& meter) const;
 
     // The area the validated sketch encloses, holes taken out, and its centroid in (u, v); the
     // centroid is (0, 0) when the area vanishes against the square of the profile's extent.

@@ -4,13 +4,16 @@
 // chords as keep its chord height within the linear tolerance (up to the piece's chord cap).
 // Polygons of a few chords per arc would accept a hole that pokes out between their vertices and
 // refuse a hole that comes near the outer loop without meeting it. The tests on the polygons are
-// exact, without tolerances.
+// exact, without tolerances. A sketch with full circles among its loops is first judged without
+// chording them (profile_region.cpp), which gives the same verdict where it gives one.
 #include <cmath>
+#include <optional>
 
 #include "geom/region/integral/grid.h"
 #include "geom/region/piece.h"
 #include "geom/region/polygon2.h"
 #include "geom/region/profile.h"
+#include "geom/region/profile_region.h"
 #include "geom/region/integral/region_integral.h"
 #include "math/precision.h"
 #include "platform/ieee.h"
@@ -30,52 +33,6 @@ std::expected<void, ProfileErr> tick(math::Meter& meter) {
     return {};
 }
 
-// A loop's polygon with the segment number of every vertex.
-struct LoopPolygon {
-    Polygon2 polygon;
-    std::vector<std::size_t> segments;
-};
-
-LoopPolygon polygon_of(const ProfileEdges& edges, double tol) {
-    std::vector<Vec2> points;
-    std::vector<std::size_t> segments;
-    for (const ProfileEdge& edge : edges) {
-        const Piece piece{&edge.pcurve, edge.t0, edge.t1, false};
-        const std::uint32_t count = piece.segment_count(tol);
-        // Each edge's last sample is the next edge's first; a repeat goes with its number.
-        for (std::uint32_t k = 0; k < count; ++k) {
-            const Vec2 p = piece.sample_point(k, count);
-            if (!points.empty() && points.back() == p) continue;
-            points.push_back(p);
-            segments.push_back(edge.segment);
-        }
-    }
-    if (points.size() > 1 && points.back() == points.front()) {
-        points.pop_back();
-        segments.pop_back();
-    }
-    // No point repeats its predecessor now, so side i runs from vertex i in the polygon's own
-    // numbering as well.
-    return {Polygon2::from_points(points), std::move(segments)};
-}
-
-// A loop's own region faults: no area (2|A|/P, about the radius of a round loop and the width of
-// a long strip, within the tolerance), then the first pair of crossing sides.
-std::expected<void, ProfileErr> check_loop(std::size_t loop, const LoopPolygon& p, const SweptSides& sides,
-                                           double tol) {
-    const double area = p.polygon.signed_area();
-    double perimeter = -0.0;
-    for (const Segment2 s : p.polygon.segments()) perimeter += (s.end - s.start).norm();
-    const double width = 2 * std::abs(area) / perimeter;
-    if (std::isnan(width) || width <= tol) return std::unexpected(ProfileErr::NoArea{loop});
-    const std::vector<SidePair> crossings = sides.self_intersections();
-    if (!crossings.empty()) {
-        const std::size_t a = p.segments[crossings.front().first], b = p.segments[crossings.front().second];
-        return std::unexpected(ProfileErr::SelfCrossing{loop, std::min(a, b), std::max(a, b)});
-    }
-    return {};
-}
-
 // The relations between loops: no two meet (touching counts), every hole inside the outer loop,
 // no hole inside another. Only loops whose boxes meet are compared, in the order of the double
 // loop over every pair: a polygon winds around no point outside its box.
@@ -86,14 +43,16 @@ std::expected<void, ProfileErr> check_region(const std::vector<LoopPolygon>& loo
         NORVE_TRY(tick(meter));
         if (sides[j].meets(sides[k])) return std::unexpected(ProfileErr::LoopsCross{j, k});
     }
+    // The winding numbers from the sides in runs, which pass over the runs far from the point's
+    // height: the outer loop is asked once per hole.
     auto first_point = [&](std::size_t i) { return loops[i].polygon.points().front(); };
     for (std::size_t v = 1; v < loops.size(); ++v)
-        if (loops[0].polygon.winding_number(first_point(v)) == 0) return std::unexpected(ProfileErr::HoleNotInside{v});
+        if (sides[0].runs().winding_number(first_point(v)) == 0) return std::unexpected(ProfileErr::HoleNotInside{v});
     for (const auto& [v, i] : pairs) {
         NORVE_TRY(tick(meter));
         if (v == 0) continue;
-        if (loops[v].polygon.winding_number(first_point(i)) != 0) return std::unexpected(ProfileErr::NestedHoles{v, i});
-        if (loops[i].polygon.winding_number(first_point(v)) != 0) return std::unexpected(ProfileErr::NestedHoles{i, v});
+        if (sides[v].runs().winding_number(first_point(i)) != 0) return std::unexpected(ProfileErr::NestedHoles{v, i});
+        if (sides[i].runs().winding_number(first_point(v)) != 0) return std::unexpected(ProfileErr::NestedHoles{i, v});
     }
     return {};
 }
@@ -104,8 +63,9 @@ struct Validated {
     std::vector<LoopPolygon> polygons;
 };
 
+
 std::expected<Validated, ProfileErr> validate(const Profile& profile, const math::Tolerance& tolerance,
-                                              math::Meter& meter) {
+                                              math::Meter& meter, bool polygons_wanted) {
     if (!std::isfinite(tolerance.linear) || !(tolerance.linear > 0.0) || !std::isfinite(tolerance.angular) ||
         !(tolerance.angular > 0.0))
         return std::unexpected(ProfileErr(GeomError::InvalidTolerance{tolerance}));
@@ -119,6 +79,16 @@ std::expected<Validated, ProfileErr> validate(const Profile& profile, const math
         NORVE_TRY(tick(meter));
         v.edges.push_back(NORVE_TRY(profile.loop_edges(i, loop_at(i), false, tolerance)));
     }
+    // Judged without chording the circles, the same ticks taken (one per loop, two per pair), when
+    // the polygons themselves are not wanted.
+    if (!polygons_wanted)
+        if (const std::optional<RoundVerdict> verdict = judge_round(v.edges, tol)) {
+            for (std::size_t i = 0; i < count + 2 * verdict->pairs; ++i) NORVE_TRY(tick(meter));
+            for (std::size_t i = 0; i < count; ++i)
+                if (verdict->counter_clockwise[i] != (i == 0))
+                    v.edges[i] = NORVE_TRY(profile.loop_edges(i, loop_at(i), true, tolerance));
+            return v;
+        }
     v.polygons.reserve(count);
     std::vector<SweptSides> sides;
     sides.reserve(count);
@@ -145,13 +115,19 @@ std::expected<std::vector<ProfileEdges>, ProfileErr> Profile::edges(const math::
 
 std::expected<std::vector<ProfileEdges>, ProfileErr> Profile::edges(const math::Tolerance& tolerance,
                                                                    math::Meter& meter) const {
-    Validated v = NORVE_TRY(validate(*this, tolerance, meter));
+    Validated v = NORVE_TRY(validate(*this, tolerance, meter, false));
+    return std::move(v.edges);
+}
+
+std::expected<std::vector<ProfileEdges>, ProfileErr> Profile::edges_chorded(const math::Tolerance& tolerance,
+                                                                           math::Meter& meter) const {
+    Validated v = NORVE_TRY(validate(*this, tolerance, meter, true));
     return std::move(v.edges);
 }
 
 std::expected<std::pair<double, Vec2>, ProfileErr> Profile::area_and_centroid(const math::Tolerance& tolerance) const {
     math::Meter unlimited;
-    const Validated v = NORVE_TRY(validate(*this, tolerance, unlimited));
+    const Validated v = NORVE_TRY(validate(*this, tolerance, unlimited, true));
     std::vector<Piece> pieces;
     for (const ProfileEdges& loop : v.edges)
         for (const ProfileEdge& edge : loop) pieces.push_back({&edge.pcurve, edge.t0, edge.t1, false});
