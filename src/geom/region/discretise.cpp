@@ -75,12 +75,15 @@ void append_from_table(std::vector<Vec2>& points, const Circle2& circle, std::sp
     }
     if (k < count) push_new(local.point_from(table[k].cs, table[k].sn));
     ++k;
-    if (apart) {
-        // Appended without comparing, into the room reserved for every sample (a resize would
-        // write each point twice).
-        for (; k < count; ++k) points.push_back(local.point_from(table[k].cs, table[k].sn));
+    if (apart && k < count) {
+        // Written in place: the room was reserved for every sample.
+        const std::size_t at = points.size();
+        points.resize(at + (count - k));
+        Vec2* out = points.data() + at;
+        for (; k < count; ++k) *out++ = local.point_from(table[k].cs, table[k].sn);
         return;
     }
+    if (apart) return;
     Vec2 back = points.back();
     for (; k < count; ++k) {
         const Vec2 p = local.point_from(table[k].cs, table[k].sn);

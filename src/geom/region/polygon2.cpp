@@ -242,19 +242,22 @@ bool Polygon2::contains(Vec2 p) const {
 }
 
 PointsBox points_box(std::span<const Vec2> points) {
-    // u and v side by side in one pair of lanes; a coordinate is finite when it less itself is 0.
+    // u and v side by side in one pair of lanes. An infinite coordinate becomes a bound; a NaN,
+    // passed over by the bounds, is told by its comparing unequal to itself.
     using platform::Lanes2;
     using Mask = std::int64_t __attribute__((vector_size(16)));
     Lanes2 lo = {platform::kInf, platform::kInf}, hi = {-platform::kInf, -platform::kInf};
-    Mask finite = {-1, -1};
+    Mask nan = {0, 0};
     for (const Vec2 p : points) {
         const Lanes2 at = {p.x, p.y};
         lo = platform::lower_bound_with(lo, at);
         hi = platform::upper_bound_with(hi, at);
-        const Lanes2 zero = at - at;
-        finite &= zero == zero;
+        nan |= at != at;
     }
-    return {{lo[0], lo[1]}, {hi[0], hi[1]}, finite[0] != 0 && finite[1] != 0};
+    const bool finite = nan[0] == 0 && nan[1] == 0 &&
+                        (points.empty() || (std::isfinite(lo[0]) && std::isfinite(lo[1]) && std::isfinite(hi[0]) &&
+                                            std::isfinite(hi[1])));
+    return {{lo[0], lo[1]}, {hi[0], hi[1]}, finite};
 }
 
 SweptSides::SweptSides(const Polygon2& polygon) : SweptSides(polygon, points_box(polygon.points())) {}
