@@ -19,12 +19,17 @@ be equal between the builds.
 Figures (processor ms, the median of the rounds, the two builds run side by side on two cores at
 load 24 of 8), main before the work on these rows, then now: 100 rays 2231, 39.9; full check of
 the plate 4787, 89.5; extrude with two holes 5.20, 1.25; plate to cylinder 193, 93.8 (min 70.4);
-full check of the bolt circle 1391, 50.1, its `cut_many` 33.7, 35.7. Where the time still goes:
-the rays, the body's closure and the faces' boxes built per call (the outlines only of the faces a
-ray reaches); the check, chording every face at the parametric tolerance and its fast rows'
-second chording of each loop; the extrusion, its two holes chorded into some 7,000 sides each
-and the sides collected; the distance, the plate's classifier (every face's domain) and the
-circle pairs under the cylinder, which lie at the least distance.
+full check of the bolt circle 1391, 50.1, its `cut_many` 33.7, 35.7. The checker's and the
+sketch's rows again, the builds in turn at load 14 of 8: full check of the plate 79.7, 34.3 (min
+75.8, 31.4); extrude with two holes 0.944, 0.125; full check of the bolt circle 48.6, 23.9, its
+`cut_many` 34.2, 45.9 (the face arrangement's touching-loops test, new in between). Where the
+time still goes: the rays, the body's closure and the faces' boxes built per call (the outlines
+only of the faces a ray reaches); the check, the shell volume of the nesting rows (Gauss
+integrals along every hole's arcs), chording every face at the parametric tolerance and each
+hole's convexity test; the extrusion, the pcurves of the built edges, each checked against its
+surface at 257 samples (`geom::pcurve_on`), its sketch judged from the circles' centres; the
+distance, the plate's classifier (every face's domain) and the circle pairs under the cylinder,
+which lie at the least distance.
 
 Then the rays and the distance again, main and this build in turn, three rounds of five: 100 rays
 38.5, 39.1, 43.2 to 12.2, 12.5, 12.4; plate to cylinder 77.3, 65.5, 63.4 to 20.3, 20.1, 18.3;
