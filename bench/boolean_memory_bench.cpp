@@ -3,23 +3,24 @@
 // it holds above its operands (counted by this executable's own operator new and delete, the
 // point buffers a thread keeps for later polygons counted as the cut's), in MiB and per hole,
 // and what the thread keeps after the cut.
-// The peak grows with the holes, about 325 KiB a hole (31.8, 63.4 and 126.7 MiB): half of it the
-// face domains paving chords for every operand face, of which the caps' circles (4969 points
-// each) are never read by this cut, and half the regions of the plate's top face while it is
-// split (a hole's circle chorded twice, once for the plate's piece and once for the disc), which
-// the bottom face then reuses. One cut (callgrind) went from 206.7 M to 201.0 M instructions at
-// 100 holes and from 1014.9 M to 869.9 M at 400 (2.07 to 2.01 and 2.54 to 2.17 M a hole) when
-// the section cuts took the vertices a closed curve may stop at from the pass's tree, by its box,
-// instead of trying every vertex, and the operands' regions were made per pair when asked rather
-// than tabled for every two operands; what still grows is the selection's loop over every
-// operand's box for each piece.
+// The peak was about 325 KiB a hole (31.8, 63.4 and 126.7 MiB at 100, 200 and 400 holes): half
+// of it the face domains paving chords for every operand face, of which the caps' circles (4969
+// points each) are never read by this cut, and half the regions of the plate's top face while it
+// was split (each hole's circle chorded twice, for the plate's piece and for the disc), which the
+// bottom face then reused. With the domains of faces no other operand reaches letting their
+// polygons go once boxed (chorded again only if asked), a face's pieces holding each polygon only
+// while it is read, and an unseen face's one piece reading no outline, the peak is about 92 KiB a
+// hole: 9.1, 17.9 and 35.7 MiB, what is left mostly the 400 hole polygons of the plate's piece,
+// which its interior point reads at once.
+// One cut (callgrind) went from 206.7 M to 201.0 M instructions at 100 holes and from 1014.9 M
+// to 869.9 M at 400 (2.07 to 2.01 and 2.54 to 2.17 M a hole) when the section cuts took the
+// vertices a closed curve may stop at from the pass's tree, by its box, instead of trying every
+// vertex, and the operands' regions were made per pair when asked rather than tabled for every
+// two operands.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -28,40 +29,10 @@
 #include "ops/boolean/boolean.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
+#include "heap_count.h"
 
-namespace {
-
-std::atomic<std::size_t> live_bytes{0};
-std::atomic<std::size_t> peak_bytes{0};
-
-void note_allocation(void* p) {
-    const std::size_t now = live_bytes.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    std::size_t peak = peak_bytes.load();
-    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
-    }
-}
-
-}  // namespace
-
-// The replacements pair malloc with free on purpose; g++ cannot see that they are the pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) throw std::bad_alloc();
-    note_allocation(p);
-    return p;
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    live_bytes.fetch_sub(malloc_usable_size(p));
-    std::free(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
-#pragma GCC diagnostic pop
+using heap_count::live_bytes;
+using heap_count::peak_bytes;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "geom/curve.h"
 #include "geom/region/discretise.h"
 #include "math/precision.h"
+#include "platform/fault.h"
 #include "platform/ieee.h"
 #include "platform/min_max.h"
 #include "topo/walk.h"
@@ -383,7 +384,29 @@ std::expected<FaceOutline, topo::NotFound> FaceOutline::rebound(const topo::Mode
     auto surface = model.surface((*face)->surface);
     if (!surface) return std::unexpected(surface.error());
     surface_ = **std::move(surface);
+    if (released_) released_->model = &model;
     return std::move(*this);
+}
+
+const std::vector<Polygon2>& FaceOutline::polygons() const {
+    if (!released_) return polygons_;
+    Released& released = *released_;
+    // call_once orders the chording before every return from it, in every thread.
+    std::call_once(released.once, [&] {
+        auto face = released.model->face(face_);
+        if (!face) throw InternalFault("a face whose outline let its polygons go stays in its model");
+        auto polygons = loop_polygons(*released.model, **face, surface_, tolerance_);
+        if (!polygons) throw InternalFault("a face whose outline let its polygons go chords again");
+        released.polygons = std::move(*polygons);
+    });
+    return released.polygons;
+}
+
+void FaceOutline::release_polygons(const topo::Model& model) {
+    if (released_) return;
+    released_ = std::make_shared<Released>();
+    released_->model = &model;
+    std::vector<Polygon2>().swap(polygons_);
 }
 
 FaceDomain::FaceDomain(FaceOutline outline)

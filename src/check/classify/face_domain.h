@@ -100,9 +100,17 @@ public:
 
     const std::optional<geom::ParamBox>& uv_box() const { return uv_box_; }
     const std::optional<math::Aabb>& bounds() const { return bounds_; }
-    const std::vector<geom::region::Polygon2>& polygons() const { return polygons_; }
+    // The loops' polygons; after `release_polygons`, chorded again on the first call (once, safe
+    // from several threads at once), the same bits.
+    const std::vector<geom::region::Polygon2>& polygons() const;
+    // Lets the polygons go, keeping the boxes: for a face whose boxes are all that most callers
+    // read of it (one no other operand of a boolean reaches). `model` is this outline's model or
+    // a later state of it holding the face unchanged, and must outlive this outline and its
+    // copies or their next `rebound` (they share what is chorded again).
+    void release_polygons(const topo::Model& model);
     // The box of each polygon's points, in polygon order: taken in the pass that finds `uv_box`,
-    // so that a row asking where a polygon lies need not walk its points again.
+    // so that a row asking where a polygon lies need not walk its points again. Kept when the
+    // polygons are let go.
     const std::vector<geom::region::PointsBox>& polygon_boxes() const { return polygon_boxes_; }
     const std::vector<topo::EdgeId>& edges() const { return edges_; }
     const geom::Surface& surface() const { return surface_; }
@@ -120,10 +128,18 @@ public:
 private:
     FaceOutline() = default;
 
+    // The polygons chorded again after `release_polygons`, from the model they were let go on.
+    struct Released {
+        const topo::Model* model = nullptr;
+        std::once_flag once;
+        std::vector<geom::region::Polygon2> polygons;
+    };
+
     std::optional<geom::ParamBox> uv_box_;
     std::optional<math::Aabb> bounds_;
     std::vector<geom::region::Polygon2> polygons_;
     std::vector<geom::region::PointsBox> polygon_boxes_;
+    std::shared_ptr<Released> released_;  // set once the polygons are let go
     std::vector<topo::EdgeId> edges_;
     geom::Surface surface_;
     topo::FaceId face_;
@@ -153,6 +169,11 @@ public:
     explicit FaceDomain(FaceOutline outline);
 
     const FaceOutline& outline() const { return outline_; }
+    // `FaceOutline::release_polygons`, before the side index is built (after it, nothing is let
+    // go: the index reads the polygons).
+    void release_polygons(const topo::Model& model) {
+        if (!indexed()) outline_.release_polygons(model);
+    }
     const std::optional<geom::ParamBox>& uv_box() const { return outline_.uv_box(); }
     const std::optional<math::Aabb>& bounds() const { return outline_.bounds(); }
     const std::vector<geom::region::Polygon2>& polygons() const { return outline_.polygons(); }

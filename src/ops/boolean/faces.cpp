@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/fault.h"
 #include "platform/try.h"
 #include "topo/held.h"
 #include "topo/walk.h"
@@ -51,7 +52,7 @@ std::expected<void, NotFound> read_coedges(const topo::Model& model, const topo:
 
 }  // namespace
 
-std::expected<FaceInfo, NotFound> FaceInfo::of(const topo::Model& model, topo::FaceId id) {
+std::expected<FaceInfo, NotFound> FaceInfo::of(const topo::Model& model, topo::FaceId id, bool release) {
     const topo::record::Face* face = NORVE_TRY(model.face(id));
     topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(face->surface));
     check::FaceDomain domain = NORVE_TRY(check::FaceDomain::of(model, id, face->tolerance));
@@ -66,16 +67,21 @@ std::expected<FaceInfo, NotFound> FaceInfo::of(const topo::Model& model, topo::F
     } else {
         bounds = point_box(surface->point(uv_min.x, uv_min.y), face->tolerance);
     }
+    if (release) domain.release_polygons(model);
     FaceInfo info{std::move(domain), {}, {}, std::move(surface), id, face->tolerance, uv_min, uv_max, bounds};
     NORVE_TRY(read_coedges(model, *face, info));
     return info;
 }
 
-std::expected<std::vector<FaceInfo>, NotFound> FaceInfo::of_body(const topo::Model& model, topo::Body body) {
+std::expected<std::vector<FaceInfo>, NotFound> FaceInfo::of_body(const topo::Model& model, topo::Body body,
+                                                                std::span<const std::uint8_t> release) {
     const std::vector<topo::Face> faces = NORVE_TRY(topo::faces(model, body));
+    if (!release.empty() && release.size() != faces.size())
+        throw InternalFault("a body's faces are released by one flag per face or none");
     std::vector<FaceInfo> out;
     out.reserve(faces.size());
-    for (const topo::Face& face : faces) out.push_back(NORVE_TRY(FaceInfo::of(model, face.id)));
+    for (std::size_t k = 0; k < faces.size(); ++k)
+        out.push_back(NORVE_TRY(FaceInfo::of(model, faces[k].id, !release.empty() && release[k] != 0)));
     return out;
 }
 

@@ -1,8 +1,10 @@
 // ops/boolean/faces.h
 #pragma once
+#include <cstdint>
 #include <expected>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "check/classify/face_domain.h"
@@ -56,9 +58,14 @@ struct FaceInfo {
     // tolerance.
     math::Aabb bounds;
 
-    static std::expected<FaceInfo, topo::NotFound> of(const topo::Model& model, topo::FaceId face);
-    // One record per face of the body in walk order; the first failure drops the rest.
-    static std::expected<std::vector<FaceInfo>, topo::NotFound> of_body(const topo::Model& model, topo::Body body);
+    // With `release`, the domain lets its polygons go once its boxes are read (they are chorded
+    // again if anything asks for them): for a face no other operand can reach.
+    static std::expected<FaceInfo, topo::NotFound> of(const topo::Model& model, topo::FaceId face,
+                                                      bool release = false);
+    // One record per face of the body in walk order, face k released when `release[k]` is set
+    // (`release` empty or one flag per face); the first failure drops the rest.
+    static std::expected<std::vector<FaceInfo>, topo::NotFound> of_body(const topo::Model& model, topo::Body body,
+                                                                        std::span<const std::uint8_t> release = {});
 };
 
 // The domains the paving made of operand faces, each at its face's tolerance, handed to the result

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <numbers>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -288,6 +291,71 @@ TEST(FaceDomain, ReboundToALaterModelKeepsItsAnswers) {
         EXPECT_EQ(rebound.winds_around(uv), kept.winds_around(uv)) << uv.x << ", " << uv.y;
     }
     EXPECT_FALSE(FaceDomain(kept).rebound(topo::Model()));
+}
+
+// A domain whose outline lets its polygons go answers as one that kept them: its polygons are
+// chorded again from its model, the same bits, on the first ask, by any copy (they share them),
+// also after it is rebound to a later model when the one it was made on is gone. Once its side
+// index is built a domain lets nothing go.
+TEST(FaceDomain, PolygonsLetGoAreChordedAgainTheSame) {
+    const auto same = [](const FaceDomain& a, const FaceDomain& b, const std::string& name) {
+        ASSERT_EQ(a.polygons().size(), b.polygons().size()) << name;
+        for (std::size_t k = 0; k < a.polygons().size(); ++k) {
+            EXPECT_EQ(a.polygons()[k].points(), b.polygons()[k].points()) << name << " " << k;
+            EXPECT_EQ(a.polygons()[k].piece_ends(), b.polygons()[k].piece_ends()) << name << " " << k;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.polygons()[k].sag()),
+                      std::bit_cast<std::uint64_t>(b.polygons()[k].sag()))
+                << name << " " << k;
+        }
+        EXPECT_EQ(a.uv_box(), b.uv_box()) << name;
+        EXPECT_EQ(a.bounds(), b.bounds()) << name;
+        // The boxes stay those of the points, let go or not.
+        ASSERT_EQ(a.outline().polygon_boxes().size(), a.polygons().size()) << name;
+        for (std::size_t k = 0; k < a.polygons().size(); ++k) {
+            const geom::region::PointsBox box = geom::region::points_box(a.polygons()[k].points());
+            EXPECT_EQ(a.outline().polygon_boxes()[k].lo, box.lo) << name << " " << k;
+            EXPECT_EQ(a.outline().polygon_boxes()[k].hi, box.hi) << name << " " << k;
+            EXPECT_EQ(a.outline().polygon_boxes()[k].finite, box.finite) << name << " " << k;
+        }
+        for (const Vec2 uv : {Vec2{2, 2}, Vec2{0.5, 2}, Vec2{3, 2}, Vec2{1.5, 1.5}, Vec2{1.5 + kTwoPi, 0.5}, Vec2{8, 2}})
+            EXPECT_EQ(a.side(uv), b.side(uv)) << name << " at " << uv.x << ", " << uv.y;
+    };
+    std::optional<topo::Model> later;
+    std::vector<std::pair<std::string, FaceDomain>> kept, released;
+    {
+        Faces f;
+        struct Case {
+            std::string name;
+            topo::FaceId face;
+            double tolerance;
+        };
+        const Case cases[] = {
+            {"a plane with a hole", f.face(kPlane, {f.rectangle(kPlane, 0, 4, 0, 4), f.rectangle(kPlane, 1, 3, 1, 3, true)}),
+             1e-3},
+            {"a torus", f.face(kTorus, {f.rectangle(kTorus, 1, 2, 1, 2)}), 1e-7},
+            {"a cylinder wider than its period", f.face(kCylinder, {f.rectangle(kCylinder, 0, 8, 0, 1)}), 1e-3},
+        };
+        for (const Case& c : cases) {
+            kept.emplace_back(c.name, FaceDomain::of(f.model, c.face, c.tolerance).value());
+            FaceDomain let_go = FaceDomain::of(f.model, c.face, c.tolerance).value();
+            let_go.release_polygons(f.model);
+            const FaceDomain copy = let_go;
+            same(copy, kept.back().second, c.name + ", a copy");
+            same(let_go, kept.back().second, c.name);
+            FaceDomain again = FaceDomain::of(f.model, c.face, c.tolerance).value();
+            released.emplace_back(c.name, std::move(again));
+            released.back().second.release_polygons(f.model);
+        }
+        later = f.model.clone();  // the model the domains were made on goes with `f`
+    }
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const FaceDomain rebound = std::move(released[k].second).rebound(*later).value();
+        same(rebound, kept[k].second, kept[k].first + ", rebound");
+        FaceDomain indexed = kept[k].second;
+        ASSERT_TRUE(indexed.indexed());
+        indexed.release_polygons(*later);
+        same(indexed, kept[k].second, kept[k].first + ", indexed first");
+    }
 }
 
 // Given domains stand for the ones the full check would make, face by face; the others are made.

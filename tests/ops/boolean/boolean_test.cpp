@@ -210,9 +210,10 @@ TEST(BooleanEntry, StopsWhenThePollAsksDuringPavingAndLeavesTheMeter) {
     const topo::Body operands[] = {o.a, o.b};
     const std::size_t pairs = pave::candidates(ok(pave::gather(o.model, operands)).faces).size();
     ASSERT_GT(pairs, 2u);
-    // The poll is asked twice per operand while their records are gathered (counting no step),
-    // then once per step; it says stop on call `stop_at`, after `stop_at - 1 - gathering` steps.
-    const std::size_t gathering = 4;
+    // The poll is asked three times per operand while their records are gathered (their far
+    // faces, their faces, their edges; counting no step), then once per step; it says stop on
+    // call `stop_at`, after `stop_at - 1 - gathering` steps.
+    const std::size_t gathering = 6;
     for (const std::size_t stop_at : {std::size_t{1}, gathering, gathering + 1, gathering + pairs,
                                       gathering + pairs + 2}) {
         std::size_t calls = 0;

@@ -3,9 +3,14 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 
+#include "math/aabb_pairs.h"
 #include "platform/fault.h"
+#include "platform/ieee.h"
 #include "platform/try.h"
+#include "topo/walk.h"
 
 namespace norve::ops::boolean::pave {
 
@@ -16,6 +21,52 @@ math::Aabb united_boxes(std::span<const FaceInfo> faces) {
     math::Aabb box = faces.front().bounds;
     for (const FaceInfo& f : faces.subspan(1)) box = box.united(f.bounds);
     return box;
+}
+
+// Per operand, per face in walk order, 1 when no other operand can reach the face: its box as
+// `FaceOutline::enclosing_bounds` tells it without chording meets no other operand's union of
+// those boxes. Such a face pairs with no other face and meets no other operand's edge, so only
+// its boxes are read unless a classifier asks where a point lies on it: its polygons can go as
+// soon as its boxes are made, and a grid of tools does not hold every far cap's circle at once. A
+// face without such a box is never far, and an operand with one reaches everything; a lookup
+// that fails leaves every flag clear (the records' own reads then report it). The poll is asked
+// per operand, as the records after it are, so a cancel stops thousands of operands here too.
+std::expected<std::vector<std::vector<std::uint8_t>>, math::Interrupted> far_faces(
+    const topo::Model& model, std::span<const topo::Body> operands, math::Meter& meter) {
+    std::vector<std::vector<std::uint8_t>> out(operands.size());
+    std::vector<math::Aabb> boxes;               // the faces' enclosing boxes
+    std::vector<std::pair<std::size_t, std::size_t>> boxed;  // each box's operand and face
+    std::vector<std::optional<math::Aabb>> reach(operands.size());
+    const math::Aabb everywhere{{-platform::kInf, -platform::kInf, -platform::kInf},
+                                {platform::kInf, platform::kInf, platform::kInf}};
+    for (std::size_t o = 0; o < operands.size(); ++o) {
+        NORVE_TRY(meter.poll());
+        const auto faces = topo::faces(model, operands[o]);
+        if (!faces) return std::vector<std::vector<std::uint8_t>>(operands.size());
+        out[o].assign(faces->size(), 0);
+        bool bounded = true;
+        for (std::size_t k = 0; k < faces->size(); ++k) {
+            const auto face = model.face((*faces)[k].id);
+            if (!face) return std::vector<std::vector<std::uint8_t>>(operands.size());
+            const std::optional<math::Aabb> box =
+                check::FaceOutline::enclosing_bounds(model, (*faces)[k].id, (*face)->tolerance);
+            if (!box || !box->min.is_finite() || !box->max.is_finite()) {
+                bounded = false;
+                continue;
+            }
+            boxes.push_back(*box);
+            boxed.emplace_back(o, k);
+            reach[o] = reach[o] ? reach[o]->united(*box) : *box;
+        }
+        if (!bounded) reach[o] = everywhere;
+    }
+    std::vector<math::Aabb> operand_reach;
+    operand_reach.reserve(operands.size());
+    for (const std::optional<math::Aabb>& r : reach) operand_reach.push_back(r.value_or(math::Aabb{}));
+    for (std::size_t b = 0; b < boxed.size(); ++b) out[boxed[b].first][boxed[b].second] = 1;
+    for (const auto& [b, o] : math::intersecting_pairs(boxes, operand_reach))
+        if (o != boxed[b].first && reach[o]) out[boxed[b].first][boxed[b].second] = 0;
+    return out;
 }
 
 }  // namespace
@@ -62,9 +113,10 @@ std::expected<Operands, OpError> gather(const topo::Model& model, std::span<cons
     auto curves = std::make_shared<KeptCurves>();
     faces.reserve(operands.size());
     edges.reserve(operands.size());
-    for (const topo::Body& body : operands) {
+    const std::vector<std::vector<std::uint8_t>> far = NORVE_TRY(far_faces(model, operands, meter));
+    for (std::size_t o = 0; o < operands.size(); ++o) {
         NORVE_TRY(meter.poll());
-        faces.push_back(NORVE_TRY(FaceInfo::of_body(model, body)));
+        faces.push_back(NORVE_TRY(FaceInfo::of_body(model, operands[o], far[o])));
     }
     for (const topo::Body& body : operands) {
         NORVE_TRY(meter.poll());

@@ -81,8 +81,9 @@ std::vector<math::Aabb> operand_bounds(std::span<const std::vector<FaceInfo>> fa
 // The operands' records before any pair is intersected: their face and edge records, their boxes,
 // the owner maps and the model's precision.
 std::expected<Operands, OpError> gather(const topo::Model& model, std::span<const topo::Body> operands);
-// The same, asking `meter`'s poll once per operand record made (no step is charged: paving's
-// counts start at its pairs), so a cancel stops a gather of thousands of operands.
+// The same, asking `meter`'s poll once per operand record made and once per operand whose far
+// faces are found (no step is charged: paving's counts start at its pairs), so a cancel stops a
+// gather of thousands of operands.
 std::expected<Operands, OpError> gather(const topo::Model& model, std::span<const topo::Body> operands,
                                         math::Meter& meter);
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 #include "geom/region/piece.h"
 #include "geom/region/polygon2.h"
 #include "geom/surface.h"
+#include "ops/boolean/pieces/cycle_box.h"
 #include "ops/boolean/pieces/split_face.h"
 #include "ops/boolean/refs.h"
 #include "ops/op_error.h"
@@ -160,6 +162,36 @@ struct Arrangement {
     // One piece per region: its cycle's uses then its holes', with an interior point. Takes the
     // regions' polygons over: each goes to the one piece it bounds.
     std::expected<std::vector<FacePiece>, OpError> pieces(const Walks& walks, Regions regions) const;
+    // The pieces `regions` then `pieces` make, the same bits and the same faults, holding each
+    // cycle's polygon only while it is read: a hole's from its region's piece to the next piece,
+    // a region's small polygon from its box to its piece, and a large one (which gives its box
+    // and its interior point alone at once) only again when a hole is tested against it or
+    // placed in it.
+    std::expected<std::vector<FacePiece>, OpError> pieces(const Walks& walks) const;
+
+private:
+    // Cycle `c`'s polygon: the `chorded` loop's it repeats (found through `by_curve`, the loops
+    // by first curve), else chorded at `clearance`.
+    geom::region::Polygon2 cycle_polygon(const Walks& walks, std::size_t c,
+                                         std::span<const std::pair<const geom::Curve2*, std::size_t>> by_curve) const;
+    // An interior point of the region these polygons bound, kept clear of the sides by the
+    // clearance, else by the chords' largest deviation alone; none when there is none.
+    std::optional<platform::Vec2> interior(std::span<const geom::region::Polygon2> polygons) const;
+    // Places each of `holes` in the smallest of `regions` (with their `boxes`) winding around its
+    // first node, reading a region's polygon through `polygon_of` by cycle; the fault of a hole
+    // no region holds.
+    std::expected<void, OpError> place_holes(
+        const Walks& walks, std::vector<Region>& regions, std::span<const std::size_t> holes,
+        std::span<const std::optional<CycleBox>> boxes,
+        const std::function<const geom::region::Polygon2&(std::size_t)>& polygon_of) const;
+    // A region's piece without its point: its loops' uses and where a loop pinches.
+    FacePiece piece_loops(const Walks& walks, const Region& region) const;
+    // Where `piece` pinches nowhere yet and has holes, the `touching_loops` of its region's
+    // cycles, whose polygons (the outer loop's first, every one chorded) are `polygons`.
+    void mark_touching(const Walks& walks, const Region& region, std::span<const geom::region::Polygon2> polygons,
+                       FacePiece& piece) const;
+    // The piece given its interior point, or the fault of a piece without one.
+    std::expected<FacePiece, OpError> placed(FacePiece piece, std::optional<platform::Vec2> uv) const;
 };
 
 }  // namespace norve::ops::boolean::pieces

@@ -37,6 +37,12 @@ bool boxes_meet(const CycleBox& a, platform::Vec2 lo, platform::Vec2 hi) {
     return a.lo.x <= hi.x && lo.x <= a.hi.x && a.lo.y <= hi.y && lo.y <= a.hi.y;
 }
 
+// A region's polygon of fewer points is held from its box to its piece; a larger one is let go
+// once its box and its interior point alone are taken, and chorded again only when a hole is
+// tested against it or placed in it, so that a face split by many curves (a plate's face with a
+// disc in each of its holes) holds no more than one piece's polygons at a time.
+constexpr std::size_t kHeldPoints = 1024;
+
 bool same_piece(const geom::region::Piece& a, const geom::region::Piece& b) {
     // The bits of the range, so that the points chorded are the same bits too.
     return a.curve == b.curve && std::bit_cast<std::uint64_t>(a.t0) == std::bit_cast<std::uint64_t>(b.t0) &&
@@ -59,7 +65,8 @@ LoopsByCurve loops_by_curve(std::span<const ChordedLoop> loops) {
 }
 
 // The polygon of the first chorded loop made of exactly `pieces`, in order from the first, if any.
-const geom::region::Polygon2* chorded_polygon(std::span<const ChordedLoop> loops, const LoopsByCurve& by_curve,
+const geom::region::Polygon2* chorded_polygon(std::span<const ChordedLoop> loops,
+                                              std::span<const std::pair<const geom::Curve2*, std::size_t>> by_curve,
                                               std::span<const geom::region::Piece> pieces) {
     if (pieces.empty()) return nullptr;
     const geom::Curve2* first = pieces.front().curve;
@@ -137,15 +144,32 @@ std::expected<std::optional<FacePiece>, OpError> Arrangement::sole_piece(const W
     return piece;
 }
 
+geom::region::Polygon2 Arrangement::cycle_polygon(const Walks& walks, std::size_t c,
+                                                  std::span<const std::pair<const geom::Curve2*, std::size_t>> by_curve) const {
+    const std::vector<geom::region::Piece>& pieces = walks.pieces[c];
+    const geom::region::Polygon2* known = chorded_polygon(chorded, by_curve, pieces);
+    if (known != nullptr) return *known;
+    return geom::region::discretise(pieces, clearance);
+}
+
+std::optional<platform::Vec2> Arrangement::interior(std::span<const geom::region::Polygon2> polygons) const {
+    double tolerance = 0.0;
+    for (const geom::region::Polygon2& polygon : polygons)
+        if (!std::isnan(polygon.sag())) tolerance = std::max(tolerance, polygon.sag());
+    // A point nearer a side than the face's clearance is on that side for the classifiers,
+    // which would then take the piece for one lying on the other operand's edge or face: the
+    // clearance is asked first, the chords' deviation alone only of a piece thinner than it.
+    auto uv = geom::region::interior_point(polygons, std::max(tolerance, clearance));
+    if (!uv && clearance > tolerance) uv = geom::region::interior_point(polygons, tolerance);
+    return uv;
+}
+
 std::expected<Regions, OpError> Arrangement::regions(const Walks& walks) const {
     Regions out;
     out.polygons.reserve(walks.cycles.size());
     const LoopsByCurve by_curve = loops_by_curve(chorded);
     for (std::size_t c = 0; c < walks.cycles.size(); ++c) {
-        const std::vector<geom::region::Piece>& pieces = walks.pieces[c];
-        const geom::region::Polygon2* known = chorded_polygon(chorded, by_curve, pieces);
-        if (known != nullptr) out.polygons.push_back(*known);
-        else out.polygons.push_back(geom::region::discretise(pieces, clearance));
+        out.polygons.push_back(cycle_polygon(walks, c, by_curve));
         if (NORVE_TRY(cycle_turns(walks, c)) == 1) {
             Region region{c, {}, {}};
             for (const std::size_t i : walks.cycles[c]) region.nodes.insert(halves[i].from);
@@ -154,22 +178,31 @@ std::expected<Regions, OpError> Arrangement::regions(const Walks& walks) const {
             out.holes.push_back(c);
         }
     }
-    // Each hole goes to the smallest region winding around its first node. A point beyond a
-    // region's box has winding number 0 there, so the box spares the scan of its sides.
     std::vector<std::optional<CycleBox>> boxes;
     boxes.reserve(out.regions.size());
     for (const Region& region : out.regions)
         boxes.push_back(cycle_box(walks.pieces[region.cycle], out.polygons[region.cycle]));
-    for (const std::size_t hole : out.holes) {
+    NORVE_TRY(place_holes(walks, out.regions, out.holes, boxes,
+                          [&](std::size_t c) -> const geom::region::Polygon2& { return out.polygons[c]; }));
+    return out;
+}
+
+std::expected<void, OpError> Arrangement::place_holes(
+    const Walks& walks, std::vector<Region>& regions, std::span<const std::size_t> holes,
+    std::span<const std::optional<CycleBox>> boxes,
+    const std::function<const geom::region::Polygon2&(std::size_t)>& polygon_of) const {
+    // Each hole goes to the smallest region winding around its first node. A point beyond a
+    // region's box has winding number 0 there, so the box spares the scan of its sides.
+    for (const std::size_t hole : holes) {
         const std::size_t node = halves[walks.cycles[hole].front()].from;
         const platform::Vec2 p = nodes[node].uv;
         Region* smallest = nullptr;
         double area = 0.0;
-        for (std::size_t r = 0; r < out.regions.size(); ++r) {
-            Region& region = out.regions[r];
+        for (std::size_t r = 0; r < regions.size(); ++r) {
+            Region& region = regions[r];
             if (region.nodes.contains(node)) continue;
             if (boxes[r] && boxes[r]->beyond(p)) continue;
-            const geom::region::Polygon2& polygon = out.polygons[region.cycle];
+            const geom::region::Polygon2& polygon = polygon_of(region.cycle);
             if (polygon.winding_number(p) == 0) continue;
             const double a = std::abs(polygon.signed_area());
             if (smallest == nullptr || platform::total_less(a, area)) {
@@ -180,7 +213,7 @@ std::expected<Regions, OpError> Arrangement::regions(const Walks& walks) const {
         if (smallest == nullptr) return std::unexpected(not_a_subdivision(SplitFault::HoleOutside{face}));
         smallest->holes.push_back(hole);
     }
-    return out;
+    return {};
 }
 
 std::vector<PieceUse> Arrangement::uses(std::span<const std::size_t> cycle) const {
@@ -248,43 +281,100 @@ std::vector<topo::Shape> Arrangement::touching_loops(const Walks& walks, std::sp
     return out;
 }
 
+FacePiece Arrangement::piece_loops(const Walks& walks, const Region& region) const {
+    FacePiece piece;
+    piece.loops.push_back(uses(walks.cycles[region.cycle]));
+    // The region's node set holds each node once: fewer nodes than halves is a node left twice.
+    const std::vector<std::size_t>& outer = walks.cycles[region.cycle];
+    if (region.nodes.size() < outer.size()) piece.pinched = pinch(outer);
+    for (const std::size_t hole : region.holes) {
+        if (piece.pinched.empty()) piece.pinched = pinch(walks.cycles[hole]);
+        piece.loops.push_back(uses(walks.cycles[hole]));
+    }
+    return piece;
+}
+
+void Arrangement::mark_touching(const Walks& walks, const Region& region,
+                                std::span<const geom::region::Polygon2> polygons, FacePiece& piece) const {
+    // Loops of one piece that share no node but whose polygons meet touch where no vertex was made.
+    if (!piece.pinched.empty() || region.holes.empty()) return;
+    std::vector<std::size_t> cycles(1, region.cycle);
+    cycles.insert(cycles.end(), region.holes.begin(), region.holes.end());
+    piece.pinched = touching_loops(walks, cycles, polygons);
+}
+
+std::expected<FacePiece, OpError> Arrangement::placed(FacePiece piece, std::optional<platform::Vec2> uv) const {
+    if (!uv) return std::unexpected(not_a_subdivision(SplitFault::PieceWithoutInterior{face}));
+    piece.uv = *uv;
+    piece.point = surface.point(uv->x, uv->y);
+    return piece;
+}
+
 std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& walks, Regions regions) const {
     std::vector<FacePiece> out;
     out.reserve(regions.regions.size());
     std::vector<geom::region::Polygon2> polygons;
-    std::vector<std::size_t> cycles;  // the cycle of each polygon
     for (const Region& region : regions.regions) {
-        FacePiece piece;
+        FacePiece piece = piece_loops(walks, region);
         polygons.clear();
-        piece.loops.push_back(uses(walks.cycles[region.cycle]));
-        // The region's node set holds each node once: fewer nodes than halves is a node left twice.
-        const std::vector<std::size_t>& outer = walks.cycles[region.cycle];
-        if (region.nodes.size() < outer.size()) piece.pinched = pinch(outer);
         polygons.push_back(std::move(regions.polygons[region.cycle]));
-        for (const std::size_t hole : region.holes) {
-            if (piece.pinched.empty()) piece.pinched = pinch(walks.cycles[hole]);
-            piece.loops.push_back(uses(walks.cycles[hole]));
-            polygons.push_back(std::move(regions.polygons[hole]));
+        for (const std::size_t hole : region.holes) polygons.push_back(std::move(regions.polygons[hole]));
+        mark_touching(walks, region, polygons, piece);
+        out.push_back(NORVE_TRY(placed(std::move(piece), interior(polygons))));
+    }
+    return out;
+}
+
+std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& walks) const {
+    const LoopsByCurve by_curve = loops_by_curve(chorded);
+    // Per cycle, its polygon while it is held; per region, its interior point alone when its
+    // polygon was let go (the point it gets if no hole is placed in it).
+    std::vector<std::optional<geom::region::Polygon2>> held(walks.cycles.size());
+    std::vector<Region> regions;
+    std::vector<std::size_t> holes;
+    std::vector<std::optional<CycleBox>> boxes;
+    std::vector<std::optional<std::optional<platform::Vec2>>> alone;
+    for (std::size_t c = 0; c < walks.cycles.size(); ++c) {
+        if (NORVE_TRY(cycle_turns(walks, c)) != 1) {
+            holes.push_back(c);
+            continue;
         }
-        // Loops of one piece that share no node but whose polygons meet touch where no vertex
-        // was made.
-        if (piece.pinched.empty() && !region.holes.empty()) {
-            cycles.assign(1, region.cycle);
-            cycles.insert(cycles.end(), region.holes.begin(), region.holes.end());
-            piece.pinched = touching_loops(walks, cycles, polygons);
+        Region region{c, {}, {}};
+        for (const std::size_t i : walks.cycles[c]) region.nodes.insert(halves[i].from);
+        regions.push_back(std::move(region));
+        geom::region::Polygon2 polygon = cycle_polygon(walks, c, by_curve);
+        boxes.push_back(cycle_box(walks.pieces[c], polygon));
+        if (polygon.points().size() < kHeldPoints) {
+            held[c] = std::move(polygon);
+            alone.emplace_back();
+        } else {
+            alone.emplace_back(interior(std::span(&polygon, 1)));
         }
-        double tolerance = 0.0;
-        for (const geom::region::Polygon2& polygon : polygons)
-            if (!std::isnan(polygon.sag())) tolerance = std::max(tolerance, polygon.sag());
-        // A point nearer a side than the face's clearance is on that side for the classifiers,
-        // which would then take the piece for one lying on the other operand's edge or face: the
-        // clearance is asked first, the chords' deviation alone only of a piece thinner than it.
-        auto uv = geom::region::interior_point(polygons, std::max(tolerance, clearance));
-        if (!uv && clearance > tolerance) uv = geom::region::interior_point(polygons, tolerance);
-        if (!uv) return std::unexpected(not_a_subdivision(SplitFault::PieceWithoutInterior{face}));
-        piece.uv = *uv;
-        piece.point = surface.point(uv->x, uv->y);
-        out.push_back(std::move(piece));
+    }
+    NORVE_TRY(place_holes(walks, regions, holes, boxes, [&](std::size_t c) -> const geom::region::Polygon2& {
+        if (!held[c]) held[c] = cycle_polygon(walks, c, by_curve);
+        return *held[c];
+    }));
+    std::vector<FacePiece> out;
+    out.reserve(regions.size());
+    std::vector<geom::region::Polygon2> polygons;
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        const Region& region = regions[r];
+        FacePiece piece = piece_loops(walks, region);
+        if (region.holes.empty() && alone[r]) {
+            held[region.cycle].reset();
+            out.push_back(NORVE_TRY(placed(std::move(piece), *alone[r])));
+            continue;
+        }
+        polygons.clear();
+        const auto take = [&](std::size_t c) {
+            polygons.push_back(held[c] ? std::move(*held[c]) : cycle_polygon(walks, c, by_curve));
+            held[c].reset();
+        };
+        take(region.cycle);
+        for (const std::size_t hole : region.holes) take(hole);
+        mark_touching(walks, region, polygons, piece);
+        out.push_back(NORVE_TRY(placed(std::move(piece), interior(polygons))));
     }
     return out;
 }

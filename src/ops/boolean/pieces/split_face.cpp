@@ -16,6 +16,25 @@ namespace norve::ops::boolean::pieces {
 
 namespace {
 
+// The outline chorded its loops at `chord` of the same face record, surface and tolerance: at
+// `clearance`. Its polygons are those of the loops with usable pieces, in loop order, which the
+// arrangement borrows for the cycles that repeat a loop.
+void take_outline(Arrangement& arrangement, const topo::Model& model, const topo::record::Face& record,
+                  const check::FaceOutline* outline) {
+    if (outline == nullptr || outline->tolerance() != record.tolerance) return;
+    const std::vector<geom::region::Polygon2>& polygons = outline->polygons();
+    std::size_t next = 0;
+    for (const topo::record::Loop& loop : record.loops) {
+        auto pieces = check::bounded_pieces(model, loop, arrangement.pcurves);
+        if (!pieces || next == polygons.size()) {
+            arrangement.chorded.clear();
+            break;
+        }
+        if (*pieces) arrangement.chorded.push_back({std::move(**pieces), &polygons[next++]});
+    }
+    if (next != polygons.size()) arrangement.chorded.clear();
+}
+
 // A face's arrangement walked into its cycles, before any of them is chorded.
 struct Walked {
     Arrangement arrangement;
@@ -36,21 +55,7 @@ std::expected<Walked, OpError> walked(const topo::Model& model, const math::Prec
     const double clearance = check::chord(model, record, surface, record.tolerance);
 
     Arrangement arrangement(model, std::move(surface), face, clearance, precision.angular_tolerance);
-    // The outline chorded its loops at `chord` of the same face record, surface and tolerance: at
-    // `clearance`. Its polygons are those of the loops with usable pieces, in loop order.
-    if (outline != nullptr && outline->tolerance() == record.tolerance) {
-        const std::vector<geom::region::Polygon2>& polygons = outline->polygons();
-        std::size_t next = 0;
-        for (const topo::record::Loop& loop : record.loops) {
-            auto pieces = check::bounded_pieces(model, loop, arrangement.pcurves);
-            if (!pieces || next == polygons.size()) {
-                arrangement.chorded.clear();
-                break;
-            }
-            if (*pieces) arrangement.chorded.push_back({std::move(**pieces), &polygons[next++]});
-        }
-        if (next != polygons.size()) arrangement.chorded.clear();
-    }
+    take_outline(arrangement, model, record, outline);
     NORVE_TRY(arrangement.add_boundary(record, edges));
     NORVE_TRY(arrangement.add_sections(on_face));
     NORVE_TRY(arrangement.sorted());
@@ -59,8 +64,7 @@ std::expected<Walked, OpError> walked(const topo::Model& model, const math::Prec
 }
 
 std::expected<SplitFace, OpError> split_walked(Walked w) {
-    Regions regions = NORVE_TRY(w.arrangement.regions(w.walks));
-    return SplitFace{NORVE_TRY(w.arrangement.pieces(w.walks, std::move(regions))), w.intact};
+    return SplitFace{NORVE_TRY(w.arrangement.pieces(w.walks)), w.intact};
 }
 
 }  // namespace
@@ -76,12 +80,15 @@ std::expected<SplitFace, OpError> split_face_unseen(const topo::Model& model, co
                                                     topo::FaceId face, const ResultEdges& edges,
                                                     std::span<const EdgeOnFace> on_face,
                                                     const check::FaceOutline* outline) {
-    Walked w = NORVE_TRY(walked(model, precision, face, edges, on_face, outline));
+    // The outline's polygons are read only if the face is split in full: an outline may have
+    // let them go, and a face's one piece needs none.
+    Walked w = NORVE_TRY(walked(model, precision, face, edges, on_face, nullptr));
     if (std::optional<FacePiece> sole = NORVE_TRY(w.arrangement.sole_piece(w.walks))) {
         SplitFace out{{}, w.intact};
         out.pieces.push_back(std::move(*sole));
         return out;
     }
+    take_outline(w.arrangement, model, *NORVE_TRY(model.face(face)), outline);
     return split_walked(std::move(w));
 }
 

@@ -312,6 +312,47 @@ TEST(SplitFace, ACycleRepeatingAChordedLoopTakesItsPolygon) {
               ok(split_face(sketch.model, sketch.model.precision(), face, sketch.edges(), std::span(&across, 1))));
 }
 
+// The pieces of a face's arrangement made both ways: by `pieces` alone, which holds each cycle's
+// polygon only while it reads it, and from every polygon `regions` chords at once.
+std::pair<std::vector<FacePiece>, std::vector<FacePiece>> pieces_both_ways(const FaceSketch& sketch, topo::FaceId face,
+                                                                           std::span<const EdgeOnFace> on_face) {
+    const topo::record::Face& record = **sketch.model.face(face);
+    const geom::Surface& surface = **sketch.model.surface(record.surface);
+    Arrangement arrangement(sketch.model, surface, face, check::chord(sketch.model, record, surface, record.tolerance),
+                            sketch.model.precision().angular_tolerance);
+    EXPECT_TRUE(arrangement.add_boundary(record, sketch.edges()));
+    EXPECT_TRUE(arrangement.add_sections(on_face));
+    EXPECT_TRUE(arrangement.sorted());
+    const Walks walks = ok(arrangement.walks());
+    return {ok(arrangement.pieces(walks)), ok(arrangement.pieces(walks, ok(arrangement.regions(walks))))};
+}
+
+// A 10 × 10 square with a hole of radius 1 in its middle, cut by a ring of radius 3 around the
+// hole (a region of thousands of chord points with a hole placed in it), three small discs
+// (regions let go once boxed, their points taken alone) and a disc nested in one of them: the
+// pieces and their points are the same bits either way.
+TEST(SplitFace, PiecesHoldingPolygonsOnlyWhileReadAreThoseOfAllTheRegions) {
+    SquareWithHole s(10.0, {5, 5}, 1.0);
+    struct Ring {
+        Vec2 centre;
+        double radius;
+    };
+    const Ring rings[] = {{{5, 5}, 3.0}, {{1.5, 1.5}, 0.5}, {{8.5, 1.5}, 0.5}, {{1.5, 8.5}, 1.0}, {{1.5, 8.5}, 0.25}};
+    std::vector<EdgeOnFace> on_face;
+    for (std::size_t k = 0; k < std::size(rings); ++k)
+        on_face.push_back(s.sketch.section(k, VRef::paving(k), VRef::paving(k),
+                                           FaceSketch::circle2(rings[k].centre, rings[k].radius), 0.0, math::kTwoPi));
+    for (std::size_t count = 1; count <= on_face.size(); ++count) {
+        const auto [streamed, all] = pieces_both_ways(s.sketch, s.face, std::span(on_face).first(count));
+        ASSERT_EQ(streamed.size(), count + 1) << count;
+        EXPECT_EQ(streamed, all) << count;
+        for (std::size_t k = 0; k < streamed.size(); ++k) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(streamed[k].uv.x), std::bit_cast<std::uint64_t>(all[k].uv.x));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(streamed[k].uv.y), std::bit_cast<std::uint64_t>(all[k].uv.y));
+        }
+    }
+}
+
 TEST(SplitFace, TwoTangentCirclesMeetAtACuspAndStillTurnOnce) {
     // A disc of radius 2 with a section circle of radius 1 inside it, tangent at (2, 0): the
     // crescent between them passes the tangent point twice as a cusp.
