@@ -1,18 +1,30 @@
 // ops/boolean/result/keep.cpp
 #include "ops/boolean/result/keep.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace norve::ops::boolean::result {
 
+namespace {
+
+// Whether any flag of [first, last) other than the one at `skip` is set (`set`) or clear: two
+// searches of the plain bytes, which the library runs many at a time, where a cut of many tools
+// asks this of every piece's flags.
+bool any_but(std::span<const std::uint8_t> flags, std::size_t first, std::size_t skip, bool set) {
+    const auto hit = [set](std::uint8_t f) { return (f != 0) == set; };
+    first = std::min(first, flags.size());
+    if (skip < first || skip >= flags.size()) return std::any_of(flags.begin() + std::ptrdiff_t(first), flags.end(), hit);
+    return std::any_of(flags.begin() + std::ptrdiff_t(first), flags.begin() + std::ptrdiff_t(skip), hit) ||
+           std::any_of(flags.begin() + std::ptrdiff_t(skip) + 1, flags.end(), hit);
+}
+
+}  // namespace
+
 bool keeps(Selection selection, std::size_t own, std::span<const std::uint8_t> inside) {
-    bool any_other = false, every_other = true, any_tool = false;
-    for (std::size_t j = 0; j < inside.size(); ++j) {
-        if (j == own) continue;
-        any_other = any_other || inside[j];
-        every_other = every_other && inside[j];
-        if (j != 0) any_tool = any_tool || inside[j];
-    }
+    const bool any_other = any_but(inside, 0, own, true);
+    const bool every_other = !any_but(inside, 0, own, false);
+    const bool any_tool = any_but(inside, 1, own, true);
     switch (selection) {
     case Selection::Fuse: return !any_other;
     case Selection::Common: return every_other;

@@ -11,6 +11,7 @@
 
 #include "check/classify/classifier.h"
 #include "geom/surface.h"
+#include "math/aabb_pairs.h"
 #include "ops/boolean/pieces/split_face.h"
 #include "ops/boolean/result/entities.h"
 #include "ops/boolean/result/faults.h"
@@ -24,8 +25,6 @@ namespace norve::ops::boolean::result {
 namespace {
 
 using Flags = std::vector<std::uint8_t>;
-
-bool box_holds(const math::Aabb& box, platform::Vec3 p) { return box.intersects({p, p}); }
 
 // What selection makes of one piece.
 struct Decision {
@@ -92,14 +91,16 @@ public:
         : setup_(setup), out_(out), lookup_(setup), classifiers_(std::move(classifiers)) {}
 
     // The face's pieces decided in turn; an `unseen` face's pieces are not classified, as no
-    // other operand's box holds their points.
+    // other operand's box holds their points. `holders` gives, per piece, the operands whose
+    // box holds its point, ascending.
     std::expected<void, OpError> face(std::size_t operand, topo::Face face, pieces::SplitFace& split, bool unseen,
-                                      math::Meter& meter) {
+                                      std::span<const std::vector<std::size_t>> holders, math::Meter& meter) {
         std::vector<std::size_t> kept;
-        for (pieces::FacePiece& fp : split.pieces) {
+        for (std::size_t k = 0; k < split.pieces.size(); ++k) {
+            pieces::FacePiece& fp = split.pieces[k];
             NORVE_TRY(meter.tick());
             Piece piece{operand, face, fp, Flags(setup_.operands.bodies.size(), 0), {}};
-            if (!unseen) NORVE_TRY(classify(piece));
+            if (!unseen) NORVE_TRY(classify(piece, k < holders.size() ? std::span(holders[k]) : std::span<const std::size_t>()));
             Decision decision = NORVE_TRY(decide(piece));
             if (!decision.keep) continue;
             // A kept piece whose boundary passes twice through one point would be a face that
@@ -125,11 +126,13 @@ public:
     }
 
 private:
-    // The piece's point against every other operand whose box holds it.
-    std::expected<void, OpError> classify(Piece& piece) {
-        for (std::size_t j = 0; j < classifiers_.size(); ++j) {
-            if (j == piece.operand) continue;
-            if (j < setup_.paving.bounds.size() && !box_holds(setup_.paving.bounds[j], piece.split.point)) continue;
+    // The piece's point against every other operand whose box holds it (`holders`, ascending,
+    // those with a box), then every operand without one.
+    std::expected<void, OpError> classify(Piece& piece, std::span<const std::size_t> holders) {
+        const std::size_t boxed = std::min(setup_.paving.bounds.size(), classifiers_.size());
+        for (std::size_t h = 0; h < holders.size() + (classifiers_.size() - boxed); ++h) {
+            const std::size_t j = h < holders.size() ? holders[h] : boxed + (h - holders.size());
+            if (j == piece.operand || j >= classifiers_.size()) continue;
             const auto where = classifiers_[j].classify(piece.split.point);
             if (!where)
                 return std::unexpected(
@@ -183,8 +186,12 @@ private:
 
     std::expected<Decision, OpError> decide(Piece& piece) {
         if (piece.boundary.empty()) {
-            for (std::size_t j = 0; j < piece.inside.size(); ++j)
-                if (j != piece.operand && !piece.inside[j]) mark_outside(piece);
+            // Outside some other operand: one search of the flags on each side of its own.
+            const auto clear = [](std::uint8_t f) { return f == 0; };
+            const Flags& in = piece.inside;
+            const auto own = in.begin() + std::ptrdiff_t(std::min(piece.operand, in.size()));
+            if (std::any_of(in.begin(), own, clear) || (own != in.end() && std::any_of(own + 1, in.end(), clear)))
+                mark_outside(piece);
             return kept_by_test(piece);
         }
         if (piece.boundary.size() == 1) return on_one_boundary(piece);
@@ -351,6 +358,28 @@ private:
     Classifiers classifiers_;
 };
 
+// Per face, per piece of a face that is not unseen, the operands whose box in the paving holds
+// the piece's point, ascending: found for every piece at once through the boxes' tree, where a
+// test of every operand's box for each piece grows with the square of the operands of a cut of
+// many tools.
+std::vector<std::vector<std::vector<std::size_t>>> box_holders(const SelectionSetup& setup, const Split& split) {
+    std::vector<std::vector<std::vector<std::size_t>>> out(split.faces.size());
+    std::vector<math::Aabb> points;
+    std::vector<std::pair<std::size_t, std::size_t>> at;  // each point's face and piece
+    for (std::size_t i = 0; i < split.faces.size(); ++i) {
+        if (i >= split.pieces.size() || (!split.unseen.empty() && split.unseen[i])) continue;
+        out[i].resize(split.pieces[i].pieces.size());
+        for (std::size_t k = 0; k < split.pieces[i].pieces.size(); ++k) {
+            const platform::Vec3 p = split.pieces[i].pieces[k].point;
+            points.push_back({p, p});
+            at.emplace_back(i, k);
+        }
+    }
+    for (const auto& [q, j] : math::intersecting_pairs(points, setup.paving.bounds))
+        out[at[q].first][at[q].second].push_back(j);
+    return out;
+}
+
 }  // namespace
 
 std::expected<Selected, OpError> select(const SelectionSetup& setup, Split split, math::Meter& meter) {
@@ -367,9 +396,10 @@ std::expected<Selected, OpError> select(const SelectionSetup& setup, Split split
     out.outside.assign(setup.operands.bodies.size(), false);
     Selector selector(setup, out,
                       Classifiers(setup.model, setup.operands.bodies, std::move(closures), setup.paved));
+    const std::vector<std::vector<std::vector<std::size_t>>> holders = box_holders(setup, split);
     for (std::size_t i = 0; i < split.faces.size(); ++i)
         NORVE_TRY(selector.face(split.owners[i], split.faces[i], split.pieces[i],
-                                !split.unseen.empty() && split.unseen[i], meter));
+                                !split.unseen.empty() && split.unseen[i], holders[i], meter));
     return out;
 }
 
