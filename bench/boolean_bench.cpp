@@ -39,6 +39,16 @@
 // With a circle's curve check on its faces taken from the memo too: 4.91 M and 0.64 to 0.66 ms,
 // 193 M and 24.0 to 25.6 ms (against 1.89 and 126 ms for the tip this stop began at, the same
 // rounds, load about 11 to 13 of 8); chording is 2.7 M and 57 M of that.
+// With the pairs of `intersecting_pairs` found through a tree instead of a sweep along one axis,
+// one grid fuse (callgrind) went from 89.3 M to 91.2 M instructions at 4 × 4 and from 2.93 G to
+// 2.86 G at 16 × 16 (5.6 to 5.7 and 11.4 to 11.2 M a box): those pairs were 4 % of the fuse.
+// What grows is the merge's pairing of its candidates (each_meeting_pair, 22 % at 16 × 16: the
+// grid's boxes touch, so no slab is cut; the same tree there took 3.07 G, its pairs stored
+// before they are visited, and was left out) and the section lines. A plate with 25 and 400 holes
+// split by the plane halfway through it takes 155.4 M and 4.54 G (6.2 and 11.3 M a hole), cut in
+// section 133.2 M and 3.15 G (5.3 and 7.9 M a hole), unchanged by the records' lists no longer
+// scanned: 42 % of the split at 400 holes is the classifier's `on`, which tries every edge of the
+// plate for each piece's point, and 21 % is the face box of the body, which chords every face.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
