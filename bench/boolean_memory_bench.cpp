@@ -16,7 +16,10 @@
 // to 869.9 M at 400 (2.07 to 2.01 and 2.54 to 2.17 M a hole) when the section cuts took the
 // vertices a closed curve may stop at from the pass's tree, by its box, instead of trying every
 // vertex, and the operands' regions were made per pair when asked rather than tabled for every
-// two operands.
+// two operands; then, with selection finding each piece's operands through the boxes' tree and
+// the memory above, 201.9 M, 407.4 M and 837.0 M at 100, 200 and 400 holes (2.02, 2.04 and 2.09
+// M a hole, from 2.07, 2.22 and 2.54). What still grows a little is the placing of a face's
+// holes (each hole tried against every region's box) and the kept point buffers' search.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
