@@ -75,6 +75,26 @@ def test_constructions_at_the_range_edges_make_checked_bodies_or_refuse(name, ma
     assert m.to_native() == before
 
 
+# A copy far out is checked in full, which the copy's own ticks (one per face of the box) do not
+# cover: the check runs under the same budget. Near the origin the copy takes no check.
+COPIES = [
+    ("turned", lambda m, box, at, **kw: m.transform(box, translation=(at,) * 3, axis=(1, 1, 1), angle=1.0, **kw)),
+    ("mirrored", lambda m, box, at, **kw: m.mirror(box, (0, 0, at), (0, 0, 1), **kw)),
+]
+
+
+@pytest.mark.parametrize("name, copy", COPIES, ids=[c[0] for c in COPIES])
+def test_the_full_check_of_a_far_copy_runs_under_its_budget(name, copy):
+    m = norve.Model()
+    box = unit_box(m)
+    copy(m, box, 0.0, budget=6)
+    before = m.to_native()
+    with pytest.raises(norve.Interrupted) as stopped:
+        copy(m, box, 1e10, budget=6)
+    assert stopped.value.by == "budget" and stopped.value.steps == 6
+    assert m.to_native() == before
+    assert m.check(copy(m, box, 1e10, budget=1000)[0], "full").ok
+
 def far_pair(m, offset, make):
     return make(m, offset), make(m, offset + 0.5)
 

@@ -97,7 +97,7 @@ private:
 
 template <class Remap>
 std::expected<Made, OpError> copy_body(topo::Model& model, topo::Body body, Remap& remap, double tolerance,
-                                       BodyKind kind) {
+                                       BodyKind kind, math::Meter& meter) {
     return model.transaction([&]() -> std::expected<Made, OpError> {
         Guarded<Remap> guarded(remap);
         auto [assembly, index] = NORVE_TRY(topo::Assembly::of_body(model, body, guarded));
@@ -112,7 +112,7 @@ std::expected<Made, OpError> copy_body(topo::Model& model, topo::Body body, Rema
         if (kind == BodyKind::Solid && NORVE_TRY(rounded_flat(model, built.body, tolerance)))
             return std::unexpected(
                 OpError(OpError::Degenerate{InputReason{InputReason::NoThickness{}}, {topo::Shape(body)}}));
-        if (kind == BodyKind::Solid) NORVE_TRY(rounding_held(model, built.body, body, tolerance));
+        if (kind == BodyKind::Solid) NORVE_TRY(rounding_held(model, built.body, body, tolerance, meter));
 
         topo::Provenance provenance;
         for (const auto& [id, spec] : index.vertices)
@@ -129,7 +129,9 @@ std::expected<Made, OpError> copy_body(topo::Model& model, topo::Body body, Rema
     });
 }
 
-template std::expected<Made, OpError> copy_body(topo::Model&, topo::Body, topo::Move&, double, BodyKind);
-template std::expected<Made, OpError> copy_body(topo::Model&, topo::Body, topo::Reflect&, double, BodyKind);
+template std::expected<Made, OpError> copy_body(topo::Model&, topo::Body, topo::Move&, double, BodyKind,
+                                                math::Meter&);
+template std::expected<Made, OpError> copy_body(topo::Model&, topo::Body, topo::Reflect&, double, BodyKind,
+                                                math::Meter&);
 
 }  // namespace norve::ops

@@ -20,14 +20,15 @@ std::expected<topo::record::BodyKind, OpError> before_copy(const topo::Model& mo
 // assembled with `tolerance` as a closed solid or, for a sheet, as a sheet, finished with `kind`;
 // a copy whose points, curves or surfaces overflow is refused as "the copy" not finite, naming
 // `body`; every input vertex, edge, face and shell and the body recorded as modified into its
-// copy, in that order, each kind in ascending id order. `kind` must be solid or sheet.
+// copy, in that order, each kind in ascending id order. `kind` must be solid or sheet. The full
+// check of a solid copy far from the origin runs under `meter`.
 template <class Remap>
 std::expected<Made, OpError> copy_body(topo::Model& model, topo::Body body, Remap& remap, double tolerance,
-                                       topo::record::BodyKind kind);
+                                       topo::record::BodyKind kind, math::Meter& meter);
 
 extern template std::expected<Made, OpError> copy_body(topo::Model&, topo::Body, topo::Move&, double,
-                                                       topo::record::BodyKind);
+                                                       topo::record::BodyKind, math::Meter&);
 extern template std::expected<Made, OpError> copy_body(topo::Model&, topo::Body, topo::Reflect&, double,
-                                                       topo::record::BodyKind);
+                                                       topo::record::BodyKind, math::Meter&);
 
 }  // namespace norve::ops

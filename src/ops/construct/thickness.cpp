@@ -64,12 +64,13 @@ std::expected<bool, OpError> rounded_flat(const topo::Model& model, topo::Body b
 }
 
 std::expected<void, OpError> rounding_held(const topo::Model& model, topo::Body made, topo::Body source,
-                                           double tolerance) {
+                                           double tolerance, math::Meter& meter) {
     const double rounding = math::kRelativeZero * farthest_coordinate(model, made);
     if (rounding <= tolerance) return {};
-    if (check::check(model, made, check::Level::Full).violations.empty()) return {};
+    // The full check grows with the square of the faces: it runs under the call's meter.
+    if (NORVE_TRY(check::check(model, made, check::Level::Full, meter)).violations.empty()) return {};
     // A copy is as good as its input: only one the rounding broke is refused.
-    if (!check::check(model, source, check::Level::Full).violations.empty()) return {};
+    if (!NORVE_TRY(check::check(model, source, check::Level::Full, meter)).violations.empty()) return {};
     return std::unexpected(OpError(OpError::Tolerance{topo::Shape(source), rounding}));
 }
 

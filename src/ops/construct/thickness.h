@@ -2,6 +2,7 @@
 #pragma once
 #include <expected>
 
+#include "math/control.h"
 #include "ops/op_error.h"
 #include "topo/entity.h"
 #include "topo/model.h"
@@ -22,9 +23,9 @@ std::expected<bool, OpError> rounded_flat(const topo::Model& model, topo::Body b
 // Nothing when the made solid `made` lies near enough the origin that the rounding of its
 // coordinates stays within `tolerance`, or when the full checker passes it there or fails its
 // input `source` too; else that the copy of `source` would need a tolerance of that rounding
-// (2^-49 of its farthest coordinate).
+// (2^-49 of its farthest coordinate). The checks run under `meter`.
 // A rotation or an oblique mirror far out rounds each vertex off its curves and surfaces.
 std::expected<void, OpError> rounding_held(const topo::Model& model, topo::Body made, topo::Body source,
-                                           double tolerance);
+                                           double tolerance, math::Meter& meter);
 
 }  // namespace norve::ops

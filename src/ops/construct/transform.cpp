@@ -9,7 +9,7 @@ std::expected<Made, OpError> transform(topo::Model& model, topo::Body body, cons
                                        math::Meter& meter) {
     const topo::record::BodyKind kind = NORVE_TRY(before_copy(model, body, meter));
     topo::Move remap(motion);
-    return copy_body(model, body, remap, model.precision().default_tolerance, kind);
+    return copy_body(model, body, remap, model.precision().default_tolerance, kind, meter);
 }
 
 }  // namespace norve::ops
