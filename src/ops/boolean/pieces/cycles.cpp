@@ -238,31 +238,82 @@ std::vector<topo::Shape> Arrangement::pinch(std::span<const std::size_t> cycle) 
     return out;
 }
 
+namespace {
+
+// The outer loop's sides in runs of kRunSides, each with the box of its points: a hole's box is
+// compared with a run's box first and with its sides only where the two meet. A loop with a
+// point that is not finite has a side that may meet anything.
+class OuterSides {
+public:
+    static constexpr std::size_t kRunSides = 32;
+
+    explicit OuterSides(const geom::region::Polygon2& polygon) : points_(polygon.points()) {
+        const std::size_t n = points_.size() < 2 ? 0 : points_.size();
+        runs_.reserve((n + kRunSides - 1) / kRunSides);
+        for (std::size_t first = 0; first < n && !unbounded_; first += kRunSides) {
+            const std::size_t end = std::min(n, first + kRunSides);
+            CycleBox run{points_[first], points_[first]};
+            for (std::size_t i = first; i <= end; ++i) {
+                const platform::Vec2 p = points_[i == n ? 0 : i];
+                unbounded_ = unbounded_ || !p.is_finite();
+                run.lo = {std::min(run.lo.x, p.x), std::min(run.lo.y, p.y)};
+                run.hi = {std::max(run.hi.x, p.x), std::max(run.hi.y, p.y)};
+            }
+            runs_.push_back(run);
+        }
+    }
+
+    // Whether the box of some side meets `box`.
+    bool near(const CycleBox& box) const {
+        if (unbounded_) return true;
+        const std::size_t n = points_.size() < 2 ? 0 : points_.size();
+        for (std::size_t r = 0; r < runs_.size(); ++r) {
+            if (!boxes_meet(box, runs_[r].lo, runs_[r].hi)) continue;
+            const std::size_t end = std::min(n, (r + 1) * kRunSides);
+            for (std::size_t i = r * kRunSides; i < end; ++i) {
+                const platform::Vec2 a = points_[i], b = points_[i + 1 == n ? 0 : i + 1];
+                if (boxes_meet(box, {std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::span<const platform::Vec2> points_;
+    std::vector<CycleBox> runs_;
+    bool unbounded_ = false;
+};
+
+}  // namespace
+
 std::vector<topo::Shape> Arrangement::touching_loops(const Walks& walks, std::span<const std::size_t> cycles,
                                                     std::span<const geom::region::Polygon2> polygons) const {
     // Most pieces' loops lie well apart: only a hole whose box meets the box of a side of the
-    // outer loop, or the box of another hole, is tested side by side.
+    // outer loop, or the box of another hole, is tested side by side. Each loop's sides are
+    // gathered once, when it is first tested.
     std::vector<CycleBox> boxes;
     boxes.reserve(polygons.size());
-    for (std::size_t k = 0; k < polygons.size(); ++k) boxes.push_back(loop_box(walks.pieces[cycles[k]], polygons[k]));
+    boxes.emplace_back();  // the outer loop is compared side by side
+    for (std::size_t k = 1; k < polygons.size(); ++k) boxes.push_back(loop_box(walks.pieces[cycles[k]], polygons[k]));
     std::vector<std::size_t> holes(polygons.size() - 1);
     std::iota(holes.begin(), holes.end(), std::size_t{1});
     std::ranges::sort(holes, [&](std::size_t a, std::size_t b) {
         const double xa = boxes[a].lo.x, xb = boxes[b].lo.x;
         return platform::total_less(xa, xb) || (!platform::total_less(xb, xa) && a < b);
     });
+    const OuterSides outer(polygons[0]);
+    std::vector<std::optional<geom::region::SweptSides>> swept(polygons.size());
+    const auto sides = [&](std::size_t k) -> const geom::region::SweptSides& {
+        if (!swept[k]) swept[k].emplace(polygons[k]);
+        return *swept[k];
+    };
     std::optional<std::pair<std::size_t, std::size_t>> met;
     for (std::size_t i = 0; i < holes.size() && !met; ++i) {
         const CycleBox& box = boxes[holes[i]];
-        const bool near_outer = std::ranges::any_of(polygons[0].segments(), [&](const geom::region::Segment2& side) {
-            const platform::Vec2 lo{std::min(side.start.x, side.end.x), std::min(side.start.y, side.end.y)};
-            const platform::Vec2 hi{std::max(side.start.x, side.end.x), std::max(side.start.y, side.end.y)};
-            // A side with a NaN end may meet anything.
-            return !lo.is_finite() || !hi.is_finite() || boxes_meet(box, lo, hi);
-        });
-        if (near_outer && polygons[0].meets(polygons[holes[i]])) met = {0, holes[i]};
+        if (outer.near(box) && sides(0).meets(sides(holes[i]))) met = {0, holes[i]};
         for (std::size_t j = i + 1; j < holes.size() && !met && !(box.hi.x < boxes[holes[j]].lo.x); ++j)
-            if (boxes_meet(box, boxes[holes[j]].lo, boxes[holes[j]].hi) && polygons[holes[i]].meets(polygons[holes[j]]))
+            if (boxes_meet(box, boxes[holes[j]].lo, boxes[holes[j]].hi) && sides(holes[i]).meets(sides(holes[j])))
                 met = {holes[i], holes[j]};
     }
     if (!met) return {};
