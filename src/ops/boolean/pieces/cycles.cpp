@@ -192,7 +192,9 @@ std::expected<void, OpError> Arrangement::place_holes(
     std::span<const std::optional<CycleBox>> boxes,
     const std::function<const geom::region::Polygon2&(std::size_t)>& polygon_of) const {
     // Each hole goes to the smallest region winding around its first node. A point beyond a
-    // region's box has winding number 0 there, so the box spares the scan of its sides.
+    // region's box has winding number 0 there, so the box spares the scan of its sides; a region
+    // asked about gathers its sides in runs and finds its area once, for every hole after.
+    std::vector<std::optional<std::pair<geom::region::SideRuns, double>>> runs(regions.size());
     for (const std::size_t hole : holes) {
         const std::size_t node = halves[walks.cycles[hole].front()].from;
         const platform::Vec2 p = nodes[node].uv;
@@ -202,9 +204,12 @@ std::expected<void, OpError> Arrangement::place_holes(
             Region& region = regions[r];
             if (region.nodes.contains(node)) continue;
             if (boxes[r] && boxes[r]->beyond(p)) continue;
-            const geom::region::Polygon2& polygon = polygon_of(region.cycle);
-            if (polygon.winding_number(p) == 0) continue;
-            const double a = std::abs(polygon.signed_area());
+            if (!runs[r]) {
+                const geom::region::Polygon2& polygon = polygon_of(region.cycle);
+                runs[r].emplace(geom::region::SideRuns(polygon), std::abs(polygon.signed_area()));
+            }
+            if (runs[r]->first.winding_number(p) == 0) continue;
+            const double a = runs[r]->second;
             if (smallest == nullptr || platform::total_less(a, area)) {
                 smallest = &region;
                 area = a;
