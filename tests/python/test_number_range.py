@@ -31,16 +31,18 @@ NO_THICKNESS = (norve.OpDegenerateError, "the result has no thickness")
 TOLERANCE = (norve.OpToleranceError, "above the model's maximum")
 
 # Each construction on both sides of where its result stops being representable: None for a
-# body that must pass the full check, else the error class and a piece of its message. The edge
-# of a sweep lies where its thinnest extent meets the rounding of its largest (2^-49 of it) or
-# the tolerance; the edge of a copy where a rotation or an oblique mirror rounds its vertices off
+# body that must pass the full check, else the error class and a piece of its message. A sweep
+# no thicker than the tolerance is refused; one whose thinnest extent the rounding of its largest
+# (2^-49 of it) reaches is refused only where the full check of the built body fails; the edge
+# of a copy where a rotation or an oblique mirror rounds its vertices off
 # their curves.
 CASES = [
     ("unit square swept 1e14", lambda m, box: m.extrude(square(), (0, 0, 1), 1e14), None),
-    ("unit square swept 1e15", lambda m, box: m.extrude(square(), (0, 0, 1), 1e15), NO_THICKNESS),
+    ("unit square swept 1e15", lambda m, box: m.extrude(square(), (0, 0, 1), 1e15), None),
     ("unit square swept 1e300", lambda m, box: m.extrude(square(), (0, 0, 1), 1e300), NO_THICKNESS),
     ("1e9 square swept 2e-6", lambda m, box: m.extrude(square(1e9), (0, 0, 1), 2e-6), None),
-    ("1e9 square swept 1.7e-6", lambda m, box: m.extrude(square(1e9), (0, 0, 1), 1.7e-6), NO_THICKNESS),
+    ("1e9 square swept 1.7e-6", lambda m, box: m.extrude(square(1e9), (0, 0, 1), 1.7e-6), None),
+    ("1e10 square swept 1e-5", lambda m, box: m.extrude(square(1e10), (0, 0, 1), 1e-5), NO_THICKNESS),
     ("1e15 square swept 1", lambda m, box: m.extrude(square(1e15), (0, 0, 1), 1), NO_THICKNESS),
     ("turn 1e-12", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 1e-12), NO_THICKNESS),
     ("turn 1e-7", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 1e-7), NO_THICKNESS),
@@ -94,6 +96,18 @@ def test_the_full_check_of_a_far_copy_runs_under_its_budget(name, copy):
     assert stopped.value.by == "budget" and stopped.value.steps == 6
     assert m.to_native() == before
     assert m.check(copy(m, box, 1e10, budget=1000)[0], "full").ok
+
+
+def test_the_full_check_of_a_sweep_the_rounding_reaches_runs_under_its_budget():
+    # The plain sweep of a square takes 16 steps; the thin plate's check needs more than that.
+    m = norve.Model()
+    m.extrude(square(), (0, 0, 1), 1, budget=16)
+    before = m.to_native()
+    with pytest.raises(norve.Interrupted) as stopped:
+        m.extrude(square(1e9), (0, 0, 1), 1.7e-6, budget=16)
+    assert stopped.value.by == "budget" and stopped.value.steps == 16
+    assert m.to_native() == before
+
 
 def far_pair(m, offset, make):
     return make(m, offset), make(m, offset + 0.5)

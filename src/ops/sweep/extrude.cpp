@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/check.h"
 #include "geom/curve.h"
 #include "geom/pcurve/pcurve.h"
 #include "geom/surface.h"
@@ -69,12 +70,25 @@ std::pair<Vec2, Vec2> outer_box(const ProfileLoops& loops) {
     return {lo, hi};
 }
 
-// The solid's extents across the profile and along the sweep, thinnest against largest, as
-// `resolved_thickness` weighs them.
-std::expected<void, OpError> resolved(const ProfileLoops& loops, double length, double tolerance) {
+// The solid's extents across the profile and along the sweep, thinnest against largest. One no
+// thicker than the tolerance is refused here; the returned flag says whether the rounding of
+// coordinates across the largest extent reaches the thinnest (`resolved_thickness` weighs the
+// same two), in which case only the full check of the built body tells whether its sides still
+// stand apart.
+std::expected<bool, OpError> rounding_reaches(const ProfileLoops& loops, double length, double tolerance) {
     const auto [lo, hi] = outer_box(loops);
     const double across = std::fmin(hi.x - lo.x, hi.y - lo.y), widest = std::fmax(hi.x - lo.x, hi.y - lo.y);
-    return resolved_thickness(std::fmin(across, length), std::fmax(widest, length), tolerance);
+    const double thinnest = std::fmin(across, length), largest = std::fmax(widest, length);
+    // Written so that a thinnest extent that is not a number refuses.
+    if (!(thinnest > tolerance)) return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
+    return !resolved_thickness(thinnest, largest, tolerance).has_value();
+}
+
+// The built extrusion, refused with "the result has no thickness" when the rounding reached its
+// thinnest extent and the full check, run under the call's meter, finds it broken.
+std::expected<void, OpError> thickness_held(const topo::Model& model, topo::Body made, math::Meter& meter) {
+    if (NORVE_TRY(check::check(model, made, check::Level::Full, meter)).violations.empty()) return {};
+    return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
 }
 
 std::expected<math::Interval, OpError> range(double lo, double hi) {
@@ -299,7 +313,7 @@ std::expected<Made, OpError> extrude(topo::Model& model, const geom::region::Pro
     // first tick.
     math::Meter checking = meter.child();
     auto loops = NORVE_TRY(profile.edges(tolerance, checking));
-    NORVE_TRY(resolved(loops, length, tolerance.linear));
+    const bool rounded = NORVE_TRY(rounding_reaches(loops, length, tolerance.linear));
     Extrusion x{profile,     std::move(loops), {}, rise, length, along,
                 math::Isometry::from_translation(length * rise), tolerance};
     x.sides.reserve(x.loops.size());
@@ -308,7 +322,11 @@ std::expected<Made, OpError> extrude(topo::Model& model, const geom::region::Pro
         sides.reserve(loop.size());
         for (const ProfileEdge& e : loop) sides.push_back(NORVE_TRY(side_surface(e, profile.plane, x.rise)));
     }
-    return model.transaction([&]() { return ExtrudeBuild(model, x, meter).run(); });
+    return model.transaction([&]() -> std::expected<Made, OpError> {
+        Made made = NORVE_TRY(ExtrudeBuild(model, x, meter).run());
+        if (rounded) NORVE_TRY(thickness_held(model, made.body, meter));
+        return made;
+    });
 }
 
 }  // namespace norve::ops::sweep
