@@ -1,5 +1,5 @@
 """A part made as a CAD user makes one: a plate with a bolt circle of holes, a filleted boss, a pocket
-and a rib, and a flanged bushing turned from a sketch with its flange's rim chamfered. It prints the parts' mass properties, the
+and a rib, and a flanged bushing turned from a sketch with its flange's rim chamfered. It prints the bodies' mass properties, the
 checker's verdict, the provenance of one face and a STEP round trip, and writes part.stl,
 part.obj and part.step into the folder given as the first argument (the current directory by
 default). Lengths are millimetres."""

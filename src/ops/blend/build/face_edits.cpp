@@ -32,7 +32,7 @@ edit::StoredUse inserted(const Insertion& insertion, topo::EdgeId arriving) {
 }
 
 // The use that stands for an old coedge: an edit's replacement of its edge, else the edge's
-// shortened spec (when it has one) with its new pcurve (when its range grew).
+// shortened description (when it has one) with its new pcurve (when its range grew).
 edit::StoredUse carried_use(const topo::record::Coedge& coedge, const FaceEdit* edit, const EdgeKeys& edge_keys,
                             const PcurveKeys& pcurves) {
     if (edit) {
