@@ -7,7 +7,7 @@ package's `__init__.pyi` there. Names, classes, bases, parameter lists (from eac
 text signature), defaults and docstrings come from the module; result types from each
 docstring's closing "Returns ..." paragraph. Only what the module's text does not say is written
 here: the types of parameters and properties, by name. A name the tables below do not know is
-typed `Any` and listed in `render`'s second value, which tests/python/test_stubs.py requires to
+typed `Any` and listed in `render`'s second value, which tests/python/binding/test_stubs.py requires to
 be empty.
 
 The build runs this after every link of the module (the target `norve_stubs`), so the stubs

@@ -13,7 +13,7 @@ import pytest
 import norve
 from norve import Loop, Profile
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
+ROOT = pathlib.Path(__file__).resolve().parents[3]
 
 
 @pytest.fixture

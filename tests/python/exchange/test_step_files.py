@@ -11,7 +11,7 @@ import pytest
 
 import norve
 
-FILES = pathlib.Path(__file__).resolve().parents[3] / "shared" / "step-files"
+FILES = pathlib.Path(__file__).resolve().parents[4] / "shared" / "step-files"
 EXPECTED = json.loads((FILES / "expected.json").read_text())["files"] if FILES.exists() else {}
 GUARD_SECONDS = 30
 

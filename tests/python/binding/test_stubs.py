@@ -10,7 +10,7 @@ import pytest
 
 import norve
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
+ROOT = pathlib.Path(__file__).resolve().parents[3]
 sys.path.insert(0, str(ROOT / "scripts"))
 import make_stubs  # noqa: E402
 

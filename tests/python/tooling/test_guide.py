@@ -2,7 +2,7 @@
 import pathlib
 import re
 
-GUIDE = pathlib.Path(__file__).resolve().parents[2] / "docs" / "USING.md"
+GUIDE = pathlib.Path(__file__).resolve().parents[3] / "docs" / "USING.md"
 
 
 def test_the_guide_s_code_blocks_run():

@@ -12,7 +12,7 @@ import pytest
 import norve
 from norve import Loop, Profile
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
+ROOT = pathlib.Path(__file__).resolve().parents[3]
 
 
 def square(side=1.0, at=0.0):

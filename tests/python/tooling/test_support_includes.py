@@ -5,7 +5,7 @@ import sys
 
 import pytest
 
-SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check_includes.py"
+SCRIPT = pathlib.Path(__file__).resolve().parents[3] / "scripts" / "check_includes.py"
 
 GEOM_ONLY = '#pragma once\n#include "geom/curve.h"\n'
 

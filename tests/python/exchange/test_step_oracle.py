@@ -13,7 +13,7 @@ import pytest
 import norve
 from norve import Loop, Profile, Segment
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
+ROOT = pathlib.Path(__file__).resolve().parents[3]
 BUILD = pathlib.Path(os.environ.get("NORVE_BUILD_DIR", ROOT / "build"))
 ORACLE = BUILD / "tests" / "oracle" / "occt_read"
 

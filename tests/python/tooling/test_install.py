@@ -14,7 +14,7 @@ import pytest
 
 import norve
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
+ROOT = pathlib.Path(__file__).resolve().parents[3]
 
 CHECK = """
 import pathlib, sys

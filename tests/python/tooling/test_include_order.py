@@ -6,7 +6,7 @@ import sys
 
 import pytest
 
-SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check_includes.py"
+SCRIPT = pathlib.Path(__file__).resolve().parents[3] / "scripts" / "check_includes.py"
 
 # The order block and map table of the seeded trees' notes, as the project's own notes write them.
 ORDER = ["geom: nurbs < trace < intersect", "geom/intersect: curves < surfaces"]

@@ -5,7 +5,7 @@ import sys
 
 import pytest
 
-SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check_unity_names.py"
+SCRIPT = pathlib.Path(__file__).resolve().parents[3] / "scripts" / "check_unity_names.py"
 
 HEADER = """#pragma once
 #include <vector>
