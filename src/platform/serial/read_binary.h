@@ -5,6 +5,40 @@
 // Reading a value from binary.
 namespace norve::platform {
 
+namespace serial_detail {
+
+// A record: its fields in declaration order, with nothing between them.
+template <class T>
+std::expected<T, BinaryError> read_binary_record(BinaryReader& r) {
+    T out{};
+    BinaryResult status;
+    each_index<std::tuple_size_v<std::remove_cvref_t<decltype(Serial<T>::fields)>>>([&](auto I) {
+        auto& member = out.*(std::get<I>(Serial<T>::fields).member);
+        auto value = read_binary<std::remove_cvref_t<decltype(member)>>(r);
+        if (!value) return (status = std::unexpected(value.error())), false;
+        member = std::move(*value);
+        return true;
+    });
+    NORVE_TRY(status);
+    return out;
+}
+
+// An enum with content: the variant's index, then its content.
+template <class T>
+std::expected<T, BinaryError> read_binary_variant(BinaryReader& r) {
+    const std::uint32_t index = NORVE_TRY(r.varint32());
+    if (index >= std::variant_size_v<T>) return std::unexpected(BinaryError::Invalid);
+    std::optional<std::expected<T, BinaryError>> result;
+    at_index<std::variant_size_v<T>>(index, [&](auto I) {
+        auto content = read_binary<Alternative<T, I>>(r);
+        if (!content) result.emplace(std::unexpected(content.error()));
+        else result.emplace(T(std::in_place_index<I>, std::move(*content)));
+    });
+    return std::move(*result);
+}
+
+}  // namespace serial_detail
+
 template <class T>
 std::expected<T, BinaryError> read_binary(BinaryReader& r) {
     using namespace serial_detail;
@@ -54,17 +88,7 @@ std::expected<T, BinaryError> read_binary(BinaryReader& r) {
         out.second = NORVE_TRY(read_binary<typename T::second_type>(r));
         return out;
     } else if constexpr (SerialRecord<T>) {
-        T out{};
-        BinaryResult status;
-        each_index<std::tuple_size_v<std::remove_cvref_t<decltype(Serial<T>::fields)>>>([&](auto I) {
-            auto& member = out.*(std::get<I>(Serial<T>::fields).member);
-            auto value = read_binary<std::remove_cvref_t<decltype(member)>>(r);
-            if (!value) return (status = std::unexpected(value.error())), false;
-            member = std::move(*value);
-            return true;
-        });
-        NORVE_TRY(status);
-        return out;
+        return read_binary_record<T>(r);
     } else if constexpr (SerialValidated<T>) {
         const auto repr = NORVE_TRY(read_binary<typename Serial<T>::Repr>(r));
         auto value = Serial<T>::from_repr(repr);
@@ -75,15 +99,7 @@ std::expected<T, BinaryError> read_binary(BinaryReader& r) {
         if (index >= Serial<T>::variants.size()) return std::unexpected(BinaryError::Invalid);
         return static_cast<T>(index);
     } else if constexpr (SerialVariant<T>) {
-        const std::uint32_t index = NORVE_TRY(r.varint32());
-        if (index >= std::variant_size_v<T>) return std::unexpected(BinaryError::Invalid);
-        std::optional<std::expected<T, BinaryError>> result;
-        at_index<std::variant_size_v<T>>(index, [&](auto I) {
-            auto content = read_binary<Alternative<T, I>>(r);
-            if (!content) result.emplace(std::unexpected(content.error()));
-            else result.emplace(T(std::in_place_index<I>, std::move(*content)));
-        });
-        return std::move(*result);
+        return read_binary_variant<T>(r);
     } else if constexpr (SerialCustom<T>) {
         return Serial<T>::read_binary(r);
     } else {

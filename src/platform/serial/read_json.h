@@ -46,35 +46,58 @@ std::expected<std::array<double, N>, JsonError> read_coordinates(const JsonValue
 }
 
 template <class T>
-std::expected<T, JsonError> read_record(JsonReader& r) {
+inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(Serial<T>::fields)>>;
+
+// The name of the first field, in declaration order, that is neither optional nor in `seen`.
+template <class T>
+std::optional<std::string_view> first_missing_field(std::uint64_t seen) {
     using D = Serial<T>;
-    constexpr std::size_t N = std::tuple_size_v<std::remove_cvref_t<decltype(D::fields)>>;
-    static_assert(N <= 64, "a record has at most 64 fields");
-    const int c = r.peek();
+    std::optional<std::string_view> missing;
+    each_index<kFieldCount<T>>([&](auto I) {
+        using M = std::remove_cvref_t<decltype(std::declval<T&>().*(std::get<I>(D::fields).member))>;
+        if (IsOptional<M>::value || (seen & (std::uint64_t{1} << I))) return true;
+        missing = std::get<I>(D::fields).name;
+        return false;
+    });
+    return missing;
+}
+
+// A record written as an array: its fields in declaration order, exactly as many.
+template <class T>
+std::expected<T, JsonError> read_record_elements(JsonReader& r) {
+    using D = Serial<T>;
+    constexpr std::size_t N = kFieldCount<T>;
     T out{};
     JsonResult status;
-    if (c == '[') {
-        NORVE_TRY(r.open());
-        bool first = true;
-        each_index<N>([&](auto I) {
-            auto more = r.next_element(first);
-            if (!more) return (status = std::unexpected(std::move(more).error())), false;
-            if (!*more) {
-                r.close_array();
-                status = std::unexpected(r.error(invalid_length(I, with_elements(D::expecting, N))));
-                return false;
-            }
-            auto& member = out.*(std::get<I>(D::fields).member);
-            auto value = read_json<std::remove_cvref_t<decltype(member)>>(r);
-            if (!value) return (status = std::unexpected(std::move(value).error())), false;
-            member = std::move(*value);
-            return true;
-        });
-        NORVE_TRY(std::move(status));
-        NORVE_TRY(r.close_array_exact());
-        return out;
-    }
-    if (c != '{') return std::unexpected(r.invalid_type(D::expecting));
+    NORVE_TRY(r.open());
+    bool first = true;
+    each_index<N>([&](auto I) {
+        auto more = r.next_element(first);
+        if (!more) return (status = std::unexpected(std::move(more).error())), false;
+        if (!*more) {
+            r.close_array();
+            status = std::unexpected(r.error(invalid_length(I, with_elements(D::expecting, N))));
+            return false;
+        }
+        auto& member = out.*(std::get<I>(D::fields).member);
+        auto value = read_json<std::remove_cvref_t<decltype(member)>>(r);
+        if (!value) return (status = std::unexpected(std::move(value).error())), false;
+        member = std::move(*value);
+        return true;
+    });
+    NORVE_TRY(std::move(status));
+    NORVE_TRY(r.close_array_exact());
+    return out;
+}
+
+// A record written as an object: fields by name in any order, unknown keys skipped, a key twice
+// refused, and every field that is not optional present.
+template <class T>
+std::expected<T, JsonError> read_record_members(JsonReader& r) {
+    using D = Serial<T>;
+    constexpr std::size_t N = kFieldCount<T>;
+    T out{};
+    JsonResult status;
     NORVE_TRY(r.open());
     std::uint64_t seen = 0;
     bool first = true;
@@ -105,21 +128,24 @@ std::expected<T, JsonError> read_record(JsonReader& r) {
         seen |= std::uint64_t{1} << index;
     }
     r.close_object();
-    each_index<N>([&](auto I) {
-        using M = std::remove_cvref_t<decltype(out.*(std::get<I>(D::fields).member))>;
-        if (IsOptional<M>::value || (seen & (std::uint64_t{1} << I))) return true;
-        status = std::unexpected(r.error(missing_field(std::get<I>(D::fields).name)));
-        return false;
-    });
-    NORVE_TRY(std::move(status));
+    if (const auto missing = first_missing_field<T>(seen)) return std::unexpected(r.error(missing_field(*missing)));
     return out;
+}
+
+template <class T>
+std::expected<T, JsonError> read_record(JsonReader& r) {
+    static_assert(kFieldCount<T> <= 64, "a record has at most 64 fields");
+    const int c = r.peek();
+    if (c == '[') return read_record_elements<T>(r);
+    if (c != '{') return std::unexpected(r.invalid_type(Serial<T>::expecting));
+    return read_record_members<T>(r);
 }
 
 // From a document: members in ascending key order; a struct variant's content only as an object.
 template <class T>
 std::expected<T, JsonError> read_record(const JsonValue& v, bool object_only) {
     using D = Serial<T>;
-    constexpr std::size_t N = std::tuple_size_v<std::remove_cvref_t<decltype(D::fields)>>;
+    constexpr std::size_t N = kFieldCount<T>;
     T out{};
     JsonResult status;
     if (v.is_array() && !object_only) {
@@ -154,13 +180,7 @@ std::expected<T, JsonError> read_record(const JsonValue& v, bool object_only) {
         });
         NORVE_TRY(std::move(status));
     }
-    each_index<N>([&](auto I) {
-        using M = std::remove_cvref_t<decltype(out.*(std::get<I>(D::fields).member))>;
-        if (IsOptional<M>::value || (seen & (std::uint64_t{1} << I))) return true;
-        status = std::unexpected(JsonError{missing_field(std::get<I>(D::fields).name)});
-        return false;
-    });
-    NORVE_TRY(std::move(status));
+    if (const auto missing = first_missing_field<T>(seen)) return std::unexpected(JsonError{missing_field(*missing)});
     return out;
 }
 
