@@ -166,6 +166,10 @@ private:
     };
     static constexpr Index kNone = ~Index{0};
 
+    // The edge after and the edge before edge k of a triangle.
+    static constexpr std::uint8_t next(std::uint8_t k) { return k == 2 ? 0 : k + 1; }
+    static constexpr std::uint8_t prev(std::uint8_t k) { return k == 0 ? 2 : k - 1; }
+
     // The constraint between a and b, either way round; null when there is none.
     const Entry* find(std::size_t a, std::size_t b) const;
     static SegmentRef segment_of(const Entry& e) { return {e.polygon, e.segment}; }
@@ -173,6 +177,19 @@ private:
     std::expected<std::size_t, Fail> locate(std::size_t p, std::size_t start);
     std::expected<void, Fail> charge_due();
     void enter(std::size_t a, std::size_t b, SegmentRef segment);
+
+    // The phases of `insert_constraint`. The fan of triangles around a, each with the position of
+    // a in it, into `fan_`.
+    std::expected<void, Fail> gather_fan(std::size_t a);
+    // The index in `fan_` of the triangle through which the segment a → b leaves a.
+    std::expected<std::size_t, Fail> fan_exit(std::size_t a, std::size_t b, SegmentRef segment);
+    // The walk along a → b from the triangle it leaves a by: the triangles it crosses into
+    // `crossed_`, and the chains of points from a to b on its left and its right into `left_` and
+    // `right_`.
+    std::expected<void, Fail> walk_crossed(std::size_t a, std::size_t b, SlotEdge exit, SegmentRef segment);
+    // Replaces the crossed triangles by triangulations of the two chains over a → b, linked to
+    // each other and to the triangles around them; the new slots into `made_`.
+    std::expected<void, Fail> refill_crossed(std::size_t a, std::size_t b);
 
     math::Meter* meter_ = nullptr;
     mutable std::uint64_t units_ = 0;  // the step's work so far, counted by const queries too
