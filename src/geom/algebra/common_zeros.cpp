@@ -258,6 +258,91 @@ double wrap(double& x, double period) {
     return k;
 }
 
+// The shifts under which two zeros count as one: none, or every combination of -P, 0 and P.
+std::vector<Vec2> merge_shifts(const std::optional<Periodic>& periodic) {
+    std::vector<Vec2> shifts;
+    if (periodic) {
+        const double p = periodic->period;
+        for (double a : {-p, 0.0, p})
+            for (double b : {-p, 0.0, p}) shifts.push_back({a, b});
+    } else {
+        shifts.push_back({0.0, 0.0});
+    }
+    return shifts;
+}
+
+// The isolated zeros, smallest box first, without those whose point lies in the box of one kept
+// before it or whose box holds the point of one kept before it.
+std::vector<Zero2> distinct_isolated(const std::vector<Zero2>& isolated, std::span<const Vec2> shifts) {
+    std::vector<Zero2> by_area = isolated;
+    std::stable_sort(by_area.begin(), by_area.end(),
+                     [](const Zero2& a, const Zero2& b) { return keyed_less(a, b, {area, point_u, point_v}); });
+    std::vector<Zero2> kept;
+    for (const auto& z : by_area) {
+        bool duplicate = false;
+        for (const auto& r : kept) {
+            for (const auto s : shifts)
+                if (in_box(z.point, r.lo, r.hi, s) || in_box(r.point, z.lo, z.hi, -s)) {
+                    duplicate = true;
+                    break;
+                }
+            if (duplicate) break;
+        }
+        if (!duplicate) kept.push_back(z);
+    }
+    return kept;
+}
+
+// Joins the boxes that come within w of each other, by position, until no join widens a box.
+void join_touching_boxes(std::vector<Zero2>& boxes, std::span<const Vec2> shifts, double w) {
+    sort_by_position(boxes);
+    for (bool widened = true; widened;) {
+        widened = false;
+        std::vector<Zero2> joined;
+        for (const auto& p : boxes) {
+            bool absorbed = false;
+            for (auto& r : joined) {
+                for (const auto s : shifts) {
+                    if (r.hi.x + w >= p.lo.x + s.x && r.lo.x <= p.hi.x + s.x + w && r.hi.y + w >= p.lo.y + s.y &&
+                        r.lo.y <= p.hi.y + s.y + w) {
+                        const Vec2 lo{std::min(r.lo.x, p.lo.x + s.x), std::min(r.lo.y, p.lo.y + s.y)};
+                        const Vec2 hi{std::max(r.hi.x, p.hi.x + s.x), std::max(r.hi.y, p.hi.y + s.y)};
+                        if (!(lo == r.lo) || !(hi == r.hi)) widened = true;
+                        r.lo = lo;
+                        r.hi = hi;
+                        r.point = (lo + hi) * 0.5;
+                        absorbed = true;
+                        break;
+                    }
+                }
+                if (absorbed) break;
+            }
+            if (!absorbed) joined.push_back(p);
+        }
+        boxes = std::move(joined);
+    }
+}
+
+// Whether the box lies inside the box of one of the isolated zeros.
+bool covered_by_isolated(const Zero2& b, const std::vector<Zero2>& isolated, std::span<const Vec2> shifts) {
+    for (const auto& z : isolated)
+        for (const auto s : shifts)
+            if (in_box(b.lo, z.lo, z.hi, s) && in_box(b.hi, z.lo, z.hi, s)) return true;
+    return false;
+}
+
+// Moves each zero by whole periods so that its point lies in [0, P) in both directions.
+void wrap_into_period(std::vector<Zero2>& zeros, double p) {
+    for (auto& z : zeros) {
+        const double ku = wrap(z.point.x, p);
+        z.lo.x -= ku;
+        z.hi.x -= ku;
+        const double kv = wrap(z.point.y, p);
+        z.lo.y -= kv;
+        z.hi.y -= kv;
+    }
+}
+
 }  // namespace
 
 Jacobian jacobian(const Poly2& f, const Poly2& g, double error_f, double error_g) {
@@ -353,89 +438,16 @@ std::expected<ZeroSearch, math::Interrupted> common_zeros_with(const Poly2& f, c
 }
 
 std::vector<Zero2> merge(std::vector<Zero2> zeros, std::optional<Periodic> periodic) {
-    std::vector<Vec2> shifts;
-    double w = 0.0;
-    if (periodic) {
-        const double p = periodic->period;
-        for (double a : {-p, 0.0, p})
-            for (double b : {-p, 0.0, p}) shifts.push_back({a, b});
-        w = periodic->margin;
-    } else {
-        shifts.push_back({0.0, 0.0});
-    }
-
+    const std::vector<Vec2> shifts = merge_shifts(periodic);
+    const double w = periodic ? periodic->margin : 0.0;
     std::vector<Zero2> isolated, boxes;
     for (auto& z : zeros) (z.isolated ? isolated : boxes).push_back(z);
 
-    std::vector<Zero2> by_area = isolated;
-    std::stable_sort(by_area.begin(), by_area.end(),
-                     [](const Zero2& a, const Zero2& b) { return keyed_less(a, b, {area, point_u, point_v}); });
-    std::vector<Zero2> kept;
-    for (const auto& z : by_area) {
-        bool duplicate = false;
-        for (const auto& r : kept) {
-            for (const auto s : shifts)
-                if (in_box(z.point, r.lo, r.hi, s) || in_box(r.point, z.lo, z.hi, -s)) {
-                    duplicate = true;
-                    break;
-                }
-            if (duplicate) break;
-        }
-        if (!duplicate) kept.push_back(z);
-    }
-
-    sort_by_position(boxes);
-    for (bool widened = true; widened;) {
-        widened = false;
-        std::vector<Zero2> joined;
-        for (const auto& p : boxes) {
-            bool absorbed = false;
-            for (auto& r : joined) {
-                for (const auto s : shifts) {
-                    if (r.hi.x + w >= p.lo.x + s.x && r.lo.x <= p.hi.x + s.x + w && r.hi.y + w >= p.lo.y + s.y &&
-                        r.lo.y <= p.hi.y + s.y + w) {
-                        const Vec2 lo{std::min(r.lo.x, p.lo.x + s.x), std::min(r.lo.y, p.lo.y + s.y)};
-                        const Vec2 hi{std::max(r.hi.x, p.hi.x + s.x), std::max(r.hi.y, p.hi.y + s.y)};
-                        if (!(lo == r.lo) || !(hi == r.hi)) widened = true;
-                        r.lo = lo;
-                        r.hi = hi;
-                        r.point = (lo + hi) * 0.5;
-                        absorbed = true;
-                        break;
-                    }
-                }
-                if (absorbed) break;
-            }
-            if (!absorbed) joined.push_back(p);
-        }
-        boxes = std::move(joined);
-    }
-
-    std::vector<Zero2> out = std::move(kept);
-    for (const auto& b : boxes) {
-        bool covered = false;
-        for (const auto& z : isolated) {
-            for (const auto s : shifts)
-                if (in_box(b.lo, z.lo, z.hi, s) && in_box(b.hi, z.lo, z.hi, s)) {
-                    covered = true;
-                    break;
-                }
-            if (covered) break;
-        }
-        if (!covered) out.push_back(b);
-    }
-
-    if (periodic) {
-        const double p = periodic->period;
-        for (auto& z : out) {
-            const double ku = wrap(z.point.x, p);
-            z.lo.x -= ku;
-            z.hi.x -= ku;
-            const double kv = wrap(z.point.y, p);
-            z.lo.y -= kv;
-            z.hi.y -= kv;
-        }
-    }
+    std::vector<Zero2> out = distinct_isolated(isolated, shifts);
+    join_touching_boxes(boxes, shifts, w);
+    for (const auto& b : boxes)
+        if (!covered_by_isolated(b, isolated, shifts)) out.push_back(b);
+    if (periodic) wrap_into_period(out, periodic->period);
     sort_by_position(out);
     return out;
 }
