@@ -8,12 +8,14 @@
 
 namespace norve::geom::nurbs {
 
-template <int D>
-double Spline<D>::project(Point point) const {
-    const std::size_t p = degree_;
-    const std::size_t n = points_.size();
-    const std::vector<double>& k = knots_;
+namespace {
 
+// The start of every non-empty span divided into 2p + 2 equal steps, and the domain's end.
+template <int D>
+std::vector<double> project_samples(const Spline<D>& spline) {
+    const std::size_t p = spline.degree();
+    const std::size_t n = spline.count();
+    const std::vector<double>& k = spline.knots();
     std::vector<double> samples;
     const std::size_t per_span = 2 * p + 2;
     for (std::size_t i = p; i < n; ++i) {
@@ -22,29 +24,50 @@ double Spline<D>::project(Point point) const {
         for (std::size_t j = 0; j < per_span; ++j)
             samples.push_back(k[i] + static_cast<double>(j) * width / static_cast<double>(per_span));
     }
-    samples.push_back(domain_end());
-    const std::size_t m = samples.size() - 1;
+    samples.push_back(spline.domain_end());
+    return samples;
+}
 
+// The first of the samples nearest the point, and its squared distance.
+struct NearestSample {
+    std::size_t index;
+    double distance;
+};
+
+template <int D>
+NearestSample nearest_sample(const Spline<D>& spline, const std::vector<double>& samples, SplinePoint<D> point) {
     std::size_t best = 0;
     double best_distance = 0.0;
-    for (std::size_t j = 0; j <= m; ++j) {
-        const double d = (this->point(samples[j]) - point).norm_squared();
+    for (std::size_t j = 0; j < samples.size(); ++j) {
+        const double d = (spline.point(samples[j]) - point).norm_squared();
         if (j == 0 || d < best_distance) {
             best = j;
             best_distance = d;
         }
     }
-    double best_t = samples[best];
+    return {best, best_distance};
+}
 
+// The parameter ranges the Newton searches try, in order: the two sample steps around the
+// nearest sample together, then each alone; a closed curve adds the step at its other end.
+struct SearchRanges {
     struct Range {
         double a, b;
     };
     Range ranges[3];  // the closed-curve range is added only at an end, where at most one other is
     std::size_t count = 0;
-    if (period_) {
-        const double period = *period_;
-        const double lo = best > 0 ? samples[best - 1] : samples[m - 1] - period;
-        const double hi = best + 1 < m ? samples[best + 1] : samples[0] + period;
+};
+
+template <int D>
+SearchRanges search_ranges(const Spline<D>& spline, const std::vector<double>& samples, std::size_t best) {
+    const std::size_t m = samples.size() - 1;
+    const double best_t = samples[best];
+    SearchRanges out;
+    auto& ranges = out.ranges;
+    std::size_t& count = out.count;
+    if (const std::optional<double> period = spline.period()) {
+        const double lo = best > 0 ? samples[best - 1] : samples[m - 1] - *period;
+        const double hi = best + 1 < m ? samples[best + 1] : samples[0] + *period;
         ranges[count++] = {lo, hi};
         ranges[count++] = {lo, best_t};
         ranges[count++] = {best_t, hi};
@@ -52,19 +75,35 @@ double Spline<D>::project(Point point) const {
         if (best > 0 && best < m) ranges[count++] = {samples[best - 1], samples[best + 1]};
         if (best > 0) ranges[count++] = {samples[best - 1], samples[best]};
         if (best < m) ranges[count++] = {samples[best], samples[best + 1]};
-        const Point first = this->point(samples[0]);
-        const Point last = this->point(samples[m]);
+        const SplinePoint<D> first = spline.point(samples[0]);
+        const SplinePoint<D> last = spline.point(samples[m]);
         const bool closed =
             (first - last).norm() <= math::kRelativeZero * std::max(first.norm(), last.norm());
         if (closed && best == 0) ranges[count++] = {samples[m - 1], samples[m]};
         if (closed && best == m) ranges[count++] = {samples[0], samples[1]};
     }
+    return out;
+}
 
+}  // namespace
+
+template <int D>
+double Spline<D>::project(Point point) const {
+    const std::size_t p = degree_;
+    const std::size_t n = points_.size();
+    const std::vector<double>& k = knots_;
+    const std::vector<double> samples = project_samples(*this);
+    const auto [best, nearest_distance] = nearest_sample(*this, samples, point);
+    double best_t = samples[best];
+    double best_distance = nearest_distance;
+    const SearchRanges search = search_ranges(*this, samples, best);
+
+    // A Newton search on each range that lies within one span, kept when strictly closer.
     const double knot_tolerance =
         math::kRelativeZero * std::max(std::abs(domain_start()), std::abs(domain_end()));
-    for (std::size_t c = 0; c < count; ++c) {
-        const double a = ranges[c].a;
-        const double b = ranges[c].b;
+    for (std::size_t c = 0; c < search.count; ++c) {
+        const double a = search.ranges[c].a;
+        const double b = search.ranges[c].b;
         if (!(a <= b)) continue;
         const double mid = 0.5 * a + 0.5 * b;
         const double shift = period_ ? wrap(mid) - mid : 0.0;
