@@ -39,17 +39,15 @@ geom::Curve2 line2(platform::Vec2 origin, platform::Vec2 direction) {
     return geom::Curve2(geom::Line2{origin, direction});
 }
 
-}  // namespace
+// Where the cylinder lies: the frames of its caps (the bottom's is also the wall's), the two ends
+// of its seam and the ranges of its rims and of its seam.
+struct CylinderPlace {
+    math::Frame bottom, top;
+    Vec3 p0, p1;
+    math::Interval around, rise;
+};
 
-std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::Axis& axis, double radius,
-                                                double height, math::Meter& meter) {
-    NORVE_TRY(finite("axis origin", axis.origin()));
-    // A radius or height at or below the linear tolerance would make a body the checker rejects.
-    const double thinnest = model.precision().default_tolerance;
-    NORVE_TRY(extent("radius", radius, thinnest));
-    NORVE_TRY(extent("height", height, thinnest));
-    NORVE_TRY(meter.tick());
-
+std::expected<CylinderPlace, OpError> place_cylinder(const math::Axis& axis, double radius, double height) {
     const math::Frame bottom = NORVE_TRY(math::Frame::from_z(axis.origin(), axis.direction()));
     // Finite inputs far out can still overflow once added up: refused as bad input, not as a
     // frame the kernel failed to place or a body with infinite points.
@@ -60,67 +58,94 @@ std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::
     const Vec3 p1 = p0 + height * bottom.z();
     NORVE_TRY(finite("bottom vertex", p0));
     NORVE_TRY(finite("top vertex", p1));
-    constexpr double turn = math::kTwoPi;
-    const math::Interval around = NORVE_TRY(range(turn));
+    const math::Interval around = NORVE_TRY(range(math::kTwoPi));
     const math::Interval rise = NORVE_TRY(range(height));
+    return CylinderPlace{bottom, top, p0, p1, around, rise};
+}
+
+// The staged parts the roles tell apart (the others are the remaining vertex, edge and face).
+struct CylinderParts {
+    topo::VertexRef bottom_vertex;
+    topo::EdgeRef bottom_rim, seam;
+    topo::FaceRef bottom_face, wall;
+};
+
+// Stages the cylinder by Euler operators: the bottom vertex and cap, the bottom rim (making the
+// wall), the seam up to the top vertex, and the top rim (making the top cap).
+std::expected<CylinderParts, OpError> stage_cylinder(topo::Model& model, topo::Builder& builder,
+                                                     const CylinderPlace& at, double radius, double height) {
+    constexpr double turn = math::kTwoPi;
     using Along = topo::record::EdgeGeometry::Curve;
+    const topo::SurfaceId wall = model.add_surface(geom::Surface(geom::Cylinder{at.bottom, radius}));
+    const topo::SurfaceId bottom_plane = model.add_surface(geom::Surface(geom::Plane{at.bottom}));
+    const topo::SurfaceId top_plane = model.add_surface(geom::Surface(geom::Plane{at.top}));
+
+    const auto [bottom_vertex, bottom_face] = NORVE_TRY(builder.mvfs(at.p0, bottom_plane, true));
+
+    const topo::CurveId bottom_circle = model.add_curve(geom::Curve(geom::Circle{at.bottom, radius}));
+    const topo::Curve2Id bottom_on_wall = model.add_curve2(line2({0, 0}, {1, 0}));
+    const topo::Curve2Id bottom_on_cap =
+        model.add_curve2(geom::Curve2(geom::Circle2{math::Frame2::identity(), radius}));
+    const topo::Position start = NORVE_TRY(builder.find_position(bottom_face, 0, bottom_vertex));
+    const auto [bottom_rim, wall_face] = NORVE_TRY(
+        builder.mef(start, start, Along{bottom_circle, at.around}, {bottom_on_wall, bottom_on_cap}, wall, false));
+
+    const topo::CurveId seam_line = model.add_curve(geom::Curve(geom::Line{at.p0, at.bottom.z()}));
+    const topo::Curve2Id seam_up = model.add_curve2(line2({turn, 0}, {0, 1}));
+    const topo::Curve2Id seam_down = model.add_curve2(line2({0, 0}, {0, 1}));
+    const topo::Position foot = NORVE_TRY(builder.find_position(wall_face, 0, bottom_vertex));
+    const auto [top_vertex, seam] =
+        NORVE_TRY(builder.mev(foot, Along{seam_line, at.rise}, {seam_up, seam_down}, at.p1));
+
+    const topo::CurveId top_circle = model.add_curve(geom::Curve(geom::Circle{at.top, radius}));
+    const topo::Curve2Id top_on_wall = model.add_curve2(line2({0, height}, {1, 0}));
+    const topo::Curve2Id top_on_cap =
+        model.add_curve2(geom::Curve2(geom::Circle2{math::Frame2::identity(), radius}));
+    const topo::Position head = NORVE_TRY(builder.find_position(wall_face, 0, top_vertex));
+    [[maybe_unused]] const auto [top_rim, top_face] = NORVE_TRY(
+        builder.mef(head, head, Along{top_circle, at.around}, {top_on_cap, top_on_wall}, top_plane, false));
+    return CylinderParts{bottom_vertex, bottom_rim, seam, bottom_face, wall_face};
+}
+
+// The roles of the built cylinder's entities.
+std::expected<topo::Provenance, OpError> cylinder_roles(const topo::Built& built, const CylinderParts& parts) {
+    auto named = [](CylinderPart part) -> std::expected<Role, OpError> { return Role::cylinder(part); };
+    auto vertex_rule = [&](topo::VertexRef ref) {
+        return named(ref == parts.bottom_vertex ? CylinderPart::BottomVertex : CylinderPart::TopVertex);
+    };
+    auto edge_rule = [&](topo::EdgeRef ref) {
+        if (ref == parts.bottom_rim) return named(CylinderPart::BottomRim);
+        return named(ref == parts.seam ? CylinderPart::Seam : CylinderPart::TopRim);
+    };
+    auto face_rule = [&](topo::FaceRef ref) {
+        if (ref == parts.bottom_face) return named(CylinderPart::BottomCap);
+        return named(ref == parts.wall ? CylinderPart::Wall : CylinderPart::TopCap);
+    };
+    return roles(built, vertex_rule, edge_rule, face_rule, Role::cylinder(CylinderPart::Shell),
+                 Role::cylinder(CylinderPart::Body));
+}
+
+}  // namespace
+
+std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::Axis& axis, double radius,
+                                                double height, math::Meter& meter) {
+    NORVE_TRY(finite("axis origin", axis.origin()));
+    // A radius or height at or below the linear tolerance would make a body the checker rejects.
+    const double thinnest = model.precision().default_tolerance;
+    NORVE_TRY(extent("radius", radius, thinnest));
+    NORVE_TRY(extent("height", height, thinnest));
+    NORVE_TRY(meter.tick());
+    const CylinderPlace at = NORVE_TRY(place_cylinder(axis, radius, height));
 
     return model.transaction([&]() -> std::expected<Made, OpError> {
-        const topo::SurfaceId wall = model.add_surface(geom::Surface(geom::Cylinder{bottom, radius}));
-        const topo::SurfaceId bottom_plane = model.add_surface(geom::Surface(geom::Plane{bottom}));
-        const topo::SurfaceId top_plane = model.add_surface(geom::Surface(geom::Plane{top}));
         const double tolerance = model.precision().default_tolerance;
         topo::Builder builder(tolerance);
-
-        const auto [bottom_vertex, bottom_face] = NORVE_TRY(builder.mvfs(p0, bottom_plane, true));
-
-        const topo::CurveId bottom_circle = model.add_curve(geom::Curve(geom::Circle{bottom, radius}));
-        const topo::Curve2Id bottom_on_wall = model.add_curve2(line2({0, 0}, {1, 0}));
-        const topo::Curve2Id bottom_on_cap =
-            model.add_curve2(geom::Curve2(geom::Circle2{math::Frame2::identity(), radius}));
-        const topo::Position start = NORVE_TRY(builder.find_position(bottom_face, 0, bottom_vertex));
-        const auto [bottom_rim, wall_face] =
-            NORVE_TRY(builder.mef(start, start, Along{bottom_circle, around}, {bottom_on_wall, bottom_on_cap}, wall, false));
-
-        const topo::CurveId seam_line = model.add_curve(geom::Curve(geom::Line{p0, bottom.z()}));
-        const topo::Curve2Id seam_up = model.add_curve2(line2({turn, 0}, {0, 1}));
-        const topo::Curve2Id seam_down = model.add_curve2(line2({0, 0}, {0, 1}));
-        const topo::Position foot = NORVE_TRY(builder.find_position(wall_face, 0, bottom_vertex));
-        const auto [top_vertex, seam] =
-            NORVE_TRY(builder.mev(foot, Along{seam_line, rise}, {seam_up, seam_down}, p1));
-
-        const topo::CurveId top_circle = model.add_curve(geom::Curve(geom::Circle{top, radius}));
-        const topo::Curve2Id top_on_wall = model.add_curve2(line2({0, height}, {1, 0}));
-        const topo::Curve2Id top_on_cap =
-            model.add_curve2(geom::Curve2(geom::Circle2{math::Frame2::identity(), radius}));
-        const topo::Position head = NORVE_TRY(builder.find_position(wall_face, 0, top_vertex));
-        [[maybe_unused]] const auto [top_rim, top_face] =
-            NORVE_TRY(builder.mef(head, head, Along{top_circle, around}, {top_on_cap, top_on_wall}, top_plane, false));
-
+        const CylinderParts parts = NORVE_TRY(stage_cylinder(model, builder, at, radius, height));
         const topo::Built built = NORVE_TRY(std::move(builder).finish(model, topo::record::BodyKind::Solid));
         // Far from the origin a radius or height above the tolerance can still round away.
         if (NORVE_TRY(rounded_flat(model, built.body, tolerance)))
             return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
-
-        // Plain copies: the rules below capture them.
-        const topo::VertexRef bottom_ref = bottom_vertex;
-        const topo::EdgeRef bottom_rim_ref = bottom_rim, seam_ref = seam;
-        const topo::FaceRef bottom_face_ref = bottom_face, wall_ref = wall_face;
-        auto named = [](CylinderPart part) -> std::expected<Role, OpError> { return Role::cylinder(part); };
-        auto vertex_rule = [&](topo::VertexRef ref) {
-            return named(ref == bottom_ref ? CylinderPart::BottomVertex : CylinderPart::TopVertex);
-        };
-        auto edge_rule = [&](topo::EdgeRef ref) {
-            if (ref == bottom_rim_ref) return named(CylinderPart::BottomRim);
-            return named(ref == seam_ref ? CylinderPart::Seam : CylinderPart::TopRim);
-        };
-        auto face_rule = [&](topo::FaceRef ref) {
-            if (ref == bottom_face_ref) return named(CylinderPart::BottomCap);
-            return named(ref == wall_ref ? CylinderPart::Wall : CylinderPart::TopCap);
-        };
-        topo::Provenance provenance =
-            NORVE_TRY(roles(built, vertex_rule, edge_rule, face_rule, Role::cylinder(CylinderPart::Shell),
-                            Role::cylinder(CylinderPart::Body)));
+        topo::Provenance provenance = NORVE_TRY(cylinder_roles(built, parts));
         return Made{built.body, std::move(provenance)};
     });
 }
