@@ -169,15 +169,14 @@ struct SphereCorner {
     CornerPole pole;
 };
 
-// A fillet's corner: the patch 0 ≤ u ≤ φ, 0 ≤ v ≤ π/2 of the ball's sphere, its pole on the face
-// perpendicular to the other two, run counter-clockwise in the parameter plane.
-std::expected<SphereCorner, OpError> corner_sphere(const CornerRead& read, const BlendCtx& ctx, math::Meter& meter) {
+// The centre of the ball the three stripes' arcs lie on: where their axes meet.
+std::expected<Vec3, OpError> sphere_centre(const CornerRead& read, const BlendCtx& ctx) {
     const auto one_kind = [] { return OpError::not_found("one kind of blend in one call"); };
     const Stripe &s0 = read.stripe(0), &s1 = read.stripe(1), &s2 = read.stripe(2);
     if (!has_arc(s1)) return std::unexpected(one_kind());
     const auto& arc0 = std::get<StripeSection::Arc>(s0.section.value);
     const auto& arc1 = std::get<StripeSection::Arc>(s1.section.value);
-    const double r = arc0.radius, tol = read.tolerance, alpha = ctx.angular_tolerance;
+    const double tol = read.tolerance, alpha = ctx.angular_tolerance;
     constexpr std::string_view axes = "the three axes through the ball's centre";
     const std::optional<LineCrossing> centre =
         NORVE_TRY(cross_lines(arc0.centre, s0.direction, arc1.centre, s1.direction, axes, alpha, tol));
@@ -186,13 +185,23 @@ std::expected<SphereCorner, OpError> corner_sphere(const CornerRead& read, const
     const Vec3 c = centre->point;
     const Vec3 w = c - std::get<StripeSection::Arc>(s2.section.value).centre;
     if ((w - w.dot(s2.direction) * s2.direction).norm() > tol) return std::unexpected(OpError::not_found(axes));
+    return c;
+}
+
+// The unit directions from the centre to the corner faces' points, each at the radius.
+std::expected<std::array<Vec3, 3>, OpError> touch_directions(const CornerRead& read, Vec3 c, double r) {
     std::array<Vec3, 3> u;
     for (std::size_t k = 0; k < 3; ++k) {
         const double d = (read.points[k] - c).norm();
-        if (std::abs(d - r) > tol)
+        if (std::abs(d - r) > read.tolerance)
             return std::unexpected(OpError::not_found("the ball touching each corner face at its point"));
         u[k] = (read.points[k] - c) / d;
     }
+    return u;
+}
+
+// The normals of the three corner faces, which must all be planes.
+std::expected<std::array<Vec3, 3>, OpError> corner_normals(const CornerRead& read, const BlendCtx& ctx) {
     // All three faces are read before any is judged, so an unresolved one is reported first.
     std::array<std::optional<Vec3>, 3> normals;
     for (std::size_t k = 0; k < 3; ++k) {
@@ -205,7 +214,13 @@ std::expected<SphereCorner, OpError> corner_sphere(const CornerRead& read, const
         if (!normals[k]) return std::unexpected(read.vertex_blend());
         n[k] = *normals[k];
     }
-    // The off face: the first stripe whose two faces are both perpendicular to the third face.
+    return n;
+}
+
+// The off face: the first stripe whose two faces are both perpendicular to the third face, as
+// (a, b, c) with c the third.
+std::expected<std::array<std::uint8_t, 3>, OpError> off_face(const CornerRead& read, const std::array<Vec3, 3>& n,
+                                                            double alpha) {
     std::optional<std::array<std::uint8_t, 3>> off;  // a, b, c
     for (std::size_t i = 0; i < 3 && !off; ++i) {
         const std::uint8_t a = read.sides[i][0], b = read.sides[i][1];
@@ -215,7 +230,18 @@ std::expected<SphereCorner, OpError> corner_sphere(const CornerRead& read, const
         if (std::abs(n[a].dot(n[k])) <= alpha && std::abs(n[b].dot(n[k])) <= alpha) off = {a, b, k};
     }
     if (!off) return std::unexpected(read.vertex_blend());
-    const auto [a, b, pole_face] = *off;
+    return *off;
+}
+
+// A fillet's corner: the patch 0 ≤ u ≤ φ, 0 ≤ v ≤ π/2 of the ball's sphere, its pole on the face
+// perpendicular to the other two, run counter-clockwise in the parameter plane.
+std::expected<SphereCorner, OpError> corner_sphere(const CornerRead& read, const BlendCtx& ctx, math::Meter& meter) {
+    const Vec3 c = NORVE_TRY(sphere_centre(read, ctx));
+    const double r = std::get<StripeSection::Arc>(read.stripe(0).section.value).radius;
+    const double tol = read.tolerance, alpha = ctx.angular_tolerance;
+    const std::array<Vec3, 3> u = NORVE_TRY(touch_directions(read, c, r));
+    const std::array<Vec3, 3> n = NORVE_TRY(corner_normals(read, ctx));
+    const auto [a, b, pole_face] = NORVE_TRY(off_face(read, n, alpha));
     const bool a_first = u[pole_face].cross(u[a]).dot(u[b]) > 0.0;
     const std::uint8_t q = a_first ? a : b, p = a_first ? b : a;
     const math::Frame frame = NORVE_TRY(math::Frame::make(c, u[pole_face], u[q]));
