@@ -94,6 +94,43 @@ std::vector<Stop> merge_runs(const std::vector<Stop>& stops) {
     return merged;
 }
 
+// The candidates in increasing order, once each, without those that are not finite and, on a
+// curve closed by its ends, without those at or past its end (the same points as its start).
+void tidy_candidates(std::vector<double>& candidates, const Domain& domain) {
+    if (domain.closed_by_ends) std::erase_if(candidates, [&](double t) { return t >= domain.hi; });
+    std::erase_if(candidates, [](double t) { return !std::isfinite(t); });
+    std::sort(candidates.begin(), candidates.end(), platform::total_less);
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+}
+
+// The crossing between two far stops of opposite signs, brought back into the domain.
+template <class Distance, class Slope>
+std::expected<double, GeomError> crossing_between(const Curve& curve, const Domain& domain, Distance& distance,
+                                                  Slope& slope, const Stop& stop, const Stop& next) {
+    const bool periodic = domain.period.has_value();
+    const double period = domain.period.value_or(0.0);
+    const double a = stop.t;
+    const double b = periodic && next.t <= a ? next.t + period : next.t;
+    double lo = a, hi = b;
+    if (domain.closed_by_ends && a < domain.hi && domain.hi < b) {
+        const bool same_side = (distance(domain.lo) < 0.0) == (stop.distance < 0.0);
+        if (same_side) {
+            lo = domain.lo;
+            hi = b - period;
+        } else {
+            hi = domain.hi;
+        }
+    }
+    auto root = crossing_root(curve.geom_kind(), distance, slope, lo, hi);
+    if (!root) return std::unexpected(std::move(root.error()));
+    double t = *root;
+    if (periodic && t >= domain.hi) t = std::max(t - period, domain.lo);
+    if (domain.closed_by_ends &&
+        std::abs(t - domain.hi) <= kSame * std::max(std::abs(domain.lo), std::abs(domain.hi)))
+        t = domain.lo;
+    return t;
+}
+
 }  // namespace
 
 std::expected<CurveSurfaceIntersection, GeomError> hits_by_distance(const Curve& curve, const Surface& surface,
@@ -113,10 +150,7 @@ std::expected<CurveSurfaceIntersection, GeomError> hits_by_distance(const Curve&
         return implicit.gradient(e.point).dot(implicit.frame().vec_to_local(e.d1));
     };
 
-    if (domain.closed_by_ends) std::erase_if(candidates, [&](double t) { return t >= domain.hi; });
-    std::erase_if(candidates, [](double t) { return !std::isfinite(t); });
-    std::sort(candidates.begin(), candidates.end(), platform::total_less);
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    tidy_candidates(candidates, domain);
     if (candidates.empty()) return CurveSurfaceIntersection::Hits{};
 
     std::vector<double> distances(candidates.size());
@@ -133,30 +167,6 @@ std::expected<CurveSurfaceIntersection, GeomError> hits_by_distance(const Curve&
     }
     stops = merge_runs(stops);
 
-    // The crossing between two far stops of opposite signs, brought back into the domain.
-    auto crossing = [&](const Stop& stop, const Stop& next) -> std::expected<double, GeomError> {
-        const double a = stop.t;
-        const double b = periodic && next.t <= a ? next.t + period : next.t;
-        double lo = a, hi = b;
-        if (domain.closed_by_ends && a < domain.hi && domain.hi < b) {
-            const bool same_side = (distance(domain.lo) < 0.0) == (stop.distance < 0.0);
-            if (same_side) {
-                lo = domain.lo;
-                hi = b - period;
-            } else {
-                hi = domain.hi;
-            }
-        }
-        auto root = crossing_root(curve.geom_kind(), distance, slope, lo, hi);
-        if (!root) return std::unexpected(std::move(root.error()));
-        double t = *root;
-        if (periodic && t >= domain.hi) t = std::max(t - period, domain.lo);
-        if (domain.closed_by_ends &&
-            std::abs(t - domain.hi) <= kSame * std::max(std::abs(domain.lo), std::abs(domain.hi)))
-            t = domain.lo;
-        return t;
-    };
-
     std::vector<CurveSurfaceHit> hits;
     for (std::size_t i = 0; i < stops.size(); ++i) {
         const Stop& stop = stops[i];
@@ -167,7 +177,7 @@ std::expected<CurveSurfaceIntersection, GeomError> hits_by_distance(const Curve&
         } else if (i + 1 < stops.size() || periodic) {
             const Stop& next = stops[i + 1 < stops.size() ? i + 1 : 0];
             if (!next.near && (stop.distance < 0.0) != (next.distance < 0.0)) {
-                auto root = crossing(stop, next);
+                auto root = crossing_between(curve, domain, distance, slope, stop, next);
                 if (!root) return std::unexpected(std::move(root.error()));
                 kind = MeetKind::Crossing;
                 t = *root;
