@@ -160,15 +160,13 @@ List effective_uses(Orientation orientation, List uses) {
 // shell, vertex coverage); on success the builder's genus is set.
 std::expected<void, BuildError> check_assembled(Builder& builder, bool sheet);
 
-// Stages every spec of `assembly` in a new builder, then refuses every description that is not
-// a set of connected, properly oriented surfaces of whole genus, one per shell. `sheet` allows
-// edges used once (the sheet's boundary). Reads the model, never writes it.
+namespace assembly_detail {
+
+// Stages the vertex specs in order into `a.vertices`, a kept one kept strictly (first mention).
 template <class Model>
-std::expected<std::pair<Builder, AssemblySlots>, BuildError> assemble_shells(const Model& model, Assembly assembly,
-                                                                             bool sheet, double tolerance) {
-    Builder builder(tolerance);
-    Assembled a;
-    for (const VertexSpec& spec : assembly.vertices) {
+std::expected<void, BuildError> stage_vertices(const Model& model, Builder& builder, Assembled& a,
+                                               const std::vector<VertexSpec>& specs) {
+    for (const VertexSpec& spec : specs) {
         if (const auto* kept = std::get_if<VertexSpec::Kept>(&spec.value)) {
             a.vertices.push_back(NORVE_TRY(builder.keep_vertex(model, a, kept->id, true)));
         } else {
@@ -176,81 +174,129 @@ std::expected<std::pair<Builder, AssemblySlots>, BuildError> assemble_shells(con
             a.vertices.push_back(builder.insert_vertex({made.point, made.tolerance, std::nullopt}));
         }
     }
-    auto vertex_of = [&](const VertexKey& key) -> std::expected<VertexRef, BuildError> {
-        if (const auto* kept = std::get_if<VertexKey::Kept>(&key.value)) return builder.keep_vertex(model, a, kept->id, false);
-        const std::uint64_t i = std::get<VertexKey::Spec>(key.value).index;
-        if (i >= a.vertices.size()) return std::unexpected(BuildError::MissingSpec{EntityKind::Vertex, i});
-        return a.vertices[i];
-    };
-    for (const EdgeSpec& spec : assembly.edges) {
+    return {};
+}
+
+// The staged vertex a key names: a model vertex kept (or shared), or a vertex spec's.
+template <class Model>
+std::expected<VertexRef, BuildError> vertex_of(const Model& model, Builder& builder, Assembled& a,
+                                               const VertexKey& key) {
+    if (const auto* kept = std::get_if<VertexKey::Kept>(&key.value)) return builder.keep_vertex(model, a, kept->id, false);
+    const std::uint64_t i = std::get<VertexKey::Spec>(key.value).index;
+    if (i >= a.vertices.size()) return std::unexpected(BuildError::MissingSpec{EntityKind::Vertex, i});
+    return a.vertices[i];
+}
+
+// Stages the edge specs in order into `a.edges`, a kept one kept strictly (first mention).
+template <class Model>
+std::expected<void, BuildError> stage_edges(const Model& model, Builder& builder, Assembled& a,
+                                            const std::vector<EdgeSpec>& specs) {
+    for (const EdgeSpec& spec : specs) {
         if (const auto* kept = std::get_if<EdgeSpec::Kept>(&spec.value)) {
             a.edges.push_back(NORVE_TRY(builder.keep_edge(model, a, kept->id, true)));
         } else {
             const auto& made = std::get<EdgeSpec::New>(spec.value);
-            const VertexRef start = NORVE_TRY(vertex_of(made.start));
-            const VertexRef end = NORVE_TRY(vertex_of(made.end));
+            const VertexRef start = NORVE_TRY(vertex_of(model, builder, a, made.start));
+            const VertexRef end = NORVE_TRY(vertex_of(model, builder, a, made.end));
             a.edges.push_back(builder.insert_edge({made.geometry, made.tolerance, std::nullopt, {start, end}}));
         }
     }
-    const std::uint64_t edge_specs = a.edges.size();
-    auto edge_of = [&](const EdgeKey& key) -> std::expected<EdgeRef, BuildError> {
-        if (const auto* kept = std::get_if<EdgeKey::Kept>(&key.value)) return builder.keep_edge(model, a, kept->id, false);
-        const std::uint64_t i = std::get<EdgeKey::Spec>(key.value).index;
-        if (i >= edge_specs) return std::unexpected(BuildError::MissingSpec{EntityKind::Edge, i});
-        return a.edges[i];
-    };
-    auto resolved = [&](Curve2Id p) -> std::expected<void, BuildError> {
-        if (!model.contains(p)) return std::unexpected(BuildError::Unresolved{p});
-        return {};
-    };
+    return {};
+}
 
+// The staged edge a key names: a model edge kept (or shared), or one of the first `edge_specs`
+// staged edges (the edge specs').
+template <class Model>
+std::expected<EdgeRef, BuildError> edge_of(const Model& model, Builder& builder, Assembled& a, const EdgeKey& key,
+                                           std::uint64_t edge_specs) {
+    if (const auto* kept = std::get_if<EdgeKey::Kept>(&key.value)) return builder.keep_edge(model, a, kept->id, false);
+    const std::uint64_t i = std::get<EdgeKey::Spec>(key.value).index;
+    if (i >= edge_specs) return std::unexpected(BuildError::MissingSpec{EntityKind::Edge, i});
+    return a.edges[i];
+}
+
+template <class Model>
+std::expected<void, BuildError> resolved(const Model& model, Curve2Id p) {
+    if (!model.contains(p)) return std::unexpected(BuildError::Unresolved{p});
+    return {};
+}
+
+// Stages a model face in shell `shell` with its surface, tolerance and loops as placed.
+template <class Model>
+std::expected<FaceRef, BuildError> stage_kept_face(const Model& model, Builder& builder, Assembled& a,
+                                                   const FaceSpec::Kept& kept, std::uint64_t shell) {
+    StagedFace staged{{}, SurfaceId{}, shell, 0.0, std::nullopt, false};
+    if (a.kept_faces.contains(kept.face)) return std::unexpected(BuildError::KeptTwice{EntityId(kept.face)});
+    auto found = model.face(kept.face);
+    if (!found) return std::unexpected(BuildError::Unresolved{kept.face});
+    const record::Face& face = **found;
+    if (!model.contains(face.surface)) return std::unexpected(BuildError::Unresolved{face.surface});
+    for (std::size_t k = 0; k < face.loops.size(); ++k) {
+        std::vector<Use> uses;
+        for (const record::Coedge& c : effective_uses(kept.orientation, face.loops[k].coedges)) {
+            NORVE_TRY(resolved(model, c.pcurve));
+            const EdgeRef e = NORVE_TRY(builder.keep_edge(model, a, c.edge, false));
+            uses.push_back({c.pcurve, e, c.orientation});
+        }
+        staged.loops.push_back(NORVE_TRY(builder.staged_loop(std::move(uses), static_cast<std::uint32_t>(k))));
+    }
+    staged.surface = face.surface;
+    staged.tolerance = face.tolerance;
+    staged.kept = kept.face;
+    staged.reversed = kept.orientation == Orientation::Reversed;
+    const FaceRef ref = builder.insert_face(std::move(staged));
+    a.kept_faces.emplace(kept.face, ref);
+    return ref;
+}
+
+// Stages a new face in shell `shell` from its spec.
+template <class Model>
+std::expected<FaceRef, BuildError> stage_new_face(const Model& model, Builder& builder, Assembled& a,
+                                                  const FaceSpec::New& made, std::uint64_t shell,
+                                                  std::uint64_t edge_specs) {
+    StagedFace staged{{}, SurfaceId{}, shell, 0.0, std::nullopt, false};
+    if (!model.contains(made.surface)) return std::unexpected(BuildError::Unresolved{made.surface});
+    for (std::size_t k = 0; k < made.loops.size(); ++k) {
+        std::vector<Use> uses;
+        uses.reserve(made.loops[k].size());
+        for (const UseSpec& u : made.loops[k]) {
+            NORVE_TRY(resolved(model, u.pcurve));
+            const EdgeRef e = NORVE_TRY(edge_of(model, builder, a, u.edge, edge_specs));
+            uses.push_back({u.pcurve, e, u.orientation});
+        }
+        staged.loops.push_back(NORVE_TRY(builder.staged_loop(std::move(uses), static_cast<std::uint32_t>(k))));
+    }
+    staged.surface = made.surface;
+    staged.tolerance = made.tolerance;
+    staged.reversed = made.orientation == Orientation::Reversed;
+    return builder.insert_face(std::move(staged));
+}
+
+}  // namespace assembly_detail
+
+// Stages every spec of `assembly` in a new builder, then refuses every description that is not
+// a set of connected, properly oriented surfaces of whole genus, one per shell. `sheet` allows
+// edges used once (the sheet's boundary). Reads the model, never writes it.
+template <class Model>
+std::expected<std::pair<Builder, AssemblySlots>, BuildError> assemble_shells(const Model& model, Assembly assembly,
+                                                                             bool sheet, double tolerance) {
+    using namespace assembly_detail;
+    Builder builder(tolerance);
+    Assembled a;
+    NORVE_TRY(stage_vertices(model, builder, a, assembly.vertices));
+    NORVE_TRY(stage_edges(model, builder, a, assembly.edges));
+    const std::uint64_t edge_specs = a.edges.size();
     AssemblySlots slots;
     for (std::uint64_t s = 0; s < assembly.shells.size(); ++s) {
-        std::vector<FaceSpec>& shell = assembly.shells[s];
+        const std::vector<FaceSpec>& shell = assembly.shells[s];
         if (shell.empty()) return std::unexpected(BuildError::EmptyShell{s});
         std::vector<FaceRef>& refs = slots.faces.emplace_back();
-        for (FaceSpec& spec : shell) {
-            StagedFace staged{{}, SurfaceId{}, s, 0.0, std::nullopt, false};
-            if (const auto* kept = std::get_if<FaceSpec::Kept>(&spec.value)) {
-                if (a.kept_faces.contains(kept->face)) return std::unexpected(BuildError::KeptTwice{EntityId(kept->face)});
-                auto found = model.face(kept->face);
-                if (!found) return std::unexpected(BuildError::Unresolved{kept->face});
-                const record::Face& face = **found;
-                if (!model.contains(face.surface)) return std::unexpected(BuildError::Unresolved{face.surface});
-                for (std::size_t k = 0; k < face.loops.size(); ++k) {
-                    std::vector<Use> uses;
-                    for (const record::Coedge& c : effective_uses(kept->orientation, face.loops[k].coedges)) {
-                        NORVE_TRY(resolved(c.pcurve));
-                        const EdgeRef e = NORVE_TRY(builder.keep_edge(model, a, c.edge, false));
-                        uses.push_back({c.pcurve, e, c.orientation});
-                    }
-                    staged.loops.push_back(NORVE_TRY(builder.staged_loop(std::move(uses), static_cast<std::uint32_t>(k))));
-                }
-                staged.surface = face.surface;
-                staged.tolerance = face.tolerance;
-                staged.kept = kept->face;
-                staged.reversed = kept->orientation == Orientation::Reversed;
-                const FaceRef ref = builder.insert_face(std::move(staged));
-                a.kept_faces.emplace(kept->face, ref);
-                refs.push_back(ref);
-            } else {
-                auto& made = std::get<FaceSpec::New>(spec.value);
-                if (!model.contains(made.surface)) return std::unexpected(BuildError::Unresolved{made.surface});
-                for (std::size_t k = 0; k < made.loops.size(); ++k) {
-                    std::vector<Use> uses;
-                    uses.reserve(made.loops[k].size());
-                    for (const UseSpec& u : made.loops[k]) {
-                        NORVE_TRY(resolved(u.pcurve));
-                        const EdgeRef e = NORVE_TRY(edge_of(u.edge));
-                        uses.push_back({u.pcurve, e, u.orientation});
-                    }
-                    staged.loops.push_back(NORVE_TRY(builder.staged_loop(std::move(uses), static_cast<std::uint32_t>(k))));
-                }
-                staged.surface = made.surface;
-                staged.tolerance = made.tolerance;
-                staged.reversed = made.orientation == Orientation::Reversed;
-                refs.push_back(builder.insert_face(std::move(staged)));
-            }
+        for (const FaceSpec& spec : shell) {
+            if (const auto* kept = std::get_if<FaceSpec::Kept>(&spec.value))
+                refs.push_back(NORVE_TRY(stage_kept_face(model, builder, a, *kept, s)));
+            else
+                refs.push_back(NORVE_TRY(stage_new_face(model, builder, a, std::get<FaceSpec::New>(spec.value), s,
+                                                        edge_specs)));
         }
     }
     NORVE_TRY(check_assembled(builder, sheet));
