@@ -123,12 +123,8 @@ const char* kProvenanceDoc =
     "    >>> record.origins(top)\n"
     "    [('generated', Role(box:Face(Z, Max)))]";
 
-}  // namespace
-
-pb::handle provenance_type() {
-    static PyObject* type = nullptr;
-    if (type) return type;
-    pb::class_<PyProvenance> cls(class_scope(), "Provenance", kProvenanceDoc, pb::is_final());
+// What the record holds: `generated`, `modified` and `deleted`.
+void def_record_lists(pb::class_<PyProvenance>& cls) {
     cls.def_property_readonly(
         "generated",
         [](pb::handle self) {
@@ -154,6 +150,10 @@ pb::handle provenance_type() {
             return out;
         },
         "The inputs with no image in the result, ascending.");
+}
+
+// What the record says of one entity or role, and `then`.
+void def_record_queries(pb::class_<PyProvenance>& cls) {
     def_method(cls,
         "generated_from(self, /, origin)\n--\n\n"
         "The outputs generated from `origin` (a handle or a `Role`), in split\n"
@@ -214,6 +214,10 @@ pb::handle provenance_type() {
             if (n.shared->serial != p.shared->serial) raise(BindError(ForeignRecord{n.shared->serial, p.shared->serial}));
             return provenance_object(p.shared, p.record.then(n.record));
         });
+}
+
+// Equality, truth, `str` and `repr`.
+void def_record_protocol(pb::class_<PyProvenance>& cls) {
     cls.def("__eq__", [](pb::handle self, pb::handle other) -> pb::object {
         if (Py_TYPE(other.ptr()) != Py_TYPE(self.ptr())) return pb::reinterpret_borrow<pb::object>(Py_NotImplemented);
         const PyProvenance& a = as_record(self);
@@ -232,6 +236,17 @@ pb::handle provenance_type() {
                ", modified=" + std::to_string(non_empty(p.record.modified())) +
                ", deleted=" + std::to_string(p.record.deleted().size()) + ")";
     });
+}
+
+}  // namespace
+
+pb::handle provenance_type() {
+    static PyObject* type = nullptr;
+    if (type) return type;
+    pb::class_<PyProvenance> cls(class_scope(), "Provenance", kProvenanceDoc, pb::is_final());
+    def_record_lists(cls);
+    def_record_queries(cls);
+    def_record_protocol(cls);
     seal_class(cls);
     type = cls.release().ptr();
     return type;
