@@ -70,12 +70,8 @@ pb::list runs(const SharedPtr& model, const std::vector<Range>& ranges) {
 
 pb::tuple point(const platform::Vec3& p) { return pb::make_tuple(p.x, p.y, p.z); }
 
-}  // namespace
-
-pb::handle mesh_type() {
-    static PyObject* type = nullptr;
-    if (type) return type;
-    pb::class_<PyMesh> cls(class_scope(), "Mesh", kMeshDoc, pb::is_final());
+// The mesh's buffers, their sizes and the runs of each face and edge.
+void def_mesh_buffers(pb::class_<PyMesh>& cls) {
     cls.def_property_readonly(
         "positions",
         [](pb::handle self) {
@@ -119,6 +115,10 @@ pb::handle mesh_type() {
             return runs(m.model, m.mesh.edges());
         },
         "The polyline of each edge: `(edge, start, stop)`, where `start..stop` indexes `edge_indices`.");
+}
+
+// What the mesh measures: closure, volume, area, bounds, and its arrays for numpy.
+void def_mesh_measures(pb::class_<PyMesh>& cls) {
     def_method(cls,
         "is_closed(self, /)\n--\n\n"
         "Whether every edge of the mesh is shared by two triangles running opposite ways: a "
@@ -157,6 +157,16 @@ pb::handle mesh_type() {
             pb::object convert = pb::module_::import("norve._numpy").attr("mesh_to_numpy");
             return convert(self);
         });
+}
+
+}  // namespace
+
+pb::handle mesh_type() {
+    static PyObject* type = nullptr;
+    if (type) return type;
+    pb::class_<PyMesh> cls(class_scope(), "Mesh", kMeshDoc, pb::is_final());
+    def_mesh_buffers(cls);
+    def_mesh_measures(cls);
     cls.def("__repr__", [](pb::handle self) {
         const mesh::TriMesh& m = as_mesh(self).mesh;
         return "Mesh(positions=" + std::to_string(m.positions().size()) +
