@@ -188,6 +188,20 @@ std::optional<BandEdge> band_edge(const Operands& operands, const FaceInfo& face
     return best;
 }
 
+namespace {
+
+// The boundary entity a hit in the band of `edge` lies on: the edge, or the vertex at an end of
+// it whose band holds the point. Where the edge is nearest at its end the hit is that vertex's,
+// as within the tolerance, so that the edge is never paved at its own end.
+topo::EntityId band_boundary(const EdgeInfo& edge, const FaceInfo& face, platform::Vec3 point) {
+    for (const EdgeEnd* end : {&edge.start, &edge.end})
+        if ((point - end->point).norm() <= band_of(edge) * platform::larger(end->tolerance, face.tolerance))
+            return topo::EntityId(end->vertex);
+    return topo::EntityId(edge.edge);
+}
+
+}  // namespace
+
 std::expected<std::optional<EdgeFaceHit>, OpError> land(const Operands& operands, const EdgeInfo& edge,
                                                         const FaceInfo& face, platform::Vec2 uv, platform::Vec3 point,
                                                         double t, bool touch) {
@@ -213,7 +227,7 @@ std::expected<std::optional<EdgeFaceHit>, OpError> land(const Operands& operands
         if (face.domain.index().side(uv + side.shift, wide) == geom::region::RegionSide::Boundary)
             if (const auto near = band_edge(operands, face, point))
                 if (near->distance <= band_of(*near->edge) * platform::larger(near->edge->tolerance, face.tolerance))
-                    boundary = topo::EntityId(near->edge->edge);
+                    boundary = band_boundary(*near->edge, face, point);
     }
     std::optional<topo::VertexId> end;
     if (within(edge.start, point)) {

@@ -155,15 +155,19 @@ bool along_an_edge(const geom::Curve& curve, const Segment& s, std::span<const E
 
 // Whether every sample lies on the edge's curve within `band_of` the edge times `w` (the band in
 // which paving takes points as on a face's boundary edge), its foot inside the block's range
-// widened by the slack there.
+// widened by the slack there. On a closed edge a foot at its seam is at either end of the range.
 bool runs_along_block(const EdgeInfo& edge, const Block& block, std::span<const platform::Vec3> samples, double w) {
+    const double period = check::curve_period(*edge.curve);
+    const auto in_block = [&](double e) {
+        const double slack = edge.slack(e);
+        return block.t0 - e <= slack && e - block.t1 <= slack;
+    };
     return std::all_of(samples.begin(), samples.end(), [&](platform::Vec3 p) {
         const auto foot = edge.curve->project(p);
         if (!foot || !(foot->distance <= band_of(edge) * w)) return false;
         const std::optional<double> e = edge.in_range(foot->t);
         if (!e) return false;
-        const double slack = edge.slack(*e);
-        return block.t0 - *e <= slack && *e - block.t1 <= slack;
+        return in_block(*e) || (period != 0.0 && (in_block(*e + period) || in_block(*e - period)));
     });
 }
 
