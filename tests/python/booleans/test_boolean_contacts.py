@@ -61,6 +61,12 @@ PAIRS = [
      lambda m, d: (m.primitive_box((-1, -1, -1), (2, 1, 0))[0],
                    m.transform(m.primitive_box((0, 0, d), (1, 1, 1 + d))[0], angle=math.pi / 4, axis=(1, 0, 0))[0]),
      6.0, 1.0, 0.0),
+    ("a cross cylinder lying along a box's bottom from inside, through its ends",
+     lambda m, d: (cylinder(m, (0, 2.5, 2.5 + d), (1, 0, 0), 0.5, 4.5), m.primitive_box((0.5, 1.5, 2), (3.5, 4.5, 3.5))[0]),
+     1.125 * math.pi, 13.5, 0.75 * math.pi),
+    ("a cross cylinder lying in the corner of a box's bottom and side from inside, through its ends",
+     lambda m, d: (cylinder(m, (0, 2 + d, 2.5 + d), (1, 0, 0), 0.5, 4.5), m.primitive_box((0.5, 1.5, 2), (3.5, 4.5, 3.5))[0]),
+     1.125 * math.pi, 13.5, 0.75 * math.pi),
     ("two cylinders side by side along a line",
      lambda m, d: (cylinder(m, (0, 0, 0), (0, 0, 1), 1, 4), cylinder(m, (1.5 + d, 0, 1), (0, 0, 1), 0.5, 4)),
      4 * math.pi, math.pi, 0.0),
@@ -222,3 +228,13 @@ def test_an_axis_tilted_less_than_the_tolerance_gives_the_tube_or_a_refusal_nami
         assert any(f in set(m.faces(t)) for f in e.entities)
         return
     assert m.mass_properties(body).volume == pytest.approx(35 * math.pi, rel=1e-12)
+
+
+def test_a_section_circle_tangent_to_a_face_edge_at_its_middle_bounds_the_common_and_the_cut():
+    # The box's ends cut the cylinder in circles that touch the ends' bottom edges at one point,
+    # the middle of the one section edge between the seam's crossings: it runs inside the end faces.
+    m = norve.Model()
+    make = next(p[1] for p in PAIRS if p[0].startswith("a cross cylinder lying along a box's bottom"))
+    a, b = make(m, 0.0)
+    assert m.mass_properties(m.common(a, b)[0]).volume == pytest.approx(0.75 * math.pi, rel=1e-12)
+    assert m.mass_properties(m.cut(a, b)[0]).volume == pytest.approx(0.375 * math.pi, rel=1e-12)

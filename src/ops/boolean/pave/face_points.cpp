@@ -37,6 +37,28 @@ std::optional<std::pair<platform::Vec2, platform::Vec2>> Operands::inside_both(c
     return std::pair{on_a->uv + on_a->side.shift, on_b->uv + on_b->side.shift};
 }
 
+std::optional<std::pair<platform::Vec2, platform::Vec2>> Operands::inside_along(
+    const FaceInfo& a, const FaceInfo& b, const geom::Curve& curve, double t0, double t1,
+    std::span<const platform::Vec3> samples) const {
+    const platform::Vec3 middle = curve.point(0.5 * t0 + 0.5 * t1);
+    if (auto inside = inside_both(a, b, middle)) return inside;
+    const auto outside = [](const std::optional<Foot>& foot) {
+        return !foot || foot->side.side == check::DomainSide::Outside;
+    };
+    const auto on_a = foot_on(a, middle);
+    const auto on_b = foot_on(b, middle);
+    if (outside(on_a) || outside(on_b)) return std::nullopt;
+    bool within = false;
+    for (const platform::Vec3 p : samples) {
+        const auto at_a = foot_on(a, p);
+        const auto at_b = foot_on(b, p);
+        if (outside(at_a) || outside(at_b)) return std::nullopt;
+        within = within || (at_a->side.side == check::DomainSide::Inside && at_b->side.side == check::DomainSide::Inside);
+    }
+    if (!within) return std::nullopt;
+    return std::pair{on_a->uv + on_a->side.shift, on_b->uv + on_b->side.shift};
+}
+
 std::optional<platform::Vec2> Operands::interior_or_seam(std::size_t operand, const FaceInfo& face,
                                                       platform::Vec3 point) const {
     const auto foot = foot_on(face, point);

@@ -305,7 +305,8 @@ std::expected<void, OpError> SectionCut::curve(std::size_t pair, std::size_t ind
     std::vector<Pave> stops = stops_of(*paired_.model, meetings_, vertices_, pass_, pair, index, curve);
     const geom::ParamRange domain = curve.domain();
     if (closed && stops.empty() &&
-        paired_.inside_both(sides.a, sides.b, curve.point(0.5 * domain.lo + 0.5 * domain.hi))) {
+        paired_.inside_along(sides.a, sides.b, curve, domain.lo, domain.hi,
+                             Operands::along_block(curve, paired_.sample_params(domain.lo, domain.hi)))) {
         VertexBuild made;
         made.points = {curve.point(domain.lo)};
         made.origin = VertexOrigin{VertexOrigin::ClosedSection{pair, index}};
@@ -358,7 +359,7 @@ std::expected<void, OpError> SectionCut::curve(std::size_t pair, std::size_t ind
         if (!(s.t1 - s.t0 > 0.0) || along_an_edge(curve, s, along)) continue;
         const std::vector<platform::Vec3> samples = Operands::along_block(curve, paired_.sample_params(s.t0, s.t1));
         if (on_block(s, samples)) continue;
-        const auto middle = paired_.inside_both(sides.a, sides.b, curve.point(0.5 * s.t0 + 0.5 * s.t1));
+        const auto middle = paired_.inside_along(sides.a, sides.b, curve, s.t0, s.t1, samples);
         if (!middle) continue;
         if (NORVE_TRY(shared_section(pair, curve, s, samples))) continue;
         NORVE_TRY(section_edge(pair, curve, s, *middle, edges));
