@@ -68,7 +68,8 @@ public:
     // that are missing give no meeting, and only a surface section that cannot be computed (or a
     // would-be witness whose distance to a surface is not a number) leaves the pair undecided.
     FaceBoxes face_boxes() const;
-    Meeting faces_meet(topo::FaceId a, topo::FaceId b, const FaceBoxes& boxes) const;
+    Meeting faces_meet(topo::FaceId a, topo::FaceId b, const FaceBoxes& boxes,
+                       FacesOf of = FacesOf::OneShell) const;
     // The edges used by a coedge of each face, and the end vertices of the edges of both faces'
     // coedges, each once, ascending; what does not resolve contributes nothing.
     std::vector<topo::EdgeId> shared_edges(topo::FaceId a, topo::FaceId b) const;
@@ -81,8 +82,8 @@ private:
 
     // The face meeting of coincident surfaces: whether a grid point inside one face's domain lies
     // within `tol` of the other face's surface, its foot inside that face's domain, from a towards
-    // b, then b towards a.
-    bool regions_overlap(topo::FaceId a, topo::FaceId b, double tol) const;
+    // b, then b towards a; for faces of two shells, a point on a domain's boundary counts as in.
+    bool regions_overlap(topo::FaceId a, topo::FaceId b, double tol, FacesOf of) const;
 
     // Appends an `Overlap` per pair of shells with a meeting face pair, and a `ShellsMeet` per
     // face pair whose meeting could not be computed.

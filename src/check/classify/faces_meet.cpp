@@ -56,6 +56,13 @@ double at(double lo, double hi, std::uint64_t i, std::uint64_t n) {
 
 bool inside(const FaceDomain* domain, Vec2 uv) { return domain && domain->side(uv).side == DomainSide::Inside; }
 
+// Whether the (u, v) point lies in the face as the faces asked about require: strictly inside for
+// faces of one shell, inside or on the boundary for faces of two.
+bool in(const FaceDomain* domain, Vec2 uv, FacesOf of) {
+    if (of == FacesOf::OneShell) return inside(domain, uv);
+    return domain && domain->side(uv).side != DomainSide::Outside;
+}
+
 // The least and greatest parameter on `curve` of the feet of a face's polygon points mapped onto
 // its surface; none without a domain or a foot, or when a foot parameter is NaN.
 // On a plane the parameter of a point's foot on a line is affine in (u, v): every point of a
@@ -129,6 +136,7 @@ struct Witnesses {
     const FaceDomain* domain_a;
     const FaceDomain* domain_b;
     double tol;
+    FacesOf of;
     std::optional<std::vector<topo::EdgeId>> shared;
     // Set when a point would have been a witness but for a projection distance that is not a
     // number: the pair is then undecided rather than meeting.
@@ -139,15 +147,18 @@ struct Witnesses {
         return *shared;
     }
 
-    // Not on the shared boundary, on both surfaces within tol, strictly inside both domains.
+    // Not on the shared boundary, on both surfaces within tol, in both domains (faces of two
+    // shells share nothing, so no point of theirs is excused as on what they share).
     bool witness(Vec3 p) {
-        auto entity = boundary_entity(faces.model(), shared_edges(), p);
-        if (entity && *entity) return false;
+        if (of == FacesOf::OneShell) {
+            auto entity = boundary_entity(faces.model(), shared_edges(), p);
+            if (entity && *entity) return false;
+        }
         auto foot_a = surface_a.project(p);
         auto foot_b = surface_b.project(p);
         if (!foot_a || !foot_b) return false;
-        switch (witness_verdict(foot_a->distance, foot_b->distance, tol, inside(domain_a, foot_a->uv),
-                                inside(domain_b, foot_b->uv))) {
+        switch (witness_verdict(foot_a->distance, foot_b->distance, tol, in(domain_a, foot_a->uv, of),
+                                in(domain_b, foot_b->uv, of))) {
             case WitnessVerdict::Witness: return true;
             case WitnessVerdict::Undecided: unsure = true; return false;
             case WitnessVerdict::Nothing: return false;
@@ -169,11 +180,12 @@ struct Witnesses {
     }
 
     bool point_witness(Vec3 p) {
-        for (const topo::VertexId v : faces.shared_vertices(a, b)) {
-            auto vertex = faces.model().vertex(v);
-            if (!vertex) continue;
-            if ((p - (*vertex)->point).norm() <= std::fmax((*vertex)->tolerance, tol)) return false;
-        }
+        if (of == FacesOf::OneShell)
+            for (const topo::VertexId v : faces.shared_vertices(a, b)) {
+                auto vertex = faces.model().vertex(v);
+                if (!vertex) continue;
+                if ((p - (*vertex)->point).norm() <= std::fmax((*vertex)->tolerance, tol)) return false;
+            }
         return witness(p);
     }
 };
@@ -261,7 +273,7 @@ std::vector<topo::FaceId> BodyFaces::distinct_faces(const topo::record::Shell& s
     return ids;
 }
 
-bool BodyFaces::regions_overlap(topo::FaceId a, topo::FaceId b, double tol) const {
+bool BodyFaces::regions_overlap(topo::FaceId a, topo::FaceId b, double tol, FacesOf of) const {
     if (domains_.empty()) return false;
     const std::uint64_t n = samples(precision_);
     for (const auto& [f_id, g_id] : {std::pair{a, b}, std::pair{b, a}}) {
@@ -288,16 +300,16 @@ bool BodyFaces::regions_overlap(topo::FaceId a, topo::FaceId b, double tol) cons
                     box.v.lo + (static_cast<double>(j) / static_cast<double>(n - 1)) * (box.v.hi - box.v.lo);
                 const Vec3 p = f.surface().point(u, v);
                 if (reach && !within(*reach, p)) continue;
-                if (!inside(&f, {u, v})) continue;
+                if (!in(&f, {u, v}, of)) continue;
                 auto foot = g.surface().project(p);
-                if (foot && foot->distance <= tol && inside(&g, foot->uv)) return true;
+                if (foot && foot->distance <= tol && in(&g, foot->uv, of)) return true;
             }
         }
     }
     return false;
 }
 
-Meeting BodyFaces::faces_meet(topo::FaceId a, topo::FaceId b, const FaceBoxes& boxes) const {
+Meeting BodyFaces::faces_meet(topo::FaceId a, topo::FaceId b, const FaceBoxes& boxes, FacesOf of) const {
     auto face_a = model_->face(a);
     auto face_b = model_->face(b);
     if (!face_a || !face_b) return Meeting::decided(false);
@@ -329,14 +341,14 @@ Meeting BodyFaces::faces_meet(topo::FaceId a, topo::FaceId b, const FaceBoxes& b
         geom::intersect::intersect_surfaces(sa, sb, region, meter, {tol, precision_.angular_tolerance});
     if (!section) return Meeting::undecided(sa.kind(), sb.kind());
     if (section->is<geom::SurfaceIntersection::Empty>()) return Meeting::decided(false);
-    if (section->is<geom::SurfaceIntersection::Coincident>()) return Meeting::decided(regions_overlap(a, b, tol));
+    if (section->is<geom::SurfaceIntersection::Coincident>()) return Meeting::decided(regions_overlap(a, b, tol, of));
 
     const auto* curves = section->get_if<geom::SurfaceIntersection::Curves>();
     const auto domain = [this](topo::FaceId f) {
         const auto at = domains_.find(f);
         return at == domains_.end() ? nullptr : &at->second;
     };
-    Witnesses search{*this, a, b, sa, sb, domain(a), domain(b), tol, std::nullopt};
+    Witnesses search{*this, a, b, sa, sb, domain(a), domain(b), tol, of, std::nullopt};
     const std::uint64_t n = samples(precision_);
     for (const geom::MeetCurve& c : curves->curves)
         if (search.curve_witness(c.curve, n)) return Meeting::decided(true);

@@ -47,14 +47,20 @@ private:
     std::variant<bool, Undecided> value_;
 };
 
+// Which faces `BodyFaces::faces_meet` is asked about. Two faces of one shell meet along the edges
+// and at the vertices they share, so only a point strictly inside both faces away from those
+// witnesses a meeting. Faces of two shells of a solid share no point at all: a point on both
+// faces, on their boundaries too, is where the shells touch.
+enum class FacesOf : std::uint8_t { OneShell, TwoShells };
+
 // What one point on the meet of two faces' surfaces says of the pair.
 enum class WitnessVerdict : std::uint8_t { Witness, Undecided, Nothing };
 
 // The verdict of a point off the shared boundary from its projection distances onto face a's and
-// face b's surfaces, the meeting tolerance, and whether each foot lies strictly inside its face's
-// domain: a witness when both distances are at most `tol` and both feet inside; undecided when
-// both feet are inside and a distance that is not a number is all that stands in the way; else
-// nothing.
+// face b's surfaces, the meeting tolerance, and whether each foot lies in its face's domain (for
+// faces of one shell strictly inside, for faces of two shells inside or on its boundary): a
+// witness when both distances are at most `tol` and both feet in; undecided when both feet are in
+// and a distance that is not a number is all that stands in the way; else nothing.
 WitnessVerdict witness_verdict(double distance_a, double distance_b, double tol, bool inside_a, bool inside_b);
 
 // The positions (i, j), i < j, of the pairs of `faces` that `BodyFaces::faces_meet` may answer

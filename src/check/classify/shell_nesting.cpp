@@ -44,7 +44,7 @@ void BodyFaces::shell_contacts(std::span<const ShellVolume> shells, Nesting& out
             // Only these pairs can meet: every other pair of faces is apart by its boxes.
             for (const auto& [p, q] : meeting_candidates(faces[i], faces[j], boxes)) {
                 const topo::FaceId a = faces[i][p], b = faces[j][q];
-                const Meeting meeting = faces_meet(a, b, boxes);
+                const Meeting meeting = faces_meet(a, b, boxes, FacesOf::TwoShells);
                 if (const Meeting::Undecided* open = meeting.undecided()) {
                     out.unchecked.push_back(Unchecked::ShellsMeet{body_.id, {a, b}, {open->a, open->b}});
                 } else if (meeting.meets()) {

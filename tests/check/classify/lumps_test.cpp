@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/classify/body_faces.h"
@@ -72,6 +73,12 @@ TEST(Lumps, ShellsThatDoNotNestGiveTheFirstFault) {
     const topo::Shell far_void = box_shell(model, {20, 0, 0}, {21, 1, 1}, true);
     const topo::Shell crossing = box_shell(model, {8, 8, 8}, {12, 12, 12});
     const topo::Shell touching = box_shell(model, {10, 0, 0}, {12, 2, 2});
+    // Shells that share no entity and touch along a line: along the block's edge, the second
+    // block's own edge; along the drum's wall, an edge of the stand whose face is tangent there
+    // and whose other face passes through the drum's axis.
+    const topo::Shell edge_to_edge = box_shell(model, {10, 10, 0}, {12, 12, 2});
+    const topo::Shell drum = cylinder_shell(model, {20, 20, 0}, 1.0, 4.0);
+    const topo::Shell on_wall = box_shell(model, {20, 21, 1}, {21, 22, 3});
     const topo::ShellId empty = model.push_shell({});
     struct Case {
         const char* name;
@@ -87,6 +94,8 @@ TEST(Lumps, ShellsThatDoNotNestGiveTheFirstFault) {
         {"a void inside a void", {block, cavity, inner_void}, {F::VoidInVoid{inner_void.id, cavity.id}}},
         {"crossing blocks, the smaller id first", {crossing, block}, {F::Overlap{{block.id, crossing.id}}}},
         {"blocks sharing part of a face", {block, touching}, {F::Overlap{{block.id, touching.id}}}},
+        {"blocks touching along an edge", {block, edge_to_edge}, {F::Overlap{{block.id, edge_to_edge.id}}}},
+        {"a block's edge lying on a drum's wall", {drum, on_wall}, {F::Overlap{std::minmax(drum.id, on_wall.id)}}},
     };
     for (const Case& c : cases) {
         const topo::Body body = solid_of(model, c.shells);
@@ -116,21 +125,24 @@ TEST(Lumps, RefusesWhatIsNoSolidOrCannotBeMeasured) {
     EXPECT_EQ(message_of(lumps(sheet, testing::kBody0)), "b0 is a sheet body, and only a solid has lumps");
 }
 
-// Two unit blocks touching only at a corner do not meet, but a ray from that corner grazes the
-// other block in every direction.
-TEST(Lumps, AShellWhosePointCannotBeClassifiedLeavesTheNestingUndecided) {
+// Two unit blocks touching only at a corner share that point, which two shells of a solid never
+// do: the contact test finds it (a ray from the corner would graze the other block in every
+// direction, so the classification could not have decided).
+TEST(Lumps, BlocksTouchingOnlyAtACornerMeet) {
     topo::Model model;
     const auto [first, second] = testing::corner_to_corner(model);
     const topo::Body body = solid_of(model, {first, second});
-    const Unchecked entry = Unchecked::NoRay{body.id, first.id};
-    EXPECT_EQ(message_of(lumps(model, body)), body.id.text() + ": the nesting is undecided: " + entry.text() + ";");
+    EXPECT_EQ(message_of(lumps(model, body)),
+              body.id.text() + ": the shells do not nest: shells " + first.id.text() + " and " + second.id.text() +
+                  " meet");
 
     BodyFaces checker = BodyFaces::make(model, body).value();
     checker.discretise_faces();
     const auto volumes = checker.shell_volumes((*model.body(body.id))->shells).value();
     const Nesting nesting = checker.nesting(volumes);
-    EXPECT_TRUE(nesting.faults.empty());
-    EXPECT_EQ(nesting.unchecked, std::vector<Unchecked>{entry});
+    const std::vector<ShellNestingFault> meet = {{ShellNestingFault::Overlap{{first.id, second.id}}}};
+    EXPECT_EQ(nesting.faults, meet);
+    EXPECT_TRUE(nesting.unchecked.empty());
     EXPECT_TRUE(nesting.lumps.empty());
 }
 
@@ -198,11 +210,13 @@ TEST(Lumps, AShellsPointSkipsWhatDoesNotResolve) {
 }
 
 // A point is classified against the other shells in turn and its first failure ends its row:
-// the first block's corner grazes the second block, and the dead shell has no classifier, yet
-// the corner is listed once.
+// the first block's corner cannot be cast against the second block, which lists a face that does
+// not resolve, and the dead shell has no classifier, yet the corner is listed once.
 TEST(Lumps, APointThatFailsAgainstSeveralShellsIsListedOnce) {
     topo::Model model;
-    const auto [first, second] = testing::corner_to_corner(model);
+    const topo::Shell first = box_shell(model, {0, 0, 0}, {1, 1, 1});
+    const topo::Shell second =
+        testing::with_faces(model, box_shell(model, {5, 0, 0}, {6, 1, 1}), {{topo::FaceId{999, 0}, topo::Orientation::Forward}});
     const topo::Shell dead{topo::ShellId{99, 0}};
     const topo::Body body = solid_of(model, {first, second, dead});
     BodyFaces checker = BodyFaces::make(model, body).value();

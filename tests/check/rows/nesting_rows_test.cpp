@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/check.h"
@@ -125,15 +126,20 @@ TEST(NestingRows, B1ReportsHowSeveralShellsNest) {
     }
 }
 
-// Two unit blocks touching only at a corner: a ray from that corner grazes the other block in
-// every direction, so the nesting is listed as undecided and no B1 row claims anything.
-TEST(NestingRows, AnUndecidedNestingIsListedAsUnchecked) {
+// Shells that share no entity but touch, at a corner or along an edge, meet: a solid's shells
+// share no point, so B1 says so (a ray from the corner would graze the other block in every
+// direction, which left the nesting undecided before the contact test took touching points).
+TEST(NestingRows, ShellsTouchingAtACornerOrAlongAnEdgeMeet) {
     topo::Model model;
     const auto [first, second] = testing::corner_to_corner(model);
-    const topo::Body body = solid_of(model, {first, second});
-    const BBlock got = b_block(model, body);
-    EXPECT_EQ(got.rows, "");
-    EXPECT_EQ(got.report.unchecked, std::vector<Unchecked>{(Unchecked::NoRay{body.id, first.id})});
+    const topo::Shell block = box_shell(model, {10, 0, 0}, {12, 2, 2});
+    const topo::Shell edge_to_edge = box_shell(model, {12, 2, 0}, {13, 3, 1});
+    for (const auto& [a, b] : {std::pair{first, second}, std::pair{block, edge_to_edge}}) {
+        const topo::Body body = solid_of(model, {a, b});
+        const BBlock got = b_block(model, body);
+        EXPECT_EQ(got.rows, "B1 " + body.id.text() + ": shells " + a.id.text() + " and " + b.id.text() + " meet\n");
+        EXPECT_TRUE(got.report.unchecked.empty());
+    }
 }
 
 TEST(NestingRows, OnlySolidsHaveABBlock) {

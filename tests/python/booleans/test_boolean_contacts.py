@@ -171,7 +171,7 @@ def test_pairs_overlapping_within_the_boundary_band_give_valid_solids_or_refusal
     assert_valid_or_refused(make, va, vb, shared, BAND_OFFSETS)
 
 
-def test_shells_touching_at_a_point_are_refused_naming_where():
+def test_shells_touching_at_a_point_or_along_a_line_are_refused_naming_where():
     cases = [
         # the cylinders touch at (0, 2, 2): a face of each
         (lambda m: (cylinder(m, (0, 0, 0), (0, 0, 1), 2, 4), cylinder(m, (-4, 2.5, 2), (1, 0, 0), 0.5, 8)),
@@ -180,6 +180,12 @@ def test_shells_touching_at_a_point_are_refused_naming_where():
         (lambda m: (ball(m, (3, 2.5, 5.5), 1.5), m.primitive_box((0, 0, 0), (4, 4, 4))[0]), ["vertex", "face"]),
         # the box's top face: its piece's own point is where the ball's pole rests
         (lambda m: (ball(m, (2, 2, 5.5), 1.5), m.primitive_box((0, 0, 0), (4, 4, 4))[0]), ["vertex", "face"]),
+        # the box's edge lies along the cylinder's wall, the box's top tangent to the wall there and
+        # its side through the axis: the shells share no entity, but touch along the edge
+        (lambda m: (m.primitive_box((2, 1, 0), (3, 3.5, 0.5))[0], cylinder(m, (3, -1, 1.5), (0, 1, 0), 1, 5)),
+         ["face", "face"]),
+        (lambda m: (m.primitive_box((2, 1, 0), (3, 3.5, 0.5))[0], cylinder(m, (2, -1, 1.5), (0, 1, 0), 1, 5)),
+         ["face", "face"]),
     ]
     for make, kinds in cases:
         m = norve.Model()

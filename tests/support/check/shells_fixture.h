@@ -42,8 +42,8 @@ inline topo::Body solid_of(topo::Model& model, std::vector<topo::Shell> shells,
 }
 
 // The unit block [0, 1]³ and a second unit block touching it only at the block's own shell point
-// (`BodyFaces::shell_point`, one of its corners): the two do not meet, but every ray from that
-// corner grazes the second block, so the first block's point cannot be classified.
+// (`BodyFaces::shell_point`, one of its corners): every ray from that corner grazes the second
+// block, so only the contact test, which takes the corner for where the two meet, decides.
 inline std::pair<topo::Shell, topo::Shell> corner_to_corner(topo::Model& model) {
     const topo::Shell first = box_shell(model, {0, 0, 0}, {1, 1, 1});
     const platform::Vec3 corner =

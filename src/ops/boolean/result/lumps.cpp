@@ -58,7 +58,7 @@ std::set<topo::Shape> meeting_faces(const Trial& trial, const Interferences& pav
     const std::vector<topo::FaceId> fb = check::BodyFaces::distinct_faces(**b);
     const check::FaceBoxes boxes = faces.face_boxes();
     for (const auto& [p, q] : check::meeting_candidates(fa, fb, boxes))
-        if (faces.faces_meet(fa[p], fb[q], boxes).meets()) {
+        if (faces.faces_meet(fa[p], fb[q], boxes, check::FacesOf::TwoShells).meets()) {
             name(trial, paving, topo::EntityId(fa[p]), out);
             name(trial, paving, topo::EntityId(fb[q]), out);
             return out;
@@ -111,8 +111,15 @@ std::set<topo::Shape> touching_shells(const Trial& trial, const Interferences& p
     if (!faces) return {};
     faces->discretise_faces();
     if (const auto* nest = error.get_if<check::LumpError::NoNest>())
-        if (const auto* overlap = std::get_if<check::ShellNestingFault::Overlap>(&nest->fault.value))
+        if (const auto* overlap = std::get_if<check::ShellNestingFault::Overlap>(&nest->fault.value)) {
+            // Where a shell's own point lies on the other, that vertex names the touch better
+            // than the faces around it.
+            for (const topo::ShellId shell : {overlap->shells.first, overlap->shells.second}) {
+                std::set<topo::Shape> out = point_on_shell(trial, paving, *faces, shell);
+                if (!out.empty()) return out;
+            }
             return meeting_faces(trial, paving, *faces, overlap->shells);
+        }
     if (const auto* open = error.get_if<check::LumpError::Undecided>())
         for (const check::Unchecked& entry : open->unchecked)
             if (const auto* no_ray = entry.get_if<check::Unchecked::NoRay>()) {
