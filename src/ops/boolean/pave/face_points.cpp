@@ -41,13 +41,18 @@ std::optional<std::pair<platform::Vec2, platform::Vec2>> Operands::inside_along(
     const FaceInfo& a, const FaceInfo& b, const geom::Curve& curve, double t0, double t1,
     std::span<const platform::Vec3> samples) const {
     const platform::Vec3 middle = curve.point(0.5 * t0 + 0.5 * t1);
-    if (auto inside = inside_both(a, b, middle)) return inside;
     const auto outside = [](const std::optional<Foot>& foot) {
         return !foot || foot->side.side == check::DomainSide::Outside;
     };
     const auto on_a = foot_on(a, middle);
+    if (outside(on_a)) return std::nullopt;
     const auto on_b = foot_on(b, middle);
-    if (outside(on_a) || outside(on_b)) return std::nullopt;
+    if (outside(on_b)) return std::nullopt;
+    const bool in_a = on_a->side.side == check::DomainSide::Inside, in_b = on_b->side.side == check::DomainSide::Inside;
+    const std::pair middles{on_a->uv + on_a->side.shift, on_b->uv + on_b->side.shift};
+    if (in_a && in_b) return middles;
+    // A middle on both faces' boundaries runs along an edge where they meet, never touches one.
+    if (!in_a && !in_b) return std::nullopt;
     bool within = false;
     for (const platform::Vec3 p : samples) {
         const auto at_a = foot_on(a, p);
@@ -56,7 +61,7 @@ std::optional<std::pair<platform::Vec2, platform::Vec2>> Operands::inside_along(
         within = within || (at_a->side.side == check::DomainSide::Inside && at_b->side.side == check::DomainSide::Inside);
     }
     if (!within) return std::nullopt;
-    return std::pair{on_a->uv + on_a->side.shift, on_b->uv + on_b->side.shift};
+    return middles;
 }
 
 std::optional<platform::Vec2> Operands::interior_or_seam(std::size_t operand, const FaceInfo& face,

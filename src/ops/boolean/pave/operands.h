@@ -60,8 +60,8 @@ struct Operands {
     std::optional<std::pair<platform::Vec2, platform::Vec2>> inside_both(const FaceInfo& a, const FaceInfo& b,
                                                                          platform::Vec3 point) const;
     // The (u, v) on A and on B of the middle of the curve's range [t0, t1] when the piece of curve
-    // runs inside both faces there: its middle inside both, or its middle on a face's boundary,
-    // none of `samples` (points of the piece) outside either face and one inside both (a circle
+    // runs inside both faces there: its middle inside both, or inside one and on the other's
+    // boundary, none of `samples` (points of the piece) outside either face and one inside both (a circle
     // tangent to a face's edges touches them at points alone, and is no less inside the face).
     std::optional<std::pair<platform::Vec2, platform::Vec2>> inside_along(const FaceInfo& a, const FaceInfo& b,
                                                                           const geom::Curve& curve, double t0,
