@@ -1,5 +1,5 @@
 // bench/reference/occt_boolean_reference.cpp: times Open CASCADE, a kernel no one here wrote, on
-// the three booleans of bench/boolean_bench.cpp, built from the same shapes at the same default
+// the three booleans of bench/booleans/boolean_bench.cpp, built from the same shapes at the same default
 // tolerance (1e-7):
 //   box_fuse  a box 0..2 fused with a box 1..3 (both cubes)
 //   cyl_cut   a box 0..(4, 4, 2) less a cylinder of radius 1, axis +z, from (2, 2, -1), height 4

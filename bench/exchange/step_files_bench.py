@@ -4,7 +4,7 @@ tree), the best of a few rounds, and the median over the files.
 
 Run after a build, from the checkout's root:
 
-    PYTHONPATH=python /usr/bin/python3 bench/step_files_bench.py [rounds] [file ...]
+    PYTHONPATH=python /usr/bin/python3 bench/exchange/step_files_bench.py [rounds] [file ...]
 
 Figures are in the commit messages of the changes that made them."""
 import pathlib
@@ -14,7 +14,7 @@ import time
 
 import norve
 
-FILES = pathlib.Path(__file__).resolve().parents[2] / "shared" / "step-files"
+FILES = pathlib.Path(__file__).resolve().parents[3] / "shared" / "step-files"
 
 
 def best_read(text, rounds):

@@ -10,7 +10,7 @@ the rounds) of
 
 Run after a build, from the checkout's root, with the package to time on the path:
 
-    PYTHONPATH=python /usr/bin/python3 bench/queries_python_bench.py [rounds]
+    PYTHONPATH=python /usr/bin/python3 bench/queries/queries_python_bench.py [rounds]
 
 To compare two builds, copy one build's `python/norve` aside and run the two in turn on one core
 (`taskset -c N`). Each row also prints what it found (hits, violations, the distance), which must

@@ -6,7 +6,7 @@ the volume of the first call is printed, so two builds are seen to give the same
 
 Run after a build, from the checkout's root:
 
-    PYTHONPATH=python /usr/bin/python3 bench/curved_boolean_python_bench.py [calls] [rounds]
+    PYTHONPATH=python /usr/bin/python3 bench/booleans/curved_boolean_python_bench.py [calls] [rounds]
 
 Prints, for each operation, the median and the least processor milliseconds a call over `rounds`
 rounds of `calls` calls (the median of each round's calls, then across rounds)."""

@@ -7,7 +7,7 @@
 // after (the memory a box holds fell at the same time, 5,580 to 4,880 bytes).
 //
 // The memory a box holds, as the model's storage was cut (bytes_per_box here; Python's figure
-// from bench/box_python_bench.py; allocations counted by operator new over one primitive_box):
+// from bench/construct/box_python_bench.py; allocations counted by operator new over one primitive_box):
 //   before                                              5,684 B (Python 5,689), 85.6 allocations
 //   small lists in one word of header                   5,579 B
 //   a face's loop and coedges in place                  5,160 B (Python 5,166), 73.6

@@ -6,7 +6,7 @@ the same model.
 
 Run after a build, from the checkout's root:
 
-    PYTHONPATH=python /usr/bin/python3 bench/boolean_python_bench.py [calls] [rounds]
+    PYTHONPATH=python /usr/bin/python3 bench/booleans/boolean_python_bench.py [calls] [rounds]
 
 Prints, for each operation, the median and the least processor and wall milliseconds a call over
 `rounds` rounds of `calls` calls (the median of each round's calls, then across rounds).

@@ -3,7 +3,7 @@ held costs (malloc's bytes in use before and after, read through glibc's `mallin
 
 Run after a build, from the checkout's root:
 
-    PYTHONPATH=python /usr/bin/python3 bench/box_python_bench.py [boxes] [rounds]
+    PYTHONPATH=python /usr/bin/python3 bench/construct/box_python_bench.py [boxes] [rounds]
 
 Two timings, each as wall-clock and processor microseconds (the second is less disturbed by a
 loaded machine): results dropped at once, and results kept in a list (where Python's own
