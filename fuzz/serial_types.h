@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "geom/curve_serial.h"
 #include "geom/nurbs/exact.h"
-#include "geom/surface_serial.h"
+#include "geom/serial/curve_serial.h"
+#include "geom/serial/surface_serial.h"
 #include "math/frame.h"
-#include "math/frame_serial.h"
 #include "math/interval.h"
-#include "math/interval_serial.h"
 #include "math/precision.h"
-#include "math/precision_serial.h"
+#include "math/serial/frame_serial.h"
+#include "math/serial/interval_serial.h"
+#include "math/serial/precision_serial.h"
 #include "platform/serial/serial.h"
 #include "topo/serial/entity_serial.h"
 #include "topo/serial/id_serial.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "math/frame_serial.h"
+#include "math/serial/frame_serial.h"
 
 namespace {
 

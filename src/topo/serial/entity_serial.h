@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "math/interval_serial.h"
+#include "math/serial/interval_serial.h"
 #include "platform/serial/serial.h"
 #include "topo/entity.h"
 #include "topo/serial/id_serial.h"

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "geom/curve_serial.h"
-#include "geom/surface_serial.h"
-#include "math/precision_serial.h"
+#include "geom/serial/curve_serial.h"
+#include "geom/serial/surface_serial.h"
+#include "math/serial/precision_serial.h"
 #include "topo/serial/entity_serial.h"
 #include "topo/serial/slot_serial.h"
 

@@ -1,11 +1,11 @@
-// geom/surface_serial.h
+// geom/serial/surface_serial.h
 #pragma once
 #include <variant>
 
-#include "geom/kind_fields_serial.h"
 #include "geom/nurbs/nurbs_serial.h"
+#include "geom/serial/kind_fields_serial.h"
 #include "geom/surface.h"
-#include "math/frame_serial.h"
+#include "math/serial/frame_serial.h"
 #include "platform/serial/serial.h"
 
 // The serial forms read `Surface` as the variant it derives from.

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "geom/curve_serial.h"
 #include "geom/nurbs/nurbs_serial.h"
-#include "geom/surface_serial.h"
+#include "geom/serial/curve_serial.h"
+#include "geom/serial/surface_serial.h"
 
 namespace norve::geom {
 namespace NORVE_TEST_NAMESPACE {

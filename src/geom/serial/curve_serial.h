@@ -1,12 +1,12 @@
-// geom/curve_serial.h
+// geom/serial/curve_serial.h
 #pragma once
 #include <variant>
 
 #include "geom/curve.h"
 #include "geom/curve2.h"
-#include "geom/kind_fields_serial.h"
 #include "geom/nurbs/nurbs_serial.h"
-#include "math/frame_serial.h"
+#include "geom/serial/kind_fields_serial.h"
+#include "math/serial/frame_serial.h"
 #include "platform/serial/serial.h"
 
 // The serial forms read `Curve` and `Curve2` as the variants they derive from.

@@ -1,4 +1,4 @@
-#include "math/interval_serial.h"
+#include "math/serial/interval_serial.h"
 
 #include <gtest/gtest.h>
 

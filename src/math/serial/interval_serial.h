@@ -1,4 +1,4 @@
-// math/interval_serial.h
+// math/serial/interval_serial.h
 #pragma once
 #include <expected>
 

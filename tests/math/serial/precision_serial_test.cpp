@@ -1,4 +1,4 @@
-#include "math/precision_serial.h"
+#include "math/serial/precision_serial.h"
 
 #include <gtest/gtest.h>
 

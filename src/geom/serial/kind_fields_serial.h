@@ -1,4 +1,4 @@
-// geom/kind_fields_serial.h
+// geom/serial/kind_fields_serial.h
 #pragma once
 #include <tuple>
 

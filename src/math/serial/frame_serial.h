@@ -1,4 +1,4 @@
-// math/frame_serial.h
+// math/serial/frame_serial.h
 #pragma once
 #include <expected>
 

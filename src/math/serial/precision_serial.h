@@ -1,4 +1,4 @@
-// math/precision_serial.h
+// math/serial/precision_serial.h
 #pragma once
 #include "math/precision.h"
 #include "platform/serial/serial.h"

@@ -1,4 +1,4 @@
-#include "math/frame_serial.h"
+#include "math/serial/frame_serial.h"
 
 #include <gtest/gtest.h>
 
