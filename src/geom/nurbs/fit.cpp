@@ -1,8 +1,11 @@
 #include "geom/nurbs/fit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "platform/fault.h"
 #include "platform/number_text.h"
@@ -32,6 +35,24 @@ std::size_t span_containing(std::span<const double> b, double x) {
 
 template <int D>
 using Points = std::vector<SplinePoint<D>>;
+
+// The curve's points by parameter, each asked of the curve once: a pass keeps the spans the one
+// before it did not halve, and with them the parameters inside them.
+template <int D>
+class KnownPoints {
+public:
+    explicit KnownPoints(PointFunction<D> point) : point_(point) {}
+
+    SplinePoint<D> operator()(double t) {
+        const auto [at, fresh] = known_.try_emplace(std::bit_cast<std::uint64_t>(t));
+        if (fresh) at->second = point_(t);
+        return at->second;
+    }
+
+private:
+    PointFunction<D> point_;
+    std::unordered_map<std::uint64_t, SplinePoint<D>> known_;
+};
 
 template <int D>
 std::expected<Spline<D>, FitError> open_pass(std::span<const double> b, std::size_t p, PointFunction<D> point,
@@ -367,8 +388,9 @@ std::expected<Spline<3>, FitError> fit(PointFunction<3> point, std::size_t degre
 std::expected<Spline<2>, FitError> fit(PointFunction<2> point, std::size_t degree, DeviationFunction<2> deviation,
                                        math::Meter& meter, double t0, double t1, double tolerance) {
     if (auto e = validate(degree, t0, t1, tolerance)) return std::unexpected(*e);
+    KnownPoints<2> known(point);
     return fit_loop<2>(degree, deviation, false, meter, t0, t1, tolerance,
-                       [&](std::span<const double> b) { return open_pass<2>(b, degree, point, meter); });
+                       [&](std::span<const double> b) { return open_pass<2>(b, degree, known, meter); });
 }
 
 }  // namespace norve::geom::nurbs

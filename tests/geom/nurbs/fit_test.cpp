@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -237,6 +238,27 @@ TEST(FitCurve2, ReproducesAParabolaInThePlane) {
     ASSERT_TRUE(r.has_value()) << r.error().message();
     EXPECT_EQ(r->count(), 6u);
     EXPECT_LT((r->eval(0.3).point - point(0.3)).norm(), 1e-12);
+}
+
+// A plane curve bending sharply at one end needs several passes, each halving only the spans that
+// deviate; a later pass asks the curve for no point an earlier one had.
+TEST(FitCurve2, AsksTheCurveForEachParameterOnce) {
+    auto curve = [](double t) { return Vec2{t, std::exp(8.0 * t)}; };
+    std::vector<double> asked;
+    auto point = [&](double t) {
+        asked.push_back(t);
+        return curve(t);
+    };
+    auto deviation = [&](double t, Vec2 p) { return (p - curve(t)).norm(); };
+    math::Meter meter;
+    const auto r = fit_curve2(point, 3, deviation, meter, 0.0, 1.0, 1e-6);
+    ASSERT_TRUE(r.has_value()) << r.error().message();
+    std::vector<double> distinct = asked;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(asked.size(), distinct.size());
+    EXPECT_GT(r->count(), 8u);  // more than the first pass's 4 spans
+    for (double t : {0.05, 0.5, 0.97}) EXPECT_LT((r->point(t) - curve(t)).norm(), 1e-6);
 }
 
 TEST(FitPieces, SampleParameters) {

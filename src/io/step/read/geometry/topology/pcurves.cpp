@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "check/classify/face_domain.h"
 #include "geom/pcurve/pcurve.h"
@@ -135,10 +136,25 @@ std::expected<geom::Curve2, PcurveFault> fitted(const Edge& edge, const geom::Su
     const auto fit = [&](double tol) {
         return geom::pcurve_on(edge.curve, lo, hi, surface, math::Tolerance{tol, precision.angular_tolerance}, meter);
     };
+    const auto* nurbs = geom::get_if<geom::nurbs::NurbsSurface>(&surface);
+    const double tol = precision.default_tolerance;
     const auto worst = [&] {
-        const auto grid = dense_grid(lo, hi);
-        return worst_gap(grid, precision.default_tolerance, [&](double t) {
-            const auto foot = surface.project(edge.curve.point(t));
+        // The foot of each point on a NURBS surface is first sought from the foot before it (the
+        // grid's neighbour, or the refinement's last probe), and taken where it lies no more than
+        // the tolerance farther than that one; the whole surface is searched only where it does
+        // not, which on a curve following the surface is never past the first point.
+        std::optional<geom::SurfaceProjection> last;
+        return worst_gap(dense_grid(lo, hi), tol, [&](double t) {
+            const Vec3 p = edge.curve.point(t);
+            if (nurbs != nullptr && last) {
+                const geom::SurfaceProjection local = nurbs->project_from(p, last->uv);
+                if (local.distance <= last->distance + tol) {
+                    last = local;
+                    return local.distance;
+                }
+            }
+            auto foot = surface.project(p);
+            last = foot ? std::optional<geom::SurfaceProjection>(*foot) : std::nullopt;
             return foot ? foot->distance : 0.0;
         });
     };
