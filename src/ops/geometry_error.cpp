@@ -15,17 +15,46 @@ OpError geometry_error(geom::GeomError error, const topo::Shape& a, const topo::
     return OpError(std::move(error));
 }
 
+namespace {
+
+double farthest_of(const topo::Model& model, topo::VertexId v) {
+    const auto record = model.vertex(v);
+    if (!record) return 0.0;
+    const platform::Vec3 p = (*record)->point;
+    return std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z)));
+}
+
+double farthest_of(const topo::Model& model, topo::Edge edge) {
+    const auto ends = topo::vertices_of(model, edge);
+    if (!ends) return 0.0;
+    return std::fmax(farthest_of(model, ends->first.id), farthest_of(model, ends->second.id));
+}
+
+}  // namespace
+
 double farthest_coordinate(const topo::Model& model, topo::Body body) {
     double farthest = 0.0;
     const auto vertices = topo::vertices(model, body);
     if (!vertices) return farthest;
-    for (const topo::Vertex& v : *vertices) {
-        const auto record = model.vertex(v.id);
-        if (!record) continue;
-        const platform::Vec3 p = (*record)->point;
-        farthest = std::fmax(farthest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
-    }
+    for (const topo::Vertex& v : *vertices) farthest = std::fmax(farthest, farthest_of(model, v.id));
     return farthest;
+}
+
+double farthest_coordinate(const topo::Model& model, const topo::Shape& shape) {
+    const auto& id = shape.id.variant();
+    if (const auto* body = std::get_if<topo::BodyId>(&id))
+        return farthest_coordinate(model, topo::Body{*body, shape.orientation});
+    if (const auto* face = std::get_if<topo::FaceId>(&id)) {
+        double farthest = 0.0;
+        const auto edges = topo::edges_of(model, topo::Face{*face, shape.orientation});
+        if (edges)
+            for (const topo::Edge& e : *edges) farthest = std::fmax(farthest, farthest_of(model, e));
+        return farthest;
+    }
+    if (const auto* edge = std::get_if<topo::EdgeId>(&id))
+        return farthest_of(model, topo::Edge{*edge, shape.orientation});
+    if (const auto* vertex = std::get_if<topo::VertexId>(&id)) return farthest_of(model, *vertex);
+    return 0.0;
 }
 
 OpError far_geometry(OpError error, const topo::Model& model, std::span<const topo::Shape> shapes) {
@@ -34,9 +63,7 @@ OpError far_geometry(OpError error, const topo::Model& model, std::span<const to
     double farthest = 0.0;
     const topo::Shape* named = nullptr;
     for (const topo::Shape& shape : shapes) {
-        const auto* body = std::get_if<topo::BodyId>(&shape.id.variant());
-        if (!body) continue;
-        const double far = farthest_coordinate(model, topo::Body{*body, shape.orientation});
+        const double far = farthest_coordinate(model, shape);
         if (far > farthest) {
             farthest = far;
             named = &shape;

@@ -17,8 +17,12 @@ OpError geometry_error(geom::GeomError error, const topo::Shape& a, const topo::
 // The largest magnitude of a coordinate of the body's vertices, 0 without vertices or for a body
 // that does not resolve: what the rounding of its coordinates grows with.
 double farthest_coordinate(const topo::Model& model, topo::Body body);
+// The same for any entity: a body's, a face's or an edge's vertices, or the vertex itself; 0 for
+// anything else or what does not resolve.
+double farthest_coordinate(const topo::Model& model, const topo::Shape& shape);
 
-// `error` unless it is a geometry query's failure among `shapes` placed so far out that the
+// `error` unless it is a geometry query's failure among `shapes` (bodies, faces, edges or
+// vertices) placed so far out that the
 // rounding of their coordinates (2^-49 of the farthest vertex coordinate) passes the model's
 // maximum tolerance: then that rounding, not the kernel, failed the query, and the error says
 // the farthest shape would need it as its tolerance. Boxes there already meet such a refusal

@@ -363,7 +363,7 @@ private:
         int depth = 0;
         OpenTransactions() = default;
         OpenTransactions(const OpenTransactions&) {}
-        OpenTransactions& operator=(const OpenTransactions&) { return *this; }
+        OpenTransactions& operator=(const OpenTransactions&) noexcept { return *this; }
     };
 
     std::tuple<Arena<record::Vertex>, Arena<record::Edge>, Arena<record::Face>, Arena<record::Shell>,
@@ -512,13 +512,16 @@ std::expected<std::size_t, NotFound> BasicModel<G>::retain(std::span<const Body>
         gather(IdKind::Curve2, c->curve2s);
         kept[static_cast<std::size_t>(IdKind::Body)].push_back(b.id.index);
     }
+    // Freed on a copy, which shares every chunk until written: an allocation that fails part way
+    // leaves this model as it was, and the finished copy moves in without allocating.
+    BasicModel freed = clone();
     std::size_t count = 0;
-    free_then_rebuild([&] {
+    freed.free_then_rebuild([&] {
         for_each_kind([&]<IdKind K>() {
             auto& indices = kept[static_cast<std::size_t>(K)];
             std::sort(indices.begin(), indices.end());
             indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-            auto& a = writable_arena<K>();
+            auto& a = freed.template writable_arena<K>();
             auto next = indices.begin();
             for (std::uint64_t i = 0; i < a.len(); ++i) {
                 if (next != indices.end() && *next == i) {
@@ -529,6 +532,8 @@ std::expected<std::size_t, NotFound> BasicModel<G>::retain(std::span<const Body>
             }
         });
     });
+    static_assert(std::is_nothrow_move_assignable_v<BasicModel>);
+    *this = std::move(freed);
     return count;
 }
 

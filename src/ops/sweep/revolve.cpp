@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "check/check.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "math/periodic.h"
+#include "math/precision.h"
 #include "ops/degenerate.h"
 #include "ops/sweep/revolution.h"
 #include "platform/ieee.h"
@@ -216,9 +218,11 @@ std::expected<ProfileAxis, OpError> orient(double tolerance, const Loops& loops,
 namespace {
 
 // A turn short of a full one sweeps each profile vertex off the axis along an arc whose ends lie
-// its chord 2 r sin(angle / 2) apart; the least such chord, at the vertex nearest the axis, is the
-// solid's thinnest extent, weighed against the profile's extent. An arc whose ends its edge's
-// tolerance cannot tell apart would be an edge closed on two vertices.
+// its chord 2 r sin(angle / 2) apart; the least such chord, at the vertex nearest the axis, is
+// weighed against the profile's extent. An arc whose ends its edge's tolerance cannot tell apart
+// would be an edge closed on two vertices: for a turn of at most half a turn the chord is the
+// solid's thinnest extent, which it lacks; for one of more the chord is the gap between its start
+// and end caps, which would touch.
 std::expected<void, OpError> resolved_turn(const Loops& loops, const ProfileAxis& axis, double angle,
                                            double tolerance) {
     double nearest = platform::kInf, farthest = 0.0, low = platform::kInf, high = -platform::kInf;
@@ -233,7 +237,54 @@ std::expected<void, OpError> resolved_turn(const Loops& loops, const ProfileAxis
     }
     if (!std::isfinite(nearest)) return {};
     const double chord = 2.0 * nearest * std::sin(angle / 2.0);
-    return resolved_thickness(chord, std::fmax(2.0 * farthest, high - low), tolerance);
+    auto resolved = resolved_thickness(chord, std::fmax(2.0 * farthest, high - low), tolerance);
+    if (!resolved && angle > kPi) return std::unexpected(OpError(InputReason{InputReason::ShellsTouch{}}));
+    return resolved;
+}
+
+// A bound on the largest magnitude of a coordinate of the solid: the profile's farthest vertex
+// coordinate and its greatest radius about the axis, which the turn may add along any axis.
+double farthest_coordinate(const Loops& loops, const ProfileAxis& axis) {
+    double vertex = 0.0, radius = 0.0;
+    for (const auto& loop : loops) {
+        for (const ProfileEdge& e : loop) {
+            const Vec3 p = e.curve.point(e.t0);
+            vertex = std::fmax(vertex, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+            radius = std::fmax(radius, std::fabs(axis.radius(e.from)));
+            if (const auto* arc = e.pcurve.get_if<geom::Circle2>())
+                radius = std::fmax(radius, std::fabs(axis.radius(arc->frame.origin())) + arc->radius);
+        }
+    }
+    return vertex + radius;
+}
+
+// The id the model gives the next body it makes: its smallest free body slot under that slot's
+// generation, else a new slot.
+topo::Shape next_body(const topo::Model& model) {
+    const auto& bodies = model.arena<topo::IdKind::Body>();
+    if (bodies.free().empty()) return topo::Body{topo::BodyId{static_cast<std::uint32_t>(bodies.len()), 0}};
+    const std::uint32_t slot = *bodies.free().begin();
+    return topo::Body{topo::BodyId{slot, bodies.slot(slot)->generation}};
+}
+
+// The build, and where the rounding of the solid's coordinates (2^-49 of the farthest) passes the
+// tolerance its vertices and edges carry, its full check under the call's meter. A build whose
+// geometry query fails there, or whose body the check refuses, would need that rounding as its
+// tolerance, which a revolve does not give it: the result is refused with that value, naming the
+// body the revolve makes (which the refusal rolls back; a revolve has no input body to name).
+std::expected<Made, OpError> built(topo::Model& model, const Revolution& r, double rounding, math::Meter& meter) {
+    const topo::Shape result = next_body(model);
+    auto made = build_revolution(model, r, meter);
+    if (!(rounding > r.tolerance.linear)) return made;
+    if (!made) {
+        const auto* internal = made.error().get_if<OpError::Internal>();
+        if (internal && std::holds_alternative<Fault::Geometry>(internal->fault.value))
+            return std::unexpected(OpError(OpError::Tolerance{result, rounding}));
+        return made;
+    }
+    if (!NORVE_TRY(check::check(model, made->body, check::Level::Full, meter)).violations.empty())
+        return std::unexpected(OpError(OpError::Tolerance{topo::Shape(made->body), rounding}));
+    return made;
 }
 
 }  // namespace
@@ -274,7 +325,8 @@ std::expected<Made, OpError> revolve(topo::Model& model, const geom::region::Pro
     r.turn = math::Isometry(rotation.rotation(), on_plane.origin() - rotation.apply(on_plane.origin()));
     NORVE_TRY(tables(r));
     NORVE_TRY(chains(r));
-    return model.transaction([&]() { return build_revolution(model, r, meter); });
+    const double rounding = math::kRelativeZero * farthest_coordinate(r.loops, r.in_plane);
+    return model.transaction([&]() { return built(model, r, rounding, meter); });
 }
 
 }  // namespace norve::ops::sweep

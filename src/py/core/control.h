@@ -126,6 +126,14 @@ RunResult<F> released_read(ModelMutex& m, std::uint64_t serial, F&& call) {
     return std::move(*out);
 }
 
+// Released edit: a released run of an edit that leaves the model as it was when an allocation
+// fails inside it (`retain` frees on a copy), so that failure too is MemoryError without
+// poisoning the model, as for a released read.
+template <class F>
+RunResult<F> released_edit(ModelMutex& m, std::uint64_t serial, F&& call) {
+    return released_read(m, serial, std::forward<F>(call));
+}
+
 // A released run for a call that has no model yet (the static readers).
 template <class F>
 std::invoke_result_t<F> released_run_unlocked(F&& call) {

@@ -120,7 +120,7 @@ void def_walks(pb::handle cls) {
         const SharedPtr shared = shared_of(self);
         const std::vector<topo::Body> bodies =
             bound<topo::BodyId>(to_instances(keep, handle_type(HandleKind::Body), "keep"), *shared);
-        return answered(released_run(shared->mutex, shared->serial, [&] { return shared->model.retain(bodies); }));
+        return answered(released_edit(shared->mutex, shared->serial, [&] { return shared->model.retain(bodies); }));
     });
     def_method(cls, kBodiesDoc, [](pb::handle self) {
         const SharedPtr shared = shared_of(self);

@@ -23,17 +23,26 @@ def ring():
     return Profile(Loop.polygon([(1, 0), (2, 0), (2, 1), (1, 1)]))
 
 
+def far_ring(m, at, angle):
+    # The ring's square beside an axis `at` out along x.
+    profile = Profile(Loop.polygon([(at + 1, 0), (at + 2, 0), (at + 2, 1), (at + 1, 1)]))
+    return m.revolve(profile, (at, 0, 0), (0, 1, 0), angle)
+
+
 def unit_box(m):
     return m.primitive_box((0, 0, 0), (1, 1, 1))[0]
 
 
 NO_THICKNESS = (norve.OpDegenerateError, "the result has no thickness")
 TOLERANCE = (norve.OpToleranceError, "above the model's maximum")
+SHELLS_TOUCH = (norve.OpDegenerateError, "the result's shells would touch along an edge or at a vertex")
 
 # Each construction on both sides of where its result stops being representable: None for a
 # body that must pass the full check, else the error class and a piece of its message. A sweep
 # no thicker than the tolerance is refused; one whose thinnest extent the rounding of its largest
-# (2^-49 of it) reaches is refused only where the full check of the built body fails; the edge
+# (2^-49 of it) reaches is refused only where the full check of the built body fails (large
+# bodies pass it: faces meeting along their shared edge far out meet it within the rounding of
+# their coordinates); a revolve whose coordinates' rounding passes the tolerance likewise; the edge
 # of a copy where a rotation or an oblique mirror rounds its vertices off
 # their curves.
 CASES = [
@@ -42,15 +51,31 @@ CASES = [
     ("unit square swept 1e300", lambda m, box: m.extrude(square(), (0, 0, 1), 1e300), NO_THICKNESS),
     ("1e9 square swept 2e-6", lambda m, box: m.extrude(square(1e9), (0, 0, 1), 2e-6), None),
     ("1e9 square swept 1.7e-6", lambda m, box: m.extrude(square(1e9), (0, 0, 1), 1.7e-6), None),
-    ("1e10 square swept 1e-5", lambda m, box: m.extrude(square(1e10), (0, 0, 1), 1e-5), NO_THICKNESS),
-    ("1e15 square swept 1", lambda m, box: m.extrude(square(1e15), (0, 0, 1), 1), NO_THICKNESS),
+    ("1e10 square swept 1e-5", lambda m, box: m.extrude(square(1e10), (0, 0, 1), 1e-5), None),
+    ("1e10 square swept 1e-4", lambda m, box: m.extrude(square(1e10), (0, 0, 1), 1e-4), None),
+    ("1e10 square swept 1", lambda m, box: m.extrude(square(1e10), (0, 0, 1), 1), None),
+    ("1e15 square swept 1", lambda m, box: m.extrude(square(1e15), (0, 0, 1), 1), None),
+    ("1e15 square swept 1.8", lambda m, box: m.extrude(square(1e15), (0, 0, 1), 1.8), None),
+    ("1e15 square swept 16", lambda m, box: m.extrude(square(1e15), (0, 0, 1), 16), None),
+    ("cube of side 1e12", lambda m, box: m.primitive_box((0, 0, 0), (1e12,) * 3), None),
+    ("cube of side 1e13", lambda m, box: m.primitive_box((0, 0, 0), (1e13,) * 3), None),
+    ("cube of side 1e14", lambda m, box: m.primitive_box((0, 0, 0), (1e14,) * 3), None),
+    ("unit cube from 1e13", lambda m, box: m.primitive_box((1e13,) * 3, (1e13 + 1,) * 3), None),
     ("turn 1e-12", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 1e-12), NO_THICKNESS),
     ("turn 1e-7", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 1e-7), NO_THICKNESS),
     ("turn 1.01e-7", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 1.01e-7), None),
     ("turn 1e-3", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 1e-3), None),
     ("turn short of full by 1e-7", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 2 * math.pi - 1e-7), None),
     ("turn short of full by 2e-12", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 2 * math.pi - 2e-12),
-     NO_THICKNESS),
+     SHELLS_TOUCH),
+    ("turn short of full by 9e-8", lambda m, box: m.revolve(ring(), (0, 0, 0), (0, 1, 0), 2 * math.pi - 9e-8),
+     SHELLS_TOUCH),
+    ("ring turned 1e8 out", lambda m, box: far_ring(m, 1e8, 1.0), None),
+    ("ring turned fully 1e9 out", lambda m, box: far_ring(m, 1e9, 2 * math.pi), None),
+    ("ring turned 1e9 out", lambda m, box: far_ring(m, 1e9, 1.0), TOLERANCE),
+    ("ring turned fully 1e10 out", lambda m, box: far_ring(m, 1e10, 2 * math.pi), TOLERANCE),
+    ("ring turned 1e12 out", lambda m, box: far_ring(m, 1e12, 1.0), TOLERANCE),
+    ("ring turned 1e15 out", lambda m, box: far_ring(m, 1e15, 1.0), TOLERANCE),
     ("turned and moved 1e15", lambda m, box: m.transform(box, translation=(1e15,) * 3, axis=(1, 1, 1), angle=1.0),
      None),
     ("turned and moved 1e16", lambda m, box: m.transform(box, translation=(1e16,) * 3, axis=(1, 1, 1), angle=1.0),
@@ -123,10 +148,17 @@ def box(m, at):
 
 BOOLEANS = {"fuse": lambda m, a, b: m.fuse(a, b), "cut": lambda m, a, b: m.cut(a, b),
             "common": lambda m, a, b: m.common(a, b)}
+# Distances between the entities of two cylinders: a wall (the second face), an edge of the caps.
+ENTITY_DISTANCES = [
+    ("walls'", lambda m, a, b: m.distance(m.faces(a)[1], m.faces(b)[1])),
+    ("an edge's to a wall", lambda m, a, b: m.distance(m.edges(a)[0], m.faces(b)[1])),
+    ("a wall's to an edge", lambda m, a, b: m.distance(m.faces(a)[1], m.edges(b)[0])),
+]
 # Boxes 1e15 out already met the refusal where their sections are paved; their distance is exact.
 FAR = ([(f"cylinders {n}", cylinder, call) for n, call in BOOLEANS.items()] +
        [(f"boxes {n}", box, call) for n, call in BOOLEANS.items()] +
-       [("cylinders distance", cylinder, lambda m, a, b: m.distance(a, b))])
+       [("cylinders distance", cylinder, lambda m, a, b: m.distance(a, b))] +
+       [(f"{name} distance", cylinder, call) for name, call in ENTITY_DISTANCES])
 
 
 @pytest.mark.parametrize("name, make, call", FAR, ids=[c[0] for c in FAR])
@@ -139,6 +171,14 @@ def test_far_bodies_meet_the_tolerance_refusal_not_a_kernel_fault(name, make, ca
     named = [a, b] + [x for body in (a, b) for x in m.faces(body) + m.edges(body) + m.vertices(body)]
     assert raised.value.entity in named and raised.value.wanted > 1e-2
     assert m.to_native() == before
+
+
+@pytest.mark.parametrize("name, call", ENTITY_DISTANCES, ids=[c[0] for c in ENTITY_DISTANCES])
+@pytest.mark.parametrize("offset", [0.0, 1e6])
+def test_entity_distances_nearer_the_origin_are_measured(name, call, offset):
+    m = norve.Model()
+    a, b = far_pair(m, offset, cylinder)
+    assert call(m, a, b).distance == pytest.approx(0, abs=1e-9)
 
 
 @pytest.mark.parametrize("p, q", [
@@ -219,7 +259,7 @@ before = m.to_native()
 soft, hard = resource.getrlimit(resource.RLIMIT_AS)
 resource.setrlimit(resource.RLIMIT_AS, (address_space() + {spare} * 2**20, hard))
 try:
-    m.{call}(boxes)
+    m.{call}({args})
     print("made")
 except MemoryError as e:
     print(str(e))
@@ -229,10 +269,13 @@ print(m.to_native() == before, m.mass_properties(boxes[0]).volume > 0)
 """
 
 
-@pytest.mark.parametrize("call, count, spare", [("fuse_many", 400, 5), ("fuse_many", 400, 40),
-                                                ("write_step", 20000, 2)])
-def test_an_allocation_that_fails_is_a_memory_error_leaving_the_model_as_it_was_and_usable(call, count, spare):
-    code = OUT_OF_MEMORY.format(call=call, count=count, spare=spare)
+# retain frees every other box: making the indices private, freeing the slots and rebuilding the
+# indices each allocate.
+@pytest.mark.parametrize("call, args, count, spare", [
+    ("fuse_many", "boxes", 400, 5), ("fuse_many", "boxes", 400, 40), ("write_step", "boxes", 20000, 2),
+    ("retain", "boxes[::2]", 2000, 1), ("retain", "boxes[::2]", 2000, 3)])
+def test_an_allocation_that_fails_is_a_memory_error_leaving_the_model_as_it_was_and_usable(call, args, count, spare):
+    code = OUT_OF_MEMORY.format(call=call, args=args, count=count, spare=spare)
     ran = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120,
                          env=dict(os.environ, PYTHONPATH=str(ROOT / "python")))
     assert ran.returncode == 0, ran.stderr

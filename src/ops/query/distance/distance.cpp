@@ -266,12 +266,7 @@ std::expected<Distance, OpError> measured(const topo::Model& model, const QueryO
 std::expected<Distance, OpError> distance(const topo::Model& model, const QueryOperand& a, const QueryOperand& b,
                                           math::Meter& meter) {
     auto out = measured(model, a, b, meter);
-    if (!out) {
-        std::vector<topo::Shape> shapes;
-        for (const QueryOperand* operand : {&a, &b})
-            if (const auto* shape = std::get_if<topo::Shape>(operand)) shapes.push_back(*shape);
-        return std::unexpected(far_geometry(std::move(out).error(), model, shapes));
-    }
+    if (!out) return std::unexpected(far_geometry(std::move(out).error(), model, handles_of(a, b)));
     return out;
 }
 
