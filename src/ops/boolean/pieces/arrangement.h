@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check/classify/face_domain.h"
+#include "math/control.h"
 #include "geom/region/piece.h"
 #include "geom/region/polygon2.h"
 #include "geom/surface.h"
@@ -115,6 +116,9 @@ struct Arrangement {
     // Loops already chorded at `clearance` (borrowed), whose polygons `regions` takes for the
     // cycles that repeat them instead of chording them again.
     std::vector<ChordedLoop> chorded;
+    // The face's own meter, if any, asked (uncharged) between the cycles, holes and regions, whose
+    // count the operands set.
+    math::Meter* meter = nullptr;
 
     Arrangement(const topo::Model& model, geom::Surface surface, topo::FaceId face, double clearance, double angular)
         : model(model), surface(std::move(surface)), face(face), clearance(clearance), angular(angular) {}
@@ -170,6 +174,8 @@ struct Arrangement {
     std::expected<std::vector<FacePiece>, OpError> pieces(const Walks& walks) const;
 
 private:
+    // Asks `meter`'s poll, charging no step.
+    std::expected<void, OpError> poll() const;
     // Cycle `c`'s polygon: the `chorded` loop's it repeats (found through `by_curve`, the loops
     // by first curve), else chorded at `clearance`.
     geom::region::Polygon2 cycle_polygon(const Walks& walks, std::size_t c,

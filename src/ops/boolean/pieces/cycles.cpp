@@ -152,6 +152,11 @@ geom::region::Polygon2 Arrangement::cycle_polygon(const Walks& walks, std::size_
     return geom::region::discretise(pieces, clearance);
 }
 
+std::expected<void, OpError> Arrangement::poll() const {
+    if (meter != nullptr) NORVE_TRY(meter->poll());
+    return {};
+}
+
 std::optional<platform::Vec2> Arrangement::interior(std::span<const geom::region::Polygon2> polygons) const {
     double tolerance = 0.0;
     for (const geom::region::Polygon2& polygon : polygons)
@@ -169,6 +174,7 @@ std::expected<Regions, OpError> Arrangement::regions(const Walks& walks) const {
     out.polygons.reserve(walks.cycles.size());
     const LoopsByCurve by_curve = loops_by_curve(chorded);
     for (std::size_t c = 0; c < walks.cycles.size(); ++c) {
+        NORVE_TRY(poll());
         out.polygons.push_back(cycle_polygon(walks, c, by_curve));
         if (NORVE_TRY(cycle_turns(walks, c)) == 1) {
             Region region{c, {}, {}};
@@ -196,6 +202,7 @@ std::expected<void, OpError> Arrangement::place_holes(
     // asked about gathers its sides in runs and finds its area once, for every hole after.
     std::vector<std::optional<std::pair<geom::region::SideRuns, double>>> runs(regions.size());
     for (const std::size_t hole : holes) {
+        NORVE_TRY(poll());
         const std::size_t node = halves[walks.cycles[hole].front()].from;
         const platform::Vec2 p = nodes[node].uv;
         Region* smallest = nullptr;
@@ -371,6 +378,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
     out.reserve(regions.regions.size());
     std::vector<geom::region::Polygon2> polygons;
     for (const Region& region : regions.regions) {
+        NORVE_TRY(poll());
         FacePiece piece = piece_loops(walks, region);
         polygons.clear();
         polygons.push_back(std::move(regions.polygons[region.cycle]));
@@ -391,6 +399,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
     std::vector<std::optional<CycleBox>> boxes;
     std::vector<std::optional<std::optional<platform::Vec2>>> alone;
     for (std::size_t c = 0; c < walks.cycles.size(); ++c) {
+        NORVE_TRY(poll());
         if (NORVE_TRY(cycle_turns(walks, c)) != 1) {
             holes.push_back(c);
             continue;
@@ -415,6 +424,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
     out.reserve(regions.size());
     std::vector<geom::region::Polygon2> polygons;
     for (std::size_t r = 0; r < regions.size(); ++r) {
+        NORVE_TRY(poll());
         const Region& region = regions[r];
         FacePiece piece = piece_loops(walks, region);
         if (region.holes.empty() && alone[r]) {

@@ -44,7 +44,7 @@ struct Walked {
 
 std::expected<Walked, OpError> walked(const topo::Model& model, const math::Precision& precision, topo::FaceId face,
                                       const ResultEdges& edges, std::span<const EdgeOnFace> on_face,
-                                      const check::FaceOutline* outline) {
+                                      const check::FaceOutline* outline, math::Meter* meter) {
     const topo::record::Face& record = *NORVE_TRY(model.face(face));
     geom::Surface surface = *NORVE_TRY(model.surface(record.surface));
     const bool intact = on_face.empty() && std::ranges::none_of(record.loops, [&](const topo::record::Loop& loop) {
@@ -55,6 +55,7 @@ std::expected<Walked, OpError> walked(const topo::Model& model, const math::Prec
     const double clearance = check::chord(model, record, surface, record.tolerance);
 
     Arrangement arrangement(model, std::move(surface), face, clearance, precision.angular_tolerance);
+    arrangement.meter = meter;
     take_outline(arrangement, model, record, outline);
     NORVE_TRY(arrangement.add_boundary(record, edges));
     NORVE_TRY(arrangement.add_sections(on_face));
@@ -72,17 +73,17 @@ std::expected<SplitFace, OpError> split_walked(Walked w) {
 std::expected<SplitFace, OpError> split_face(const topo::Model& model, const math::Precision& precision,
                                              topo::FaceId face, const ResultEdges& edges,
                                              std::span<const EdgeOnFace> on_face,
-                                             const check::FaceOutline* outline) {
-    return split_walked(NORVE_TRY(walked(model, precision, face, edges, on_face, outline)));
+                                             const check::FaceOutline* outline, math::Meter* meter) {
+    return split_walked(NORVE_TRY(walked(model, precision, face, edges, on_face, outline, meter)));
 }
 
 std::expected<SplitFace, OpError> split_face_unseen(const topo::Model& model, const math::Precision& precision,
                                                     topo::FaceId face, const ResultEdges& edges,
                                                     std::span<const EdgeOnFace> on_face,
-                                                    const check::FaceOutline* outline) {
+                                                    const check::FaceOutline* outline, math::Meter* meter) {
     // The outline's polygons are read only if the face is split in full: an outline may have
     // let them go, and a face's one piece needs none.
-    Walked w = NORVE_TRY(walked(model, precision, face, edges, on_face, nullptr));
+    Walked w = NORVE_TRY(walked(model, precision, face, edges, on_face, nullptr, meter));
     if (std::optional<FacePiece> sole = NORVE_TRY(w.arrangement.sole_piece(w.walks))) {
         SplitFace out{{}, w.intact};
         out.pieces.push_back(std::move(*sole));
@@ -106,7 +107,7 @@ std::expected<std::vector<SplitFace>, OpError> split_faces(
         if (at >= count) throw InternalFault("face splitting was handed a face from outside its list");
         return at;
     };
-    return ops::pass(meter, faces, [&](const topo::Face& face, math::Meter&) -> std::expected<SplitFace, OpError> {
+    return ops::pass(meter, faces, [&](const topo::Face& face, math::Meter& own) -> std::expected<SplitFace, OpError> {
         const auto listed = on_faces.find(face.id);
         const std::span<const EdgeOnFace> on_face =
             listed == on_faces.end() ? std::span<const EdgeOnFace>() : std::span<const EdgeOnFace>(listed->second);
@@ -115,8 +116,8 @@ std::expected<std::vector<SplitFace>, OpError> split_faces(
             if (const auto domain = input.paved->find(face.id); domain != input.paved->end())
                 outline = &domain->second.outline();
         if (!unseen.empty() && unseen[offset(face)])
-            return split_face_unseen(input.model, input.precision, face.id, edges, on_face, outline);
-        return split_face(input.model, input.precision, face.id, edges, on_face, outline);
+            return split_face_unseen(input.model, input.precision, face.id, edges, on_face, outline, &own);
+        return split_face(input.model, input.precision, face.id, edges, on_face, outline, &own);
     });
 }
 

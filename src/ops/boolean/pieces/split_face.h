@@ -74,11 +74,13 @@ struct SplitInput {
 // `outline`, when given, is the face's outline made at the face's own tolerance on this model or
 // an earlier state of it holding the face, its loops, pcurves and surface unchanged: a cycle that
 // repeats one of the face's loops piece for piece takes the outline's polygon of that loop, which
-// is what chording the cycle again would give.
+// is what chording the cycle again would give. `meter`, when given, is asked (uncharged) between
+// the arrangement's cycles, holes and regions; its stop ends the split as `Interrupted`.
 std::expected<SplitFace, OpError> split_face(const topo::Model& model, const math::Precision& precision,
                                              topo::FaceId face, const ResultEdges& edges,
                                              std::span<const EdgeOnFace> on_face,
-                                             const check::FaceOutline* outline = nullptr);
+                                             const check::FaceOutline* outline = nullptr,
+                                             math::Meter* meter = nullptr);
 
 // `split_face` for a face whose pieces' points nobody reads: when its arrangement is one cycle
 // turning once counter-clockwise, that one piece with `point` and `uv` left at zero, found
@@ -88,11 +90,13 @@ std::expected<SplitFace, OpError> split_face(const topo::Model& model, const mat
 std::expected<SplitFace, OpError> split_face_unseen(const topo::Model& model, const math::Precision& precision,
                                                     topo::FaceId face, const ResultEdges& edges,
                                                     std::span<const EdgeOnFace> on_face,
-                                                    const check::FaceOutline* outline = nullptr);
+                                                    const check::FaceOutline* outline = nullptr,
+                                                    math::Meter* meter = nullptr);
 
 // The metered pass of `split_face` over `faces` (their orientation plays no part), one meter
-// step per face: each face's `EdgeOnFace` list comes from `on_faces` (empty when it has no
-// entry), and its outline from the paving's domains (`input.paved`) when they hold the face.
+// step per face, each face split under its own meter: each face's `EdgeOnFace` list comes from
+// `on_faces` (empty when it has no entry), and its outline from the paving's domains
+// (`input.paved`) when they hold the face.
 // `unseen` is empty or holds one flag per face: a face flagged goes through `split_face_unseen`.
 // One `SplitFace` per face in input order; the first error, or the meter's interruption, ends the
 // pass.
