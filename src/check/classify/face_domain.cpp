@@ -117,7 +117,7 @@ std::expected<std::optional<std::vector<Piece>>, topo::NotFound> bounded_pieces(
 
 std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const topo::Model& model,
                                                                           std::span<const topo::EdgeId> edges,
-                                                                          Vec3 point) {
+                                                                          Vec3 point, double slack) {
     using Result = std::expected<std::optional<topo::Shape>, topo::NotFound>;
     const std::set<topo::EdgeId> ids(edges.begin(), edges.end());
     std::set<topo::VertexId> vertices;
@@ -130,7 +130,7 @@ std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const 
     for (const topo::VertexId id : vertices) {
         auto vertex = model.vertex(id);
         if (!vertex) return std::unexpected(vertex.error());
-        if ((point - (*vertex)->point).norm() <= (*vertex)->tolerance)
+        if ((point - (*vertex)->point).norm() <= (*vertex)->tolerance + slack)
             return Result(topo::Shape(topo::Vertex{id, topo::Orientation::Forward}));
     }
     for (const topo::EdgeId id : ids) {
@@ -145,7 +145,7 @@ std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const 
         const auto in_range = [&range](double t) { return range.lo() <= t && t <= range.hi(); };
         const double t = foot->t, period = curve_period(**curve);
         const bool on_range = in_range(t) || (period != 0.0 && (in_range(t + period) || in_range(t - period)));
-        if (on_range && foot->distance <= edge.tolerance)
+        if (on_range && foot->distance <= edge.tolerance + slack)
             return Result(topo::Shape(topo::Edge{id, topo::Orientation::Forward}));
     }
     return Result(std::nullopt);

@@ -76,10 +76,10 @@ std::expected<std::optional<std::vector<geom::region::Piece>>, topo::NotFound> b
 double curve_period(const geom::Curve& curve);
 
 // The vertex, else the edge, among `edges` and their vertices that lies within its own tolerance
-// of `point` (a forward shape), the lowest id first; none when nothing does.
+// (and `slack` beside it) of `point` (a forward shape), the lowest id first; none when nothing does.
 std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const topo::Model& model,
                                                                           std::span<const topo::EdgeId> edges,
-                                                                          platform::Vec3 point);
+                                                                          platform::Vec3 point, double slack = 0.0);
 
 // A face's domain in its surface's parameter plane before its sides are indexed: one polygon per
 // loop with usable pieces, the parameter and space boxes, the face's edges and the period shifts

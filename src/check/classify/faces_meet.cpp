@@ -127,31 +127,6 @@ bool within(const math::Aabb& box, Vec3 p) {
     return axis(box.min.x, box.max.x, p.x) && axis(box.min.y, box.max.y, p.y) && axis(box.min.z, box.max.z, p.z);
 }
 
-// Whether `p` lies on one of `edges` or on their vertices once `slack` is allowed beside each
-// entity's own tolerance.
-bool on_boundary_within(const topo::Model& model, std::span<const topo::EdgeId> edges, Vec3 p, double slack) {
-    for (const topo::EdgeId id : edges) {
-        const auto edge = model.edge(id);
-        if (!edge) continue;
-        for (const topo::VertexId v : {(*edge)->start, (*edge)->end}) {
-            const auto vertex = model.vertex(v);
-            if (vertex && (p - (*vertex)->point).norm() <= (*vertex)->tolerance + slack) return true;
-        }
-        const topo::CurveId* curve_id = (*edge)->geometry.curve();
-        if (curve_id == nullptr) continue;
-        const auto curve = model.curve(*curve_id);
-        if (!curve) continue;
-        const auto foot = (*curve)->project(p);
-        if (!foot || !(foot->distance <= (*edge)->tolerance + slack)) continue;
-        const math::Interval& range = (*edge)->geometry.range();
-        const auto in_range = [&range](double t) { return range.lo() <= t && t <= range.hi(); };
-        const double period = curve_period(**curve);
-        if (in_range(foot->t) || (period != 0.0 && (in_range(foot->t + period) || in_range(foot->t - period))))
-            return true;
-    }
-    return false;
-}
-
 // The witness search of one face pair: the two faces' surfaces and domains, the meeting
 // tolerance and the shared edges, found once.
 struct Witnesses {
@@ -177,14 +152,13 @@ struct Witnesses {
     // shells share nothing, so no point of theirs is excused as on what they share).
     bool witness(Vec3 p) {
         if (of == FacesOf::OneShell) {
-            auto entity = boundary_entity(faces.model(), shared_edges(), p);
-            if (entity && *entity) return false;
             // Far from the origin a point of the line where two faces meet along their shared edge
             // lies off the edge's curve by the rounding of its coordinates (2^-49 of the largest),
             // which can pass the edge's tolerance: such a point is still on the shared boundary.
             const double largest = std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z)));
             const double rounding = math::kRelativeZero * largest;
-            if (rounding > tol && on_boundary_within(faces.model(), shared_edges(), p, rounding)) return false;
+            auto entity = boundary_entity(faces.model(), shared_edges(), p, rounding > tol ? rounding : 0.0);
+            if (entity && *entity) return false;
         }
         auto foot_a = surface_a.project(p);
         auto foot_b = surface_b.project(p);

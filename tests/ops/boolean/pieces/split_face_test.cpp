@@ -815,5 +815,31 @@ TEST(SplitFaces, AFailingFaceEndsThePass) {
     EXPECT_EQ(meter.count(), 1u);
 }
 
+TEST(SplitFaces, AFaceIsSplitAskingThePollBetweenItsCyclesHolesAndRegions) {
+    // The pass's tick asks the poll once for the face; the splitting asks it again, uncharged,
+    // before each of its two cycles, its hole and its region. A poll that stops from its k-th
+    // answer on stops the face after its tick, with the tick's one step charged.
+    const SquareWithHole s;
+    const SplitInput input{s.sketch.model, s.sketch.model.precision(), s.sketch.edges(), nullptr};
+    const topo::Face faces[] = {{s.face, topo::Orientation::Forward}};
+    std::uint64_t asked = 0, stop_from = 0;
+    auto poll = [&] { return ++asked == stop_from || (stop_from != 0 && asked > stop_from); };
+    math::Meter counting(std::nullopt, math::Poll(poll));
+    ASSERT_TRUE(split_faces(input, faces, {}, counting));
+    const std::uint64_t all = asked;
+    EXPECT_GE(all, 5u);
+    EXPECT_EQ(counting.count(), 1u);
+    for (std::uint64_t k = 2; k <= all; ++k) {
+        asked = 0;
+        stop_from = k;
+        math::Meter meter(std::nullopt, math::Poll(poll));
+        const auto split = split_faces(input, faces, {}, meter);
+        ASSERT_FALSE(split) << "stopped at poll " << k;
+        const auto* stop = split.error().get_if<OpError::Interrupted>();
+        ASSERT_NE(stop, nullptr) << "stopped at poll " << k << ": " << split.error().message();
+        EXPECT_EQ(stop->record, (math::Interrupted{1, math::StopCause::Poll})) << "stopped at poll " << k;
+    }
+}
+
 }  // namespace NORVE_TEST_NAMESPACE
 }  // namespace norve::ops::boolean::pieces
