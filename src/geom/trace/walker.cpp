@@ -1,7 +1,9 @@
 #include "geom/trace/walker.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "geom/implicit.h"
@@ -49,23 +51,120 @@ std::array<double, 3> higher_terms(const Implicit& form, Vec3 p, Vec3 tau) {
     return {kNaN, kNaN, kNaN};
 }
 
-// F along one parameter with the other fixed (`in_u`: u varies), remembering the last value so
-// that Newton's derivative at the same place costs nothing.
+// The tube quotient at many points, split into the terms that depend on v alone (a row: the
+// meridian circle's point and slope there) and on u alone (a column: the chord's direction and
+// half-angle), so that values sharing a u or a v share them. Every value has the bits the
+// quotient worked out on its own gives: the same operations on the same operands.
+class TubeQuotient {
+public:
+    struct Row {
+        double rho = 0.0, rs = 0.0;  // the distance from the torus axis, and r·sin v
+        Vec3 p, g;                   // the point at (u0, v) in the other surface's frame, and its ∇F
+    };
+    struct Column {
+        Vec3 e, tau;        // the torus's radial direction at u (world), the chord's (local)
+        double sin_h = 0.0;  // sin((u − u0)/2)
+    };
+
+    TubeQuotient(const Walker& walker, unsigned order, double u0)
+        : form_(Implicit::of(walker.other)), walked_(geom::get_if<Torus>(&walker.torus)), order_(order), u0_(u0) {
+        if (!valid()) return;
+        const math::Frame& frame = form_->frame();
+        const math::Frame& f = walked_->frame;
+        x_ = frame.vec_to_local(f.x());
+        y_ = frame.vec_to_local(f.y());
+        const double c0 = std::cos(u0), s0 = std::sin(u0);
+        e0_ = c0 * f.x() + s0 * f.y();
+        n_ = c0 * x_ + s0 * y_;
+    }
+
+    bool valid() const { return form_ && walked_; }
+
+    Row row(double v) const {
+        const double rc = walked_->minor_radius * std::cos(v), rs = walked_->minor_radius * std::sin(v);
+        const double rho = walked_->major_radius + rc;
+        const Vec3 p = form_->frame().to_local(torus_point(rho, rs, e0_));
+        return {rho, rs, p, form_->slope(p)};
+    }
+
+    Column column(double u) const {
+        const double h = (u - u0_) / 2;
+        const double m = u0_ + h;
+        const math::Frame& f = walked_->frame;
+        return {std::cos(u) * f.x() + std::sin(u) * f.y(), std::cos(m) * y_ - std::sin(m) * x_, std::sin(h)};
+    }
+
+    double at(const Column& column, const Row& row) const {
+        const Vec3 q = form_->frame().to_local(torus_point(row.rho, row.rs, column.e));
+        const auto [c2, c3, c4] = higher_terms(*form_, row.p, column.tau);
+        const double s = 2.0 * row.rho * column.sin_h;
+        const double higher = c2 + c3 * s + c4 * (s * s);
+        // (F(q) − F(p))/s for a simple factor; for a double one, where g·τ vanishes at u0,
+        // (F(q) − F(p))/(2ρ·sin²h).
+        const double d = order_ == 1 ? row.g.dot(column.tau) + s * higher : 2.0 * row.rho * higher - row.g.dot(n_);
+        const double numerator = 2.0 * row.rho * d;
+        const double g2 = form_->slope(q).norm_squared();
+        return g2 > 0.0 ? numerator / std::sqrt(g2) : numerator;
+    }
+
+private:
+    // The torus point as `Surface::eval` forms it from ρ, r·sin v and the radial direction.
+    Vec3 torus_point(double rho, double rs, Vec3 e) const {
+        const math::Frame& f = walked_->frame;
+        return f.origin() + rho * e + rs * f.z();
+    }
+
+    std::optional<Implicit> form_;
+    const Torus* walked_;
+    unsigned order_;
+    double u0_;
+    Vec3 x_, y_, e0_, n_;
+};
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// F and one partial along a line of one parameter with the other fixed (`in_u`: u varies), the
+// bits `Walker::value` gives for them. With a tube, the fixed parameter's row or column is worked
+// out once and the other partial not at all; the last value is remembered so that Newton's
+// derivative at the same place costs nothing.
 struct Along {
     const Walker& walker;
     double fixed;
     bool in_u;
     double last_at = kNaN;
     WalkerValue last{};
+    std::optional<TubeQuotient> tube{};
+    // The fixed parameter's terms: its row (u varies) or its column (v varies), and its two
+    // neighbours' for the partial across it, which is not needed.
+    std::optional<TubeQuotient::Row> row{};
+    std::optional<TubeQuotient::Column> column{};
 
-    WalkerValue at(double x) const { return in_u ? walker.value(x, fixed) : walker.value(fixed, x); }
+    WalkerValue at(double x) {
+        const double u = in_u ? x : fixed, v = in_u ? fixed : x;
+        if (!walker.tube) return walker.value(u, v);
+        if (!tube) tube.emplace(walker, walker.tube->order, walker.tube->u0);
+        if (!tube->valid()) return walker.value(u, v);
+        const double h = kQuotientStep;
+        WalkerValue w;
+        if (in_u) {
+            if (!row) row = tube->row(v);
+            const auto c = tube->column(u), cp = tube->column(u + h), cm = tube->column(u - h);
+            w = {tube->at(c, *row), (tube->at(cp, *row) - tube->at(cm, *row)) / (2.0 * h), 0.0};
+        } else {
+            if (!column) column = tube->column(u);
+            const auto r = tube->row(v), rp = tube->row(v + h), rm = tube->row(v - h);
+            w = {tube->at(*column, r), 0.0, (tube->at(*column, rp) - tube->at(*column, rm)) / (2.0 * h)};
+        }
+        walker.lower_by_bumps(w, u, v);
+        return w;
+    }
     double value(double x) {
         last = at(x);
         last_at = x;
         return last.f;
     }
     double slope(double x) {
-        const WalkerValue w = x == last_at ? last : at(x);
+        const WalkerValue w = same_bits(x, last_at) ? last : at(x);
         return in_u ? w.du : w.dv;
     }
 };
@@ -121,43 +220,33 @@ double Walker::apart(double u, double v) const {
 }
 
 double Walker::quotient(unsigned order, double u0, double u, double v) const {
-    const auto form = Implicit::of(other);
-    const Torus* walked = geom::get_if<Torus>(&torus);
-    if (!form || !walked) return kNaN;
-    const math::Frame& frame = form->frame();
-    const double rho = walked->major_radius + walked->minor_radius * std::cos(v);
-    const double h = (u - u0) / 2;
-    const double m = u0 + h;
-    const Vec3 p = frame.to_local(torus.point(u0, v));
-    const Vec3 q = frame.to_local(torus.point(u, v));
-    const Vec3 x = frame.vec_to_local(walked->frame.x());
-    const Vec3 y = frame.vec_to_local(walked->frame.y());
-    const Vec3 tau = std::cos(m) * y - std::sin(m) * x;
-    const Vec3 n = std::cos(u0) * x + std::sin(u0) * y;
-    const Vec3 g = form->slope(p);
-    const auto [c2, c3, c4] = higher_terms(*form, p, tau);
-    const double s = 2.0 * rho * std::sin(h);
-    const double higher = c2 + c3 * s + c4 * (s * s);
-    // (F(q) − F(p))/s for a simple factor; for a double one, where g·τ vanishes at u0,
-    // (F(q) − F(p))/(2ρ·sin²h).
-    const double d = order == 1 ? g.dot(tau) + s * higher : 2.0 * rho * higher - g.dot(n);
-    const double numerator = 2.0 * rho * d;
-    const double g2 = form->slope(q).norm_squared();
-    return g2 > 0.0 ? numerator / std::sqrt(g2) : numerator;
+    const TubeQuotient q(*this, order, u0);
+    if (!q.valid()) return kNaN;
+    return q.at(q.column(u), q.row(v));
 }
 
 WalkerValue Walker::value(double u, double v) const {
     WalkerValue w;
     if (tube) {
-        const double h = kQuotientStep;
-        const double up = quotient(tube->order, tube->u0, u + h, v);
-        const double um = quotient(tube->order, tube->u0, u - h, v);
-        const double vp = quotient(tube->order, tube->u0, u, v + h);
-        const double vm = quotient(tube->order, tube->u0, u, v - h);
-        w = {quotient(tube->order, tube->u0, u, v), (up - um) / (2.0 * h), (vp - vm) / (2.0 * h)};
+        const TubeQuotient q(*this, tube->order, tube->u0);
+        if (q.valid()) {
+            const double h = kQuotientStep;
+            const auto r = q.row(v);
+            const auto c = q.column(u);
+            const auto cp = q.column(u + h), cm = q.column(u - h);
+            const auto rp = q.row(v + h), rm = q.row(v - h);
+            w = {q.at(c, r), (q.at(cp, r) - q.at(cm, r)) / (2.0 * h), (q.at(c, rp) - q.at(c, rm)) / (2.0 * h)};
+        } else {
+            w = {kNaN, kNaN, kNaN};
+        }
     } else {
         w = distance(u, v);
     }
+    lower_by_bumps(w, u, v);
+    return w;
+}
+
+void Walker::lower_by_bumps(WalkerValue& w, double u, double v) const {
     for (const Bump& b : bumps) {
         const double du = math::wrap_offset(u - b.u, math::kTwoPi);
         const double dv = math::wrap_offset(v - b.v, math::kTwoPi);
@@ -171,7 +260,6 @@ WalkerValue Walker::value(double u, double v) const {
         w.du += g.x * scale;
         w.dv += g.y * scale;
     }
-    return w;
 }
 
 double Walker::root_v(double u, double lo, double hi) const {
@@ -204,9 +292,10 @@ double Walker::v_on(const TorusArc& arc, double u) const {
 
 std::expected<double, math::RootError> Walker::separator(double u, double lo, double hi) const {
     // Where ∂F/∂v vanishes across a singular cell.
-    auto f = [&](double v) { return value(u, v).dv; };
+    Along along{*this, u, false};
+    auto f = [&](double v) { return along.at(v).dv; };
     auto df = [&](double v) {
-        return (value(u, v + kSeparatorStep).dv - value(u, v - kSeparatorStep).dv) / (2.0 * kSeparatorStep);
+        return (along.at(v + kSeparatorStep).dv - along.at(v - kSeparatorStep).dv) / (2.0 * kSeparatorStep);
     };
     return math::newton_in_interval(f, df, lo, hi, 0.0);
 }

@@ -100,6 +100,8 @@ struct Walker {
     WalkerValue value(double u, double v) const;
     // The section function with the meridian circle u = u0 divided out, finite at u = u0.
     double quotient(unsigned order, double u0, double u, double v) const;
+    // Lowers F and its partials by the bumps at (u, v).
+    void lower_by_bumps(WalkerValue& w, double u, double v) const;
     // The other surface's level function at the torus point and its partials.
     WalkerValue distance(double u, double v) const;
     // How far the torus point lies from the other surface: its signed distance, or with a tube
