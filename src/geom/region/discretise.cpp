@@ -96,14 +96,16 @@ void append_from_table(std::vector<Vec2>& points, const Circle2& circle, std::sp
 }  // namespace
 
 Polygon2 discretise(std::span<const Piece> pieces, double tol) {
-    // Counts first, so that the points are allocated once.
     std::vector<Chords> chords;
     chords.reserve(pieces.size());
+    for (const Piece& piece : pieces) chords.push_back(piece.chords(tol));
+    return discretise(pieces, chords);
+}
+
+Polygon2 discretise(std::span<const Piece> pieces, std::span<const Chords> chords) {
+    // Counts first, so that the points are allocated once.
     std::size_t total = 1;
-    for (const Piece& piece : pieces) {
-        chords.push_back(piece.chords(tol));
-        total += chords.back().count;
-    }
+    for (const Chords& c : chords) total += c.count;
     std::vector<Vec2> points = take_points(total);
     std::vector<std::pair<Vec2, Vec2>> ends;
     ends.reserve(pieces.size());

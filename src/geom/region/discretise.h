@@ -12,5 +12,7 @@ namespace norve::geom::region {
 // the closing point dropped. Records each piece's first and last sample and the largest chord
 // sag (NaN estimates ignored). An empty chain gives an empty polygon.
 Polygon2 discretise(std::span<const Piece> pieces, double tol);
+// The same polygon from each piece's `chords(tol)` worked out before (`chords[i]` of `pieces[i]`).
+Polygon2 discretise(std::span<const Piece> pieces, std::span<const Chords> chords);
 
 }  // namespace norve::geom::region

@@ -72,6 +72,8 @@ struct Entry {
 struct Walks {
     std::vector<std::vector<std::size_t>> cycles;
     std::vector<std::vector<geom::region::Piece>> pieces;
+    // Each piece's chords at the clearance, worked out once for its cycle's turning and polygon.
+    std::vector<std::vector<geom::region::Chords>> chords;
 };
 
 // A loop of the face as its own pieces, with the polygon an earlier chording of the loop at the

@@ -105,15 +105,19 @@ std::expected<Walks, OpError> Arrangement::walks() const {
             h = next.half;
         } while (h != start);
         std::vector<geom::region::Piece> pieces;
+        std::vector<geom::region::Chords> chords;
         pieces.reserve(cycle.size());
+        chords.reserve(cycle.size());
         for (const std::size_t i : cycle) {
             const Half& half = halves[i];
             const geom::Curve2* curve = pcurves.find(half.pcurve);
             if (curve == nullptr) throw InternalFault("a half's pcurve was kept when the half was made");
             pieces.push_back({curve, half.t0, half.t1, half.reversed});
+            chords.push_back(pieces.back().chords(clearance));
         }
         out.cycles.push_back(std::move(cycle));
         out.pieces.push_back(std::move(pieces));
+        out.chords.push_back(std::move(chords));
     }
     return out;
 }
@@ -131,7 +135,7 @@ std::expected<int, OpError> Arrangement::cycle_turns(const Walks& walks, std::si
         if (kPi - std::abs(turn) <= angular) turn = g.curvature_from < h.curvature_to ? kPi : -kPi;
         corners.push_back(turn);
     }
-    const std::optional<double> turns = whole_turns(walks.pieces[c], corners, clearance);
+    const std::optional<double> turns = whole_turns(walks.pieces[c], walks.chords[c], corners);
     if (turns && *turns == 1.0) return 1;
     if (turns && *turns == -1.0) return -1;
     return std::unexpected(not_a_subdivision(SplitFault::CycleTurning{face}));
@@ -149,7 +153,7 @@ geom::region::Polygon2 Arrangement::cycle_polygon(const Walks& walks, std::size_
     const std::vector<geom::region::Piece>& pieces = walks.pieces[c];
     const geom::region::Polygon2* known = chorded_polygon(chorded, by_curve, pieces);
     if (known != nullptr) return *known;
-    return geom::region::discretise(pieces, clearance);
+    return geom::region::discretise(pieces, walks.chords[c]);
 }
 
 std::expected<void, OpError> Arrangement::poll() const {

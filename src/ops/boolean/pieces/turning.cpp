@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <numbers>
 #include <variant>
+#include <vector>
 
 #include "geom/curve2.h"
 #include "math/periodic.h"
@@ -34,16 +35,17 @@ bool telescopes(const geom::Circle2& circle, const geom::region::Piece& piece, s
     return std::abs(piece.t1 - piece.t0) / static_cast<double>(steps) <= 1.0;
 }
 
-}  // namespace
+// The steps of a piece's sampling from its chords at the clearance: at least one.
+std::uint32_t steps_of(const geom::region::Chords& chords) { return std::max<std::uint32_t>(1, chords.count); }
 
-double wrapped_turn(double x) {
-    double r = std::fmod(x + std::numbers::pi, math::kTwoPi);
-    if (r < 0.0) r += math::kTwoPi;
-    return r - std::numbers::pi;
+std::vector<geom::region::Chords> chords_of(std::span<const geom::region::Piece> pieces, double clearance) {
+    std::vector<geom::region::Chords> out;
+    out.reserve(pieces.size());
+    for (const geom::region::Piece& piece : pieces) out.push_back(piece.chords(clearance));
+    return out;
 }
 
-std::optional<double> sampled_turning(const geom::region::Piece& piece, double clearance) {
-    const std::uint32_t steps = std::max<std::uint32_t>(1, piece.segment_count(clearance));
+std::optional<double> turning_in(const geom::region::Piece& piece, std::uint32_t steps) {
     double total = 0.0;
     double previous = 0.0;
     for (std::uint32_t k = 0; k <= steps; ++k) {
@@ -60,32 +62,29 @@ std::optional<double> sampled_turning(const geom::region::Piece& piece, double c
     return total;
 }
 
-std::optional<TurningEstimate> estimated_turning(const geom::region::Piece& piece, double clearance) {
+std::optional<TurningEstimate> estimated_in(const geom::region::Piece& piece, std::uint32_t steps) {
     const auto* circle = piece.curve ? piece.curve->get_if<geom::Circle2>() : nullptr;
-    if (circle != nullptr) {
-        const std::uint32_t steps = std::max<std::uint32_t>(1, piece.segment_count(clearance));
-        if (telescopes(*circle, piece, steps)) {
-            // The sampled differences telescope to the angle swept from the first sample (t0, or
-            // t1 when reversed) to the last: the parameter's change, negated on a clockwise frame
-            // or a reversed run. Each step adds its rounding, the running sum its own.
-            const double span = piece.t1 - piece.t0;
-            const double sign = circle->frame.left_handed() != piece.reversed ? -1.0 : 1.0;
-            const double n = static_cast<double>(steps);
-            const double error = n * kStepError + n * 0x1p-52 * (std::abs(span) + 1.0) +
-                                 0x1p-52 * std::abs(span) + kFrameError;
-            return TurningEstimate{sign * span, error};
-        }
+    if (circle != nullptr && telescopes(*circle, piece, steps)) {
+        // The sampled differences telescope to the angle swept from the first sample (t0, or
+        // t1 when reversed) to the last: the parameter's change, negated on a clockwise frame
+        // or a reversed run. Each step adds its rounding, the running sum its own.
+        const double span = piece.t1 - piece.t0;
+        const double sign = circle->frame.left_handed() != piece.reversed ? -1.0 : 1.0;
+        const double n = static_cast<double>(steps);
+        const double error =
+            n * kStepError + n * 0x1p-52 * (std::abs(span) + 1.0) + 0x1p-52 * std::abs(span) + kFrameError;
+        return TurningEstimate{sign * span, error};
     }
-    const std::optional<double> sampled = sampled_turning(piece, clearance);
+    const std::optional<double> sampled = turning_in(piece, steps);
     if (!sampled) return std::nullopt;
     return TurningEstimate{*sampled, 0.0};
 }
 
-std::optional<double> sampled_turns(std::span<const geom::region::Piece> pieces, std::span<const double> corners,
-                                    double clearance) {
+std::optional<double> sampled_turns_in(std::span<const geom::region::Piece> pieces,
+                                       std::span<const geom::region::Chords> chords, std::span<const double> corners) {
     double total = 0.0;
     for (std::size_t j = 0; j < pieces.size(); ++j) {
-        const std::optional<double> along = sampled_turning(pieces[j], clearance);
+        const std::optional<double> along = turning_in(pieces[j], steps_of(chords[j]));
         if (!along) return std::nullopt;
         total += *along;
         total += corners[j];
@@ -93,11 +92,37 @@ std::optional<double> sampled_turns(std::span<const geom::region::Piece> pieces,
     return std::round(total / math::kTwoPi);
 }
 
+}  // namespace
+
+double wrapped_turn(double x) {
+    double r = std::fmod(x + std::numbers::pi, math::kTwoPi);
+    if (r < 0.0) r += math::kTwoPi;
+    return r - std::numbers::pi;
+}
+
+std::optional<double> sampled_turning(const geom::region::Piece& piece, double clearance) {
+    return turning_in(piece, steps_of(piece.chords(clearance)));
+}
+
+std::optional<TurningEstimate> estimated_turning(const geom::region::Piece& piece, double clearance) {
+    return estimated_in(piece, steps_of(piece.chords(clearance)));
+}
+
+std::optional<double> sampled_turns(std::span<const geom::region::Piece> pieces, std::span<const double> corners,
+                                    double clearance) {
+    return sampled_turns_in(pieces, chords_of(pieces, clearance), corners);
+}
+
 std::optional<double> whole_turns(std::span<const geom::region::Piece> pieces, std::span<const double> corners,
                                   double clearance) {
+    return whole_turns(pieces, chords_of(pieces, clearance), corners);
+}
+
+std::optional<double> whole_turns(std::span<const geom::region::Piece> pieces,
+                                  std::span<const geom::region::Chords> chords, std::span<const double> corners) {
     double total = 0.0, error = 0.0, magnitude = 0.0;
     for (std::size_t j = 0; j < pieces.size(); ++j) {
-        const std::optional<TurningEstimate> along = estimated_turning(pieces[j], clearance);
+        const std::optional<TurningEstimate> along = estimated_in(pieces[j], steps_of(chords[j]));
         if (!along) return std::nullopt;
         total += along->value;
         total += corners[j];
@@ -114,7 +139,7 @@ std::optional<double> whole_turns(std::span<const geom::region::Piece> pieces, s
     const double hi = std::round((total + bound) / math::kTwoPi);
     if (lo == hi) return lo;
     // Too near a half turn to tell: the sum of the samples decides, as it always would.
-    return sampled_turns(pieces, corners, clearance);
+    return sampled_turns_in(pieces, chords, corners);
 }
 
 }  // namespace norve::ops::boolean::pieces

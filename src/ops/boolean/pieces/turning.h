@@ -1,5 +1,6 @@
 // ops/boolean/pieces/turning.h
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -37,5 +38,8 @@ std::optional<double> sampled_turns(std::span<const geom::region::Piece> pieces,
 // piece's turning is none. Estimates stand in for the sampling when the bound leaves one answer.
 std::optional<double> whole_turns(std::span<const geom::region::Piece> pieces, std::span<const double> corners,
                                   double clearance);
+// The same from each piece's `chords(clearance)` worked out before (`chords[j]` of `pieces[j]`).
+std::optional<double> whole_turns(std::span<const geom::region::Piece> pieces,
+                                  std::span<const geom::region::Chords> chords, std::span<const double> corners);
 
 }  // namespace norve::ops::boolean::pieces
