@@ -9,7 +9,9 @@ Run after a build, from the checkout's root:
     PYTHONPATH=python /usr/bin/python3 bench/booleans/curved_boolean_python_bench.py [calls] [rounds]
 
 Prints, for each operation, the median and the least processor milliseconds a call over `rounds`
-rounds of `calls` calls (the median of each round's calls, then across rounds)."""
+rounds of `calls` calls (the median of each round's calls, then across rounds).
+`build/bench/reference/occt_curved_boolean_reference` times Open CASCADE on the same solids the
+same way and prints its volumes beside these."""
 import math
 import statistics
 import sys
