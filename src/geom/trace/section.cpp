@@ -1,5 +1,8 @@
 #include "geom/trace/section.h"
 
+#include <bit>
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,9 +46,22 @@ std::expected<SurfaceIntersection, GeomError> traced(const Surface& a, const Sur
 std::expected<Curve, GeomError> fit_branch(const SectionBranch& branch, math::Meter& meter, double lo, double hi,
                                            double linear) {
     const bool periodic = lo == 0.0 && branch.closed() && hi == branch.length;
-    auto spline = nurbs::fit([&](double s) { return branch.point(s); }, kBranchDegree,
-                             [&](double s, platform::Vec3 p) { return branch.distance(p, s); }, periodic, meter, lo,
-                             hi, 0.25 * linear);
+    // Each pass of the fit samples the branch again where its spans were left whole, at
+    // parameters of the same bits, so every point and every model near a parameter is worked out
+    // once (by the parameter's bits).
+    std::unordered_map<std::uint64_t, platform::Vec3> points;
+    std::unordered_map<std::uint64_t, BranchNear> nears;
+    auto point = [&](double s) {
+        const auto [at, fresh] = points.try_emplace(std::bit_cast<std::uint64_t>(s));
+        if (fresh) at->second = branch.point(s);
+        return at->second;
+    };
+    auto distance = [&](double s, platform::Vec3 p) {
+        auto at = nears.find(std::bit_cast<std::uint64_t>(s));
+        if (at == nears.end()) at = nears.emplace(std::bit_cast<std::uint64_t>(s), branch.near(s)).first;
+        return SectionBranch::distance(p, at->second);
+    };
+    auto spline = nurbs::fit(point, kBranchDegree, distance, periodic, meter, lo, hi, 0.25 * linear);
     if (!spline) return std::unexpected(fit_failure(std::move(spline).error()));
     return Curve(nurbs::NurbsCurve(std::move(*spline)));
 }

@@ -36,9 +36,17 @@ double to_model(Vec3 p, const TorusLocal& model) {
     return (p - nearest).norm();
 }
 
-double pencil_distance(const PencilWalk& walk, const SpanPosition& at, Vec3 p) {
+// The branch near a position as a point alone.
+BranchNear point_near(Vec3 p) {
+    BranchNear near;
+    near.arc.point = p;
+    return near;
+}
+
+// The pencil branch near a position: the root's point, with the segment its rounding spans.
+BranchNear pencil_near(const PencilWalk& walk, const SpanPosition& at) {
     const Pencil& pencil = *walk.pencil;
-    if (!at.angle || at.span >= walk.labels.size()) return (p - pencil.frame().origin()).norm();
+    if (!at.angle || at.span >= walk.labels.size()) return point_near(pencil.frame().origin());
     const double theta = *at.angle;
     const RulingRoot root = pencil.root(theta, walk.labels[at.span], at.turning);
     const Vec3 x = pencil.point(root);
@@ -49,9 +57,9 @@ double pencil_distance(const PencilWalk& walk, const SpanPosition& at, Vec3 p) {
     const double terms = std::fabs(q.a * t * t) + std::fabs(q.f * t) + std::fabs(q.c);
     const double noise = kAngleRounding * std::fabs(theta * by_angle) + kTermNoise * terms;
     const double delta = std::min(noise / std::fabs(2.0 * q.a * t + q.f), std::sqrt(noise / std::fabs(q.a)));
-    if (std::isfinite(delta) && delta > 0.0)
-        return to_segment(p, x, delta * pencil.frame().vec_to_world(root.direction));
-    return (p - x).norm();
+    BranchNear near = point_near(x);
+    if (std::isfinite(delta) && delta > 0.0) near.offset = delta * pencil.frame().vec_to_world(root.direction);
+    return near;
 }
 
 }  // namespace
@@ -125,18 +133,26 @@ Vec3 SectionBranch::point(double s) const {
                       walk);
 }
 
-double SectionBranch::distance(Vec3 p, double s) const {
+double SectionBranch::distance(Vec3 p, double s) const { return distance(p, near(s)); }
+
+BranchNear SectionBranch::near(double s) const {
     s = reduced(s);
-    if (s <= 0.0 && start) return (p - *start).norm();
-    if (end && s >= length) return (p - *end).norm();
+    if (s <= 0.0 && start) return point_near(*start);
+    if (end && s >= length) return point_near(*end);
     const SpanPosition at = located(spans, s);
     return std::visit(platform::Overload{
-                          [&](const PencilWalk& w) { return pencil_distance(w, at, p); },
+                          [&](const PencilWalk& w) { return pencil_near(w, at); },
                           [&](const TorusWalk& w) {
-                              return to_model(p, w.located(at.span, at.turning, at.angle.value_or(0.0)));
+                              return BranchNear{w.located(at.span, at.turning, at.angle.value_or(0.0)), {}};
                           },
                       },
                       walk);
+}
+
+double SectionBranch::distance(Vec3 p, const BranchNear& near) {
+    // A segment of zero offset measures from its point alone, as the point and arc kinds do.
+    if (near.arc.kind == TorusLocal::Kind::Arc) return to_model(p, near.arc);
+    return to_segment(p, near.arc.point, near.offset);
 }
 
 SectionTrace SectionTrace::with_circles(SectionTrace trace, std::vector<SectionCircle> circles) {

@@ -70,6 +70,14 @@ struct SpanPosition {
     std::optional<Turning> turning;
 };
 
+// The exact branch near a parameter, as `SectionBranch::distance` measures from it: a torus
+// circle's arc, or (`arc.kind` Point) the segment arc.point ± offset, the point alone when the
+// offset is zero.
+struct BranchNear {
+    TorusLocal arc;
+    platform::Vec3 offset;
+};
+
 // One connected branch of a traced section, parametrised over [0, length] and evaluated to full
 // precision on demand. `start` and `end`, when present, are the exact points at 0 and `length`.
 struct SectionBranch {
@@ -88,6 +96,9 @@ struct SectionBranch {
     platform::Vec3 point(double s) const;
     // How far p lies from the exact branch near s: within the rounding of the point itself.
     double distance(platform::Vec3 p, double s) const;
+    // The branch near s, and how far p lies from it: `distance(p, s)` is `distance(p, near(s))`.
+    BranchNear near(double s) const;
+    static double distance(platform::Vec3 p, const BranchNear& near);
 };
 
 // A traced section: its branches in the tracer's order, its points and its exact circles.
