@@ -47,20 +47,17 @@ std::expected<Curve, GeomError> fit_branch(const SectionBranch& branch, math::Me
                                            double linear) {
     const bool periodic = lo == 0.0 && branch.closed() && hi == branch.length;
     // Each pass of the fit samples the branch again where its spans were left whole, at
-    // parameters of the same bits, so every point and every model near a parameter is worked out
-    // once (by the parameter's bits).
-    std::unordered_map<std::uint64_t, platform::Vec3> points;
+    // parameters of the same bits, and measures its deviation at the parameters it sampled: the
+    // model near each parameter is worked out once (kept by the parameter's bits), and gives both
+    // the point and the distance.
     std::unordered_map<std::uint64_t, BranchNear> nears;
-    auto point = [&](double s) {
-        const auto [at, fresh] = points.try_emplace(std::bit_cast<std::uint64_t>(s));
-        if (fresh) at->second = branch.point(s);
+    auto near = [&](double s) -> const BranchNear& {
+        const auto [at, fresh] = nears.try_emplace(std::bit_cast<std::uint64_t>(s));
+        if (fresh) at->second = branch.near(s);
         return at->second;
     };
-    auto distance = [&](double s, platform::Vec3 p) {
-        auto at = nears.find(std::bit_cast<std::uint64_t>(s));
-        if (at == nears.end()) at = nears.emplace(std::bit_cast<std::uint64_t>(s), branch.near(s)).first;
-        return SectionBranch::distance(p, at->second);
-    };
+    auto point = [&](double s) { return near(s).arc.point; };
+    auto distance = [&](double s, platform::Vec3 p) { return SectionBranch::distance(p, near(s)); };
     auto spline = nurbs::fit(point, kBranchDegree, distance, periodic, meter, lo, hi, 0.25 * linear);
     if (!spline) return std::unexpected(fit_failure(std::move(spline).error()));
     return Curve(nurbs::NurbsCurve(std::move(*spline)));

@@ -96,7 +96,8 @@ struct SectionBranch {
     platform::Vec3 point(double s) const;
     // How far p lies from the exact branch near s: within the rounding of the point itself.
     double distance(platform::Vec3 p, double s) const;
-    // The branch near s, and how far p lies from it: `distance(p, s)` is `distance(p, near(s))`.
+    // The branch near s, and how far p lies from it: `distance(p, s)` is `distance(p, near(s))`,
+    // and the point of `near(s).arc` is `point(s)`, bit for bit.
     BranchNear near(double s) const;
     static double distance(platform::Vec3 p, const BranchNear& near);
 };
