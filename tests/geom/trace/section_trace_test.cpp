@@ -133,8 +133,8 @@ TEST(SectionBranch, PastTheLabelsThePencilFrameOriginStandsIn) {
     EXPECT_EQ(b.distance({0.5, 0, 2}, 1.0), 2.0);
 }
 
-TEST(SectionBranch, TorusBranchesEvaluateThroughTheirWalk) {
-    // The plane z = 0.3 cuts the torus (3, 1) in the circle v = asin 0.3 of radius 3 + cos v.
+// The plane z = 0.3 cuts the torus (3, 1) in the circle v = asin 0.3 of radius 3 + cos v.
+SectionBranch torus_plane_branch() {
     const Surface torus = Torus{math::Frame::world(), 3.0, 1.0};
     const Surface plane = Plane{frame({0, 0, 0.3}, {0, 0, 1}, {1, 0, 0})};
     TorusArc arc;
@@ -146,6 +146,11 @@ TEST(SectionBranch, TorusBranchesEvaluateThroughTheirWalk) {
     b.ends = ClosedEnds{};
     b.spans = {{0.0, 2 * kPi, 0.0, 2 * kPi, false, false}};
     b.length = 2 * kPi;
+    return b;
+}
+
+TEST(SectionBranch, TorusBranchesEvaluateThroughTheirWalk) {
+    const SectionBranch b = torus_plane_branch();
     const double rho = 3.0 + std::sqrt(1 - 0.09);
     for (double s : {0.0, 1.0, 3.5}) {
         testing::expect_near(b.point(s), {rho * std::cos(s), rho * std::sin(s), 0.3}, 1e-14, "point");
@@ -154,6 +159,25 @@ TEST(SectionBranch, TorusBranchesEvaluateThroughTheirWalk) {
         EXPECT_NEAR(b.distance(b.point(s) + Vec3{0, 0, 0.01}, s), 0.01, 1e-12);
         EXPECT_NEAR(b.distance(b.point(s + 0.1), s), (b.point(s + 0.1) - b.point(s)).norm(), 1e-12);
     }
+}
+
+TEST(SectionBranch, TheModelNearAParameterHoldsItsPoint) {
+    // The fit takes its points from the models it measures its deviation from: each model's point
+    // is the branch's point, to the bit.
+    SectionBranch open = cylinder_sphere_trace().branches[0];
+    open.ends = OpenEnds{};
+    open.start = Vec3{1, 2, 3};
+    open.end = Vec3{4, 5, 6};
+    SectionBranch unlabelled = cylinder_sphere_trace().branches[1];
+    std::get<PencilWalk>(unlabelled.walk).labels.clear();
+    // Past its last arc a torus branch evaluates the torus at (0, 0).
+    SectionBranch arcless = torus_plane_branch();
+    std::get<TorusWalk>(arcless.walk).arcs.clear();
+    const SectionBranch branches[] = {cylinder_sphere_trace().branches[0], open, unlabelled, torus_plane_branch(),
+                                      arcless};
+    for (const SectionBranch& b : branches)
+        for (double s : {-0.5, 0.0, 0.3, 1.0, 2.5, 4.4, b.length, b.length + 1.0})
+            EXPECT_EQ(b.near(s).arc.point, b.point(s)) << s;
 }
 
 TEST(SectionTrace, WithCirclesReplacesTheCircles) {

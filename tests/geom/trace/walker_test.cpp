@@ -6,9 +6,11 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 #include "geom/implicit.h"
 #include "math/periodic.h"
+#include "math/roots.h"
 #include "support/expect_near.h"
 #include "support/numbers.h"
 
@@ -123,11 +125,13 @@ TEST(Walker, TubeQuotientDividesTheMeridianOut) {
         const Vec3 q = kTorus.point(u, v);
         EXPECT_NEAR(w.quotient(1, u0, u, v), 2 * rho * polynomial(q) / (s * (2.0 * (q - centre).norm())), 1e-12);
     }
-    // A tube of order 1 replaces the plain function, with partials by central differences.
+    // A tube of order 1 replaces the plain function, with partials by central differences of
+    // the quotient, to the bit.
     w.tube = Tube{u0, 1};
     const WalkerValue f = w.value(1.0, 0.5);
     EXPECT_EQ(f.f, w.quotient(1, u0, 1.0, 0.5));
-    EXPECT_NEAR(f.du, (w.quotient(1, u0, 1.0 + 1e-5, 0.5) - w.quotient(1, u0, 1.0 - 1e-5, 0.5)) / 2e-5, 1e-12);
+    EXPECT_EQ(f.du, (w.quotient(1, u0, 1.0 + 1e-5, 0.5) - w.quotient(1, u0, 1.0 - 1e-5, 0.5)) / 2e-5);
+    EXPECT_EQ(f.dv, (w.quotient(1, u0, 1.0, 0.5 + 1e-5) - w.quotient(1, u0, 1.0, 0.5 - 1e-5)) / 2e-5);
 
     // The tube's own sphere touches the torus along the meridian: a double factor.
     const Sphere touching{frame({3.0 * std::cos(u0), 3.0 * std::sin(u0), 0}, {0, 0, 1}, {1, 0, 0}), 1.0};
@@ -146,6 +150,29 @@ TEST(Walker, TubeQuotientDividesTheMeridianOut) {
     // Not a torus walked: NaN.
     const Walker not_torus{std::nullopt, touching, kLevel, {}, {}};
     EXPECT_TRUE(std::isnan(not_torus.quotient(1, u0, 1.0, 0.5)));
+}
+
+TEST(Walker, RootsWithATubeAreNewtonsOnTheValue) {
+    // Solving along v asks for F and ∂F/∂v alone; they have the bits `value` gives, bumps included.
+    const double u0 = 0.7;
+    Walker w = walker_against(sphere_through_meridian(u0, 0.8));
+    w.tube = Tube{u0, 1};
+    int solved = 0;
+    for (double u : {u0 - 0.4, u0 + 0.3, u0 + 1.5}) {
+        // A bump of twice the quotient's value at its centre turns its sign there.
+        const double v_c = 0.2;
+        w.bumps = {Bump{u, v_c, 2.0 * w.quotient(1, u0, u, v_c), 4.0, 1.0, 2.0, 0.6}};
+        auto f = [&](double v) { return w.value(u, v).f; };
+        auto df = [&](double v) { return w.value(u, v).dv; };
+        for (const auto& [lo, hi] : {std::pair{v_c - 0.5, v_c}, std::pair{v_c, v_c + 0.5}}) {
+            ASSERT_NE(f(lo) < 0.0, f(hi) < 0.0) << u << " " << lo;
+            const auto root = math::newton_in_interval(f, df, lo, hi, 0.0);
+            ASSERT_TRUE(root.has_value()) << u << " " << lo;
+            EXPECT_EQ(w.root_v(u, lo, hi), *root) << u << " " << lo;
+            ++solved;
+        }
+    }
+    EXPECT_EQ(solved, 6);
 }
 
 TEST(Walker, RootAlongV) {
