@@ -6,11 +6,18 @@
 #include <cstdint>
 #include <functional>
 #include <ios>
+#include <numbers>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "geom/region/profile.h"
+#include "math/axis.h"
 #include "ops/boolean/boolean.h"
+#include "ops/construct/primitive_cylinder.h"
+#include "ops/sweep/revolve.h"
+#include "support/expect_near.h"
 #include "platform/serial/binary.h"
 #include "support/ops/query_fixture.h"
 #include "topo/serial/model_serial.h"
@@ -74,6 +81,24 @@ topo::Body cylinder(topo::Model& m, Vec3 base, double radius, double height) {
     return made_cylinder(m, base, radius, height).body;
 }
 
+topo::Body made_or_throw(std::expected<Made, OpError> made) {
+    if (!made) throw std::runtime_error(made.error().message());
+    return made->body;
+}
+
+// The cylinder of `radius` and `height` on the axis through `base` along `axis`.
+topo::Body cylinder_along(topo::Model& m, Vec3 base, Vec3 axis, double radius, double height) {
+    math::Meter meter;
+    return made_or_throw(primitive_cylinder(m, *math::Axis::make(base, axis), radius, height, meter));
+}
+
+// The loop drawn in the xz plane (x across, z up) turned by `angle` about the z axis.
+topo::Body revolved(topo::Model& m, geom::region::ProfileLoop loop, double angle) {
+    math::Meter meter;
+    const geom::region::Profile profile{std::move(loop), {}, geom::testing::frame({0, 0, 0}, {0, -1, 0}, {1, 0, 0})};
+    return made_or_throw(sweep::revolve(m, profile, *math::Axis::make({0, 0, 0}, {0, 0, 1}), angle, meter));
+}
+
 // Two overlapping boxes, a cylinder through a box, a box inside a box, equal boxes, boxes whose
 // faces overlap in a square, disjoint boxes, and several tools at once; each digest recorded
 // from the chain as it stood before any of its work was shared or skipped for speed.
@@ -122,6 +147,20 @@ const std::vector<Case>& cases() {
                            cylinder(m, {3, 3, -1}, 0.5, 4)};
          },
          0x855914ecfbe788ad},
+        // Sections traced and fitted as splines (two quadrics, a torus against cylinders): these
+        // two digests are the same before and after the walker's and the fit's work was shared.
+        {"common of two crossing cylinders", S::Common,
+         [](M& m) {
+             return Bodies{cylinder(m, {0, 0, -3}, 1, 6), cylinder_along(m, {-3, 0, 0}, {1, 0, 0}, 0.8, 6)};
+         },
+         0x839994689bd8ce18},
+        {"fuse of a half-turn elbow and the pipes at its ends", S::Fuse,
+         [](M& m) {
+             return Bodies{revolved(m, {geom::region::ProfileLoop::Circle{{2, 0}, 0.5}}, std::numbers::pi),
+                           cylinder_along(m, {2, 0, 0}, {0, -1, 0}, 0.5, 3),
+                           cylinder_along(m, {-2, 0, 0}, {0, -1, 0}, 0.5, 3)};
+         },
+         0x6a52c1626c46bfe9},
     };
     return table;
 }
