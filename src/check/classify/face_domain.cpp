@@ -10,6 +10,7 @@
 
 #include "geom/curve.h"
 #include "geom/region/discretise.h"
+#include "math/periodic.h"
 #include "math/precision.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"
@@ -304,6 +305,54 @@ std::optional<geom::ParamBox> enclosing_uv(const geom::Curve2& curve, double t0,
     return std::nullopt;
 }
 
+// The box of the surface over `box`: `Surface::bounds`, except that a cylinder run over a whole
+// turn or more is bounded without trigonometry by its axis segment grown by the radius across
+// each coordinate (|r·cos u·x_k + r·sin u·y_k| ≤ |r|·hypot(x_k, y_k)), which is the same box up
+// to rounding, far below the margin the caller adds.
+std::optional<math::Aabb> enclosing_surface_box(const geom::Surface& surface, const geom::ParamBox& box) {
+    if (const auto* cylinder = geom::get_if<geom::Cylinder>(&surface);
+        cylinder && box.u.hi - box.u.lo >= math::kTwoPi && std::isfinite(box.v.lo) && std::isfinite(box.v.hi)) {
+        const math::Frame& f = cylinder->frame;
+        const double r = std::fabs(cylinder->radius);
+        double lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            const double across = r * std::hypot(f.x()[k], f.y()[k]);
+            const double a = box.v.lo * f.z()[k], b = box.v.hi * f.z()[k];
+            lo[k] = f.origin()[k] + std::fmin(a, b) - across;
+            hi[k] = f.origin()[k] + std::fmax(a, b) + across;
+        }
+        const math::Aabb out{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+        if (out.min.is_finite() && out.max.is_finite()) return out;
+    }
+    return surface.bounds(box);
+}
+
+// The box of an edge's curve over its range, grown by the edge's tolerance: a circle's or an
+// ellipse's whole, which holds any arc's and costs no trigonometry, else the curve's over the range.
+std::optional<math::Aabb> enclosing_edge_box(const topo::Model& model, const topo::record::Edge& edge, bool& failed) {
+    const topo::CurveId* curve_id = edge.geometry.curve();
+    if (curve_id == nullptr) return std::nullopt;
+    auto curve = model.curve(*curve_id);
+    if (!curve) {
+        failed = true;
+        return std::nullopt;
+    }
+    std::optional<math::Aabb> box;
+    const auto around = [](Vec3 centre, double r) { return math::Aabb{centre - Vec3{r, r, r}, centre + Vec3{r, r, r}}; };
+    if (const auto* circle = geom::get_if<geom::Circle>(&**curve)) {
+        box = around(circle->frame.origin(), std::fabs(circle->radius));
+    } else if (const auto* ellipse = geom::get_if<geom::Ellipse>(&**curve)) {
+        box = around(ellipse->frame.origin(), std::fmax(std::fabs(ellipse->major_radius), std::fabs(ellipse->minor_radius)));
+    } else {
+        box = (*curve)->bounds(edge.geometry.range().lo(), edge.geometry.range().hi());
+    }
+    if (!box) {
+        failed = true;
+        return std::nullopt;
+    }
+    return box->inflated(edge.tolerance);
+}
+
 }  // namespace
 
 std::optional<math::Aabb> FaceOutline::enclosing_bounds(const topo::Model& model, topo::FaceId face_id,
@@ -313,18 +362,25 @@ std::optional<math::Aabb> FaceOutline::enclosing_bounds(const topo::Model& model
     const topo::record::Face& face = **face_found;
     auto surface = model.surface(face.surface);
     if (!surface) return std::nullopt;
-    const double c = chord(model, face, **surface, tolerance);
+    // The chord tolerance only matters to a curved pcurve: it is found when the first one comes.
+    std::optional<double> c;
     std::optional<geom::ParamBox> uv;
+    std::optional<math::Aabb> edges;
     double sag = 0.0;
     for (const topo::record::Loop& loop : face.loops) {
         // The loops `usable` keeps, read in place: one that does not resolve leaves the bound to
-        // the outline, one with no coedge or a range that is not finite and increasing is not chorded.
+        // the outline, one with no coedge or a range that is not finite and increasing is not
+        // chorded. Every edge's box counts, chorded or not.
         bool chorded = !loop.coedges.empty();
         for (const topo::record::Coedge& coedge : loop.coedges) {
             auto edge = model.edge(coedge.edge);
             if (!edge || !model.contains(coedge.pcurve)) return std::nullopt;
             const math::Interval& range = (*edge)->geometry.range();
             if (!(std::isfinite(range.lo()) && std::isfinite(range.hi()) && range.lo() < range.hi())) chorded = false;
+            bool failed = false;
+            const std::optional<math::Aabb> box = enclosing_edge_box(model, **edge, failed);
+            if (failed) return std::nullopt;
+            if (box) edges = edges ? edges->united(*box) : *box;
         }
         if (!chorded) continue;
         for (const topo::record::Coedge& coedge : loop.coedges) {
@@ -336,7 +392,10 @@ std::optional<math::Aabb> FaceOutline::enclosing_bounds(const topo::Model& model
             uv = uv ? geom::ParamBox{{std::fmin(uv->u.lo, b->u.lo), std::fmax(uv->u.hi, b->u.hi)},
                                      {std::fmin(uv->v.lo, b->v.lo), std::fmax(uv->v.hi, b->v.hi)}}
                     : *b;
-            const double s = piece.chords(c).sag;
+            // A line's chord is exact: its sag is 0 whatever the tolerance.
+            if (pcurve->get_if<geom::Line2>()) continue;
+            if (!c) c = chord(model, face, **surface, tolerance);
+            const double s = piece.chords(*c).sag;
             if (s > sag) sag = s;
         }
     }
@@ -348,31 +407,9 @@ std::optional<math::Aabb> FaceOutline::enclosing_bounds(const topo::Model& model
     const double wu = sag + margin(uv->u.lo, uv->u.hi), wv = sag + margin(uv->v.lo, uv->v.hi);
     const geom::ParamBox widened{{uv->u.lo - wu, uv->u.hi + wu}, {uv->v.lo - wv, uv->v.hi + wv}};
     if (!(widened.u.lo <= widened.u.hi && widened.v.lo <= widened.v.hi)) return std::nullopt;
-    std::optional<math::Aabb> b = (*surface)->bounds(widened);
+    std::optional<math::Aabb> b = enclosing_surface_box(**surface, widened);
     if (!b) return std::nullopt;
-    // The edges' boxes: a circle's or an ellipse's whole, which holds any arc's and costs no
-    // trigonometry, else the curve's over the edge's range.
-    for (const topo::record::Loop& loop : face.loops)
-        for (const topo::record::Coedge& coedge : loop.coedges) {
-            auto edge = model.edge(coedge.edge);
-            if (!edge) return std::nullopt;
-            const topo::CurveId* curve_id = (*edge)->geometry.curve();
-            if (curve_id == nullptr) continue;
-            auto curve = model.curve(*curve_id);
-            if (!curve) return std::nullopt;
-            std::optional<math::Aabb> box;
-            const auto around = [](Vec3 centre, double r) { return math::Aabb{centre - Vec3{r, r, r}, centre + Vec3{r, r, r}}; };
-            if (const auto* circle = geom::get_if<geom::Circle>(&**curve)) {
-                box = around(circle->frame.origin(), std::fabs(circle->radius));
-            } else if (const auto* ellipse = geom::get_if<geom::Ellipse>(&**curve)) {
-                box = around(ellipse->frame.origin(),
-                             std::fmax(std::fabs(ellipse->major_radius), std::fabs(ellipse->minor_radius)));
-            } else {
-                box = (*curve)->bounds((*edge)->geometry.range().lo(), (*edge)->geometry.range().hi());
-            }
-            if (!box) return std::nullopt;
-            b = b->united(box->inflated((*edge)->tolerance));
-        }
+    if (edges) b = b->united(*edges);
     const math::Aabb grown = b->inflated(face.tolerance);
     const double scale = std::fmax(std::fmax(grown.max.norm(), grown.min.norm()), 1.0);
     return grown.inflated(0x1p-30 * scale);

@@ -16,6 +16,7 @@
 #include "math/axis.h"
 #include "math/periodic.h"
 #include "ops/boolean/boolean.h"
+#include "ops/construct/transform.h"
 #include "ops/sweep/extrude.h"
 #include "topo/walk.h"
 #include "ops/query/face_frame.h"
@@ -334,6 +335,20 @@ TEST(FaceOutline, AnEnclosingBoundHoldsTheOutlinesBox) {
         ASSERT_TRUE(made) << made.error().message();
         bodies.push_back(made->body);
     }
+    // Cylinder walls of part of a turn (a ring revolved by a third and by half a turn), and a
+    // whole wall whose axis leans across all three coordinates.
+    for (const double angle : {math::kTwoPi / 3, math::kTwoPi / 2}) {
+        auto made = sweep::revolve(model, profile(norve::testing::polygon({{1, 0}, {2, 0}, {2, 3}, {1, 3}})), y_axis,
+                                   angle, meter);
+        ASSERT_TRUE(made) << made.error().message();
+        bodies.push_back(made->body);
+    }
+    const double half = 0.6;  // half the turn about the axis (1, 2, 2) / 3
+    const platform::Quat lean{std::sin(half) / 3, 2 * std::sin(half) / 3, 2 * std::sin(half) / 3, std::cos(half)};
+    auto leaning = transform(model, testing::made_cylinder(model, {1, -2, 0.5}, 1.5, 4).body,
+                             math::Isometry::from_rotation(lean), meter);
+    ASSERT_TRUE(leaning) << leaning.error().message();
+    bodies.push_back(leaning->body);
     const double tolerance = model.precision().parametric_tolerance;
     std::size_t bounded = 0, faces = 0;
     for (const topo::Body body : bodies) {
