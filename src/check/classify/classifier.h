@@ -4,6 +4,9 @@
 #include <expected>
 #include <map>
 #include <optional>
+#include <set>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "check/classify/classify_error.h"
@@ -64,6 +67,13 @@ public:
     static Classifier over(const topo::Model& model, topo::Body body, std::vector<topo::FaceId> faces,
                            std::map<topo::FaceId, FaceDomain> made);
 
+    // `of_body` building a face's domain only when a point or a ray first reaches the face: the
+    // tree places each face by a box bound from its loops' curves without chording them
+    // (`FaceOutline::enclosing_bounds`, its domain's box when there is none), and a ray keeps only
+    // the faces whose own domain box it crosses, so every answer is `of_body`'s. For a body of
+    // many faces asked about a few points (a plate with a hundred holes and a distance query).
+    static std::expected<Classifier, topo::NotFound> of_body_on_demand(const topo::Model& model, topo::Body body);
+
     // The boundary entity, else the ray-casting verdict; `Grazed` when every direction grazes.
     std::expected<Location, ClassifyError> classify(platform::Vec3 point) const;
     // The vertex, else the edge, within its tolerance of `point`, else the first face whose
@@ -75,7 +85,9 @@ public:
     std::expected<Cast, ClassifyError> cast(platform::Vec3 point, bool use_tree) const;
 
     const std::vector<topo::FaceId>& faces() const { return faces_; }
+    // The tree; built on demand, over the bounds that placed the faces.
     const FaceTree& tree() const { return tree_; }
+    // The domains built so far: every face's, unless built on demand.
     const std::map<topo::FaceId, FaceDomain>& domains() const { return domains_; }
     // The largest tolerance of the faces that resolve, 0 when none does.
     double margin() const { return margin_; }
@@ -86,11 +98,28 @@ private:
     std::expected<std::optional<Cast>, ClassifyError> ray(platform::Vec3 point, platform::Vec3 direction,
                                                           bool use_tree) const;
 
+    // The classifier over `faces` with these domains, its tree over the `placed` boxes.
+    static Classifier placing(const topo::Model& model, topo::Body body, std::vector<topo::FaceId> faces,
+                              std::map<topo::FaceId, FaceDomain> domains,
+                              std::span<const std::pair<topo::FaceId, std::optional<math::Aabb>>> placed);
+    // The face's domain, built on its first use when building on demand; none when it cannot be built.
+    const FaceDomain* domain_of(topo::FaceId face) const;
+    // The faces whose domain boxes the ray crosses, as the tree of those boxes gives them.
+    std::vector<topo::FaceId> along(platform::Vec3 point, platform::Vec3 direction) const;
+
+    // What building on demand keeps: the faces whose domain has not been asked for, and the
+    // faces the tree placed by a bound rather than by their domain's box, with that bound.
+    struct OnDemand {
+        std::set<topo::FaceId> unbuilt;
+        std::map<topo::FaceId, math::Aabb> placed;
+    };
+
     std::vector<topo::FaceId> faces_;
-    FaceTree tree_;
+    mutable FaceTree tree_;
     const topo::Model* model_ = nullptr;
     math::Precision precision_;
-    std::map<topo::FaceId, FaceDomain> domains_;
+    mutable std::map<topo::FaceId, FaceDomain> domains_;
+    mutable std::optional<OnDemand> on_demand_;
     double margin_ = 0.0;
     topo::Body body_;
     // The edges of every coedge of the faces, in face, loop and coedge order: the boundary test's

@@ -506,19 +506,12 @@ ShiftedSide FaceDomain::side(Vec2 uv) const {
 std::vector<FaceDomain::LazyIndex::Part>& FaceDomain::parts() const {
     LazyIndex& lazy = *index_;
     std::call_once(lazy.parts_once, [&] {
-        const std::vector<Polygon2>& polygons = outline_.polygons();
-        lazy.parts = std::vector<LazyIndex::Part>(polygons.size());
-        for (std::size_t i = 0; i < polygons.size(); ++i) {
-            // Plain comparisons: a box with a coordinate that is not finite is not kept anyway.
-            geom::ParamBox box{{kInf, -kInf}, {kInf, -kInf}};
-            bool finite = true;
-            for (const Vec2 p : polygons[i].points()) {
-                finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
-                box.u = {std::min(box.u.lo, p.x), std::max(box.u.hi, p.x)};
-                box.v = {std::min(box.v.lo, p.y), std::max(box.v.hi, p.y)};
-            }
-            if (finite) lazy.parts[i].box = box;
-        }
+        // The outline took each polygon's box as it found its own: a box with a coordinate that
+        // is not finite is not kept.
+        const std::vector<geom::region::PointsBox>& boxes = outline_.polygon_boxes();
+        lazy.parts = std::vector<LazyIndex::Part>(boxes.size());
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            if (boxes[i].finite) lazy.parts[i].box = geom::ParamBox{{boxes[i].lo.x, boxes[i].hi.x}, {boxes[i].lo.y, boxes[i].hi.y}};
     });
     return lazy.parts;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "geom/surface.h"
 #include "math/axis.h"
 #include "math/frame.h"
+#include "ops/boolean/boolean.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "topo/walk.h"
@@ -145,6 +147,62 @@ TEST(Classifier, ACavityIsOutsideItsBlock) {
         ASSERT_TRUE(got) << where(k.point) << ": " << got.error().message();
         EXPECT_EQ(got->kind, k.kind) << where(k.point);
     }
+}
+
+// A plate [0, 6]² × [0, 2] with a 3 × 3 grid of holes of radius 0.5 about (1 + 2i, 1 + 2j).
+topo::Body holed_plate(topo::Model& model) {
+    math::Meter meter;
+    const topo::Body plate = ops::primitive_box(model, {0, 0, 0}, {6, 6, 2}, meter).value().body;
+    std::vector<topo::Body> tools;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const math::Axis axis = math::Axis::make({1.0 + 2 * i, 1.0 + 2 * j, -1}, {0, 0, 1}).value();
+            tools.push_back(ops::primitive_cylinder(model, axis, 0.5, 4, meter).value().body);
+        }
+    return ops::boolean::cut_many(model, plate, tools, meter).value().body;
+}
+
+// Building the domains on demand answers every point as building them all does: inside, outside,
+// on a vertex, an edge or a face (the holes' walls and rims among them), grazed directions, and
+// the points level with the faces; a point far from the body builds no domain at all.
+TEST(Classifier, OnDemandAnswersAsBuildingEveryDomain) {
+    topo::Model model;
+    math::Meter meter;
+    const math::Axis axis = math::Axis::make({8, 1, 0}, {0, 0, 1}).value();
+    const topo::Body bodies[] = {holed_plate(model), ops::primitive_box(model, {-3, 0, 0}, {-1, 1, 1}, meter).value().body,
+                                 ops::primitive_cylinder(model, axis, 1.0, 2.0, meter).value().body};
+    std::vector<Vec3> points;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            for (int k = 0; k < 4; ++k) points.push_back({-0.5 + 1.01 * i, -0.5 + 1.01 * j, -0.25 + 0.8 * k});
+    const Vec3 special[] = {{1.5, 1, 1},  {1, 1, 1},   {1, 1, 2},    {1.5, 1, 2},  {0, 0, 0}, {6, 6, 2},
+                            {3, 0, 0},    {3, 3, 2},   {-1, 3, 2},   {3, -1, 1},   {5, 5, 0}, {3.5, 3, 1},
+                            {-2, 0.5, 1}, {-1, 1, 0.5}, {-4, 0.5, 0.5}, {9, 1, 1},  {8, 1, 2}, {8, 1, 1},
+                            {7, 1, 1},    {10, 1, 1},  {8, 2, 0.5},  {8, 3, 1}};
+    points.insert(points.end(), std::begin(special), std::end(special));
+    std::size_t answers = 0;
+    for (const topo::Body body : bodies) {
+        const Classifier every = Classifier::of_body(model, body).value();
+        const Classifier on_demand = Classifier::of_body_on_demand(model, body).value();
+        EXPECT_EQ(on_demand.faces(), every.faces());
+        EXPECT_EQ(on_demand.margin(), every.margin());
+        for (const Vec3 p : points) {
+            const auto want = every.classify(p);
+            const auto got = on_demand.classify(p);
+            ASSERT_EQ(got.has_value(), want.has_value()) << where(p);
+            if (!want) {
+                EXPECT_EQ(got.error().message(), want.error().message()) << where(p);
+                continue;
+            }
+            EXPECT_EQ(*got, *want) << where(p);
+            ++answers;
+        }
+    }
+    EXPECT_GT(answers, 3 * 260u);
+    const Classifier far = Classifier::of_body_on_demand(model, bodies[0]).value();
+    EXPECT_EQ(far.classify({3, 3, 5}).value().kind, Kind::Outside);
+    EXPECT_TRUE(far.domains().empty());
+    EXPECT_EQ(Classifier::of_body(model, bodies[0]).value().domains().size(), far.faces().size());
 }
 
 TEST(Classifier, BoundaryAnswersTheVertexThenTheEdgeThenTheFace) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -185,6 +186,46 @@ TEST(Distance, CylindersAndBoxes) {
         EXPECT_EQ(d.unique, c.unique) << c.name;
         EXPECT_FALSE(d.contained) << c.name;
         EXPECT_NEAR((d.a.point - d.b.point).norm(), c.distance, 1e-9) << c.name;
+    }
+}
+
+// Plates with holes against solids above, beside, through a hole and inside, points in a hole,
+// on a wall and far off, and a face and an edge: each answer and its steps are those of the walk
+// that outlines every face first.
+TEST(Distance, AnswersAsTheWalkOverEveryOutline) {
+    topo::Model model;
+    const topo::Body plate = testing::holed_plate(model).body;
+    const topo::Body above = testing::made_cylinder(model, {3, 3, 3}, 2, 1).body;
+    const topo::Body through = testing::made_cylinder(model, {3, 3, -1}, 0.3, 4).body;
+    const topo::Body beside = testing::made_box(model, {7, 1, 0.5}, {8, 2, 1.5}).body;
+    const topo::Body inside = testing::made_box(model, {1.7, 1.7, 0.5}, {2.3, 2.3, 1.5}).body;
+    const std::vector<topo::Face> faces = topo::faces(model, above).value();
+    const std::vector<topo::Edge> edges = topo::edges(model, beside).value();
+    struct Pair {
+        QueryOperand a, b;
+    };
+    const Pair pairs[] = {
+        {topo::Shape(plate), topo::Shape(above)},   {topo::Shape(above), topo::Shape(plate)},
+        {topo::Shape(plate), topo::Shape(through)}, {topo::Shape(through), topo::Shape(plate)},
+        {topo::Shape(plate), topo::Shape(beside)},  {topo::Shape(inside), topo::Shape(plate)},
+        {Vec3{3, 3, 1}, topo::Shape(plate)},        {topo::Shape(plate), Vec3{3.4, 3, 1.5}},
+        {Vec3{1.5, 1, 1}, topo::Shape(plate)},      {Vec3{-4, 9, 7}, topo::Shape(plate)},
+        {topo::Shape(faces.at(0)), topo::Shape(plate)},
+        {topo::Shape(edges.at(0)), topo::Shape(plate)},
+        {topo::Shape(plate), topo::Shape(faces.at(1))},
+    };
+    for (std::size_t k = 0; k < std::size(pairs); ++k) {
+        math::Meter meter, outlined_meter;
+        const auto got = distance(model, pairs[k].a, pairs[k].b, meter);
+        const auto want = distance_outlined(model, pairs[k].a, pairs[k].b, outlined_meter);
+        ASSERT_EQ(got.has_value(), want.has_value()) << "pair " << k;
+        EXPECT_EQ(meter.count(), outlined_meter.count()) << "pair " << k;
+        if (!want) {
+            EXPECT_EQ(got.error().message(), want.error().message()) << "pair " << k;
+            continue;
+        }
+        EXPECT_EQ(*got, *want) << "pair " << k;
+        EXPECT_EQ(std::signbit(got->distance), std::signbit(want->distance)) << "pair " << k;
     }
 }
 

@@ -302,24 +302,12 @@ TEST(RayFire, AHitAtAConesApexHasNoNormal) {
     EXPECT_EQ(named[0].id.kind(), topo::EntityKind::Face);
 }
 
-// A plate [0, 6]² × [0, 2] with a 3 × 3 grid of holes of radius 0.5 about (1 + 2i, 1 + 2j).
-Made holed_plate(topo::Model& model) {
-    const Made plate = testing::made_box(model, {0, 0, 0}, {6, 6, 2});
-    std::vector<topo::Body> tools;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) tools.push_back(testing::made_cylinder(model, {1.0 + 2 * i, 1.0 + 2 * j, -1}, 0.5, 4).body);
-    math::Meter meter;
-    auto cut = boolean::cut_many(model, plate.body, tools, meter);
-    if (!cut) throw std::runtime_error(cut.error().message());
-    return *cut;
-}
-
 TEST(FaceOutline, AnEnclosingBoundHoldsTheOutlinesBox) {
     // Planes with round and elliptic holes, cylinder walls, a cone, a sphere and a torus.
     topo::Model model;
     math::Meter meter;
     std::vector<topo::Body> bodies{testing::made_box(model, {0, 0, 0}, {4, 3, 2}).body,
-                                   testing::made_cylinder(model, {1, 2, 3}, 2, 5).body, holed_plate(model).body};
+                                   testing::made_cylinder(model, {1, 2, 3}, 2, 5).body, testing::holed_plate(model).body};
     using norve::testing::profile;
     const geom::region::ProfileLoop ellipse{geom::region::ProfileLoop::Ellipse{{1, 1}, {0.6, 0.3}, 0.2}};
     for (const auto& made : {sweep::extrude(model, norve::testing::disc_with_four_holes(), {0, 0, 1}, 2, meter),
@@ -375,7 +363,7 @@ TEST(FaceOutline, AnEnclosingBoundHoldsTheOutlinesBox) {
 
 TEST(RayFire, RaysThroughAPlateWithHolesMeetEveryWallInOrder) {
     topo::Model model;
-    const Made plate = holed_plate(model);
+    const Made plate = testing::holed_plate(model);
     struct Case {
         const char* name;
         Vec3 origin, direction;
@@ -423,7 +411,7 @@ TEST(RayFire, FindsWhatTheWalkOverEveryOutlineFinds) {
     };
     std::vector<Body> bodies{{"box", testing::made_box(model, {0, 0, 0}, {4, 3, 2}).body},
                              {"cylinder", testing::made_cylinder(model, {1, 2, 3}, 2, 5).body},
-                             {"plate with holes", holed_plate(model).body}};
+                             {"plate with holes", testing::holed_plate(model).body}};
     using norve::testing::profile;
     const geom::region::ProfileLoop ellipse{geom::region::ProfileLoop::Ellipse{{1, 1}, {0.6, 0.3}, 0.2}};
     const auto slab = sweep::extrude(model, profile(norve::testing::rectangle(3, 2), {ellipse}), {0, 0, 1}, 1, meter);

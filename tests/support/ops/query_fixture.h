@@ -1,10 +1,12 @@
-// tests/support/ops/query_fixture.h: made boxes and cylinders for the query tests, with their faces
+// tests/support/ops/query_fixture.h: made boxes, cylinders and a plate with holes for the query tests, with their faces
 // and vertices found by role, and the reason an operation error carries.
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "math/axis.h"
+#include "ops/boolean/boolean.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/op_error.h"
@@ -26,6 +28,18 @@ inline Made made_cylinder(topo::Model& model, platform::Vec3 base, double radius
     auto made = primitive_cylinder(model, *math::Axis::make(base, {0, 0, 1}), radius, height, meter);
     if (!made) throw std::runtime_error(made.error().message());
     return *made;
+}
+
+// A plate [0, 6]² × [0, 2] with a 3 × 3 grid of holes of radius 0.5 about (1 + 2i, 1 + 2j).
+inline Made holed_plate(topo::Model& model) {
+    const Made plate = made_box(model, {0, 0, 0}, {6, 6, 2});
+    std::vector<topo::Body> tools;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) tools.push_back(made_cylinder(model, {1.0 + 2 * i, 1.0 + 2 * j, -1}, 0.5, 4).body);
+    math::Meter meter;
+    auto cut = boolean::cut_many(model, plate.body, tools, meter);
+    if (!cut) throw std::runtime_error(cut.error().message());
+    return *cut;
 }
 
 // The one entity of `made` generated from `role`, as the handle of its kind.

@@ -28,8 +28,11 @@ std::expected<const check::FaceDomain*, OpError> Query::domain(topo::FaceId face
 }
 
 void Query::adopt(const std::map<topo::FaceId, check::FaceDomain>& domains) {
-    for (const auto& [face, domain] : domains)
-        if (domains_.emplace(face, domain).second) outlines_.erase(face);
+    for (const auto& [face, domain] : domains) {
+        if (domains_.contains(face)) continue;
+        domains_.emplace(face, domain);
+        outlines_.erase(face);
+    }
 }
 
 std::optional<math::Aabb> Query::tree_box(topo::FaceId face) {
@@ -40,12 +43,67 @@ std::optional<math::Aabb> Query::tree_box(topo::FaceId face) {
     return outlines_.emplace(face, std::move(*built)).first->second.bounds();
 }
 
-std::expected<check::FaceTree, OpError> Query::face_tree(topo::Body body) {
-    const topo::Closure closure = NORVE_TRY(topo::closure(model_, body));
-    std::vector<std::pair<topo::FaceId, std::optional<math::Aabb>>> boxes;
-    boxes.reserve(closure.faces.size());
-    for (const topo::FaceId face : closure.faces) boxes.emplace_back(face, tree_box(face));
-    return check::FaceTree::of_boxes(boxes);
+bool Query::Nearest::after(const Entry& a, const Entry& b) {
+    return check::FaceTree::entry_before({b.distance, b.face}, {a.distance, a.face});
+}
+
+void Query::Nearest::push(Entry entry) {
+    // The tree keeps a face whose box lies within the limit (a NaN distance never does).
+    if (!(entry.distance <= limit_)) return;
+    heap_.push_back(entry);
+    std::push_heap(heap_.begin(), heap_.end(), after);
+}
+
+Query::Nearest Query::nearest(const std::vector<topo::FaceId>& faces, const math::Aabb& around, double limit) {
+    Nearest walk;
+    walk.query_ = this;
+    walk.around_ = around;
+    walk.limit_ = limit;
+    const double tolerance = model_.precision().parametric_tolerance;
+    for (const topo::FaceId face : faces) {
+        if (!eager_ && !domains_.contains(face) && !outlines_.contains(face)) {
+            auto bound = bounds_.find(face);
+            if (bound == bounds_.end()) {
+                std::optional<math::Aabb> b = check::FaceOutline::enclosing_bounds(model_, face, tolerance);
+                if (b && !(b->min.is_finite() && b->max.is_finite())) b.reset();
+                bound = bounds_.emplace(face, b).first;
+            }
+            // A bound whose distance is not a number cannot stand below the outline's.
+            if (bound->second && !std::isnan(around.distance(*bound->second))) {
+                walk.push({around.distance(*bound->second), face, false});
+                continue;
+            }
+        }
+        const std::optional<math::Aabb> box = tree_box(face);
+        if (!box) {
+            walk.unboxed_.push_back(face);
+            continue;
+        }
+        walk.push({around.distance(*box), face, true});
+    }
+    std::sort(walk.unboxed_.begin(), walk.unboxed_.end());
+    return walk;
+}
+
+std::optional<std::pair<double, topo::FaceId>> Query::Nearest::next(double within) {
+    if (at_ < unboxed_.size()) return std::pair{0.0, unboxed_[at_++]};
+    // An outline's box lies within its bound, so its distance is no less than the bound's: the
+    // nearest entry, once outlined, comes before every entry left.
+    while (!heap_.empty() && heap_.front().distance <= within) {
+        std::pop_heap(heap_.begin(), heap_.end(), after);
+        const Entry entry = heap_.back();
+        heap_.pop_back();
+        if (entry.outlined) return std::pair{entry.distance, entry.face};
+        const std::optional<math::Aabb> box = query_->tree_box(entry.face);
+        const math::Aabb& bound = *query_->bounds_.at(entry.face);
+        if (!box || !(bound.min.x <= box->min.x && bound.min.y <= box->min.y && bound.min.z <= box->min.z &&
+                      box->max.x <= bound.max.x && box->max.y <= bound.max.y && box->max.z <= bound.max.z)) {
+            query_->strayed_ = true;
+            if (!box) continue;
+        }
+        push({around_.distance(*box), entry.face, true});
+    }
+    return std::nullopt;
 }
 
 std::expected<void, OpError> Query::tick() {
@@ -257,23 +315,25 @@ std::expected<void, OpError> face_candidates(Query& query, const Foot& point, to
 namespace {
 
 
-// A body's face uses and its face tree; a face of the tree that no use names is skipped.
+// A body's face uses and the faces of its closure, which `Query::nearest` walks; a face of the
+// closure that no use names is skipped.
 struct BodyFaces {
     FaceUses uses;
-    check::FaceTree tree;
+    std::vector<topo::FaceId> faces;
 };
 
 std::expected<BodyFaces, OpError> body_faces(Query& query, topo::Body body) {
     FaceUses uses = NORVE_TRY(face_uses(query.model(), body));
-    check::FaceTree tree = NORVE_TRY(query.face_tree(body));
-    return BodyFaces{std::move(uses), std::move(tree)};
+    topo::Closure closure = NORVE_TRY(topo::closure(query.model(), body));
+    return BodyFaces{std::move(uses), std::move(closure.faces)};
 }
 
 math::Aabb point_box(Vec3 p) { return {p, p}; }
 
 std::expected<std::optional<Distance>, OpError> point_against_body(Query& query, const Foot& point, topo::Body body,
                                                                    std::vector<Candidate>& out) {
-    auto classifier = check::Classifier::of_body(query.model(), body);
+    auto classifier = query.eager() ? check::Classifier::of_body(query.model(), body)
+                                    : check::Classifier::of_body_on_demand(query.model(), body);
     if (!classifier) return std::unexpected(check::ClassifyError(classifier.error()));
     auto location = classifier->classify(point.point);
     if (!location) return std::unexpected(std::move(location.error()));
@@ -286,7 +346,9 @@ std::expected<std::optional<Distance>, OpError> point_against_body(Query& query,
     // near as the best, which `choose` must see to tell whether the answer is unique.
     const double tol = query.model().precision().default_tolerance;
     double m = platform::kInf;
-    for (const auto& [bound, face] : faces.tree.nearest(point_box(point.point), platform::kInf)) {
+    Query::Nearest near = query.nearest(faces.faces, point_box(point.point), platform::kInf);
+    while (const auto next = near.next(m + tol)) {
+        const auto [bound, face] = *next;
         if (bound > m + tol) break;
         const auto use = faces.uses.find(face);
         if (use == faces.uses.end()) continue;
@@ -360,14 +422,14 @@ std::expected<void, OpError> body_vs(Query& query, double tol, topo::Body body, 
     std::vector<Deferred> deferred;
     std::vector<Candidate> found;
     for (const OperandPart& part : parts) {
-        std::vector<std::pair<double, topo::FaceId>> visit;
-        if (part.box) {
-            visit = faces.tree.nearest(*part.box, tol + best);
-        } else {
-            visit = faces.tree.nearest(point_box({0, 0, 0}), platform::kInf);
-            for (auto& entry : visit) entry.first = 0.0;
-        }
-        for (const auto& [bound, face] : visit) {
+        // A part without a box meets every face at 0, in the order of their distance from the origin.
+        Query::Nearest near = query.nearest(faces.faces, part.box ? *part.box : point_box({0, 0, 0}),
+                                            part.box ? tol + best : platform::kInf);
+        while (true) {
+            const auto next = near.next(part.box ? tol + best : platform::kInf);
+            if (!next) break;
+            const double bound = part.box ? next->first : 0.0;
+            const topo::FaceId face = next->second;
             if (bound > tol + best) break;
             const auto use = faces.uses.find(face);
             if (use == faces.uses.end()) continue;

@@ -27,10 +27,13 @@ namespace norve::ops::query::distance {
 
 // What every candidate routine of one query shares: the model, the query's meter, and the face
 // domains built so far (each face's domain at the parametric tolerance is built once per query),
-// with the outlines of the faces a face tree placed but no candidate has reached yet.
+// with the outlines of the faces a walk placed but no candidate has reached yet.
 class Query {
 public:
-    Query(const topo::Model& model, math::Meter& meter) : model_(model), meter_(meter) {}
+    // With `eager`, every face's outline is built before a body's faces are walked, as the face
+    // tree of their boxes builds them; otherwise only those the walk reaches (`Nearest`).
+    Query(const topo::Model& model, math::Meter& meter, bool eager = false)
+        : model_(model), meter_(meter), eager_(eager) {}
 
     const topo::Model& model() const { return model_; }
     math::Meter& meter() { return meter_; }
@@ -38,11 +41,40 @@ public:
     std::expected<const check::FaceDomain*, OpError> domain(topo::FaceId face);
     // Takes in domains built elsewhere at the same tolerance (a classifier's), keeping those held.
     void adopt(const std::map<topo::FaceId, check::FaceDomain>& domains);
-    // The face tree of the body's closure, as `FaceTree::of_body` builds it, its boxes from the
-    // held domains or else from the faces' outlines (a face whose outline cannot be built has no
-    // box), so only the faces a candidate reaches get their sides indexed; or the id that does
-    // not resolve.
-    std::expected<check::FaceTree, OpError> face_tree(topo::Body body);
+    // The faces of a list (a body's closure, ascending) by ascending distance of their outlines'
+    // boxes from a box, in the order and within the limit of `FaceTree::nearest` over the tree
+    // of those boxes: the faces without a box first, then by distance, ties by face. A face is
+    // placed by a bound holding its outline's box (`FaceOutline::enclosing_bounds`) and outlined
+    // only when the walk comes to that bound, so the faces far from the box are never chorded.
+    class Nearest {
+    public:
+        // The next face, or none when every face left lies farther than `within` (at most the
+        // limit) or there is none.
+        std::optional<std::pair<double, topo::FaceId>> next(double within);
+
+    private:
+        friend class Query;
+        struct Entry {
+            double distance = 0.0;
+            topo::FaceId face;
+            bool outlined = false;  // `distance` is the outline box's, not the bound's
+        };
+        static bool after(const Entry& a, const Entry& b);
+        void push(Entry entry);
+
+        Query* query_ = nullptr;
+        math::Aabb around_;
+        double limit_ = 0.0;
+        std::vector<topo::FaceId> unboxed_;
+        std::size_t at_ = 0;
+        std::vector<Entry> heap_;  // the nearest entry at the front
+    };
+    Nearest nearest(const std::vector<topo::FaceId>& faces, const math::Aabb& around, double limit);
+    // Whether a walk met a face whose outline its bound did not hold, or that had no box: its
+    // order may then differ from the tree's, and the query is asked again eagerly.
+    bool strayed() const { return strayed_; }
+    bool eager() const { return eager_; }
+
     // One unit of work; a stop is the interruption error.
     std::expected<void, OpError> tick();
 
@@ -90,6 +122,9 @@ private:
 
     const topo::Model& model_;
     math::Meter& meter_;
+    bool eager_ = false;
+    bool strayed_ = false;
+    std::map<topo::FaceId, std::optional<math::Aabb>> bounds_;  // `enclosing_bounds`, once per face
     std::map<topo::FaceId, check::FaceDomain> domains_;
     std::map<topo::FaceId, check::FaceOutline> outlines_;
     double reach_ = platform::kInf;

@@ -154,12 +154,14 @@ public:
     std::expected<bool, OpError> inside(topo::Body body, std::size_t which, Vec3 point) {
         std::optional<check::Classifier>& slot = built_[which];
         if (!slot) {
-            auto made = check::Classifier::of_body(query_.model(), body);
+            auto made = query_.eager() ? check::Classifier::of_body(query_.model(), body)
+                                       : check::Classifier::of_body_on_demand(query_.model(), body);
             if (!made) return std::unexpected(check::ClassifyError(made.error()));
             slot.emplace(std::move(*made));
-            query_.adopt(slot->domains());
         }
         auto location = slot->classify(point);
+        // The domains the point needed serve the candidates too.
+        query_.adopt(slot->domains());
         if (!location) return std::unexpected(std::move(location.error()));
         return location->kind == check::Location::Kind::Inside;
     }
@@ -258,28 +260,49 @@ std::vector<topo::Shape> handles_of(const QueryOperand& a, const QueryOperand& b
 
 namespace {
 
-std::expected<Distance, OpError> measured(const topo::Model& model, const QueryOperand& a, const QueryOperand& b,
-                                          math::Meter& meter);
+std::expected<Distance, OpError> measured(Query& query, const QueryOperand& a, const QueryOperand& b);
+
+// The answer, or its error with far geometry named by the operands' handles.
+std::expected<Distance, OpError> settled(std::expected<Distance, OpError> out, const topo::Model& model,
+                                         const QueryOperand& a, const QueryOperand& b);
 
 }  // namespace
 
 std::expected<Distance, OpError> distance(const topo::Model& model, const QueryOperand& a, const QueryOperand& b,
                                           math::Meter& meter) {
-    auto out = measured(model, a, b, meter);
-    if (!out) return std::unexpected(far_geometry(std::move(out).error(), model, handles_of(a, b)));
-    return out;
+    // The faces' domains chord the circles of equal holes once.
+    const geom::region::ChordMemo::Scope memo;
+    Query query(model, meter);
+    auto out = measured(query, a, b);
+    // A face whose outline its bound did not hold may have been met out of the tree's order: the
+    // query is answered again as the tree of every outline's box orders it.
+    if (query.strayed()) {
+        Query eager(model, meter, true);
+        out = measured(eager, a, b);
+    }
+    return settled(std::move(out), model, a, b);
+}
+
+std::expected<Distance, OpError> distance_outlined(const topo::Model& model, const QueryOperand& a,
+                                                   const QueryOperand& b, math::Meter& meter) {
+    const geom::region::ChordMemo::Scope memo;
+    Query query(model, meter, true);
+    return settled(measured(query, a, b), model, a, b);
 }
 
 namespace {
 
-std::expected<Distance, OpError> measured(const topo::Model& model, const QueryOperand& a, const QueryOperand& b,
-                                          math::Meter& meter) {
+std::expected<Distance, OpError> settled(std::expected<Distance, OpError> out, const topo::Model& model,
+                                         const QueryOperand& a, const QueryOperand& b) {
+    if (!out) return std::unexpected(far_geometry(std::move(out).error(), model, handles_of(a, b)));
+    return out;
+}
+
+std::expected<Distance, OpError> measured(Query& query, const QueryOperand& a, const QueryOperand& b) {
+    const topo::Model& model = query.model();
     const ResolvedOperand ra = NORVE_TRY(resolve(model, a, "the point a"));
     const ResolvedOperand rb = NORVE_TRY(resolve(model, b, "the point b"));
     const ResolvedOperand operands[2] = {ra, rb};
-    // The faces' domains chord the circles of equal holes once.
-    const geom::region::ChordMemo::Scope memo;
-    Query query(model, meter);
     Classifiers classifiers(query);
     if (const std::optional<Distance> held = NORVE_TRY(contained_vertex(model, operands, classifiers))) return *held;
 

@@ -102,4 +102,10 @@ bool precedes(const Candidate& x, const Candidate& y);
 std::expected<Distance, OpError> distance(const topo::Model& model, const QueryOperand& a, const QueryOperand& b,
                                           math::Meter& meter);
 
+// `distance` by the walk it keeps to: every face's domain built first, as the face tree of their
+// boxes needs them, and the faces visited in that tree's order. The same answers and steps, at
+// the cost of chording every face of a body.
+std::expected<Distance, OpError> distance_outlined(const topo::Model& model, const QueryOperand& a,
+                                                   const QueryOperand& b, math::Meter& meter);
+
 }  // namespace norve::ops::query::distance
