@@ -327,8 +327,8 @@ std::optional<math::Aabb> enclosing_surface_box(const geom::Surface& surface, co
     return surface.bounds(box);
 }
 
-// The box of an edge's curve over its range, grown by the edge's tolerance: a circle's or an
-// ellipse's whole, which holds any arc's and costs no trigonometry, else the curve's over the range.
+// The box of an edge's curve over its range: a circle's or an ellipse's whole, which holds any
+// arc's and costs no trigonometry, else the curve's over the range.
 std::optional<math::Aabb> enclosing_edge_box(const topo::Model& model, const topo::record::Edge& edge, bool& failed) {
     const topo::CurveId* curve_id = edge.geometry.curve();
     if (curve_id == nullptr) return std::nullopt;
@@ -346,11 +346,8 @@ std::optional<math::Aabb> enclosing_edge_box(const topo::Model& model, const top
     } else {
         box = (*curve)->bounds(edge.geometry.range().lo(), edge.geometry.range().hi());
     }
-    if (!box) {
-        failed = true;
-        return std::nullopt;
-    }
-    return box->inflated(edge.tolerance);
+    if (!box) failed = true;
+    return box;
 }
 
 }  // namespace
@@ -365,7 +362,10 @@ std::optional<math::Aabb> FaceOutline::enclosing_bounds(const topo::Model& model
     // The chord tolerance only matters to a curved pcurve: it is found when the first one comes.
     std::optional<double> c;
     std::optional<geom::ParamBox> uv;
+    // The edges' boxes united, to be grown once by the largest edge tolerance: that holds each
+    // box grown by its own (a tolerance below 0 or not a number only shrinks a box).
     std::optional<math::Aabb> edges;
+    double edge_tolerance = 0.0;
     double sag = 0.0;
     for (const topo::record::Loop& loop : face.loops) {
         // The loops `usable` keeps, read in place: one that does not resolve leaves the bound to
@@ -380,7 +380,9 @@ std::optional<math::Aabb> FaceOutline::enclosing_bounds(const topo::Model& model
             bool failed = false;
             const std::optional<math::Aabb> box = enclosing_edge_box(model, **edge, failed);
             if (failed) return std::nullopt;
-            if (box) edges = edges ? edges->united(*box) : *box;
+            if (!box) continue;
+            edges = edges ? edges->united(*box) : *box;
+            if ((*edge)->tolerance > edge_tolerance) edge_tolerance = (*edge)->tolerance;
         }
         if (!chorded) continue;
         for (const topo::record::Coedge& coedge : loop.coedges) {
@@ -409,7 +411,7 @@ std::optional<math::Aabb> FaceOutline::enclosing_bounds(const topo::Model& model
     if (!(widened.u.lo <= widened.u.hi && widened.v.lo <= widened.v.hi)) return std::nullopt;
     std::optional<math::Aabb> b = enclosing_surface_box(**surface, widened);
     if (!b) return std::nullopt;
-    if (edges) b = b->united(*edges);
+    if (edges) b = b->united(edges->inflated(edge_tolerance));
     const math::Aabb grown = b->inflated(face.tolerance);
     const double scale = std::fmax(std::fmax(grown.max.norm(), grown.min.norm()), 1.0);
     return grown.inflated(0x1p-30 * scale);
