@@ -38,6 +38,16 @@ ones 1.42, 1.67, 1.42 to 1.41, 1.47, 1.34 (instructions: a ray 2.9 to 1.2 millio
 493 to 125 million). What is left: of a ray, every face's enclosing box, built per call; of the
 distance, the plate's classifier chording every face to place the cylinder's vertices, and the
 circle pairs under the cylinder at the least distance, solved once each.
+
+Then the rays and the distance once more, main and this build in turn on one core, three rounds
+of five at load 16 of 8: 100 rays 17.2, 13.5, 18.0 (min 13.7, 13.4, 13.7) to 11.1, 11.2, 11.1
+(min 11.1, 10.7, 11.0); plate to cylinder 12.2, 13.1, 12.4 to 8.2, 9.0, 8.2 (instructions: a
+ray through a row of 10 holes 1.40 to 1.12 million, the distance 116.8 to 81.3 million). The
+distance now builds a face's domain only where a point, a ray or the walk by box distance
+reaches it. What is left: of a ray, still every face's enclosing box (each edge and pcurve now
+read once, a whole cylinder bounded without its sinusoids); of the distance, the plate's top face
+chorded with its 100 holes (it is the face at the least distance) and the circle pairs under the
+cylinder.
 """
 import statistics
 import sys
