@@ -72,6 +72,7 @@ public:
     // (`FaceOutline::enclosing_bounds`, its domain's box when there is none), and a ray keeps only
     // the faces whose own domain box it crosses, so every answer is `of_body`'s. For a body of
     // many faces asked about a few points (a plate with a hundred holes and a distance query).
+    // Its answers build what they reach, so one such classifier serves one thread at a time.
     static std::expected<Classifier, topo::NotFound> of_body_on_demand(const topo::Model& model, topo::Body body);
 
     // The boundary entity, else the ray-casting verdict; `Grazed` when every direction grazes.
@@ -85,7 +86,7 @@ public:
     std::expected<Cast, ClassifyError> cast(platform::Vec3 point, bool use_tree) const;
 
     const std::vector<topo::FaceId>& faces() const { return faces_; }
-    // The tree; built on demand, over the bounds that placed the faces.
+    // The tree; when built on demand, over the bounds that placed the faces.
     const FaceTree& tree() const { return tree_; }
     // The domains built so far: every face's, unless built on demand.
     const std::map<topo::FaceId, FaceDomain>& domains() const { return domains_; }
