@@ -272,13 +272,18 @@ std::expected<Distance, OpError> distance(const topo::Model& model, const QueryO
                                           math::Meter& meter) {
     // The faces' domains chord the circles of equal holes once.
     const geom::region::ChordMemo::Scope memo;
-    Query query(model, meter);
+    // The walk counts on a copy of the meter, kept only when it stands, so that an answer given
+    // again costs the steps (and meets the stop) of that second walk alone.
+    math::Meter trial = meter;
+    Query query(model, trial);
     auto out = measured(query, a, b);
     // A face whose outline its bound did not hold may have been met out of the tree's order: the
     // query is answered again as the tree of every outline's box orders it.
     if (query.strayed()) {
         Query eager(model, meter, true);
         out = measured(eager, a, b);
+    } else {
+        meter = trial;
     }
     return settled(std::move(out), model, a, b);
 }
