@@ -177,7 +177,7 @@ std::expected<void, BuildError> stage_vertices(const Model& model, Builder& buil
     return {};
 }
 
-// The staged vertex a key names: a model vertex kept (or shared), or a vertex spec's.
+// The staged vertex a key names: a model vertex kept (or shared), or a new vertex's description.
 template <class Model>
 std::expected<VertexRef, BuildError> vertex_of(const Model& model, Builder& builder, Assembled& a,
                                                const VertexKey& key) {
@@ -249,7 +249,7 @@ std::expected<FaceRef, BuildError> stage_kept_face(const Model& model, Builder& 
     return ref;
 }
 
-// Stages a new face in shell `shell` from its spec.
+// Stages a new face in shell `shell` from its description.
 template <class Model>
 std::expected<FaceRef, BuildError> stage_new_face(const Model& model, Builder& builder, Assembled& a,
                                                   const FaceSpec::New& made, std::uint64_t shell,
@@ -274,7 +274,7 @@ std::expected<FaceRef, BuildError> stage_new_face(const Model& model, Builder& b
 
 }  // namespace assembly_detail
 
-// Stages every spec of `assembly` in a new builder, then refuses every description that is not
+// Stages every description of `assembly` in a new builder, then refuses every description that is not
 // a set of connected, properly oriented surfaces of whole genus, one per shell. `sheet` allows
 // edges used once (the sheet's boundary). Reads the model, never writes it.
 template <class Model>
