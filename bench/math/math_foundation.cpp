@@ -2,7 +2,7 @@
 // the box pruning test.
 #include <benchmark/benchmark.h>
 
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/control.h"
 #include "math/frame.h"
 

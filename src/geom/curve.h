@@ -11,7 +11,7 @@
 #include "geom/param.h"
 #include "geom/projection.h"
 #include "geom/sinusoid.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/control.h"
 #include "math/frame.h"
 #include "math/isometry.h"

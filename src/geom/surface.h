@@ -13,7 +13,7 @@
 #include "geom/nurbs/surface.h"
 #include "geom/param.h"
 #include "geom/projection.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/control.h"
 #include "math/frame.h"
 #include "math/isometry.h"

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "mesh/corners.h"
 #include "mesh/mesh_error.h"
 #include "platform/vec.h"

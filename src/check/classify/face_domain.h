@@ -19,7 +19,7 @@
 #include "geom/region/polygon2.h"
 #include "geom/region/side_index.h"
 #include "geom/surface.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "platform/vec.h"
 #include "topo/error.h"
 #include "topo/handle.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "platform/vec.h"
 #include "topo/error.h"
 #include "topo/handle.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "geom/error.h"
-#include "math/aabb.h"
-#include "math/aabb_pairs.h"
+#include "math/boxes/aabb.h"
+#include "math/boxes/aabb_pairs.h"
 #include "topo/id.h"
 
 // Whether two faces meet away from what they share: the answer of `BodyFaces::faces_meet`

@@ -8,7 +8,7 @@
 #include "check/rows/self_intersection.h"
 #include "geom/curve.h"
 #include "geom/region/polygon2.h"
-#include "math/aabb_pairs.h"
+#include "math/boxes/aabb_pairs.h"
 #include "platform/ieee.h"
 
 namespace norve::check {

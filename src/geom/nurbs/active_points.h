@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "platform/vec.h"
 
 namespace norve::geom {

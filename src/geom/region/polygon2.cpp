@@ -1,7 +1,7 @@
 // geom/region/polygon2.cpp
 #include "geom/region/polygon2.h"
 
-#include "math/aabb_pairs.h"
+#include "math/boxes/aabb_pairs.h"
 #include "math/predicates.h"
 #include "platform/ieee.h"
 #include "platform/min_max.h"

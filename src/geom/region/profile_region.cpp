@@ -17,7 +17,7 @@
 #include <numbers>
 
 #include "geom/region/piece.h"
-#include "math/aabb_pairs.h"
+#include "math/boxes/aabb_pairs.h"
 #include "math/periodic.h"
 #include "platform/ieee.h"
 

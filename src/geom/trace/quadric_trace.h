@@ -6,7 +6,7 @@
 #include "geom/surface.h"
 #include "geom/trace/pencil.h"
 #include "geom/trace/section_trace.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/control.h"
 #include "math/tolerance.h"
 

@@ -7,7 +7,7 @@
 #include "geom/surface.h"
 #include "geom/surface_intersection.h"
 #include "geom/trace/section_trace.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/control.h"
 #include "math/tolerance.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "geom/intersect/surfaces/intersect_surfaces.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/periodic.h"
 #include "platform/try.h"
 

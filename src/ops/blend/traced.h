@@ -10,7 +10,7 @@
 #include "geom/curve.h"
 #include "geom/surface.h"
 #include "geom/trace/section_trace.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/control.h"
 #include "ops/op_error.h"
 #include "platform/vec.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "check/check.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/isometry.h"
 #include "math/precision.h"
 #include "ops/geometry_error.h"

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/control.h"
 #include "ops/op_error.h"
 #include "ops/query/distance/distance.h"

@@ -5,7 +5,7 @@
 #include "geom/error.h"
 #include "geom/surface.h"
 #include "geom/surface_intersection.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/control.h"
 #include "math/frame.h"
 #include "math/tolerance.h"

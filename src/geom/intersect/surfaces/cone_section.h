@@ -4,7 +4,7 @@
 
 #include "geom/error.h"
 #include "geom/surface_intersection.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/frame.h"
 
 namespace norve::geom::intersect {

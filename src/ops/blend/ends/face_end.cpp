@@ -8,7 +8,7 @@
 #include "geom/intersect/curves/intersect_curves.h"
 #include "geom/intersect/surfaces/intersect_surfaces.h"
 #include "geom/pcurve/pcurve.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/periodic.h"
 #include "ops/blend/ends/end_cuts.h"
 #include "ops/blend/ends/mixed.h"

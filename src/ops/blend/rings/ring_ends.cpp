@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "geom/pcurve/pcurve.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/periodic.h"
 #include "ops/blend/ends/end_cuts.h"
 #include "ops/blend/ends/mixed.h"

@@ -11,7 +11,7 @@
 #include "geom/curve.h"
 #include "geom/error.h"
 #include "geom/extrema/records.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/control.h"
 #include "math/tolerance.h"
 #include "ops/op_error.h"

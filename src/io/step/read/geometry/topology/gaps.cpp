@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "geom/region/integral/breaks.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"
 

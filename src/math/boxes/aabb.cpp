@@ -1,4 +1,4 @@
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 
 #include <cmath>
 

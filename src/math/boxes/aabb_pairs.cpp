@@ -1,4 +1,4 @@
-#include "math/aabb_pairs.h"
+#include "math/boxes/aabb_pairs.h"
 
 #include <algorithm>
 #include <cmath>
