@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geom/extrema/bounded.h"
+#include "geom/extrema/bounded/bounded.h"
 #include "geom/extrema/piece.h"
 #include "geom/extrema/target.h"
 #include "platform/try.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "geom/extrema/bounded/polish2.h"
 #include "geom/extrema/piece.h"
-#include "geom/extrema/polish2.h"
 #include "geom/nurbs/curve.h"
 #include "platform/ieee.h"
 #include "support/expect_near.h"

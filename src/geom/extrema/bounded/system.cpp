@@ -1,10 +1,10 @@
-#include "geom/extrema/system.h"
+#include "geom/extrema/bounded/system.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
-#include "geom/extrema/jet2.h"
+#include "geom/extrema/bounded/jet2.h"
 #include "geom/extrema/scales.h"
 #include "platform/ieee.h"
 

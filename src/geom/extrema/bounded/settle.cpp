@@ -4,10 +4,10 @@
 #include <cmath>
 #include <optional>
 
-#include "geom/extrema/family.h"
-#include "geom/extrema/polish2.h"
+#include "geom/extrema/bounded/family.h"
+#include "geom/extrema/bounded/polish2.h"
+#include "geom/extrema/bounded/system.h"
 #include "geom/extrema/scales.h"
-#include "geom/extrema/system.h"
 #include "geom/extrema/target.h"
 #include "math/roots.h"
 #include "platform/ieee.h"

@@ -1,4 +1,4 @@
-// geom/extrema/jet2.h
+// geom/extrema/bounded/jet2.h
 #pragma once
 #include <initializer_list>
 #include <span>

@@ -1,4 +1,4 @@
-// geom/extrema/polish2.h
+// geom/extrema/bounded/polish2.h
 #pragma once
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "geom/extrema/bounded.h"
+#include "geom/extrema/bounded/bounded.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <numbers>
 #include <vector>
 
-#include "geom/extrema/against_circle.h"
-#include "geom/extrema/system.h"
+#include "geom/extrema/bounded/against_circle.h"
+#include "geom/extrema/bounded/system.h"
 #include "geom/nurbs/curve.h"
 #include "geom/nurbs/exact.h"
 #include "math/periodic.h"

@@ -1,4 +1,4 @@
-// geom/extrema/against_circle.h
+// geom/extrema/bounded/against_circle.h
 #pragma once
 #include <expected>
 

@@ -1,4 +1,4 @@
-#include "geom/extrema/bounded.h"
+#include "geom/extrema/bounded/bounded.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "geom/algebra/common_zeros.h"
-#include "geom/extrema/against_circle.h"
+#include "geom/extrema/bounded/against_circle.h"
+#include "geom/extrema/bounded/polish2.h"
+#include "geom/extrema/bounded/system.h"
 #include "geom/extrema/piece.h"
-#include "geom/extrema/polish2.h"
-#include "geom/extrema/system.h"
 #include "math/periodic.h"
 #include "platform/ieee.h"
 #include "platform/overload.h"

@@ -1,4 +1,4 @@
-#include "geom/extrema/against_circle.h"
+#include "geom/extrema/bounded/against_circle.h"
 
 #include <algorithm>
 #include <array>
@@ -6,11 +6,11 @@
 #include <numbers>
 #include <vector>
 
-#include "geom/extrema/family.h"
+#include "geom/extrema/bounded/family.h"
+#include "geom/extrema/bounded/polish2.h"
+#include "geom/extrema/bounded/system.h"
 #include "geom/extrema/piece.h"
-#include "geom/extrema/polish2.h"
 #include "geom/extrema/scales.h"
-#include "geom/extrema/system.h"
 #include "geom/extrema/target.h"
 #include "math/periodic.h"
 #include "platform/ieee.h"

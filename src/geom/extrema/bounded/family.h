@@ -1,4 +1,4 @@
-// geom/extrema/family.h
+// geom/extrema/bounded/family.h
 #pragma once
 #include <algorithm>
 #include <cmath>

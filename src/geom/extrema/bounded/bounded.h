@@ -1,4 +1,4 @@
-// geom/extrema/bounded.h
+// geom/extrema/bounded/bounded.h
 #pragma once
 #include <expected>
 

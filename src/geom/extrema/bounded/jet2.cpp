@@ -1,4 +1,4 @@
-#include "geom/extrema/jet2.h"
+#include "geom/extrema/bounded/jet2.h"
 
 #include <cmath>
 #include <vector>

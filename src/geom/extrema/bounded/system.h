@@ -1,4 +1,4 @@
-// geom/extrema/system.h
+// geom/extrema/bounded/system.h
 #pragma once
 #include <array>
 #include <span>

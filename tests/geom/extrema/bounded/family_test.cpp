@@ -1,4 +1,4 @@
-#include "geom/extrema/family.h"
+#include "geom/extrema/bounded/family.h"
 
 #include <gtest/gtest.h>
 

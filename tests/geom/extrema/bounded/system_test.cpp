@@ -1,11 +1,11 @@
-#include "geom/extrema/system.h"
+#include "geom/extrema/bounded/system.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "geom/extrema/jet2.h"
+#include "geom/extrema/bounded/jet2.h"
 #include "geom/nurbs/curve.h"
 #include "support/expect_near.h"
 #include "support/geom/extrema_pairs.h"

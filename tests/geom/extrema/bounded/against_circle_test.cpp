@@ -1,4 +1,4 @@
-#include "geom/extrema/against_circle.h"
+#include "geom/extrema/bounded/against_circle.h"
 
 #include <gtest/gtest.h>
 

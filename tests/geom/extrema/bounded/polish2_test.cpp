@@ -1,4 +1,4 @@
-#include "geom/extrema/polish2.h"
+#include "geom/extrema/bounded/polish2.h"
 
 #include <gtest/gtest.h>
 
