@@ -171,6 +171,43 @@ def test_pairs_overlapping_within_the_boundary_band_give_valid_solids_or_refusal
     assert_valid_or_refused(make, va, vb, shared, BAND_OFFSETS)
 
 
+def elbow(m, bend, radius, turn):
+    """A tube of `radius` bent about the z axis at `bend`: the disc at (bend, 0, 0) in the XZ plane
+    turned by `turn`."""
+    disc = norve.Profile(norve.Loop.circle((bend, 0), radius), origin=(0, 0, 0), normal=(0, -1, 0), x_axis=(1, 0, 0))
+    return m.revolve(disc, (0, 0, 0), (0, 0, 1), turn)[0]
+
+
+def pipe_into_elbow(m, bend, radius, turn, far):
+    """The elbow and a pipe of its radius and of length `bend` standing on its first end disc (or
+    on its `far` one) and running into its tube."""
+    c, s = (math.cos(turn), math.sin(turn)) if far else (1.0, 0.0)
+    axis = (s, -c, 0) if far else (0, 1, 0)
+    return elbow(m, bend, radius, turn), cylinder(m, (bend * c, bend * s, 0), axis, radius, bend)
+
+
+# A pipe standing on an elbow's end disc and running into its tube: the pipe's wall is tangent to the
+# tube along the disc's rim, and their section leaves the rim at the pipe's seam along the seam,
+# its end traced a little off the seam's direction. The pipe leaves the tube before the elbow's
+# other end, so the volume they share is ∫∫ min(b, √((b + w)² − x²)) dx dz over the pipe's disc,
+# w = √(r² − z²), for a bend b and a radius r (another kernel's fuse of the first: 11.536765972).
+ELBOWS = [
+    ("a quarter, bent at 3", 3, 0.8, math.pi / 2, False, 3.96991215),
+    ("a sixth, bent at 3", 3, 0.8, math.pi / 3, False, 3.96991215),
+    ("a half turn, bent at 2, the pipe on its far end", 2, 0.5, math.pi, True, 0.99889275),
+]
+
+
+@pytest.mark.parametrize("name, bend, radius, turn, far, shared", ELBOWS, ids=[e[0] for e in ELBOWS])
+def test_a_pipe_on_an_elbows_end_disc_running_into_its_tube_gives_valid_solids(name, bend, radius, turn, far, shared):
+    area = math.pi * radius ** 2
+    for kind, run, volume in KINDS:
+        m = norve.Model()
+        body = run(m, *pipe_into_elbow(m, bend, radius, turn, far))[0]
+        want = volume(area * bend * turn, area * bend, shared)
+        assert m.mass_properties(body).volume == pytest.approx(want, abs=1e-6), kind
+
+
 def test_shells_touching_at_a_point_or_along_a_line_are_refused_naming_where():
     cases = [
         # the cylinders touch at (0, 2, 2): a face of each

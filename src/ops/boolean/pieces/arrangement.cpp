@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <numeric>
+#include <span>
+#include <vector>
 #include <utility>
 
 #include "math/periodic.h"
+#include "platform/fault.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
 #include "topo/orientation.h"
@@ -81,6 +86,32 @@ double angular_distance(double a, double b) {
     const double apart = std::abs(a - b);
     const double around = math::kTwoPi - apart;
     return std::isnan(around) ? apart : std::min(apart, around);
+}
+
+// The ends of a cluster of nearly tangent ends are compared this far along the shortest of them:
+// this share of its parameter range, well past where a curve traced near a tangency strays off
+// its direction and short of where another curve of the node could come between.
+constexpr double kAlong = 1.0 / 16.0;
+// The nearly tangent ends swap only where they lie apart by more than this many clearances.
+constexpr double kApart = 4.0;
+
+// A half end as its curve's parameters from the node outwards.
+struct Way {
+    const geom::Curve2* curve = nullptr;
+    double start = 0.0;
+    double end = 0.0;
+};
+
+// The point of `way` between its start and `reach` that lies `r` from `node`, by halving the
+// parameters: the curve is taken to draw away from the node along that short stretch.
+platform::Vec2 point_at_distance(const Way& way, double reach, platform::Vec2 node, double r) {
+    double near = way.start, far = reach;
+    for (int i = 0; i < 64; ++i) {
+        const double mid = 0.5 * (near + far);
+        if (mid == near || mid == far) break;
+        ((way.curve->point(mid) - node).norm() < r ? near : far) = mid;
+    }
+    return way.curve->point(far);
 }
 
 }  // namespace
@@ -219,8 +250,77 @@ std::expected<void, OpError> Arrangement::sorted() {
             }
             begin = end;
         }
+        order_nearly_tangent(static_cast<std::size_t>(&list - entries.data()), list);
     }
     return {};
+}
+
+void Arrangement::order_nearly_tangent(std::size_t node, std::vector<Entry>& list) const {
+    const auto angle = [&](const Entry& e) { return angle_of(halves[e.half], e.end); };
+    const auto way = [&](const Entry& e) {
+        const Half& h = halves[e.half];
+        const bool forward = (e.end == End::Leaving) != h.reversed;
+        return Way{pcurves.find(h.pcurve), forward ? h.t0 : h.t1, forward ? h.t1 : h.t0};
+    };
+    const platform::Vec2 at = nodes[node].uv;
+    std::size_t begin = 0;
+    while (begin < list.size()) {
+        // A cluster: neighbours within `kNearlyTangent`, one pair of them beyond the angular
+        // tolerance at least (a cluster within it is a run, which its curvatures order).
+        std::size_t end = begin + 1;
+        bool apart = false;
+        while (end < list.size()) {
+            const double gap = angular_distance(angle(list[end - 1]), angle(list[end]));
+            if (!(gap <= kNearlyTangent)) break;
+            apart = apart || gap > angular;
+            ++end;
+        }
+        const std::span<Entry> cluster(list.data() + begin, end - begin);
+        begin = end;
+        if (!apart) continue;
+        // The ends are compared where each is `r` from the node, `r` the shortest reach.
+        std::vector<Way> ways;
+        std::vector<double> reaches;
+        double r = platform::kInf;
+        for (const Entry& e : cluster) {
+            const Way w = way(e);
+            if (w.curve == nullptr) throw InternalFault("a half's pcurve was kept when the half was made");
+            reaches.push_back(w.start + kAlong * (w.end - w.start));
+            r = std::min(r, (w.curve->point(reaches.back()) - at).norm());
+            ways.push_back(w);
+        }
+        // Curves too short to be seen apart from the node keep their angular order.
+        if (!(r > kApart * clearance) || !std::isfinite(r)) continue;
+        // Each end's bearing from the node where it lies `r` away, from the cluster's first direction.
+        std::vector<double> bearings;
+        bearings.reserve(cluster.size());
+        const double reference = angle(cluster.front());
+        for (std::size_t i = 0; i < cluster.size(); ++i) {
+            const platform::Vec2 p = point_at_distance(ways[i], reaches[i], at, r) - at;
+            bearings.push_back(math::wrap_angle(std::atan2(p.y, p.x) - reference + std::numbers::pi) -
+                               std::numbers::pi);
+        }
+        // An end moves clockwise past its neighbour only where their directions are apart (ends
+        // within the angular tolerance keep their curvatures' order) and it lies clockwise of it
+        // by more than the bearing the clearance spans at `r`.
+        const double noise = kApart * clearance / r;
+        std::vector<std::size_t> order(cluster.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        bool moved = false;
+        for (std::size_t i = 1; i < order.size(); ++i)
+            for (std::size_t j = i; j > 0; --j) {
+                const std::size_t a = order[j - 1], b = order[j];
+                if (angular_distance(angle(cluster[a]), angle(cluster[b])) <= angular) break;
+                if (!(bearings[b] + noise < bearings[a])) break;
+                std::swap(order[j - 1], order[j]);
+                moved = true;
+            }
+        if (!moved) continue;
+        std::vector<Entry> ordered;
+        ordered.reserve(cluster.size());
+        for (const std::size_t i : order) ordered.push_back(cluster[i]);
+        std::ranges::copy(ordered, cluster.begin());
+    }
 }
 
 }  // namespace norve::ops::boolean::pieces

@@ -30,6 +30,11 @@ namespace norve::ops::boolean::pieces {
 // The internal fault "the face arrangement is not a subdivision: ..." around `fault`.
 OpError not_a_subdivision(SplitFault::Variant fault);
 
+// Half ends at a node whose directions differ by more than the angular tolerance but by no more
+// than this are nearly tangent: a section traced near a tangency leaves its end this far off the
+// direction it really takes, so their order is read from where the curves lie a little way along.
+inline constexpr double kNearlyTangent = 1e-5;
+
 // A point of the (u, v) plane where halves start and end.
 struct Node {
     platform::Vec2 uv;
@@ -176,6 +181,10 @@ struct Arrangement {
     std::expected<std::vector<FacePiece>, OpError> pieces(const Walks& walks) const;
 
 private:
+    // Orders each cluster of nearly tangent ends in `list` (the ends at `node` in angular order,
+    // runs within the angular tolerance ordered by curvature) by where their curves lie a little
+    // way along; a run stays together in its own order.
+    void order_nearly_tangent(std::size_t node, std::vector<Entry>& list) const;
     // Asks `meter`'s poll, charging no step.
     std::expected<void, OpError> poll() const;
     // Cycle `c`'s polygon: the `chorded` loop's it repeats (found through `by_curve`, the loops

@@ -132,7 +132,16 @@ std::expected<int, OpError> Arrangement::cycle_turns(const Walks& walks, std::si
         const Half& g = halves[cycle[(j + 1) % cycle.size()]];
         const double arrival = math::wrap_angle(h.angle_to + kPi);
         double turn = wrapped_turn(g.angle_from - arrival);
-        if (kPi - std::abs(turn) <= angular) turn = g.curvature_from < h.curvature_to ? kPi : -kPi;
+        if (kPi - std::abs(turn) <= angular) {
+            turn = g.curvature_from < h.curvature_to ? kPi : -kPi;
+        } else if (kPi - std::abs(turn) <= kNearlyTangent) {
+            // Nearly tangent ends are ordered by where they lie a little way along, which their
+            // directions may contradict: the walk turns left when it left along the end just
+            // clockwise of its arrival, right when it went round the node to reach it.
+            const std::vector<Entry>& list = entries[h.to];
+            const Entry arrival = h.twin ? Entry{End::Leaving, *h.twin} : Entry{End::Arriving, cycle[j]};
+            turn = std::find(list.begin(), list.end(), arrival) == list.begin() ? -kPi : kPi;
+        }
         corners.push_back(turn);
     }
     const std::optional<double> turns = whole_turns(walks.pieces[c], walks.chords[c], corners);

@@ -116,6 +116,42 @@ TEST(Arrangement, OrdersEntriesCounterClockwiseWithCurvatureInsideARun) {
     }
 }
 
+TEST(Arrangement, NearlyTangentEndsAreOrderedByWhereTheyLieALittleWayAlong) {
+    // Directions apart by more than the angular tolerance (10⁻¹²) and by no more than 10⁻⁵, as a
+    // section traced near a tangency leaves its end: a curve turning away from its neighbour lies
+    // on the side it turns to, whichever side its end direction points; lines and directions
+    // farther apart keep their angular order.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, int>> halves;  // leaving angle, turn
+        std::vector<std::size_t> want;               // half indices in order
+    };
+    const Case cases[] = {
+        {"a left turn leaving just clockwise of a line", {{1.0 - 1e-6, 1}, {1.0, 0}}, {1, 0}},
+        {"a right turn leaving just counterclockwise of a line", {{1.0 + 1e-6, -1}, {1.0, 0}}, {0, 1}},
+        {"a left turn just clockwise of a line, a right turn beside them", {{1.0, 0}, {1.0 - 9e-6, 1}, {1.0 + 2e-6, -1}},
+         {2, 0, 1}},
+        // The line and the left turn at its direction are a run, which its curvatures order; the
+        // other left turn comes between them, clockwise of its twin by too little to pass it.
+        {"a left turn at a line's direction and one just clockwise of it", {{1.0, 1}, {1.0, 0}, {1.0 - 1e-6, 1}},
+         {1, 2, 0}},
+        {"two lines nearly along each other", {{1.0 + 1e-6, 0}, {1.0, 0}}, {1, 0}},
+        {"a left turn clockwise of a line by more than the bound", {{1.0 - 2e-5, 1}, {1.0, 0}}, {0, 1}},
+        {"a left turn just clockwise of a line across the seam", {{2 * kPi - 5e-7, 1}, {5e-7, 0}}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        Plane p;
+        const std::size_t node = p.arrangement.image_near(VRef::paving(0), {0, 0});
+        for (std::size_t i = 0; i < c.halves.size(); ++i) {
+            p.leaving(node, c.halves[i].first, c.halves[i].second, i);
+        }
+        ASSERT_TRUE(p.arrangement.sorted()) << c.name;
+        std::vector<std::size_t> order;
+        for (const Entry& e : p.arrangement.entries[node]) order.push_back(e.half);
+        EXPECT_EQ(order, c.want) << c.name;
+    }
+}
+
 TEST(Arrangement, CurvesLeavingANodeAlongEachOtherAreDegenerate) {
     // 8ε = 2^-49 = 1.7763568394002505e-15 of the larger curvature is still equal.
     const double eight_eps = 1.7763568394002505e-15;

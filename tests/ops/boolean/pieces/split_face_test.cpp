@@ -383,6 +383,33 @@ TEST(SplitFace, TwoTangentCirclesMeetAtACuspAndStillTurnOnce) {
     EXPECT_LT((split.pieces[1].uv - Vec2{1, 0}).norm(), 1.0);
 }
 
+TEST(SplitFace, ASectionLeavingACornerAlongTheSideByItsDirectionRunsInsideTheFace) {
+    // A half circle of radius 0.5 from the rectangle's corner a up and over to its bottom side,
+    // centred a hair above the bottom: at a it leaves 10⁻⁶ outside the side d a by its direction,
+    // as a section traced near a tangency leaves its end, though it lies inside the face a little
+    // way along. The walk down the side then doubles back up along it: a cusp it turns left at.
+    const double tilt = 1e-6;
+    for (const bool unseen : {false, true}) {
+        Rectangle r;
+        r.unseen = unseen;
+        const double foot = std::cos(tilt);  // where the half circle meets the bottom side
+        r.sketch.split(r.e0, foot, VRef::paving(0));
+        const auto a = VRef::operand((*r.sketch.model.edge(r.e0.edge))->start);
+        const EdgeOnFace arc = r.sketch.section(
+            0, VRef::paving(0), a, FaceSketch::circle2({0.5 * std::cos(tilt), 0.5 * std::sin(tilt)}, 0.5), -tilt,
+            std::numbers::pi + tilt);
+        const SplitFace split = ok(r.split(std::span(&arc, 1)));
+        ASSERT_EQ(split.pieces.size(), 2u) << unseen;
+        EXPECT_EQ(split.pieces[0].loops,
+                  (std::vector<std::vector<PieceUse>>{{use(r.e0, 0, false), {ERef::paving(0), arc.pcurve, false}}}))
+            << unseen;
+        EXPECT_EQ(split.pieces[1].loops,
+                  (std::vector<std::vector<PieceUse>>{{use(r.e0, 1, false), use(r.e1, 0, false), use(r.e2, 0, true),
+                                                       use(r.e3, 0, true), {ERef::paving(0), arc.pcurve, true}}}))
+            << unseen;
+    }
+}
+
 TEST(SplitFace, LoopsOfAPieceThatMeetWithoutANodeAreNamed) {
     // A disc of radius 2 and a section circle whose vertex is no node of the rim's, as where a
     // section touches a face's edge within the tolerance and no vertex was made there: a circle
