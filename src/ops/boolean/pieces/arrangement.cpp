@@ -6,8 +6,8 @@
 #include <numbers>
 #include <numeric>
 #include <span>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "math/periodic.h"
 #include "platform/fault.h"
@@ -227,7 +227,8 @@ std::expected<void, OpError> Arrangement::sorted() {
     }
     const auto angle = [&](const Entry& e) { return angle_of(halves[e.half], e.end); };
     const auto curvature = [&](const Entry& e) { return curvature_of(halves[e.half], e.end); };
-    for (std::vector<Entry>& list : entries) {
+    for (std::size_t node = 0; node < entries.size(); ++node) {
+        std::vector<Entry>& list = entries[node];
         if (list.size() < 2) continue;
         sort_by(list, angle);
         rotate_after_largest_gap(list, angle);
@@ -250,7 +251,7 @@ std::expected<void, OpError> Arrangement::sorted() {
             }
             begin = end;
         }
-        order_nearly_tangent(static_cast<std::size_t>(&list - entries.data()), list);
+        order_nearly_tangent(node, list);
     }
     return {};
 }
