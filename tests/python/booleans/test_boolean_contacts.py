@@ -127,12 +127,16 @@ def test_touching_and_tangent_pairs_give_valid_solids_or_refusals(name, make, va
 # up to that far off one of the faces its pcurves lie on. The cross cylinder's sections are slow to
 # fit, so it takes one move: into the wall by the tolerance, where a point of the section lay
 # farther off the wall than the tolerance.
+# The cylinder tangent to the box's top, poking through it by less than the tolerance: the top's
+# edge touches the wall at one vertex, and the end faces' section circles, whose tops lie above
+# that vertex by more than half a band, have their ends moved onto it without turning across the
+# edge there.
 # The cylinder in the tube's bore, tilted so that its foot leaves the bore's rim by one to two
 # tolerances: the foot's seam meets the tube's end in the band of the rim beside the rim's vertex,
 # and its section of the end runs in the band along the rim's block that ends at that vertex.
 NEAR = [
     PAIRS[1] + ((-1e-7,),),
-    PAIRS[2] + ((2e-7, 1.05e-7, 1e-7, 8e-8, 5e-8, -5e-8, -1e-7, -1.05e-7, -2e-7),),
+    PAIRS[2] + ((2e-7, 1.05e-7, 1e-7, 8e-8, 5e-8, -5e-8, -6e-8, -8e-8, -9.5e-8, -1e-7, -1.05e-7, -2e-7),),
     PAIRS[5] + ((2e-7, 1.5e-7, 1e-7),),
 ]
 

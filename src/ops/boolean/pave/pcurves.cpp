@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "check/classify/face_domain.h"
 #include "geom/pcurve/fitted.h"
@@ -172,6 +173,40 @@ std::expected<std::optional<platform::Vec2>, OpError> Fitter::singular_arrival(c
     return clamped;
 }
 
+namespace {
+
+// The pinned pcurve with the leg of its control polygon next to each moved end turned back onto
+// the direction the pcurve had there, its length kept. Moving an end's control point alone turns
+// the tangent at that end by about the move over the leg: a move of a tolerance turns it far past
+// the angular tolerance that orders the curves leaving a node, so a section tangent there to a
+// boundary edge (a cylinder's wall touching the edge within the tolerance) would leave the node
+// across the edge, outside the face. A polygon of fewer than four points, whose legs at the two
+// ends share a point, is left as pinned.
+geom::Curve2 with_end_tangents(geom::Curve2 pinned, const geom::Curve2& before, double t0, double t1,
+                               const std::optional<platform::Vec2> (&targets)[2]) {
+    const auto* nurbs = std::get_if<geom::nurbs::NurbsCurve2>(&pinned);
+    if (!nurbs || nurbs->degree() < 2 || nurbs->control_points().size() < 4) return pinned;
+    std::vector<platform::Vec2> points = nurbs->control_points();
+    const std::size_t n = points.size();
+    bool turned = false;
+    for (std::size_t k = 0; k < 2; ++k) {
+        if (!targets[k]) continue;
+        const std::size_t end = k == 0 ? 0 : n - 1, next = k == 0 ? 1 : n - 2;
+        const platform::Vec2 d1 = before.eval(k == 0 ? t0 : t1).d1;
+        const platform::Vec2 inward = k == 0 ? d1 : -d1;
+        const double length = inward.norm(), leg = (points[next] - points[end]).norm();
+        if (!(length > 0.0) || !std::isfinite(length) || !(leg > 0.0) || !std::isfinite(leg)) continue;
+        points[next] = points[end] + (leg / length) * inward;
+        turned = true;
+    }
+    if (!turned) return pinned;
+    auto made = geom::nurbs::NurbsCurve2::make(nurbs->degree(), nurbs->knots(), std::move(points), nurbs->weights());
+    if (!made) return pinned;
+    return geom::Curve2(std::move(*made));
+}
+
+}  // namespace
+
 std::expected<Fitted, OpError> Fitter::ended(std::size_t operand, const FaceInfo& face, topo::FaceId other,
                                              const geom::Curve& curve, double t0, double t1, double tolerance,
                                              std::array<std::size_t, 2> ends, Fitted fitted) const {
@@ -189,8 +224,9 @@ std::expected<Fitted, OpError> Fitter::ended(std::size_t operand, const FaceInfo
     if (!targets[0] && !targets[1]) return fitted;
     auto pinned = geom::pcurve_ending_on(fitted.pcurve, targets[0], targets[1], *face.surface, meter, t0, t1, tolerance);
     if (!pinned) return std::unexpected(geometry_error(std::move(pinned).error(), forward(face.face), forward(other)));
-    const double r = residual(*pinned, *face.surface, curve, t0, t1);
-    return Fitted{std::move(*pinned), r};
+    geom::Curve2 kept = with_end_tangents(std::move(*pinned), fitted.pcurve, t0, t1, targets);
+    const double r = residual(kept, *face.surface, curve, t0, t1);
+    return Fitted{std::move(kept), r};
 }
 
 }  // namespace norve::ops::boolean::pave
