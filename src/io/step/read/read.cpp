@@ -123,18 +123,10 @@ std::expected<std::expected<topology::Solid, Refusal>, math::Interrupted> outcom
         placement = **placed.placement;
     }
     const geometry::Geometry context(entities, **units, placement);
-    const topo::Lengths mark = model.lengths();
-    auto solid = context.solid(model, placed.solid, placed.instance, meter);
-    if (solid) {
-        // The build checks its body at the fast level; a body the read hands out must pass the
-        // full check as well, or it is refused and leaves nothing behind. The check ticks the
-        // read's meter, so a cancel stops it as it stops the build.
-        auto report = check::check(model, solid->body, check::Level::Full, meter);
-        if (!report) return std::unexpected(report.error());
-        if (report->violations.empty()) return Outcome(std::move(*solid));
-        model.rollback(mark);
-        return Outcome(std::unexpected(Refusal::Invalid{placed.solid, std::move(*report)}));
-    }
+    // A body the read hands out must pass the full check; the build runs it, its rows ticking the
+    // read's meter, and a body it refuses leaves nothing behind.
+    auto solid = context.solid(model, placed.solid, placed.instance, meter, check::Level::Full);
+    if (solid) return Outcome(std::move(*solid));
     if (const math::Interrupted* stop = solid.error().interrupted()) return std::unexpected(*stop);
     return Outcome(std::unexpected(std::move(*solid.error().refused())));
 }

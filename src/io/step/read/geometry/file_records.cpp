@@ -29,12 +29,13 @@ std::expected<bool, Refusal> logical(const Args& args, std::size_t index) {
 }
 
 std::expected<topology::Solid, topology::Halt> Geometry::solid(topo::Model& model, std::uint64_t solid,
-                                                               std::uint32_t instance, math::Meter& meter) const {
+                                                               std::uint32_t instance, math::Meter& meter,
+                                                               check::Level level) const {
     using topology::Halt;
     auto file = records(solid);
     if (!file) return std::unexpected(Halt{Halt::Refused{std::move(file.error())}});
     return model.transaction([&]() -> std::expected<topology::Solid, Halt> {
-        auto built = build(model, solid, instance, *file, meter);
+        auto built = build(model, solid, instance, *file, meter, level);
         // A stop recorded anywhere in the build wins over whatever it gave, a finished body too.
         if (const std::optional<math::Interrupted> stop = meter.stop())
             return std::unexpected(Halt{Halt::Interrupted{*stop}});

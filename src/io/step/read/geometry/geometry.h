@@ -4,6 +4,7 @@
 #include <expected>
 #include <optional>
 
+#include "check/check.h"
 #include "io/step/read/entities.h"
 #include "io/step/read/geometry/read_curve.h"
 #include "io/step/read/geometry/read_surface.h"
@@ -56,9 +57,12 @@ public:
 
     // The solid `solid` (a MANIFOLD_SOLID_BREP or BREP_WITH_VOIDS) read at placement number
     // `instance`: its records gathered, then built in a transaction of `model`, which holds
-    // nothing of it unless a `Solid` comes back. A refusal while gathering touches no model.
+    // nothing of it unless a `Solid` comes back. A refusal while gathering touches no model. The
+    // body is checked at `level`; at the full level a body failing a fast row is refused with the
+    // fast report.
     std::expected<topology::Solid, topology::Halt> solid(topo::Model& model, std::uint64_t solid,
-                                                         std::uint32_t instance, math::Meter& meter) const;
+                                                         std::uint32_t instance, math::Meter& meter,
+                                                         check::Level level = check::Level::Fast) const;
 
     // The records of the solid `solid`: its shells, faces, bounds, edges and vertices.
     std::expected<topology::FileSolid, Refusal> records(std::uint64_t solid) const;
@@ -78,11 +82,12 @@ public:
     std::expected<std::size_t, Refusal> vertex(std::uint64_t referrer, std::uint64_t id, topology::FileSolid& file,
                                                topology::Seen& seen) const;
 
-    // The body of the records `file` of the solid `solid` in `model`, checked at the fast level,
+    // The body of the records `file` of the solid `solid` in `model`, passing the check at `level`,
     // with the file entity behind each of its entities. Adds to the model whatever it reaches,
     // refused or not: the caller's transaction removes it.
     std::expected<topology::Solid, Refusal> build(topo::Model& model, std::uint64_t solid, std::uint32_t instance,
-                                                  const topology::FileSolid& file, math::Meter& meter) const;
+                                                  const topology::FileSolid& file, math::Meter& meter,
+                                                  check::Level level) const;
 
     // The middle of the stretch of a LINE, CIRCLE or ELLIPSE `basis` between parameters t1 and t2
     // (t1 to t2 when `sense`, else t2 to t1); none for any other basis.

@@ -152,10 +152,23 @@ bool SolidBuild::turn_voids(const topo::Built& built) {
     return turned;
 }
 
-std::expected<topology::Solid, Refusal> SolidBuild::body(std::pair<topo::Built, topo::AssemblySlots> made) {
+std::expected<topology::Solid, Refusal> SolidBuild::body(std::pair<topo::Built, topo::AssemblySlots> made,
+                                                        check::Level level) {
     const auto& [built, slots] = made;
-    check::Report report = check::check(model_, built.body, check::Level::Fast);
-    if (!report.violations.empty()) return std::unexpected(Refusal::Invalid{solid_, std::move(report)});
+    if (level == check::Level::Fast) {
+        check::Report report = check::check(model_, built.body, check::Level::Fast);
+        if (!report.violations.empty()) return std::unexpected(Refusal::Invalid{solid_, std::move(report)});
+    } else {
+        // The full level runs every row of the fast one too, so it runs alone, ticking the read's
+        // meter. A body failing a fast row is refused with the fast report, the full level's rows
+        // left out, as when the fast check ran first.
+        auto full = check::check(model_, built.body, check::Level::Full, meter_);
+        if (!full) return std::unexpected(topology::stopped_in(solid_));
+        const auto fast = [](const check::Violation& v) { return v.fast(); };
+        if (std::any_of(full->violations.begin(), full->violations.end(), fast))
+            return std::unexpected(Refusal::Invalid{solid_, check::check(model_, built.body, check::Level::Fast)});
+        if (!full->violations.empty()) return std::unexpected(Refusal::Invalid{solid_, std::move(*full)});
+    }
 
     // Every entity of the body named by the file entity it came from; a builder entry the body
     // holds no entity for is skipped.

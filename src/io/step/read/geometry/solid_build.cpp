@@ -14,7 +14,7 @@ using topology::Edge;
 
 std::expected<topology::Solid, Refusal> Geometry::build(topo::Model& model, std::uint64_t solid,
                                                         std::uint32_t instance, const topology::FileSolid& file,
-                                                        math::Meter& meter) const {
+                                                        math::Meter& meter, check::Level level) const {
     SolidBuild build(*this, model, solid, instance, file, meter);
     NORVE_TRY(build.vertex_points());
     NORVE_TRY(build.read_edges());
@@ -27,7 +27,7 @@ std::expected<topology::Solid, Refusal> Geometry::build(topo::Model& model, std:
         model.rollback(mark);
         built = NORVE_TRY(build.built(NORVE_TRY(build.assembly())));
     }
-    return build.body(std::move(built));
+    return build.body(std::move(built), level);
 }
 
 SolidBuild::SolidBuild(const Geometry& context, topo::Model& model, std::uint64_t solid, std::uint32_t instance,

@@ -62,8 +62,8 @@ public:
     // Whether some void shell of the built body encloses material instead of a void; every such
     // shell's faces are then turned (in the faces read) for the body to be built again.
     bool turn_voids(const topo::Built& built);
-    // The built body checked and its provenance.
-    std::expected<topology::Solid, Refusal> body(std::pair<topo::Built, topo::AssemblySlots> built);
+    // The built body checked at `level` and its provenance.
+    std::expected<topology::Solid, Refusal> body(std::pair<topo::Built, topo::AssemblySlots> built, check::Level level);
 
 private:
     std::expected<void, Refusal> tick();
