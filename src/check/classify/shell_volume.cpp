@@ -5,6 +5,7 @@
 
 #include "check/classify/body_faces.h"
 #include "check/classify/flux.h"
+#include "check/classify/nurbs_tangents.h"
 
 namespace norve::check {
 namespace {
@@ -35,6 +36,26 @@ private:
     static double mid(double l, double h) { return l <= h ? 0.5 * l + 0.5 * h : 0.0; }
 };
 
+// The face's flux of the volume integrand: `face_flux`, with a NURBS surface's tangents taken
+// through `NurbsTangents`, which gives the same values for less work.
+std::expected<double, FluxError> volume_flux(const topo::Model& model, topo::FaceId face,
+                                             const VolumeIntegrand& integrand) {
+    auto domain = flux_domain(model, face);
+    if (!domain) return std::unexpected(domain.error());
+    const geom::Surface& surface = *domain->surface;
+    const auto* nurbs = geom::get_if<geom::nurbs::NurbsSurface>(&surface);
+    if (nurbs == nullptr)
+        return geom::region::face_integral(surface, domain->loops, [&](double u, double v) {
+            const geom::SurfaceTangents e = surface.tangents(u, v);
+            return integrand(e.point, e.du.cross(e.dv));
+        });
+    NurbsTangents tangents(*nurbs);
+    return geom::region::face_integral(surface, domain->loops, [&](double u, double v) {
+        const geom::SurfaceTangents e = tangents(u, v);
+        return integrand(e.point, e.du.cross(e.dv));
+    });
+}
+
 }  // namespace
 
 std::optional<double> BodyFaces::shell_volume(topo::ShellId id, bool reversed) const {
@@ -64,7 +85,7 @@ std::optional<double> BodyFaces::shell_volume(topo::ShellId id, bool reversed) c
     const topo::Orientation sense = reversed ? topo::Orientation::Reversed : topo::Orientation::Forward;
     double volume = 0.0;
     for (const topo::Face& use : uses_of) {
-        auto flux = face_flux(*model_, use.id, integrand);
+        auto flux = volume_flux(*model_, use.id, integrand);
         if (!flux) return std::nullopt;
         volume += use.orientation == sense ? *flux : -*flux;
     }
