@@ -320,11 +320,9 @@ Envelope Envelope::banded(std::size_t p, std::size_t n) {
 
 Envelope Envelope::make(std::vector<std::size_t> start) { return Envelope(std::move(start)); }
 
-void Envelope::add(std::size_t row, std::size_t column, double value) {
-    if (row >= start_.size() || column > row || column < start_[row])
-        throw InternalFault("kernel bug: envelope entry (" + std::to_string(row) + ", " + std::to_string(column) +
-                            ") outside the envelope");
-    rows_[row][column - start_[row]] += value;
+void Envelope::outside(std::size_t row, std::size_t column) {
+    throw InternalFault("kernel bug: envelope entry (" + std::to_string(row) + ", " + std::to_string(column) +
+                        ") outside the envelope");
 }
 
 template <class Point>

@@ -87,8 +87,12 @@ public:
     std::size_t order() const { return start_.size(); }
     std::size_t start(std::size_t row) const { return start_[row]; }
     double at(std::size_t row, std::size_t column) const { return rows_[row][column - start_[row]]; }
-    // Adds to the entry (row, column), column in start[row] .. row.
-    void add(std::size_t row, std::size_t column, double value);
+    // Adds to the entry (row, column), column in start[row] .. row. Inline: a fit's normal
+    // equations add millions of entries.
+    void add(std::size_t row, std::size_t column, double value) {
+        if (row >= start_.size() || column > row || column < start_[row]) outside(row, column);
+        rows_[row][column - start_[row]] += value;
+    }
 
     // Cholesky in the same envelope, on a copy; absent when a pivot is not positive. No pivoting,
     // shifting or regularisation.
@@ -97,6 +101,7 @@ public:
 
 private:
     explicit Envelope(std::vector<std::size_t> start);
+    [[noreturn, gnu::cold, gnu::noinline]] static void outside(std::size_t row, std::size_t column);
     std::vector<std::size_t> start_;
     std::vector<std::vector<double>> rows_;
 };

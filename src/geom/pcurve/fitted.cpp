@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "geom/nurbs/fit.h"
@@ -89,6 +92,9 @@ private:
     // (u, v) of a neighbouring sample) and searched for over the whole surface only when the foot
     // found lies farther than the curve has been seen from the surface.
     std::expected<Vec2, GeomError> sample(double t, std::optional<Vec2> near) const;
+    // The curve's point at t, asked of the curve once per parameter: the fit's passes measure
+    // again at the parameters of every span they keep.
+    Vec3 curve_point(double t) const;
     // Whether a foot found from a neighbour is taken.
     bool taken(const SurfaceProjection& foot) const;
     std::expected<void, GeomError> settle(double target);
@@ -111,7 +117,14 @@ private:
     // The farthest a whole-surface foot has lain from the curve, and the searches made.
     mutable double offset_ = 0.0;
     mutable std::size_t searches_ = 0;
+    mutable std::unordered_map<std::uint64_t, Vec3> curve_points_;
 };
+
+Vec3 PcurveFit::curve_point(double t) const {
+    const auto [at, fresh] = curve_points_.try_emplace(std::bit_cast<std::uint64_t>(t));
+    if (fresh) at->second = curve_.point(t);
+    return at->second;
+}
 
 std::pair<double, double> PcurveFit::closest_approach(Vec3 s, double ta, double tb) const {
     auto distance = [&](double t) { return (curve_.point(t) - s).norm(); };
@@ -194,7 +207,7 @@ bool PcurveFit::taken(const SurfaceProjection& foot) const {
 }
 
 std::expected<Vec2, GeomError> PcurveFit::sample(double t, std::optional<Vec2> near) const {
-    Vec3 p = curve_.point(t);
+    Vec3 p = curve_point(t);
     const SingularEnd* zone = zone_of(t);
     if (nurbs_ && near && !zone) {
         const SurfaceProjection foot = nurbs_->project_from(p, *near);
@@ -300,7 +313,7 @@ Vec2 PcurveFit::fit_source(double t) const {
 
 std::expected<Curve2, GeomError> PcurveFit::fit(math::Meter& meter) {
     auto source = [&](double t) { return fit_source(t); };
-    auto deviation = [&](double t, Vec2 uv) { return (surface_.point(uv.x, uv.y) - curve_.point(t)).norm(); };
+    auto deviation = [&](double t, Vec2 uv) { return (surface_.point(uv.x, uv.y) - curve_point(t)).norm(); };
     auto spline = nurbs::fit_curve2(source, kPcurveDegree, deviation, meter, t0_, t1_, tol_);
     if (!spline) return std::unexpected(fit_failure(std::move(spline).error()));
     return nurbs::NurbsCurve2(std::move(*spline));
