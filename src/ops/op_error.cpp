@@ -151,7 +151,8 @@ std::string OpError::message() const {
             },
             [](const Profile& e) { return "the profile is not valid: " + e.error.message(); },
             [](const Tolerance& e) {
-                return e.entity.text() + " would need tolerance " + platform::plain(e.wanted) +
+                const std::string named = e.argument.empty() ? e.entity.text() : "the " + std::string(e.argument);
+                return named + " would need tolerance " + platform::plain(e.wanted) +
                        ", above the model's maximum";
             },
             [](const Unresolved& e) { return e.id.text() + " does not resolve in this model"; },

@@ -125,7 +125,9 @@ public:
     struct Unsupported { topo::Shape a; geom::GeomKind a_kind; topo::Shape b; geom::GeomKind b_kind; };
     struct Degenerate { Reason reason; std::vector<topo::Shape> entities; };
     struct Profile { geom::region::ProfileError error; };
-    struct Tolerance { topo::Shape entity; double wanted = 0.0; };
+    // `argument`, when set, names the argument whose result would need the tolerance, where no
+    // entity of the model does (a sweep of a profile far out): the text names it instead.
+    struct Tolerance { topo::Shape entity; double wanted = 0.0; std::string_view argument = {}; };
     struct Unresolved { topo::AnyId id; };
     struct Internal { Fault fault; };
     struct Unkeyed { BuildSlot slot; };

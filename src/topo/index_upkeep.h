@@ -94,23 +94,4 @@ void fill_indices(Indices& ix, const Vertices& vertices, const Edges& edges, con
     });
 }
 
-// Mends the lists after frees that stopped part way (an allocation failed): drops every entry
-// naming an empty slot and empties the lists at empty slots. The lists were exact before the
-// frees and frees only take records away, so they are exact again, and none names a freed
-// record nor whatever its slot holds next. Nothing here throws.
-template <class Vertices, class Edges, class Faces, class Shells>
-void unlist_empty_slots(Indices& ix, const Vertices& vertices, const Edges& edges, const Faces& faces,
-                        const Shells& shells) noexcept {
-    auto sweep = [](auto& all, const auto& own, auto names_empty) {
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            auto& list = all[i];
-            if (own.value_at(static_cast<std::uint32_t>(i)) == nullptr) list.clear();
-            else list.erase(std::remove_if(list.begin(), list.end(), names_empty), list.end());
-        }
-    };
-    sweep(ix.vertex_edges, vertices, [&](std::uint32_t e) { return edges.value_at(e) == nullptr; });
-    sweep(ix.edge_uses, edges, [&](const StoredCoedgeRef& use) { return faces.value_at(use.face) == nullptr; });
-    sweep(ix.face_shells, faces, [&](std::uint32_t s) { return shells.value_at(s) == nullptr; });
-}
-
 }  // namespace norve::topo

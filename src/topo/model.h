@@ -278,6 +278,27 @@ public:
     // that must stay whole; `discard_unshared` does that for them.
     std::expected<std::size_t, NotFound> discard(Body body, std::span<const Body> keep);
 
+    // Runs `frees` (calls of `retain` or `discard` on the model it is given, tidying after an
+    // edit, such as the scratch bodies an operation made) on a copy of this model and moves the
+    // copy in. When an allocation fails there, this model goes back to `mark`, taken before that
+    // edit with nothing freed since, and the failure passes on: the edit and its frees stand or
+    // fall together.
+    template <class F>
+    void free_after(Lengths mark, F&& frees) {
+        try {
+            BasicModel freed = clone();
+            std::invoke(frees, freed);
+            moved_in(std::move(freed));
+        } catch (const std::bad_alloc&) {
+            try {
+                rollback(std::move(mark));
+            } catch (...) {
+                throw InternalFault("an edit could not be undone after its frees failed");
+            }
+            throw;
+        }
+    }
+
     // `discard` keeping every other live body whole: the form operations and the binding use.
     std::expected<std::size_t, NotFound> discard_unshared(Body body) {
         std::vector<Body> keep;
@@ -328,20 +349,11 @@ private:
         return lists[index];
     }
 
-    // Runs `frees` (slots freed in bulk), then rebuilds the indices. The lists are made private
-    // first, so that if an allocation fails part way they can be mended in place: no list is
-    // left naming a freed slot, which a later push would reuse.
-    template <class F>
-    void free_then_rebuild(F&& frees) {
-        Indices& ix = writable_indices();
-        try {
-            frees();
-            rebuild_indices();
-        } catch (...) {
-            unlist_empty_slots(ix, arena<IdKind::Vertex>(), arena<IdKind::Edge>(), arena<IdKind::Face>(),
-                               arena<IdKind::Shell>());
-            throw;
-        }
+    // Takes in a copy that bulk frees finished: moving allocates nothing, so they stand whole or
+    // not at all.
+    void moved_in(BasicModel&& freed) noexcept {
+        static_assert(std::is_nothrow_move_assignable_v<BasicModel>);
+        *this = std::move(freed);
     }
 
     void refuse_free_in_transaction() const {

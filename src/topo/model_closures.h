@@ -99,27 +99,26 @@ std::expected<std::size_t, NotFound> BasicModel<G>::retain(std::span<const Body>
         kept[static_cast<std::size_t>(IdKind::Body)].push_back(b.id.index);
     }
     // Freed on a copy, which shares every chunk until written: an allocation that fails part way
-    // leaves this model as it was, and the finished copy moves in without allocating.
+    // leaves this model as it was, and the finished copy moves in without allocating. The copy's
+    // indices are built anew, never made private first: a failure drops the copy whole.
     BasicModel freed = clone();
     std::size_t count = 0;
-    freed.free_then_rebuild([&] {
-        for_each_kind([&]<IdKind K>() {
-            auto& indices = kept[static_cast<std::size_t>(K)];
-            std::sort(indices.begin(), indices.end());
-            indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-            auto& a = freed.template writable_arena<K>();
-            auto next = indices.begin();
-            for (std::uint64_t i = 0; i < a.len(); ++i) {
-                if (next != indices.end() && *next == i) {
-                    ++next;
-                    continue;
-                }
-                if (a.free_slot(static_cast<std::uint32_t>(i))) ++count;
+    for_each_kind([&]<IdKind K>() {
+        auto& indices = kept[static_cast<std::size_t>(K)];
+        std::sort(indices.begin(), indices.end());
+        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+        auto& a = freed.template writable_arena<K>();
+        auto next = indices.begin();
+        for (std::uint64_t i = 0; i < a.len(); ++i) {
+            if (next != indices.end() && *next == i) {
+                ++next;
+                continue;
             }
-        });
+            if (a.free_slot(static_cast<std::uint32_t>(i))) ++count;
+        }
     });
-    static_assert(std::is_nothrow_move_assignable_v<BasicModel>);
-    *this = std::move(freed);
+    freed.rebuild_indices();
+    moved_in(std::move(freed));
     return count;
 }
 
@@ -142,23 +141,26 @@ std::expected<std::size_t, NotFound> BasicModel<G>::discard(Body body, std::span
         join(kept.curve2s, c->curve2s);
     }
     std::size_t count = 0;
+    const bool body_kept = std::any_of(keep.begin(), keep.end(), [&](const Body& b) { return b.id == body.id; });
+    // Freed on a copy, as `retain` frees: an allocation that fails leaves this model as it was.
+    BasicModel freed = clone();
     auto free_unkept = [&]<IdKind K>(std::vector<Id<K>>& keep_ids, const std::vector<Id<K>>& ids) {
         std::sort(keep_ids.begin(), keep_ids.end());
         for (Id<K> id : ids)
-            if (!std::binary_search(keep_ids.begin(), keep_ids.end(), id) && writable_arena<K>().free_slot(id.index))
+            if (!std::binary_search(keep_ids.begin(), keep_ids.end(), id) &&
+                freed.template writable_arena<K>().free_slot(id.index))
                 ++count;
     };
-    const bool body_kept = std::any_of(keep.begin(), keep.end(), [&](const Body& b) { return b.id == body.id; });
-    free_then_rebuild([&] {
-        free_unkept(kept.vertices, dropped->vertices);
-        free_unkept(kept.edges, dropped->edges);
-        free_unkept(kept.faces, dropped->faces);
-        free_unkept(kept.shells, dropped->shells);
-        if (!body_kept && writable_arena<IdKind::Body>().free_slot(body.id.index)) ++count;
-        free_unkept(kept.curves, dropped->curves);
-        free_unkept(kept.surfaces, dropped->surfaces);
-        free_unkept(kept.curve2s, dropped->curve2s);
-    });
+    free_unkept(kept.vertices, dropped->vertices);
+    free_unkept(kept.edges, dropped->edges);
+    free_unkept(kept.faces, dropped->faces);
+    free_unkept(kept.shells, dropped->shells);
+    if (!body_kept && freed.template writable_arena<IdKind::Body>().free_slot(body.id.index)) ++count;
+    free_unkept(kept.curves, dropped->curves);
+    free_unkept(kept.surfaces, dropped->surfaces);
+    free_unkept(kept.curve2s, dropped->curve2s);
+    freed.rebuild_indices();
+    moved_in(std::move(freed));
     return count;
 }
 

@@ -95,6 +95,7 @@ std::expected<Made, OpError> many_separated(topo::Model& model, std::span<const 
     if (model.in_transaction())
         throw InternalFault("a boolean of operands sharing entities runs outside any open transaction");
     std::vector<topo::Body> copies;
+    const topo::Lengths mark = model.lengths();
     auto made = model.transaction([&](topo::Model& m) -> std::expected<Made, OpError> {
         Separated apart = NORVE_TRY(separated(m, operands, shares, meter));
         copies = apart.copies;
@@ -105,10 +106,12 @@ std::expected<Made, OpError> many_separated(topo::Model& model, std::span<const 
         return out;
     });
     if (!made) return made;
-    // The copies were made just now, so every id resolves; the result keeps what it reuses.
-    for (const topo::Body& copy : copies)
-        if (!model.discard_unshared(copy))
-            throw InternalFault("a boolean's copies of shared operands resolve once made");
+    // The copies were made just now, so every id resolves; the result keeps what it reuses. An
+    // allocation that fails while they are freed takes the result back too.
+    model.free_after(mark, [&](topo::Model& m) {
+        for (const topo::Body& copy : copies)
+            if (!m.discard_unshared(copy)) throw InternalFault("a boolean's copies of shared operands resolve once made");
+    });
     return made;
 }
 

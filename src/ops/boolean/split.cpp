@@ -135,7 +135,9 @@ std::expected<Split, OpError> split(topo::Model& model, topo::Body body, const m
     if (!half) return std::unexpected(no_crossing(body));
     const geom::region::ChordMemo::Scope chord_memo;  // equal circles chorded once for the whole call
     // Everything that can fail runs inside the transaction, the record included, so a failure
-    // leaves the model as it was; only freeing the box, which a transaction cannot hold, follows.
+    // leaves the model as it was; only freeing the box, which a transaction cannot hold, follows,
+    // and an allocation that fails there takes the sides back to this mark.
+    const topo::Lengths mark = model.lengths();
     auto made = model.transaction([&](topo::Model& m) -> std::expected<Sides, OpError> {
         const topo::Body box = NORVE_TRY(plane_box(m, plane, half->low, half->high));
         const topo::Body operands[] = {body, box};
@@ -155,7 +157,9 @@ std::expected<Split, OpError> split(topo::Model& model, topo::Body body, const m
     }
     const topo::Body keep[] = {made->split.positive, made->split.negative};
     // The box and both sides were made just now, so every id resolves.
-    if (!model.discard(made->box, keep)) throw InternalFault("a split's scratch box and sides resolve once made");
+    model.free_after(mark, [&](topo::Model& m) {
+        if (!m.discard(made->box, keep)) throw InternalFault("a split's scratch box and sides resolve once made");
+    });
     return std::move(made->split);
 }
 

@@ -2,8 +2,12 @@
 #include "ops/construct/copy_body.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
+#include "math/precision.h"
 #include "ops/construct/thickness.h"
+#include "ops/geometry_error.h"
 #include "platform/fault.h"
 #include "platform/flat_map.h"
 #include "topo/build/body_copy.h"
@@ -93,40 +97,82 @@ private:
     bool finite_ = true;
 };
 
+// Raises every new entity's tolerance of the copy to at least `tolerance`.
+void raise_tolerances(topo::Assembly& assembly, double tolerance) {
+    for (topo::VertexSpec& v : assembly.vertices)
+        if (auto* made = std::get_if<topo::VertexSpec::New>(&v.value))
+            made->tolerance = std::fmax(made->tolerance, tolerance);
+    for (topo::EdgeSpec& e : assembly.edges)
+        if (auto* made = std::get_if<topo::EdgeSpec::New>(&e.value))
+            made->tolerance = std::fmax(made->tolerance, tolerance);
+    for (auto& shell : assembly.shells)
+        for (topo::FaceSpec& f : shell)
+            if (auto* made = std::get_if<topo::FaceSpec::New>(&f.value))
+                made->tolerance = std::fmax(made->tolerance, tolerance);
+}
+
+// One copy inside the call's transaction, its new entities' tolerances raised to at least `raised`
+// (none when 0); none where only the rounding of its coordinates far out broke it there, with
+// that rounding in `rounding`.
+template <class Remap>
+std::expected<std::optional<Made>, OpError> copied(topo::Model& model, topo::Body body, Remap& remap,
+                                                   double tolerance, double raised, BodyKind kind, double& rounding,
+                                                   math::Meter& meter) {
+    Guarded<Remap> guarded(remap);
+    auto [assembly, index] = NORVE_TRY(topo::Assembly::of_body(model, body, guarded));
+    if (!guarded.finite())
+        return std::unexpected(
+            OpError(OpError::Degenerate{InputReason{InputReason::NotFinite{"the copy"}}, {topo::Shape(body)}}));
+    if (raised > 0.0) raise_tolerances(assembly, raised);
+    const double assembled = std::fmax(tolerance, raised);
+    auto [builder, slots] = kind == BodyKind::Sheet
+                                ? NORVE_TRY(topo::Builder::assemble_sheet(model, std::move(assembly), assembled))
+                                : NORVE_TRY(topo::Builder::assemble(model, std::move(assembly), assembled));
+    const topo::Built built = NORVE_TRY(std::move(builder).finish(model, kind));
+    // A motion far out can round a solid flat; a sheet is flat by nature.
+    if (kind == BodyKind::Solid && NORVE_TRY(rounded_flat(model, built.body, tolerance)))
+        return std::unexpected(
+            OpError(OpError::Degenerate{InputReason{InputReason::NoThickness{}}, {topo::Shape(body)}}));
+    if (kind == BodyKind::Solid && !NORVE_TRY(rounding_held(model, built.body, body, tolerance, meter))) {
+        rounding = math::kRelativeZero * farthest_coordinate(model, built.body);
+        return std::nullopt;
+    }
+
+    topo::Provenance provenance;
+    for (const auto& [id, spec] : index.vertices)
+        provenance.add_modified(topo::Vertex{id}, topo::Vertex{entry(built.vertices, at(slots.vertices, spec))});
+    for (const auto& [id, spec] : index.edges)
+        provenance.add_modified(topo::Edge{id}, topo::Edge{entry(built.edges, at(slots.edges, spec))});
+    for (const auto& [id, place] : index.faces)
+        provenance.add_modified(topo::Face{id},
+                                topo::Face{entry(built.faces, at(at(slots.faces, place.first), place.second))});
+    for (const auto& [id, shell] : index.shells)
+        provenance.add_modified(topo::Shell{id}, topo::Shell{at(built.shells, shell)});
+    provenance.add_modified(topo::Body{body.id}, built.body);
+    return Made{built.body, std::move(provenance)};
+}
+
 }  // namespace
 
+// A copy that the rounding far out broke is made again, each try rolled back, at raised tolerances
+// up to the model's maximum; one that not even that holds is refused as needing more.
 template <class Remap>
 std::expected<Made, OpError> copy_body(topo::Model& model, topo::Body body, Remap& remap, double tolerance,
                                        BodyKind kind, math::Meter& meter) {
-    return model.transaction([&]() -> std::expected<Made, OpError> {
-        Guarded<Remap> guarded(remap);
-        auto [assembly, index] = NORVE_TRY(topo::Assembly::of_body(model, body, guarded));
-        if (!guarded.finite())
-            return std::unexpected(
-                OpError(OpError::Degenerate{InputReason{InputReason::NotFinite{"the copy"}}, {topo::Shape(body)}}));
-        auto [builder, slots] = kind == BodyKind::Sheet
-                                    ? NORVE_TRY(topo::Builder::assemble_sheet(model, std::move(assembly), tolerance))
-                                    : NORVE_TRY(topo::Builder::assemble(model, std::move(assembly), tolerance));
-        const topo::Built built = NORVE_TRY(std::move(builder).finish(model, kind));
-        // A motion far out can round a solid flat; a sheet is flat by nature.
-        if (kind == BodyKind::Solid && NORVE_TRY(rounded_flat(model, built.body, tolerance)))
-            return std::unexpected(
-                OpError(OpError::Degenerate{InputReason{InputReason::NoThickness{}}, {topo::Shape(body)}}));
-        if (kind == BodyKind::Solid) NORVE_TRY(rounding_held(model, built.body, body, tolerance, meter));
-
-        topo::Provenance provenance;
-        for (const auto& [id, spec] : index.vertices)
-            provenance.add_modified(topo::Vertex{id}, topo::Vertex{entry(built.vertices, at(slots.vertices, spec))});
-        for (const auto& [id, spec] : index.edges)
-            provenance.add_modified(topo::Edge{id}, topo::Edge{entry(built.edges, at(slots.edges, spec))});
-        for (const auto& [id, place] : index.faces)
-            provenance.add_modified(topo::Face{id},
-                                    topo::Face{entry(built.faces, at(at(slots.faces, place.first), place.second))});
-        for (const auto& [id, shell] : index.shells)
-            provenance.add_modified(topo::Shell{id}, topo::Shell{at(built.shells, shell)});
-        provenance.add_modified(topo::Body{body.id}, built.body);
-        return Made{built.body, std::move(provenance)};
-    });
+    const double most = model.precision().max_tolerance;
+    double rounding = 0.0;
+    for (std::optional<double> raised = 0.0; raised; raised = raised_tolerance(*raised, rounding, most)) {
+        bool broke = false;
+        auto made = model.transaction([&]() -> std::expected<Made, OpError> {
+            std::optional<Made> one =
+                NORVE_TRY(copied(model, body, remap, tolerance, *raised, kind, rounding, meter));
+            if (one) return std::move(*one);
+            broke = true;  // the error only rolls this try back
+            return std::unexpected(OpError(OpError::Tolerance{topo::Shape(body), rounding}));
+        });
+        if (made || !broke) return made;
+    }
+    return std::unexpected(OpError(OpError::Tolerance{topo::Shape(body), past_maximum(rounding, most)}));
 }
 
 template std::expected<Made, OpError> copy_body(topo::Model&, topo::Body, topo::Move&, double, BodyKind,

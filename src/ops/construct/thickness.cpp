@@ -63,15 +63,26 @@ std::expected<bool, OpError> rounded_flat(const topo::Model& model, topo::Body b
     return false;
 }
 
-std::expected<void, OpError> rounding_held(const topo::Model& model, topo::Body made, topo::Body source,
+std::expected<bool, OpError> rounding_held(const topo::Model& model, topo::Body made, topo::Body source,
                                            double tolerance, math::Meter& meter) {
     const double rounding = math::kRelativeZero * farthest_coordinate(model, made);
-    if (rounding <= tolerance) return {};
+    if (rounding <= tolerance) return true;
     // The full check grows with the square of the faces: it runs under the call's meter.
-    if (NORVE_TRY(check::check(model, made, check::Level::Full, meter)).violations.empty()) return {};
-    // A copy is as good as its input: only one the rounding broke is refused.
-    if (!NORVE_TRY(check::check(model, source, check::Level::Full, meter)).violations.empty()) return {};
-    return std::unexpected(OpError(OpError::Tolerance{topo::Shape(source), rounding}));
+    if (NORVE_TRY(check::check(model, made, check::Level::Full, meter)).violations.empty()) return true;
+    return !NORVE_TRY(check::check(model, source, check::Level::Full, meter)).violations.empty();
 }
+
+namespace {
+
+constexpr double kRaise = 8.0;
+
+}  // namespace
+
+std::optional<double> raised_tolerance(double tried, double rounding, double most) {
+    if (!(tried < most)) return std::nullopt;
+    return std::fmin(tried < rounding ? rounding : tried * kRaise, most);
+}
+
+double past_maximum(double rounding, double most) { return std::fmax(rounding, most * kRaise); }
 
 }  // namespace norve::ops

@@ -1,6 +1,7 @@
 // ops/construct/thickness.h
 #pragma once
 #include <expected>
+#include <optional>
 
 #include "math/control.h"
 #include "ops/op_error.h"
@@ -20,12 +21,21 @@ std::expected<void, OpError> thicker_than(double extent, double thinnest);
 // extent that is small before rounding (a sphere's seam is flat) is not this test's to judge.
 std::expected<bool, OpError> rounded_flat(const topo::Model& model, topo::Body body, double thinnest);
 
-// Nothing when the made solid `made` lies near enough the origin that the rounding of its
-// coordinates stays within `tolerance`, or when the full checker passes it there or fails its
-// input `source` too; else that the copy of `source` would need a tolerance of that rounding
-// (2^-49 of its farthest coordinate). The checks run under `meter`.
+// Whether the made solid `made` holds at the tolerances it was built with: true when it lies near
+// enough the origin that the rounding of its coordinates (2^-49 of its farthest) stays within
+// `tolerance`, or when the full checker passes it there or fails its input `source` too (a copy
+// is as good as its input); false when only that rounding broke it. The checks run under `meter`.
 // A rotation or an oblique mirror far out rounds each vertex off its curves and surfaces.
-std::expected<void, OpError> rounding_held(const topo::Model& model, topo::Body made, topo::Body source,
+std::expected<bool, OpError> rounding_held(const topo::Model& model, topo::Body made, topo::Body source,
                                            double tolerance, math::Meter& meter);
+
+// A result far out that the rounding of its coordinates broke at the tolerance `tried` is built
+// again with its entities' tolerances raised to the next rung: the rounding itself, then eight
+// times the rung before, the last one the model's maximum `most`; none once that was tried.
+std::optional<double> raised_tolerance(double tried, double rounding, double most);
+
+// The tolerance a refusal names for a result that even the model's maximum `most` did not hold:
+// the rung after it, or the rounding itself where that is larger.
+double past_maximum(double rounding, double most);
 
 }  // namespace norve::ops

@@ -66,6 +66,8 @@ struct Revolution {
     std::vector<Chain> chains;
     std::vector<std::size_t> chain_order;  // the outer chain first
     math::Tolerance tolerance;
+    // Whether the rounding of the solid's coordinates passes the tolerance it starts with.
+    bool far = false;
 };
 
 // Turns `normal` over when the profile lies on its negative side; refuses a profile whose extent

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "check/check.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "math/periodic.h"
 #include "math/precision.h"
+#include "ops/construct/thickness.h"
 #include "ops/degenerate.h"
 #include "ops/sweep/revolution.h"
 #include "platform/ieee.h"
@@ -258,33 +260,41 @@ double farthest_coordinate(const Loops& loops, const ProfileAxis& axis) {
     return vertex + radius;
 }
 
-// The id the model gives the next body it makes: its smallest free body slot under that slot's
-// generation, else a new slot.
-topo::Shape next_body(const topo::Model& model) {
-    const auto& bodies = model.arena<topo::IdKind::Body>();
-    if (bodies.free().empty()) return topo::Body{topo::BodyId{static_cast<std::uint32_t>(bodies.len()), 0}};
-    const std::uint32_t slot = *bodies.free().begin();
-    return topo::Body{topo::BodyId{slot, bodies.slot(slot)->generation}};
-}
-
-// The build, and where the rounding of the solid's coordinates (2^-49 of the farthest) passes the
-// tolerance its vertices and edges carry, its full check under the call's meter. A build whose
-// geometry query fails there, or whose body the check refuses, would need that rounding as its
-// tolerance, which a revolve does not give it: the result is refused with that value, naming the
-// body the revolve makes (which the refusal rolls back; a revolve has no input body to name).
-std::expected<Made, OpError> built(topo::Model& model, const Revolution& r, double rounding, math::Meter& meter) {
-    const topo::Shape result = next_body(model);
+// One build of the revolution inside the call's transaction and, where the rounding of the
+// solid's coordinates passes the tolerance its vertices and edges were first given, its full
+// check under the call's meter; none where that rounding broke it (the check refuses the body,
+// or a geometry query of the build failed there).
+std::expected<std::optional<Made>, OpError> checked(topo::Model& model, const Revolution& r, double rounding,
+                                                    double tolerance, math::Meter& meter) {
     auto made = build_revolution(model, r, meter);
-    if (!(rounding > r.tolerance.linear)) return made;
+    if (!(rounding > tolerance)) return made;
     if (!made) {
         const auto* internal = made.error().get_if<OpError::Internal>();
-        if (internal && std::holds_alternative<Fault::Geometry>(internal->fault.value))
-            return std::unexpected(OpError(OpError::Tolerance{result, rounding}));
-        return made;
+        if (internal && std::holds_alternative<Fault::Geometry>(internal->fault.value)) return std::nullopt;
+        return std::unexpected(std::move(made.error()));
     }
-    if (!NORVE_TRY(check::check(model, made->body, check::Level::Full, meter)).violations.empty())
-        return std::unexpected(OpError(OpError::Tolerance{topo::Shape(made->body), rounding}));
-    return made;
+    if (!NORVE_TRY(check::check(model, made->body, check::Level::Full, meter)).violations.empty()) return std::nullopt;
+    return std::move(*made);
+}
+
+// The build, made again where the rounding far out broke it, each try rolled back, with the
+// tolerance of its entities (and of its pcurves' fit) raised up to the model's maximum. One that
+// not even that holds is refused naming the profile, since a revolve has no input body and the
+// body it would make is rolled back.
+std::expected<Made, OpError> built(topo::Model& model, Revolution& r, double rounding, math::Meter& meter) {
+    const double tolerance = r.tolerance.linear, most = model.precision().max_tolerance;
+    for (std::optional<double> raised = tolerance; raised; raised = raised_tolerance(*raised, rounding, most)) {
+        r.tolerance.linear = *raised;
+        bool broke = false;
+        auto made = model.transaction([&]() -> std::expected<Made, OpError> {
+            std::optional<Made> one = NORVE_TRY(checked(model, r, rounding, tolerance, meter));
+            if (one) return std::move(*one);
+            broke = true;  // the error only rolls this try back
+            return std::unexpected(OpError(OpError::Tolerance{{}, rounding, "profile"}));
+        });
+        if (made || !broke) return made;
+    }
+    return std::unexpected(OpError(OpError::Tolerance{{}, past_maximum(rounding, most), "profile"}));
 }
 
 }  // namespace
@@ -315,7 +325,7 @@ std::expected<Made, OpError> revolve(topo::Model& model, const geom::region::Pro
     const math::Frame frame = NORVE_TRY(math::Frame::make(on_plane.origin(), on_plane.direction(), towards));
 
     Revolution r{profile, std::move(loops), in_plane, on_plane, frame, math::Isometry::identity(), 0.0, full_turn,
-                 false, {}, {}, {}, {}, {}, {}, tolerance};
+                 false, {}, {}, {}, {}, {}, {}, tolerance, false};
     r.sweep = full_turn ? math::kTwoPi : angle;
     r.sweeps_along_normal = plane.z().dot(frame.y()) > 0.0;
     const double theta = full_turn ? kPi : angle / 2;
@@ -326,7 +336,8 @@ std::expected<Made, OpError> revolve(topo::Model& model, const geom::region::Pro
     NORVE_TRY(tables(r));
     NORVE_TRY(chains(r));
     const double rounding = math::kRelativeZero * farthest_coordinate(r.loops, r.in_plane);
-    return model.transaction([&]() { return built(model, r, rounding, meter); });
+    r.far = rounding > tolerance.linear;
+    return built(model, r, rounding, meter);
 }
 
 }  // namespace norve::ops::sweep

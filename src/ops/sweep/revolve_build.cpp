@@ -2,13 +2,17 @@
 // edges (start, end, rise circles and degenerate pole edges), caps, side faces and shells, one
 // `Assembly` whose specs stand in the same order as their role lists.
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
+#include <vector>
 #include <tuple>
 #include <utility>
 
 #include "geom/curve.h"
 #include "geom/pcurve/pcurve.h"
 #include "math/interval.h"
+#include "math/periodic.h"
 #include "ops/sweep/revolution.h"
 #include "ops/sweep/sweep_faces.h"
 #include "platform/boxed.h"
@@ -45,6 +49,19 @@ Vec3 axis_of(const geom::Surface& surface) {
             else return {};
         },
         static_cast<const geom::Surface::variant&>(surface));
+}
+
+// `c` turned by `angle` about its plane's origin, for a line or a circle; none for another kind.
+std::optional<geom::Curve2> rotated(const geom::Curve2& c, double angle) {
+    const double cs = std::cos(angle), sn = std::sin(angle);
+    const auto turn = [&](Vec2 p) { return Vec2{cs * p.x - sn * p.y, sn * p.x + cs * p.y}; };
+    if (const auto* line = c.get_if<geom::Line2>()) return geom::Curve2(geom::Line2{turn(line->origin), turn(line->direction)});
+    if (const auto* circle = c.get_if<geom::Circle2>()) {
+        const auto frame = math::Frame2::from_orthonormal(turn(circle->frame.origin()), turn(circle->frame.x()),
+                                                          turn(circle->frame.y()));
+        if (frame) return geom::Curve2(geom::Circle2{*frame, circle->radius});
+    }
+    return std::nullopt;
 }
 
 class RevolveBuild {
@@ -212,6 +229,32 @@ private:
         return std::move(*pcurve);
     }
 
+    // Far from the origin, the end edge's pcurve on a side surface read off the start edge's
+    // (`bottom`), since the side turns about the axis: a surface of revolution's u runs with the
+    // turn or against it (the start's pcurve moved along u by the sweep, or by a period less it),
+    // a plane across the axis turns its (u, v) about its origin on the axis. Fitted to the end
+    // curve's far coordinates, the pcurve misses the rise pcurves' ends by their rounding (a ring
+    // turned 1e10 out by 3e-7 in (u, v), past the parametric tolerance). `fitted` chooses among
+    // them, and is kept where none lies clearly nearest it.
+    geom::Curve2 turned(const geom::Curve2& bottom, geom::Curve2 fitted, const geom::Surface& surface, double t0,
+                        double t1) const {
+        std::vector<geom::Curve2> candidates;
+        if (geom::holds<geom::Plane>(surface)) {
+            for (const double angle : {r_.sweep, -r_.sweep})
+                if (auto c = rotated(bottom, angle)) candidates.push_back(std::move(*c));
+        } else {
+            for (const double shift : {r_.sweep, -r_.sweep, math::kTwoPi - r_.sweep, r_.sweep - math::kTwoPi})
+                candidates.push_back(bottom.translated({shift, 0.0}));
+        }
+        const auto miss = [&](const geom::Curve2& c) {
+            return (c.point(t0) - fitted.point(t0)).norm() + (c.point(t1) - fitted.point(t1)).norm();
+        };
+        std::sort(candidates.begin(), candidates.end(),
+                  [&](const geom::Curve2& a, const geom::Curve2& b) { return miss(a) < miss(b); });
+        if (candidates.size() < 2 || !(4.0 * miss(candidates[0]) < miss(candidates[1]))) return fitted;
+        return std::move(candidates[0]);
+    }
+
     // The pcurve of a degenerate use: the pole's line of constant v, run the way u follows the turn.
     geom::Curve2 pole_line(const geom::Surface& surface, double v) const {
         const double s = axis_of(surface).dot(r_.axis.direction()) < 0.0 ? -1.0 : 1.0;
@@ -237,7 +280,9 @@ private:
         }
         if (!r_.full_turn) {
             if (!end_curve_[l][k]) return std::unexpected(OpError::not_found("an end edge's curve"));
-            uses.push_back({NORVE_TRY(on(*end_curve_[l][k], e.t0, e.t1, surface)), *end_edge_[l][k], e.t0, e.t1, true});
+            geom::Curve2 end = NORVE_TRY(on(*end_curve_[l][k], e.t0, e.t1, surface));
+            if (r_.far) end = turned(bottom, std::move(end), surface, e.t0, e.t1);
+            uses.push_back({std::move(end), *end_edge_[l][k], e.t0, e.t1, true});
         } else if (start_edge_[l][k]) {
             uses.push_back({bottom, *start_edge_[l][k], e.t0, e.t1, true});
         }

@@ -140,7 +140,8 @@ Mapped op_error(const ops::OpError& error) {
             },
             [&](const E::Tolerance& e) {
                 Mapped m(Class::OpToleranceError, std::move(message));
-                m.entity("entity", e.entity);
+                if (e.argument.empty()) m.entity("entity", e.entity);
+                else m.none("entity");
                 m.number("wanted", e.wanted);
                 return m;
             },

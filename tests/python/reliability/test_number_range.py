@@ -35,6 +35,9 @@ def unit_box(m):
 
 NO_THICKNESS = (norve.OpDegenerateError, "the result has no thickness")
 TOLERANCE = (norve.OpToleranceError, "above the model's maximum")
+# A revolve has no input body to name, and the body it would make is rolled back: it names the profile.
+PROFILE_TOLERANCE = (norve.OpToleranceError, r"^the profile would need tolerance \S+, above the model's maximum$")
+MAX_TOLERANCE = 0.01  # the default model's
 SHELLS_TOUCH = (norve.OpDegenerateError, "the result's shells would touch along an edge or at a vertex")
 
 # Each construction on both sides of where its result stops being representable: None for a
@@ -42,9 +45,9 @@ SHELLS_TOUCH = (norve.OpDegenerateError, "the result's shells would touch along 
 # no thicker than the tolerance is refused; one whose thinnest extent the rounding of its largest
 # (2^-49 of it) reaches is refused only where the full check of the built body fails (large
 # bodies pass it: faces meeting along their shared edge far out meet it within the rounding of
-# their coordinates); a revolve whose coordinates' rounding passes the tolerance likewise; the edge
-# of a copy where a rotation or an oblique mirror rounds its vertices off
-# their curves.
+# their coordinates). A revolve or a copy whose coordinates' rounding passes the tolerance and
+# breaks the body (a rotation or an oblique mirror rounds its vertices off their curves) is made
+# again with its entities' tolerances raised, up to the model's maximum, and refused only past it.
 CASES = [
     ("unit square swept 1e14", lambda m, box: m.extrude(square(), (0, 0, 1), 1e14), None),
     ("unit square swept 1e15", lambda m, box: m.extrude(square(), (0, 0, 1), 1e15), None),
@@ -72,10 +75,12 @@ CASES = [
      SHELLS_TOUCH),
     ("ring turned 1e8 out", lambda m, box: far_ring(m, 1e8, 1.0), None),
     ("ring turned fully 1e9 out", lambda m, box: far_ring(m, 1e9, 2 * math.pi), None),
-    ("ring turned 1e9 out", lambda m, box: far_ring(m, 1e9, 1.0), TOLERANCE),
-    ("ring turned fully 1e10 out", lambda m, box: far_ring(m, 1e10, 2 * math.pi), TOLERANCE),
-    ("ring turned 1e12 out", lambda m, box: far_ring(m, 1e12, 1.0), TOLERANCE),
-    ("ring turned 1e15 out", lambda m, box: far_ring(m, 1e15, 1.0), TOLERANCE),
+    ("ring turned 1e9 out", lambda m, box: far_ring(m, 1e9, 1.0), None),
+    ("ring turned fully 1e10 out", lambda m, box: far_ring(m, 1e10, 2 * math.pi), None),
+    ("ring turned 1e12 out", lambda m, box: far_ring(m, 1e12, 1.0), None),
+    ("ring turned 1e13 out", lambda m, box: far_ring(m, 1e13, 1.0), None),
+    ("ring turned 1e15 out", lambda m, box: far_ring(m, 1e15, 1.0), PROFILE_TOLERANCE),
+    ("ring turned fully 1e15 out", lambda m, box: far_ring(m, 1e15, 2 * math.pi), PROFILE_TOLERANCE),
     ("turned and moved 1e15", lambda m, box: m.transform(box, translation=(1e15,) * 3, axis=(1, 1, 1), angle=1.0),
      None),
     ("turned and moved 1e16", lambda m, box: m.transform(box, translation=(1e16,) * 3, axis=(1, 1, 1), angle=1.0),
@@ -83,7 +88,18 @@ CASES = [
     ("turned about z and moved 1e16",
      lambda m, box: m.transform(box, translation=(1e16,) * 3, axis=(0, 0, 1), angle=0.7), NO_THICKNESS),
     ("mirrored square to the plane", lambda m, box: m.mirror(box, (1e6, 1e6, 1e6), (1, 2, 3)), None),
+    ("mirrored obliquely 1e8 out", lambda m, box: m.mirror(box, (1e8, 1e8, 1e8), (1, 2, 3)), None),
+    ("mirrored obliquely 1e13 out", lambda m, box: m.mirror(box, (1e13, 1e13, 1e13), (1, 2, 3)), None),
     ("mirrored obliquely 1e14 out", lambda m, box: m.mirror(box, (1e14, 1e14, 1e14), (1, 2, 3)), TOLERANCE),
+    ("turned and moved 1e12", lambda m, box: m.transform(box, translation=(1e12,) * 3, axis=(1, 1, 1), angle=1.0),
+     None),
+    ("cylinder turned and moved 1e10",
+     lambda m, box: m.transform(m.primitive_cylinder((0, 0, 0), (0, 0, 1), 1, 2)[0], translation=(1e10,) * 3,
+                                axis=(1, 1, 1), angle=1.0), None),
+    ("unit cylinder 1e16 high", lambda m, box: m.primitive_cylinder((0, 0, 0), (0, 0, 1), 1, 1e16), None),
+    ("unit cylinder 1e300 high", lambda m, box: m.primitive_cylinder((0, 0, 0), (0, 0, 1), 1, 1e300), NO_THICKNESS),
+    ("cylinder of radius 1e15, 1 high", lambda m, box: m.primitive_cylinder((0, 0, 0), (0, 0, 1), 1e15, 1),
+     NO_THICKNESS),
 ]
 
 
@@ -97,9 +113,13 @@ def test_constructions_at_the_range_edges_make_checked_bodies_or_refuse(name, ma
         assert m.check(body, "full").ok, name
         return
     cls, text = refusal
-    with pytest.raises(cls, match=text):
+    with pytest.raises(cls, match=text) as raised:
         make(m, box)
     assert m.to_native() == before
+    if cls is norve.OpToleranceError:
+        # Said only where the tolerance wanted is past the maximum, naming an input the caller has.
+        assert raised.value.wanted > MAX_TOLERANCE, name
+        assert raised.value.entity in (box, None), name
 
 
 # A copy far out is checked in full, which the copy's own ticks (one per face of the box) do not
