@@ -8,12 +8,17 @@
 // The model's members are instantiated here from the header this file is compiled with, over a
 // geometry type of this file's own, so that the same source times the frees before and after a
 // change of topo/model.h (compiled once against each header) without rebuilding the library.
-// CPU per call, best of 3 interleaved rounds pinned to one core (load about 20 of 8):
-//   retain of half   before (frees made the copy's indices private first)  ... ms
-//                    after                                                  ... ms
-//   discard of one   before (freed in place)                                ... ms
-//                    after (freed on a copy)                                ... ms
+// CPU per call, 3 interleaved rounds pinned to one core, the steady heap below (load about 23
+// of 8; without it the heap's trimming moved either side by 5 ms):
+//   retain of half   before (the copy's indices made private first)  21.9 / 22.1 / 22.9 ms
+//                    after                                            20.5 / 22.3 / 22.3 ms
+//   discard of one   before (freed in place)                          15.9 / 16.5 / 17.2 ms
+//                    after (freed on a copy)                          15.3 / 16.2 / 16.4 ms
+// Rebuilding the indices is most of either; the private copy it spares cost little more than the
+// noise, and it no longer holds a second set of lists at the peak. Freeing on a copy costs the
+// chunks it writes, which discard's few frees keep small.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <optional>
 #include <stdexcept>
@@ -25,6 +30,12 @@
 namespace {
 
 using namespace norve;
+
+// The same fixed heap as the boolean benchmark, so that the heap's trimming between runs does not
+// weigh on one side.
+[[maybe_unused]] const bool kSteadyHeap = [] {
+    return mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 32 << 20) == 1;
+}();
 
 struct Geometry : topo::StoredGeometry {};
 using Timed = topo::BasicModel<Geometry>;
