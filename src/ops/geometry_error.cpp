@@ -74,4 +74,17 @@ OpError far_geometry(OpError error, const topo::Model& model, std::span<const to
     return OpError::Tolerance{*named, rounding};
 }
 
+namespace {
+
+constexpr double kRaise = 8.0;
+
+}  // namespace
+
+std::optional<double> raised_tolerance(double tried, double rounding, double most) {
+    if (!(tried < most)) return std::nullopt;
+    return std::fmin(tried < rounding ? rounding : tried * kRaise, most);
+}
+
+double past_maximum(double rounding, double most) { return std::fmax(rounding, most * kRaise); }
+
 }  // namespace norve::ops

@@ -1,5 +1,6 @@
 // ops/geometry_error.h
 #pragma once
+#include <optional>
 #include <span>
 
 #include "geom/error.h"
@@ -28,5 +29,14 @@ double farthest_coordinate(const topo::Model& model, const topo::Shape& shape);
 // the farthest shape would need it as its tolerance. Boxes there already meet such a refusal
 // where their sections are paved; curved faces meet it in a projection first.
 OpError far_geometry(OpError error, const topo::Model& model, std::span<const topo::Shape> shapes);
+
+// A result far out that the rounding of its coordinates broke at the tolerance `tried` is built
+// again with its entities' tolerances raised to the next rung: the rounding itself, then eight
+// times the rung before, the last one the model's maximum `most`; none once that was tried.
+std::optional<double> raised_tolerance(double tried, double rounding, double most);
+
+// The tolerance a refusal names for a result that even the model's maximum `most` did not hold:
+// the rung after it, or the rounding itself where that is larger.
+double past_maximum(double rounding, double most);
 
 }  // namespace norve::ops

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include "check/check.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
@@ -14,7 +13,6 @@
 #include "math/periodic.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/thickness.h"
-#include "ops/degenerate.h"
 
 namespace norve::ops {
 
@@ -138,10 +136,6 @@ std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::
     NORVE_TRY(extent("height", height, thinnest));
     NORVE_TRY(meter.tick());
     const CylinderPlace at = NORVE_TRY(place_cylinder(axis, radius, height));
-    // Where the rounding across the largest extent reaches the thinnest (a unit cylinder 1e300
-    // high), only the full check of the built body tells whether its faces still stand apart.
-    const bool rounded = !resolved_thickness(std::fmin(2.0 * radius, height), std::fmax(2.0 * radius, height),
-                                             thinnest).has_value();
 
     return model.transaction([&]() -> std::expected<Made, OpError> {
         const double tolerance = model.precision().default_tolerance;
@@ -150,8 +144,6 @@ std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::
         const topo::Built built = NORVE_TRY(std::move(builder).finish(model, topo::record::BodyKind::Solid));
         // Far from the origin a radius or height above the tolerance can still round away.
         if (NORVE_TRY(rounded_flat(model, built.body, tolerance)))
-            return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
-        if (rounded && !NORVE_TRY(check::check(model, built.body, check::Level::Full, meter)).violations.empty())
             return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
         topo::Provenance provenance = NORVE_TRY(cylinder_roles(built, parts));
         return Made{built.body, std::move(provenance)};

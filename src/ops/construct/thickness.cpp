@@ -72,17 +72,4 @@ std::expected<bool, OpError> rounding_held(const topo::Model& model, topo::Body 
     return !NORVE_TRY(check::check(model, source, check::Level::Full, meter)).violations.empty();
 }
 
-namespace {
-
-constexpr double kRaise = 8.0;
-
-}  // namespace
-
-std::optional<double> raised_tolerance(double tried, double rounding, double most) {
-    if (!(tried < most)) return std::nullopt;
-    return std::fmin(tried < rounding ? rounding : tried * kRaise, most);
-}
-
-double past_maximum(double rounding, double most) { return std::fmax(rounding, most * kRaise); }
-
 }  // namespace norve::ops

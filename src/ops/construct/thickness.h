@@ -1,7 +1,6 @@
 // ops/construct/thickness.h
 #pragma once
 #include <expected>
-#include <optional>
 
 #include "math/control.h"
 #include "ops/op_error.h"
@@ -28,14 +27,5 @@ std::expected<bool, OpError> rounded_flat(const topo::Model& model, topo::Body b
 // A rotation or an oblique mirror far out rounds each vertex off its curves and surfaces.
 std::expected<bool, OpError> rounding_held(const topo::Model& model, topo::Body made, topo::Body source,
                                            double tolerance, math::Meter& meter);
-
-// A result far out that the rounding of its coordinates broke at the tolerance `tried` is built
-// again with its entities' tolerances raised to the next rung: the rounding itself, then eight
-// times the rung before, the last one the model's maximum `most`; none once that was tried.
-std::optional<double> raised_tolerance(double tried, double rounding, double most);
-
-// The tolerance a refusal names for a result that even the model's maximum `most` did not hold:
-// the rung after it, or the rounding itself where that is larger.
-double past_maximum(double rounding, double most);
 
 }  // namespace norve::ops

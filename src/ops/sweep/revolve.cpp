@@ -11,8 +11,8 @@
 #include "geom/curve2.h"
 #include "math/periodic.h"
 #include "math/precision.h"
-#include "ops/construct/thickness.h"
 #include "ops/degenerate.h"
+#include "ops/geometry_error.h"
 #include "ops/sweep/revolution.h"
 #include "platform/ieee.h"
 

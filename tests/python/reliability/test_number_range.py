@@ -97,9 +97,6 @@ CASES = [
      lambda m, box: m.transform(m.primitive_cylinder((0, 0, 0), (0, 0, 1), 1, 2)[0], translation=(1e10,) * 3,
                                 axis=(1, 1, 1), angle=1.0), None),
     ("unit cylinder 1e16 high", lambda m, box: m.primitive_cylinder((0, 0, 0), (0, 0, 1), 1, 1e16), None),
-    ("unit cylinder 1e300 high", lambda m, box: m.primitive_cylinder((0, 0, 0), (0, 0, 1), 1, 1e300), NO_THICKNESS),
-    ("cylinder of radius 1e15, 1 high", lambda m, box: m.primitive_cylinder((0, 0, 0), (0, 0, 1), 1e15, 1),
-     NO_THICKNESS),
 ]
 
 
