@@ -22,6 +22,7 @@
 #include "platform/small_list.h"
 #include "platform/try.h"
 #include "topo/arena.h"
+#include "topo/derived.h"
 #include "topo/entity.h"
 #include "topo/error.h"
 #include "topo/geometry_store.h"
@@ -63,7 +64,8 @@ bool is_consistent(const math::Precision& p);
 
 // The kernel's store of one model: the topology records and the geometry values they name, each
 // in its own slot arena and reached only by typed ids, the incidence indices derived from them,
-// and the precision fixed when the model was made. Copying (`clone`) shares every chunk and the
+// the precision fixed when the model was made, and what reads keep of the records until the
+// next write (`derived`). Copying (`clone`) shares every chunk and the
 // indices block; the first write to either in one model copies it for that model only.
 // Slots are freed only outside transactions (`retain`, `discard`); inside one everything only
 // pushes, so a failed edit rolls back exactly and the next edit gets the same ids again.
@@ -135,6 +137,8 @@ public:
         return listed<FaceShells>(id, indices_->face_shells, arena<IdKind::Shell>());
     }
     const Indices& indices() const { return *indices_; }
+    // What reads keep of the records until the model is next written (topo/derived.h).
+    const Derived& derived() const { return derived_; }
 
     // The arenas, read only (slot iteration for the serial form, counts).
     template <IdKind K>
@@ -327,7 +331,10 @@ private:
     }
 
     template <IdKind K>
-    Arena<Value<K>>& writable_arena() { return std::get<static_cast<std::size_t>(K)>(arenas_); }
+    Arena<Value<K>>& writable_arena() {
+        derived_.forget();
+        return std::get<static_cast<std::size_t>(K)>(arenas_);
+    }
 
     template <IdKind K>
     Id<K> pushed(Value<K> v) {
@@ -336,6 +343,7 @@ private:
     }
 
     Indices& writable_indices() {
+        derived_.forget();
         if (indices_.use_count() != 1) indices_ = std::make_shared<Indices>(*indices_);
         // The count is read relaxed: order the caller's writes after the reads of a clone on
         // another thread that has just dropped its share.
@@ -384,12 +392,14 @@ private:
     std::shared_ptr<Indices> indices_;
     math::Precision precision_;
     OpenTransactions open_;
+    Derived derived_;  // forgotten by every write, empty in a copy
 };
 
 // ---- upkeep and undo ----
 
 template <class G>
 void BasicModel<G>::rebuild_indices() {
+    derived_.forget();
     auto ix = std::make_shared<Indices>();
     fill_indices(*ix, arena<IdKind::Vertex>(), arena<IdKind::Edge>(), arena<IdKind::Face>(), arena<IdKind::Shell>());
     indices_ = std::move(ix);

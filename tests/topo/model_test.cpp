@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <expected>
 #include <functional>
 #include <limits>
 #include <string>
@@ -340,6 +342,55 @@ TEST(Model, CloneSharesUntilEitherWrites) {
         return 0;
     });
     EXPECT_EQ(TestModel().clone().lengths(), Lengths{});
+}
+
+// What reads keep is made once and then handed out until the next write, whichever it is (a
+// push, a free, a rollback, a copy assigned over the model); a failed make keeps nothing, a copy
+// starts with nothing kept, and past the limit the kept values are forgotten before the next.
+TEST(Model, KeptReadsLastUntilTheNextWrite) {
+    TestModel m;
+    const Square s = push_square(m);
+    int made = 0;
+    const auto make = [&]() -> std::expected<int, NotFound> { return ++made; };
+    const auto kept = [&](const TestModel& model, std::uint64_t bits = 0) {
+        return **model.derived().kept<int>(s.body, bits, make);
+    };
+    EXPECT_EQ(kept(m), 1);
+    EXPECT_EQ(kept(m), 1);
+    EXPECT_EQ(kept(m, 1), 2);  // another number is another value
+    const TestModel copy = m.clone();
+    EXPECT_EQ(copy.derived().size(), 0u);
+    EXPECT_EQ(kept(copy), 3);
+    EXPECT_EQ(kept(m), 1);
+    const auto failed = m.derived().kept<double>(
+        s.body, 0, [&] { return std::expected<double, NotFound>(std::unexpected(NotFound{s.body})); });
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(m.derived().size(), 2u);
+
+    const std::function<void(TestModel&)> writes[] = {
+        [](TestModel& t) { t.push_vertex(vertex_at(9)); },
+        [&](TestModel& t) { ASSERT_TRUE(t.free_slot<IdKind::Vertex>(t.lengths()[IdKind::Vertex].len - 1)); },
+        [&](TestModel& t) {
+            (void)t.transaction([&]() -> std::expected<int, NotFound> {
+                push_square(t);
+                kept(t);  // kept inside the edit, and undone with it
+                return std::unexpected(NotFound{s.body});
+            });
+        },
+        [](TestModel& t) { t = t.clone(); },
+    };
+    for (const auto& write : writes) {
+        const int before = kept(m);
+        write(m);
+        EXPECT_EQ(m.derived().size(), 0u);
+        EXPECT_EQ(kept(m), made);
+        EXPECT_GT(made, before);
+    }
+    ASSERT_EQ(m.derived().size(), 1u);
+    for (std::uint64_t bits = 1; bits < Derived::kLimit; ++bits) kept(m, 100 + bits);
+    EXPECT_EQ(m.derived().size(), Derived::kLimit);
+    kept(m, 99);
+    EXPECT_EQ(m.derived().size(), 1u);
 }
 
 TEST(Model, CopiedBodyRecordsStaySeparate) {

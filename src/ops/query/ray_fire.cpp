@@ -5,6 +5,9 @@
 #include <cmath>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -18,6 +21,7 @@
 #include "platform/fault.h"
 #include "platform/ieee.h"
 #include "platform/try.h"
+#include "topo/derived.h"
 #include "topo/held.h"
 #include "topo/walk.h"
 
@@ -58,21 +62,33 @@ std::expected<double, OpError> merge_tolerance(const topo::Model& model, const F
     return tau;
 }
 
-// A face's outline at the model's parametric tolerance, or why it could not be built.
-using BuiltOutline = std::expected<check::FaceOutline, topo::NotFound>;
+// A face's domain at the model's parametric tolerance, or why it could not be built.
+using BuiltDomain = std::expected<check::FaceDomain, topo::NotFound>;
+
+// A face's domain, made when a ray first reaches the face, whichever thread asks first; its side
+// index is made when a hit is first placed in it (`FaceDomain::index`, once as well).
+class KeptDomain {
+public:
+    const BuiltDomain& of(const topo::Model& model, topo::FaceId face) const {
+        std::call_once(once_, [&] {
+            domain_.emplace(check::FaceDomain::of(model, face, model.precision().parametric_tolerance));
+        });
+        return *domain_;
+    }
+
+private:
+    mutable std::once_flag once_;
+    mutable std::optional<BuiltDomain> domain_;
+};
 
 // A face of the body: the box that placed it in the tree (its outline's, or one holding it, found
-// without chording), its outline once built, and its domain once the ray has reached it.
+// without chording), and its domain, kept with the body's other reads.
 struct BodyFace {
     std::optional<math::Aabb> placed;
     bool enclosing = false;  // `placed` holds the outline's box rather than being it
-    std::optional<BuiltOutline> outline;
-    std::optional<check::FaceDomain> domain;
+    const KeptDomain* domain = nullptr;
 
-    const BuiltOutline& built(const topo::Model& model, topo::FaceId face) {
-        if (!outline) outline.emplace(check::FaceOutline::of(model, face, model.precision().parametric_tolerance));
-        return *outline;
-    }
+    const BuiltDomain& built(const topo::Model& model, topo::FaceId face) const { return domain->of(model, face); }
 };
 
 // The body's faces, ascending. A face whose box can be bounded without chording its loops is
@@ -92,18 +108,48 @@ struct BodyFaces {
     }
 };
 
+// What a ray fire reads of a body whatever the ray: its face uses, the merge tolerance, each
+// face's enclosing box (none where it cannot be found without chording) and the domains of the
+// faces rays have reached, in the uses' order. The model keeps it until it is next written
+// (topo/derived.h), so that ray after ray at a body that has not changed reads them once: the
+// boxes of a plate's faces read every hole's curves, and were most of a ray's time.
+struct BodyRead {
+    FaceUses uses;
+    double tau = 0.0;
+    std::vector<std::optional<math::Aabb>> enclosing;
+    std::unique_ptr<KeptDomain[]> domains;
+};
+
+std::expected<std::shared_ptr<const BodyRead>, OpError> body_read(const topo::Model& model, topo::Body body) {
+    // The uses' orientations follow the body's: each orientation is kept apart.
+    const auto orientation = static_cast<std::uint64_t>(body.orientation == topo::Orientation::Reversed);
+    return model.derived().kept<BodyRead>(body.id, orientation, [&]() -> std::expected<BodyRead, OpError> {
+        FaceUses uses = NORVE_TRY(face_uses(model, body));
+        const double tau = NORVE_TRY(merge_tolerance(model, uses));
+        const double tolerance = model.precision().parametric_tolerance;
+        std::vector<std::optional<math::Aabb>> enclosing;
+        enclosing.reserve(uses.size());
+        for (const auto& [face, use] : uses)
+            enclosing.push_back(check::FaceOutline::enclosing_bounds(model, face, tolerance));
+        auto domains = std::make_unique<KeptDomain[]>(uses.size());
+        return BodyRead{std::move(uses), tau, std::move(enclosing), std::move(domains)};
+    });
+}
+
 // The faces are the body's face uses: the same faces as its closure's, since every shell and face
 // of the uses resolved when the merge tolerance was read.
-BodyFaces body_faces(const topo::Model& model, const FaceUses& uses, bool eager) {
-    const double tolerance = model.precision().parametric_tolerance;
+BodyFaces body_faces(const topo::Model& model, const BodyRead& read, bool eager) {
     BodyFaces out;
-    out.faces.reserve(uses.size());
-    for (const auto& [face, orientation] : uses) {
+    out.faces.reserve(read.uses.size());
+    std::size_t at = 0;
+    for (const auto& [face, orientation] : read.uses) {
         BodyFace& made = out.faces.emplace_back(face, BodyFace{}).second;
-        if (!eager) made.placed = check::FaceOutline::enclosing_bounds(model, face, tolerance);
+        made.domain = &read.domains[at];
+        if (!eager) made.placed = read.enclosing[at];
+        ++at;
         made.enclosing = made.placed.has_value();
         if (!made.enclosing) {
-            const BuiltOutline& built = made.built(model, face);
+            const BuiltDomain& built = made.built(model, face);
             made.placed = built ? built->bounds() : std::nullopt;
         }
     }
@@ -148,7 +194,7 @@ public:
                 push({t, id});
                 continue;
             }
-            const BuiltOutline& built = face.built(model_, id);
+            const BuiltDomain& built = face.built(model_, id);
             if (!built || !built->bounds() || !within(*built->bounds(), *face.placed)) return std::unexpected(false);
             if (const auto entered = check::FaceTree::enters(*built->bounds(), origin_, unit_, t_min_, platform::kInf))
                 push({*entered, id});
@@ -196,24 +242,16 @@ private:
     std::vector<Entry> pending_;  // a heap: the earliest entry at the front
 };
 
-// The face's domain, indexed from its outline when first asked for; the outline's failure when it
-// could not be built.
-std::expected<const check::FaceDomain*, topo::NotFound> domain_of(const topo::Model& model, topo::FaceId id,
-                                                                  BodyFace& face) {
-    const BuiltOutline& built = face.built(model, id);
-    if (!built) return std::unexpected(built.error());
-    if (!face.domain) face.domain.emplace(*built);
-    return &*face.domain;
-}
-
 // The candidates one face gives the ray: its hits at t ≥ −tolerance that its domain does not
 // place outside, each on its boundary entity or the face.
-std::expected<void, OpError> face_candidates(const topo::Model& model, topo::Face face, BodyFace& built,
+std::expected<void, OpError> face_candidates(const topo::Model& model, topo::Face face, const BodyFace& built,
                                              const geom::Curve& ray, Vec3 origin, Vec3 direction,
                                              std::vector<Candidate>& out) {
     const topo::record::Face* record = NORVE_TRY(model.face(face.id));
     const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(record->surface));
-    const check::FaceDomain& domain = *NORVE_TRY(domain_of(model, face.id, built));
+    const BuiltDomain& found = built.built(model, face.id);
+    if (!found) return std::unexpected(found.error());
+    const check::FaceDomain& domain = *found;
     const double tolerance = record->tolerance;
     const double angular = model.precision().angular_tolerance;
     math::Meter unlimited;
@@ -339,13 +377,14 @@ std::expected<std::vector<RayHit>, OpError> fire(const topo::Model& model, topo:
     const Vec3 unit = unit_direction(direction, length_squared);
     const geom::Curve ray = geom::Line{origin, unit};
 
-    const FaceUses uses = NORVE_TRY(face_uses(model, body));
-    const double tau = NORVE_TRY(merge_tolerance(model, uses));
+    const std::shared_ptr<const BodyRead> read = NORVE_TRY(body_read(model, body));
+    const FaceUses& uses = read->uses;
+    const double tau = read->tau;
     // The chorded circles of equal holes share their sample tables.
     const geom::region::ChordMemo::Scope memo;
     std::vector<Candidate> candidates;
     for (const bool eager : {!lazy, true}) {
-        BodyFaces faces = body_faces(model, uses, eager);
+        BodyFaces faces = body_faces(model, *read, eager);
         Entries entries(model, faces, origin, unit, -tau);
         candidates.clear();
         bool kept = true;

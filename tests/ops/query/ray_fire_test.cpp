@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <expected>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -397,6 +398,32 @@ TEST(RayFire, RaysThroughAPlateWithHolesMeetEveryWallInOrder) {
             EXPECT_EQ(nearest[0], hits->front()) << c.name;
         }
     }
+}
+
+// What a ray fire keeps of a body between rays goes with the next write: a box built in an edit
+// that is rolled back leaves its ids to the cylinder built next, which the rays then meet, with
+// its own three faces rather than the box's six.
+TEST(RayFire, WhatARayKeepsOfABodyGoesWithTheNextWrite) {
+    topo::Model model;
+    const Vec3 origin{-5, 0.5, 1}, along{1, 0, 0};
+    std::optional<topo::Body> box;
+    const auto undone = model.transaction([&]() -> std::expected<void, OpError> {
+        box = testing::made_box(model, {0, 0, 0}, {4, 3, 2}).body;
+        const auto hits = ray_fire(model, *box, origin, along, true).value();
+        EXPECT_EQ(hits.size(), 2u);
+        EXPECT_EQ(ray_fire(model, *box, origin, along, true).value(), hits);
+        return std::unexpected(ray_fire(model, *box, origin, {0, 0, 0}, true).error());
+    });
+    ASSERT_FALSE(undone);
+    const Made cylinder = testing::made_cylinder(model, {0, 0, 0}, 1, 2);
+    ASSERT_EQ(cylinder.body.id, box->id);
+    const auto hits = ray_fire(model, cylinder.body, origin, along, true);
+    ASSERT_TRUE(hits) << hits.error().message();
+    ASSERT_EQ(hits->size(), 2u);
+    const double w = std::sqrt(1 - 0.25);
+    EXPECT_NEAR((*hits)[0].t, 5 - w, 1e-12);
+    EXPECT_NEAR((*hits)[1].t, 5 + w, 1e-12);
+    EXPECT_EQ(*hits, ray_fire_outlined(model, cylinder.body, origin, along, true).value());
 }
 
 // Rays at a body from a ring of origins around its box, each aimed at a point of a grid inside
