@@ -48,6 +48,20 @@ reaches it. What is left: of a ray, still every face's enclosing box (each edge 
 read once, a whole cylinder bounded without its sinusoids); of the distance, the plate's top face
 chorded with its 100 holes (it is the face at the least distance) and the circle pairs under the
 cylinder.
+
+Then every row, main and this build in turn, three rounds of seven at load 20-24 of 8 (the last
+round of this build in a burst of load that slowed every row): 100 rays 12.9, 13.0, 11.6 to 4.5,
+5.4, 8.0; full check of the plate 43.3, 38.5, 36.2 to 33.3, 34.4, 49.0; extrude with two holes
+0.18, 0.15, 0.13 to 0.14, 0.12, 0.21; plate to cylinder 12.9, 11.9, 8.8 to 8.6, 10.7, 16.0; the
+bolt circle's `cut_many` 23.4, 19.1, 17.1 to 17.1, 18.8, 30.5 and its full check 32.4, 27.8, 26.6
+to 27.9, 25.0, 38.4; interference of the overlapping boxes 1.01, 0.80, 0.80 to 0.73, 0.73, 0.69
+and of the touching ones 1.98, 2.09, 1.40 to 1.86, 1.94, 2.02. A ray fire now keeps what it reads
+of the body whatever the ray (the face uses, the merge tolerance, every face's enclosing box and
+the domains of the faces rays reach) in the model until the model is next written, so the 100
+calls read the plate once. What is left of a ray: the slab test of every face's box, the line's
+meetings with the walls it crosses and their boundary tests, and the hits made into Python
+objects. The bolt circle's full check stays about 1.3 times its `cut_many`: the loop-pair sweeps
+of the disc's faces, chording and the shell volume's integrals.
 """
 import statistics
 import sys
