@@ -1,6 +1,7 @@
 // geom/region/interior_point.cpp
 #include "geom/region/interior_point.h"
 
+#include "geom/region/search_poll.h"
 #include "geom/region/side_index.h"
 #include "platform/ieee.h"
 
@@ -114,7 +115,7 @@ double from_total_key(std::int64_t key) {
 // polygon with a side the points have the values of the sides' starts: their finiteness, size
 // and heights are read from the points. A polygon's least and greatest heights in the total order
 // are its least and greatest in the plain order when finite, their zeros' signs aside.
-Sides sides_of(std::span<const Polygon2> polygons) {
+Sides sides_of(std::span<const Polygon2> polygons, SearchPoll& asker) {
     Sides out;
     std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = std::numeric_limits<std::int64_t>::min();
     std::size_t points = 0;
@@ -129,6 +130,7 @@ Sides sides_of(std::span<const Polygon2> polygons) {
         if (other >= n) continue;
         points += n;
         for (std::size_t first = 0; first < n; first += kChunk) {
+            if (!asker.chunk()) return out;
             const std::size_t last = std::min(n, first + kChunk);
             // The end of the chunk's last side too: the next chunk's first point or the first.
             const Vec2 end = p[last == n ? 0 : last];
@@ -212,7 +214,8 @@ bool far_from_line(Vec2 a, Vec2 b, double y, double base) {
 // Every gap's middle lies on the line, so the same pass gathers the sides that `far_from_line`
 // cannot pass over (`near`): a middle bounded by 2^500 is clear when it is farther than tol from
 // each of those, any other middle is measured against every side.
-std::optional<Vec2> first_line_middle(std::span<const Polygon2> polygons, const Sides& all, double y, double tol) {
+std::optional<Vec2> first_line_middle(std::span<const Polygon2> polygons, const Sides& all, double y, double tol,
+                                      SearchPoll& asker) {
     std::vector<Crossing> crossings;
     double bound = 0.0;
     bool bounded = all.finite && std::abs(y) <= kBounded && all.few;
@@ -233,6 +236,7 @@ std::optional<Vec2> first_line_middle(std::span<const Polygon2> polygons, const 
     // A chunk whose ends all lie more than reach above the line, or all below it, has no such side.
     std::vector<Segment2> met;
     for (const Chunk& c : all.chunks) {
+        if (!asker.chunk()) return std::nullopt;
         if (coarse && (c.lo - y > reach || y - c.hi > reach)) continue;
         const std::vector<Vec2>& p = polygons[c.polygon].points();
         const std::size_t n = p.size();
@@ -349,13 +353,15 @@ void keep_nearest(std::array<double, Cap>& kept, std::size_t& count, double y, b
 // overflows: two huge heights above a middle of -inf can make a line of -inf, below both, so the
 // window's order fails.
 template <class Nearer>
-NearestLine nearest_line(std::span<const Polygon2> polygons, const Sides& all, double mid, const Nearer& nearer) {
+NearestLine nearest_line(std::span<const Polygon2> polygons, const Sides& all, double mid, const Nearer& nearer,
+                         SearchPoll& asker) {
     if (!std::isfinite(mid)) return {};
     std::array<double, 4> below{};
     std::array<double, 2> above{};
     std::size_t under = 0, over = 0;
     bool more_below = false, more_above = false;
     for (const Chunk& c : all.chunks) {
+        if (!asker.chunk()) return {};
         // The window keeps the nearest distinct heights whatever their order, so a chunk whose
         // heights all lie beyond a full side of it only tells that some height was left out (a
         // height of a degenerate side's start is a height of a side's start too).
@@ -414,9 +420,12 @@ std::optional<Vec2> span_middle(std::span<const Polygon2> polygons, std::span<co
     return line_middle(y, visit, winding, clear);
 }
 
-std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double tol) {
-    Sides all = sides_of(polygons);
-    if (!all.any) return std::nullopt;
+namespace {
+
+// The search of `interior_point`; once `asker` stops, its answer is none and stands for nothing.
+std::optional<Vec2> searched(std::span<const Polygon2> polygons, double tol, SearchPoll& asker) {
+    Sides all = sides_of(polygons, asker);
+    if (!all.any || asker.stop()) return std::nullopt;
     const double mid = (all.low + all.high) / 2.0;
     const auto nearer = [mid](double a, double b) {
         if (const auto c = std::strong_order(std::abs(a - mid), std::abs(b - mid)); c != 0) return c < 0;
@@ -428,24 +437,29 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
     // every further line is worth. Finite heights give it without sorting them.
     const bool indexed = all.finite;
     std::optional<std::vector<double>> lines;
-    NearestLine first = indexed ? nearest_line(polygons, all, mid, nearer) : NearestLine{};
+    NearestLine first = indexed ? nearest_line(polygons, all, mid, nearer, asker) : NearestLine{};
+    if (!asker.now()) return std::nullopt;
     if (!first.known) {
         lines = lines_between(distinct(starts(polygons)));
         first = {true, lines->empty() ? std::nullopt
                                       : std::optional(*std::min_element(lines->begin(), lines->end(), nearer))};
     }
-    if (!first.line) return std::nullopt;
-    if (auto m = first_line_middle(polygons, all, *first.line, tol)) return m;
+    if (!first.line || !asker.now()) return std::nullopt;
+    if (auto m = first_line_middle(polygons, all, *first.line, tol, asker)) return m;
+    if (!asker.now()) return std::nullopt;
 
     // The band index answers the same winding totals and near sides as the full scans of
     // `span_middle`, visiting only the sides near each line and point. Only sides with finite
     // ends are sure to lie in the bands of the lines and points they reach; anything else takes
     // the full scans.
     if (!lines) lines = lines_between(distinct(starts(polygons)));
+    if (!asker.now()) return std::nullopt;
     std::stable_sort(lines->begin(), lines->end(), nearer);
+    if (!asker.now()) return std::nullopt;
     const SideIndex index = SideIndex::make(polygons);
     const std::vector<Segment2>& sides = index.sides();
     for (const double y : *lines) {
+        if (!asker.now()) return std::nullopt;
         if (!indexed) {
             if (auto m = span_middle(polygons, sides, y, tol)) return m;
             continue;
@@ -458,6 +472,21 @@ std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double to
         if (auto m = line_middle(y, visit, winding, clear)) return m;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Vec2> interior_point(std::span<const Polygon2> polygons, double tol) {
+    SearchPoll never(nullptr);
+    return searched(polygons, tol, never);
+}
+
+std::expected<std::optional<Vec2>, math::Interrupted> interior_point(std::span<const Polygon2> polygons, double tol,
+                                                                     math::Meter& meter) {
+    SearchPoll asker(&meter);
+    std::optional<Vec2> found = searched(polygons, tol, asker);
+    if (asker.stop()) return std::unexpected(*asker.stop());
+    return found;
 }
 
 }  // namespace norve::geom::region

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -339,6 +340,43 @@ TEST(InteriorPoint, LongPolygonsAgreeWithTheFullScans) {
             const std::optional<Vec2> want = by_every_line(polygons, tol);
             EXPECT_EQ(interior_point(polygons, tol), want) << "trial " << trial << ", tol " << tol;
         }
+    }
+}
+
+// A square with a 20 x 20 grid of round holes of 96 sides each, 38,404 sides in all: a metered
+// search asks the poll every few thousand sides it reads, answers what the unmetered one does,
+// charges no step, and ends at whichever ask stops it with that interruption.
+TEST(InteriorPoint, AMeteredSearchAsksThePollAsItReadsTheSides) {
+    std::vector<Polygon2> polygons{polygon({{0, 0}, {42, 0}, {42, 42}, {0, 42}})};
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j) {
+            std::vector<Vec2> hole;
+            for (int k = 0; k < 96; ++k) {
+                const double a = -k * std::numbers::pi / 48;
+                hole.push_back({2.0 + 2 * i + 0.5 * std::cos(a), 2.0 + 2 * j + 0.5 * std::sin(a)});
+            }
+            polygons.push_back(polygon(std::move(hole)));
+        }
+    const std::optional<Vec2> want = interior_point(polygons, 0.01);
+    ASSERT_TRUE(want);
+    std::uint64_t asked = 0, stop_from = 0;
+    auto poll = [&] { return ++asked >= stop_from && stop_from != 0; };
+    math::Meter counting(std::nullopt, math::Poll(poll));
+    const auto found = interior_point(polygons, 0.01, counting);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, want);
+    EXPECT_EQ(counting.count(), 0u);
+    // Three passes over the sides at least (their heights, the nearest line, the line's crossings).
+    const std::uint64_t all = asked;
+    EXPECT_GE(all, 3u * 38404u / 4096u);
+    for (std::uint64_t k = 1; k <= all; ++k) {
+        asked = 0;
+        stop_from = k;
+        math::Meter meter(std::nullopt, math::Poll(poll));
+        const auto stopped = interior_point(polygons, 0.01, meter);
+        ASSERT_FALSE(stopped) << "stopped at ask " << k;
+        EXPECT_EQ(stopped.error(), (math::Interrupted{0, math::StopCause::Poll})) << "stopped at ask " << k;
+        EXPECT_EQ(asked, k) << "asked again after the stop at ask " << k;
     }
 }
 
