@@ -211,17 +211,21 @@ TEST(BooleanEntry, StopsWhenThePollAsksDuringPavingAndLeavesTheMeter) {
     const std::size_t pairs = pave::candidates(ok(pave::gather(o.model, operands)).faces).size();
     ASSERT_GT(pairs, 2u);
     // The poll is asked three times per operand while their records are gathered (their far
-    // faces, their faces, their edges; counting no step), then once per step; it says stop on
-    // call `stop_at`, after `stop_at - 1 - gathering` steps.
+    // faces, their faces, their edges; counting no step), then once per step of the pairs' pass,
+    // once more between that pass and the meetings (no step either), then once per step; it says
+    // stop on call `stop_at`, after the steps whose asks came before it.
     const std::size_t gathering = 6;
     for (const std::size_t stop_at : {std::size_t{1}, gathering, gathering + 1, gathering + pairs,
-                                      gathering + pairs + 2}) {
+                                      gathering + pairs + 1, gathering + pairs + 2, gathering + pairs + 3}) {
         std::size_t calls = 0;
         auto poll = [&calls, stop_at] { return ++calls >= stop_at; };
         math::Meter meter(std::nullopt, math::Poll(poll));
         const auto made = fuse(o.model, o.a, o.b, meter);
         ASSERT_FALSE(made) << "stop at " << stop_at;
-        const std::size_t steps = stop_at > gathering ? stop_at - 1 - gathering : 0;
+        const std::size_t asks_before = stop_at - 1;
+        const std::size_t uncharged =
+            asks_before <= gathering ? asks_before : gathering + (asks_before > gathering + pairs ? 1 : 0);
+        const std::size_t steps = asks_before - uncharged;
         EXPECT_EQ(made.error().message(), "interrupted by the caller's poll after " + std::to_string(steps) + " steps")
             << "stop at " << stop_at;
         EXPECT_EQ(meter.count(), 0u) << "a failed paving leaves the caller's meter as it was";

@@ -136,6 +136,15 @@ def _fuse_many(model):
     return lambda cancel: model.fuse_many(boxes, cancel=cancel)
 
 
+def _cut_many(model):
+    # A plate and a 30 x 30 grid of cylinders through it: the plate's top and bottom faces are each
+    # split by 900 circles, their region around the holes chorded from the whole outline.
+    plate = model.primitive_box((0, 0, 0), (62, 62, 2))[0]
+    tools = [model.primitive_cylinder((2 + 2 * i, 2 + 2 * j, -1), (0, 0, 1), 0.5, 4)[0]
+             for i in range(30) for j in range(30)]
+    return lambda cancel: model.cut_many(plate, tools, cancel=cancel)
+
+
 def _tessellate(model):
     # A torus at a fine chord: a lattice of some two hundred thousand points on its one face.
     body = model.revolve(norve.Profile(norve.Loop.circle((3, 0), 1)), (0, 0, 0), (0, 1, 0), 2 * math.pi)[0]
@@ -146,9 +155,9 @@ FUSED = 3000
 
 
 @pytest.mark.parametrize("make", [_read_body, _extrude, _read_step_long_text, _read_step_many_placements,
-                                  _fuse_many, _tessellate],
+                                  _fuse_many, _cut_many, _tessellate],
                          ids=["read_body", "extrude", "read_step_long_text", "read_step_many_placements",
-                              "fuse_many", "tessellate"])
+                              "fuse_many", "cut_many", "tessellate"])
 def test_a_cancel_stops_a_long_call_within_a_second_leaving_the_model_as_it_was(make):
     model = norve.Model()
     call = make(model)

@@ -39,16 +39,27 @@ std::expected<Interferences, OpError> paved(const topo::Model& model, std::span<
         out.operands = std::move(gathered.bodies);
         return out;
     }
+    // Each step after the first asks the poll (uncharged) as it starts: the ones between the
+    // metered passes run over every meeting, pave and section of the operands.
     Paired paired = NORVE_TRY(intersect_pairs(std::move(gathered), counted));
+    NORVE_TRY(counted.poll());
     Meetings meetings = NORVE_TRY(find_meetings(paired, counted));
+    NORVE_TRY(counted.poll());
     std::vector<VertexBuild> vertices;
     NORVE_TRY(merge(paired, meetings, vertices, counted));
+    NORVE_TRY(counted.poll());
     Paves paves = pave_edges(paired, meetings, vertices);
+    NORVE_TRY(counted.poll());
     Sections sections = NORVE_TRY(cut_sections(paired, meetings, paves, vertices, counted));
+    NORVE_TRY(counted.poll());
     pave_coincident_edges(paired, meetings, sections, vertices, paves);
+    NORVE_TRY(counted.poll());
     NORVE_TRY(pave_singular_edges(paired, sections, vertices, paves));
+    NORVE_TRY(counted.poll());
     std::vector<Contact> contacts = find_contacts(paired, meetings);
+    NORVE_TRY(counted.poll());
     Laid laid = NORVE_TRY(coincident(paired, meetings, sections, paves, vertices, counted));
+    NORVE_TRY(counted.poll());
     meter = counted;
 
     Interferences out{.operands = std::move(paired.bodies),

@@ -145,6 +145,8 @@ std::expected<std::vector<std::size_t>, OpError> labels(const topo::Model& model
         NORVE_TRY(meter.tick());
         all.push_back(&at(k));
     }
+    // The grouping that follows asks no poll inside; it is about as long as the loop above.
+    NORVE_TRY(meter.poll());
     std::vector<std::size_t> roots = candidate_groups(all);
     roots.resize(n);
     return roots;
@@ -259,9 +261,12 @@ std::expected<void, OpError> merge(const Paired& paired, Meetings& meetings, std
     for (auto& found : NORVE_TRY(singular_candidates(paired, meetings))) main.push_back(std::move(found));
     const bool appended = NORVE_TRY(take_touches(paired, meetings, main, meter));
     const std::vector<std::size_t> labelled = NORVE_TRY(labels(*paired.model, pointers(main), meter));
+    NORVE_TRY(meter.poll());
     NORVE_TRY(group(*paired.model, meetings, vertices, main, labelled));
+    NORVE_TRY(meter.poll());
     if (appended) resort_hits(meetings, vertices);
     NORVE_TRY(one_per_operand(paired, vertices));
+    NORVE_TRY(meter.poll());
     return under_ceiling(paired, meetings, vertices);
 }
 

@@ -166,8 +166,11 @@ std::expected<std::size_t, OpError> Arrangement::half(std::size_t from, std::siz
 std::expected<void, OpError> Arrangement::add_boundary(const topo::record::Face& record, const ResultEdges& edges) {
     std::vector<Element> elements;
     for (const topo::record::Loop& loop : record.loops) {
+        NORVE_TRY(poll());
         elements.clear();
-        for (const topo::record::Coedge& coedge : loop.coedges) {
+        for (std::size_t c = 0; c < loop.coedges.size(); ++c) {
+            if (c % kPollStride == kPollStride - 1) NORVE_TRY(poll());
+            const topo::record::Coedge& coedge = loop.coedges[c];
             const auto found = edges.sub_edges.find(coedge.edge);
             if (found == edges.sub_edges.end()) return std::unexpected(OpError::not_found("an edge's sub-edges"));
             const std::vector<SubEdge>& subs = found->second;
@@ -195,6 +198,7 @@ std::expected<void, OpError> Arrangement::add_boundary(const topo::record::Face&
             vertex_nodes[e.start].push_back(nodes.size() - 1);
         }
         for (std::size_t k = 0; k < elements.size(); ++k) {
+            if (k % kPollStride == kPollStride - 1) NORVE_TRY(poll());
             const Element& e = elements[k];
             NORVE_TRY(half(first + k, first + (k + 1) % elements.size(), e.pcurve, e.t0, e.t1, e.reversed, e.eref,
                            topo::Shape(topo::EntityId(e.edge), topo::Orientation::Forward)));
@@ -204,7 +208,9 @@ std::expected<void, OpError> Arrangement::add_boundary(const topo::record::Face&
 }
 
 std::expected<void, OpError> Arrangement::add_sections(std::span<const EdgeOnFace> on_face) {
-    for (const EdgeOnFace& edge : on_face) {
+    for (std::size_t k = 0; k < on_face.size(); ++k) {
+        if (k % kPollStride == 0) NORVE_TRY(poll());
+        const EdgeOnFace& edge = on_face[k];
         const geom::Curve2& curve = *NORVE_TRY(pcurves.get(model, edge.pcurve));
         const std::size_t start = image_near(edge.start, curve.point(edge.t0));
         const std::size_t end = image_near(edge.end, curve.point(edge.t1));
@@ -222,12 +228,14 @@ std::expected<void, OpError> Arrangement::add_sections(std::span<const EdgeOnFac
 std::expected<void, OpError> Arrangement::sorted() {
     entries.assign(nodes.size(), {});
     for (std::size_t i = 0; i < halves.size(); ++i) {
+        if (i % (16 * kPollStride) == 0) NORVE_TRY(poll());
         entries[halves[i].from].push_back({End::Leaving, i});
         if (!halves[i].twin) entries[halves[i].to].push_back({End::Arriving, i});
     }
     const auto angle = [&](const Entry& e) { return angle_of(halves[e.half], e.end); };
     const auto curvature = [&](const Entry& e) { return curvature_of(halves[e.half], e.end); };
     for (std::size_t node = 0; node < entries.size(); ++node) {
+        if (node % kPollStride == 0) NORVE_TRY(poll());
         std::vector<Entry>& list = entries[node];
         if (list.size() < 2) continue;
         sort_by(list, angle);

@@ -123,9 +123,14 @@ struct Arrangement {
     // Loops already chorded at `clearance` (borrowed), whose polygons `regions` takes for the
     // cycles that repeat them instead of chording them again.
     std::vector<ChordedLoop> chorded;
-    // The face's own meter, if any, asked (uncharged) between the cycles, holes and regions, whose
-    // count the operands set.
+    // The face's own meter, if any, asked (uncharged) inside every loop whose length the operands
+    // set: over the loops, sections, halves, nodes, cycles, holes and regions, and in the search
+    // for a piece's interior point.
     math::Meter* meter = nullptr;
+    // The items of such a loop (coedges, sections, halves, nodes) between two asks: each costs
+    // about a microsecond, so a face of many thousands answers a cancel within a millisecond or
+    // so, while the asks cost nothing beside them.
+    static constexpr std::size_t kPollStride = 64;
 
     Arrangement(const topo::Model& model, geom::Surface surface, topo::FaceId face, double clearance, double angular)
         : model(model), surface(std::move(surface)), face(face), clearance(clearance), angular(angular) {}
@@ -168,8 +173,9 @@ struct Arrangement {
     // Loops of one piece (their cycles in `walks` and their polygons, the outer loop first) two
     // of which meet though they share no node: the face and the faces whose sections bound the
     // first two found that do, ascending and each once; else nothing.
-    std::vector<topo::Shape> touching_loops(const Walks& walks, std::span<const std::size_t> cycles,
-                                            std::span<const geom::region::Polygon2> polygons) const;
+    std::expected<std::vector<topo::Shape>, OpError> touching_loops(
+        const Walks& walks, std::span<const std::size_t> cycles,
+        std::span<const geom::region::Polygon2> polygons) const;
     // One piece per region: its cycle's uses then its holes', with an interior point. Takes the
     // regions' polygons over: each goes to the one piece it bounds.
     std::expected<std::vector<FacePiece>, OpError> pieces(const Walks& walks, Regions regions) const;
@@ -193,7 +199,8 @@ private:
                                          std::span<const std::pair<const geom::Curve2*, std::size_t>> by_curve) const;
     // An interior point of the region these polygons bound, kept clear of the sides by the
     // clearance, else by the chords' largest deviation alone; none when there is none.
-    std::optional<platform::Vec2> interior(std::span<const geom::region::Polygon2> polygons) const;
+    std::expected<std::optional<platform::Vec2>, OpError> interior(
+        std::span<const geom::region::Polygon2> polygons) const;
     // Places each of `holes` in the smallest of `regions` (with their `boxes`) winding around its
     // first node, reading a region's polygon through `polygon_of` by cycle; the fault of a hole
     // no region holds.
@@ -205,8 +212,9 @@ private:
     FacePiece piece_loops(const Walks& walks, const Region& region) const;
     // Where `piece` pinches nowhere yet and has holes, the `touching_loops` of its region's
     // cycles, whose polygons (the outer loop's first, every one chorded) are `polygons`.
-    void mark_touching(const Walks& walks, const Region& region, std::span<const geom::region::Polygon2> polygons,
-                       FacePiece& piece) const;
+    std::expected<void, OpError> mark_touching(const Walks& walks, const Region& region,
+                                               std::span<const geom::region::Polygon2> polygons,
+                                               FacePiece& piece) const;
     // The piece given its interior point, or the fault of a piece without one.
     std::expected<FacePiece, OpError> placed(FacePiece piece, std::optional<platform::Vec2> uv) const;
 };

@@ -86,9 +86,11 @@ std::expected<Walks, OpError> Arrangement::walks() const {
     std::vector<bool> visited(halves.size(), false);
     for (std::size_t start = 0; start < halves.size(); ++start) {
         if (visited[start]) continue;
+        NORVE_TRY(poll());
         std::vector<std::size_t> cycle;
         std::size_t h = start;
         do {
+            if (cycle.size() % kPollStride == kPollStride - 1) NORVE_TRY(poll());
             if (visited[h]) return std::unexpected(turning);
             visited[h] = true;
             cycle.push_back(h);
@@ -108,8 +110,9 @@ std::expected<Walks, OpError> Arrangement::walks() const {
         std::vector<geom::region::Chords> chords;
         pieces.reserve(cycle.size());
         chords.reserve(cycle.size());
-        for (const std::size_t i : cycle) {
-            const Half& half = halves[i];
+        for (std::size_t k = 0; k < cycle.size(); ++k) {
+            if (k % kPollStride == kPollStride - 1) NORVE_TRY(poll());
+            const Half& half = halves[cycle[k]];
             const geom::Curve2* curve = pcurves.find(half.pcurve);
             if (curve == nullptr) throw InternalFault("a half's pcurve was kept when the half was made");
             pieces.push_back({curve, half.t0, half.t1, half.reversed});
@@ -127,6 +130,7 @@ std::expected<int, OpError> Arrangement::cycle_turns(const Walks& walks, std::si
     std::vector<double> corners;  // per piece of the cycle, the turn at its end
     corners.reserve(cycle.size());
     for (std::size_t j = 0; j < cycle.size(); ++j) {
+        if (j % kPollStride == kPollStride - 1) NORVE_TRY(poll());
         // At a cusp the walk doubles back: the curvatures tell which way it turns.
         const Half& h = halves[cycle[j]];
         const Half& g = halves[cycle[(j + 1) % cycle.size()]];
@@ -170,15 +174,20 @@ std::expected<void, OpError> Arrangement::poll() const {
     return {};
 }
 
-std::optional<platform::Vec2> Arrangement::interior(std::span<const geom::region::Polygon2> polygons) const {
+std::expected<std::optional<platform::Vec2>, OpError> Arrangement::interior(
+    std::span<const geom::region::Polygon2> polygons) const {
     double tolerance = 0.0;
     for (const geom::region::Polygon2& polygon : polygons)
         if (!std::isnan(polygon.sag())) tolerance = std::max(tolerance, polygon.sag());
+    const auto search = [&](double tol) -> std::expected<std::optional<platform::Vec2>, OpError> {
+        if (meter == nullptr) return geom::region::interior_point(polygons, tol);
+        return NORVE_TRY(geom::region::interior_point(polygons, tol, *meter));
+    };
     // A point nearer a side than the face's clearance is on that side for the classifiers,
     // which would then take the piece for one lying on the other operand's edge or face: the
     // clearance is asked first, the chords' deviation alone only of a piece thinner than it.
-    auto uv = geom::region::interior_point(polygons, std::max(tolerance, clearance));
-    if (!uv && clearance > tolerance) uv = geom::region::interior_point(polygons, tolerance);
+    std::optional<platform::Vec2> uv = NORVE_TRY(search(std::max(tolerance, clearance)));
+    if (!uv && clearance > tolerance) uv = NORVE_TRY(search(tolerance));
     return uv;
 }
 
@@ -312,8 +321,8 @@ private:
 
 }  // namespace
 
-std::vector<topo::Shape> Arrangement::touching_loops(const Walks& walks, std::span<const std::size_t> cycles,
-                                                    std::span<const geom::region::Polygon2> polygons) const {
+std::expected<std::vector<topo::Shape>, OpError> Arrangement::touching_loops(
+    const Walks& walks, std::span<const std::size_t> cycles, std::span<const geom::region::Polygon2> polygons) const {
     // Most pieces' loops lie well apart: only a hole whose box meets the box of a side of the
     // outer loop, or the box of another hole, is tested side by side. Each loop's sides are
     // gathered once, when it is first tested.
@@ -335,13 +344,14 @@ std::vector<topo::Shape> Arrangement::touching_loops(const Walks& walks, std::sp
     };
     std::optional<std::pair<std::size_t, std::size_t>> met;
     for (std::size_t i = 0; i < holes.size() && !met; ++i) {
+        NORVE_TRY(poll());
         const CycleBox& box = boxes[holes[i]];
         if (outer.near(box) && sides(0).meets(sides(holes[i]))) met = {0, holes[i]};
         for (std::size_t j = i + 1; j < holes.size() && !met && !(box.hi.x < boxes[holes[j]].lo.x); ++j)
             if (boxes_meet(box, boxes[holes[j]].lo, boxes[holes[j]].hi) && sides(holes[i]).meets(sides(holes[j])))
                 met = {holes[i], holes[j]};
     }
-    if (!met) return {};
+    if (!met) return std::vector<topo::Shape>{};
     // The face, and the faces whose sections bound the two loops (the first half of a loop made of
     // the face's own edges alone).
     std::vector<topo::Shape> out{topo::Shape(topo::Face{face, topo::Orientation::Forward})};
@@ -370,13 +380,15 @@ FacePiece Arrangement::piece_loops(const Walks& walks, const Region& region) con
     return piece;
 }
 
-void Arrangement::mark_touching(const Walks& walks, const Region& region,
-                                std::span<const geom::region::Polygon2> polygons, FacePiece& piece) const {
+std::expected<void, OpError> Arrangement::mark_touching(const Walks& walks, const Region& region,
+                                                        std::span<const geom::region::Polygon2> polygons,
+                                                        FacePiece& piece) const {
     // Loops of one piece that share no node but whose polygons meet touch where no vertex was made.
-    if (!piece.pinched.empty() || region.holes.empty()) return;
+    if (!piece.pinched.empty() || region.holes.empty()) return {};
     std::vector<std::size_t> cycles(1, region.cycle);
     cycles.insert(cycles.end(), region.holes.begin(), region.holes.end());
-    piece.pinched = touching_loops(walks, cycles, polygons);
+    piece.pinched = NORVE_TRY(touching_loops(walks, cycles, polygons));
+    return {};
 }
 
 std::expected<FacePiece, OpError> Arrangement::placed(FacePiece piece, std::optional<platform::Vec2> uv) const {
@@ -396,8 +408,8 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         polygons.clear();
         polygons.push_back(std::move(regions.polygons[region.cycle]));
         for (const std::size_t hole : region.holes) polygons.push_back(std::move(regions.polygons[hole]));
-        mark_touching(walks, region, polygons, piece);
-        out.push_back(NORVE_TRY(placed(std::move(piece), interior(polygons))));
+        NORVE_TRY(mark_touching(walks, region, polygons, piece));
+        out.push_back(NORVE_TRY(placed(std::move(piece), NORVE_TRY(interior(polygons)))));
     }
     return out;
 }
@@ -426,7 +438,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
             held[c] = std::move(polygon);
             alone.emplace_back();
         } else {
-            alone.emplace_back(interior(std::span(&polygon, 1)));
+            alone.emplace_back(NORVE_TRY(interior(std::span(&polygon, 1))));
         }
     }
     NORVE_TRY(place_holes(walks, regions, holes, boxes, [&](std::size_t c) -> const geom::region::Polygon2& {
@@ -451,9 +463,14 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
             held[c].reset();
         };
         take(region.cycle);
-        for (const std::size_t hole : region.holes) take(hole);
-        mark_touching(walks, region, polygons, piece);
-        out.push_back(NORVE_TRY(placed(std::move(piece), interior(polygons))));
+        for (const std::size_t hole : region.holes) {
+            // A hole's polygon let go is chorded again here: a face's whole outline, for the
+            // region around every hole.
+            NORVE_TRY(poll());
+            take(hole);
+        }
+        NORVE_TRY(mark_touching(walks, region, polygons, piece));
+        out.push_back(NORVE_TRY(placed(std::move(piece), NORVE_TRY(interior(polygons)))));
     }
     return out;
 }

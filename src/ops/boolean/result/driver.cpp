@@ -35,13 +35,17 @@ struct Result {
     std::map<std::size_t, topo::FaceId> faces;
 };
 
-// The kept pieces grouped into shells in lump order, described and built into the model.
+// The kept pieces grouped into shells in lump order, described and built into the model, the
+// poll asked between those steps.
 std::expected<Result, OpError> build_result(const SelectionSetup& setup, const Realised& realised,
-                                            const Selected& selected) {
+                                            const Selected& selected, math::Meter& meter) {
     Result out;
     out.shells = NORVE_TRY(shells(setup, realised, selected));
+    NORVE_TRY(meter.poll());
     if (out.shells.size() >= 2) out.shells = NORVE_TRY(lump_order(setup, realised, selected, std::move(out.shells)));
+    NORVE_TRY(meter.poll());
     out.described = NORVE_TRY(assembly(setup, realised, selected, out.shells));
+    NORVE_TRY(meter.poll());
     BuiltBody made =
         NORVE_TRY(build_body(setup.model, std::move(out.described.assembly), setup.precision.default_tolerance));
     out.vertices = built_vertices(made.slots.vertices, out.described.vertex_refs, made.built);
@@ -84,17 +88,23 @@ topo::Provenance provenance(const SelectionSetup& setup, const Realised& realise
 // checked, the faces split and their pieces selected, the result built and its provenance written.
 std::expected<Witnessed, OpError> run(topo::Model& model, const Interferences& paving, const Operands& operands,
                                       Selection selection, math::Meter& meter, PavedDomains* paved) {
+    // The phases between the metered passes ask the poll (uncharged) as they start, so that the
+    // work they do over every entity of the operands is no stretch a cancel has to wait out.
     const SelectionSetup setup = start(model, paving, operands, selection, paved);
+    NORVE_TRY(meter.poll());
     const Realised realised = NORVE_TRY(realise(setup));
+    NORVE_TRY(meter.poll());
     NORVE_TRY(contacts(setup));
     Split split = NORVE_TRY(split_faces(setup, realised, meter));
     Selected selected = NORVE_TRY(select(setup, std::move(split), meter));
-    const Result result = NORVE_TRY(build_result(setup, realised, selected));
+    NORVE_TRY(meter.poll());
+    const Result result = NORVE_TRY(build_result(setup, realised, selected, meter));
     if (checking_results()) {
         check::Report report = check::check(model, result.built.body, check::Level::Full);
         if (!report.violations.empty())
             return std::unexpected(OpError(Fault{Fault::Checker{check::share(std::move(report))}}));
     }
+    NORVE_TRY(meter.poll());
     topo::Provenance written = provenance(setup, realised, selected, result);
     return Witnessed{result.built.body, std::move(written), std::move(selected.outside)};
 }
@@ -107,7 +117,7 @@ bool checking_results() { return checked_results.load(std::memory_order_relaxed)
 std::expected<std::vector<Witnessed>, OpError> boolean_each_witnessed(topo::Model& model, const Interferences& paving,
                                                                       std::span<const Selection> selections,
                                                                       math::Meter& meter, PavedDomains* paved) {
-    const Operands data = NORVE_TRY(operands(model, paving));
+    const Operands data = NORVE_TRY(operands(model, paving, &meter));
     return model.transaction([&](topo::Model& m) -> std::expected<std::vector<Witnessed>, OpError> {
         std::vector<Witnessed> out;
         out.reserve(selections.size());

@@ -47,10 +47,12 @@ std::map<Ref, Id> zipped(std::span<const Key> slots, std::span<const Ref> refs, 
 
 }  // namespace
 
-std::expected<Operands, OpError> operands(const topo::Model& model, const Interferences& paving) {
+std::expected<Operands, OpError> operands(const topo::Model& model, const Interferences& paving,
+                                          math::Meter* meter) {
     Operands out;
     out.bodies = paving.operands;
     for (const topo::Body& body : out.bodies) {
+        if (meter != nullptr) NORVE_TRY(meter->poll());
         topo::Closure closure = NORVE_TRY(topo::closure(model, body));
         topo::Walk walk = NORVE_TRY(topo::walk(model, body));
         out.vertices.push_back(closure.vertices);

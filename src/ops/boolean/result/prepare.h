@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "math/control.h"
 #include "math/precision.h"
 #include "ops/boolean/faces.h"
 #include "ops/boolean/interferences.h"
@@ -35,8 +36,10 @@ struct Operands {
 };
 
 // Reads the paving's operands from the model; a body, shell or face that does not resolve is the
-// unresolved-id error. Writes nothing.
-std::expected<Operands, OpError> operands(const topo::Model& model, const Interferences& paving);
+// unresolved-id error. Writes nothing. `meter`, when given, is asked (uncharged) before each
+// operand, whose stop ends the reading as that interruption.
+std::expected<Operands, OpError> operands(const topo::Model& model, const Interferences& paving,
+                                          math::Meter* meter = nullptr);
 
 // The model ids of the paving's geometry as one selection adds it to the model.
 struct AddedCurves {
