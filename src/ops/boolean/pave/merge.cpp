@@ -2,6 +2,7 @@
 // paves those vertices put on operand edges.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <set>
@@ -55,6 +56,52 @@ std::optional<topo::VertexId> end_holding(const EdgeInfo* edge, platform::Vec3 p
     if (within(edge->start, point)) return edge->start.vertex;
     if (within(edge->end, point)) return edge->end.vertex;
     return std::nullopt;
+}
+
+// Whether the edge's curve lies on the face's surface within its tolerance and the rounding of
+// the distance `rounding`, at its ends and its middle.
+bool lies_on(const EdgeInfo& edge, const FaceInfo& face, double rounding) {
+    const double limit = platform::larger(edge.tolerance, face.tolerance) + rounding;
+    for (const double t : {edge.range.lo, 0.5 * edge.range.lo + 0.5 * edge.range.hi, edge.range.hi}) {
+        const auto foot = face.surface->project(edge.curve->point(t));
+        if (!foot || !(foot->distance <= limit)) return false;
+    }
+    return true;
+}
+
+// A hit of an edge on a face beside one of the edge's end vertices by no more than that vertex's
+// tolerance and the rounding of the distance, where another edge from that vertex lies on the
+// face's surface: the vertex lies on the face as that edge does, so the hit is the vertex. Taken
+// at the tolerance alone, a hit that rounds just past it paves its edge a tolerance from the end,
+// while the section along the other edge is taken as that edge up to the vertex, and the section
+// ending at the hit reaches nothing there.
+void end_on_lying_edges(const Paired& paired, Meetings& meetings) {
+    for (EdgeFaceHit& hit : meetings.hits) {
+        if (hit.end) continue;
+        const auto owner = paired.edge_operands.find(hit.edge);
+        const auto face_owner = paired.face_operands.find(hit.face);
+        if (owner == paired.edge_operands.end() || face_owner == paired.face_operands.end()) continue;
+        const EdgeInfo* e = paired.edge_record(owner->second, hit.edge);
+        if (!e) continue;
+        for (const EdgeEnd* end : {&e->start, &e->end}) {
+            const platform::Vec3 p = end->point;
+            const double size = std::fmax(std::fmax(std::fabs(p.x), std::fabs(p.y)), std::fmax(std::fabs(p.z), 1.0));
+            const double rounding = 16.0 * std::numeric_limits<double>::epsilon() * size;
+            if (!((hit.point - p).norm() <= end->tolerance + rounding)) continue;
+            // Only a hit that rounds past the tolerance gets here: the edges are searched then.
+            const std::vector<FaceInfo>& faces = paired.faces[face_owner->second];
+            const auto face = std::find_if(faces.begin(), faces.end(), [&](const FaceInfo& f) { return f.face == hit.face; });
+            if (face == faces.end()) break;
+            const std::vector<EdgeInfo>& edges = paired.edges[owner->second];
+            if (std::any_of(edges.begin(), edges.end(), [&](const EdgeInfo& g) {
+                    return g.edge != e->edge && g.curve && (g.start.vertex == end->vertex || g.end.vertex == end->vertex) &&
+                           lies_on(g, *face, rounding);
+                })) {
+                hit.end = end->vertex;
+                break;
+            }
+        }
+    }
 }
 
 MergeCandidate hit_candidate(const EdgeFaceHit& hit, double radius, bool with_boundary) {
@@ -237,6 +284,7 @@ std::expected<void, OpError> merge(const Paired& paired, Meetings& meetings, std
     const std::vector<EdgeEdgeHit>& crossings = meetings.crossings;
     const std::vector<SectionCrossing>& section_crossings = meetings.section_crossings;
     const std::vector<TriplePoint>& triple_points = meetings.triple_points;
+    end_on_lying_edges(paired, meetings);
     Gathered main;
     for (std::size_t i = 0; i < hits.size(); ++i)
         if (!hits[i].touch)

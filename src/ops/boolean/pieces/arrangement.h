@@ -176,6 +176,12 @@ struct Arrangement {
     std::expected<std::vector<topo::Shape>, OpError> touching_loops(
         const Walks& walks, std::span<const std::size_t> cycles,
         std::span<const geom::region::Polygon2> polygons) const;
+    // Whether a loop's polygon is thinner than a face holds: its area, as the checker measures
+    // it, is no more than half its perimeter times the parametric tolerance's width there.
+    bool too_thin(const geom::region::Polygon2& polygon) const;
+    // The face and the faces whose sections bound the cycles (a cycle made of the face's own
+    // edges alone names its first half's), ascending and each once.
+    std::vector<topo::Shape> bounded_by(const Walks& walks, std::span<const std::size_t> cycles) const;
     // One piece per region: its cycle's uses then its holes', with an interior point. Takes the
     // regions' polygons over: each goes to the one piece it bounds.
     std::expected<std::vector<FacePiece>, OpError> pieces(const Walks& walks, Regions regions) const;

@@ -11,6 +11,7 @@
 #include <span>
 #include <utility>
 
+#include "check/classify/face_domain.h"
 #include "geom/region/discretise.h"
 #include "geom/region/interior_point.h"
 #include "math/periodic.h"
@@ -352,10 +353,13 @@ std::expected<std::vector<topo::Shape>, OpError> Arrangement::touching_loops(
                 met = {holes[i], holes[j]};
     }
     if (!met) return std::vector<topo::Shape>{};
-    // The face, and the faces whose sections bound the two loops (the first half of a loop made of
-    // the face's own edges alone).
+    const std::size_t two[] = {cycles[met->first], cycles[met->second]};
+    return bounded_by(walks, two);
+}
+
+std::vector<topo::Shape> Arrangement::bounded_by(const Walks& walks, std::span<const std::size_t> cycles) const {
     std::vector<topo::Shape> out{topo::Shape(topo::Face{face, topo::Orientation::Forward})};
-    for (const std::size_t c : {cycles[met->first], cycles[met->second]}) {
+    for (const std::size_t c : cycles) {
         const std::vector<std::size_t>& cycle = walks.cycles[c];
         const std::size_t named = out.size();
         for (const std::size_t h : cycle)
@@ -365,6 +369,16 @@ std::expected<std::vector<topo::Shape>, OpError> Arrangement::touching_loops(
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
+}
+
+bool Arrangement::too_thin(const geom::region::Polygon2& polygon) const {
+    const std::vector<platform::Vec2>& p = polygon.points();
+    if (p.empty()) return false;
+    double perimeter = 0.0;
+    for (std::size_t i = 0; i < p.size(); ++i) perimeter += (p[i + 1 == p.size() ? 0 : i + 1] - p[i]).norm();
+    const double area = polygon.signed_area();
+    const double width = check::bands(surface, p.front(), model.precision().parametric_tolerance).smaller();
+    return !std::isfinite(area) || 0.5 * perimeter * width >= std::fabs(area);
 }
 
 FacePiece Arrangement::piece_loops(const Walks& walks, const Region& region) const {
@@ -408,6 +422,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         polygons.clear();
         polygons.push_back(std::move(regions.polygons[region.cycle]));
         for (const std::size_t hole : region.holes) polygons.push_back(std::move(regions.polygons[hole]));
+        if (too_thin(polygons.front())) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
         NORVE_TRY(mark_touching(walks, region, polygons, piece));
         out.push_back(NORVE_TRY(placed(std::move(piece), NORVE_TRY(interior(polygons)))));
     }
@@ -423,6 +438,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
     std::vector<std::size_t> holes;
     std::vector<std::optional<CycleBox>> boxes;
     std::vector<std::optional<std::optional<platform::Vec2>>> alone;
+    std::vector<bool> thin;  // per region, whether its outer loop is thinner than a face holds
     for (std::size_t c = 0; c < walks.cycles.size(); ++c) {
         NORVE_TRY(poll());
         if (NORVE_TRY(cycle_turns(walks, c)) != 1) {
@@ -433,6 +449,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         for (const std::size_t i : walks.cycles[c]) region.nodes.insert(halves[i].from);
         regions.push_back(std::move(region));
         geom::region::Polygon2 polygon = cycle_polygon(walks, c, by_curve);
+        thin.push_back(too_thin(polygon));
         boxes.push_back(cycle_box(walks.pieces[c], polygon));
         if (polygon.points().size() < kHeldPoints) {
             held[c] = std::move(polygon);
@@ -452,6 +469,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         NORVE_TRY(poll());
         const Region& region = regions[r];
         FacePiece piece = piece_loops(walks, region);
+        if (thin[r]) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
         if (region.holes.empty() && alone[r]) {
             held[region.cycle].reset();
             out.push_back(NORVE_TRY(placed(std::move(piece), *alone[r])));

@@ -36,6 +36,10 @@ struct FacePiece {
     // Empty unless a loop of the piece passes twice through one point of the (u, v) plane, or two
     // of its loops meet, which no face holds: then the face and where the curves there come from.
     std::vector<topo::Shape> pinched;
+    // Empty unless the piece's outer loop is thinner than a face holds (its area no more than
+    // half its perimeter across the parametric tolerance, as the checker measures a loop): then
+    // the face and the faces whose sections bound that loop.
+    std::vector<topo::Shape> thin;
     friend bool operator==(const FacePiece&, const FacePiece&) = default;
 };
 

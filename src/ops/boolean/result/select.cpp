@@ -107,6 +107,11 @@ public:
             // touches itself there: the result's boundary touches itself at a vertex.
             if (!fp.pinched.empty())
                 return std::unexpected(OpError::Degenerate{InputReason{InputReason::ShellsTouch{}}, fp.pinched});
+            // A kept piece thinner than a face holds (a sliver between a section and an edge that
+            // runs within about the tolerance of it) would be a face of no area, which the checker
+            // refuses: the result has no thickness there.
+            if (!fp.thin.empty())
+                return std::unexpected(OpError::Degenerate{InputReason{InputReason::NoThickness{}}, fp.thin});
             if (unseen) throw InternalFault("selection keeps a piece of a face it split without points");
             kept.push_back(out_.kept.size());
             const bool tool = setup_.selection == Selection::Cut && operand != 0;
