@@ -217,14 +217,15 @@ def test_a_pipe_on_an_elbows_end_disc_running_into_its_tube_gives_valid_solids(n
 # The box on the half-unit grid whose edge lies along the cylinder's wall, moved by about the
 # tolerance, the cylinder moved or the box (d > 0 parts them). Into the wall by 1.5e-7, the box's
 # ends kept slivers between the wall's arc and their top edges thinner than a face holds, which
-# the full check refused. The box lowered from the wall by the tolerance is left out: it still
-# fails as "no closed form" for the wall against the box's top.
+# the full check refused. The box lowered from the wall by the tolerance failed as "no closed
+# form" for the wall against the box's side: the wall's one piece has its point on its line a
+# tolerance above the box's top edge, and no section there crosses it.
 GRID_MOVES = (5e-7, 2e-7, 1.5e-7, 1e-7, -1.5e-7, -2e-7, -5e-7)
 GRID = [
     PAIRS[6] + (GRID_MOVES,),
     ("a box's edge lying on a cylinder's wall, the box moved",
      lambda m, d: (m.primitive_box((2, 1, -d), (3, 3.5, 0.5 - d))[0], cylinder(m, (3, -1, 1.5), (0, 1, 0), 1, 5)),
-     1.25, 5 * math.pi, 0.0, tuple(d for d in GRID_MOVES if d != 1e-7)),
+     1.25, 5 * math.pi, 0.0, GRID_MOVES),
 ]
 
 

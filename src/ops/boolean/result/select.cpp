@@ -240,8 +240,17 @@ private:
         bool side = false;
         if (const auto partner = tangent_partner_of(piece, entity.id)) {
             side = NORVE_TRY(tangent_side_at(piece, *partner, entity));
+        } else if (const std::optional<bool> crossed = NORVE_TRY(crossing_side(piece))) {
+            side = *crossed;
         } else {
-            side = NORVE_TRY(crossing_side(piece, entity));
+            // No section crossing the piece leans against the face its point lies on: the point
+            // is within tolerance of a face the paving split nothing along there (a wall's line a
+            // tolerance off a box's edge, whose section was taken as that edge), so the whole
+            // piece lies on one side of that operand, which points a little beside it tell.
+            const check::Location at = NORVE_TRY(beside(piece, c, check::Location::boundary(entity)));
+            if (at.kind == check::Location::Kind::Boundary)
+                return std::unexpected(unsupported(setup_.model, piece.face.id, entity));
+            side = at.kind == check::Location::Kind::Inside;
         }
         piece.inside[c] = side ? 1 : 0;
         if (!side) mark_outside(piece);
@@ -279,8 +288,9 @@ private:
     }
 
     // The side decided by the crossing section edges of the piece's own loops: the one whose
-    // direction into the piece leans most steeply against the other face's outward normal.
-    std::expected<bool, OpError> crossing_side(const Piece& piece, const topo::Shape& entity) const {
+    // direction into the piece leans most steeply against the other face's outward normal; none
+    // when no such edge leans.
+    std::expected<std::optional<bool>, OpError> crossing_side(const Piece& piece) const {
         const Interferences& paving = setup_.paving;
         const topo::record::Face* face = NORVE_TRY(setup_.model.face(piece.face.id));
         const topo::Held<geom::Surface> surface = NORVE_TRY(setup_.model.surface(face->surface));
@@ -321,8 +331,7 @@ private:
                     best = std::abs(lean);
                 }
             }
-        if (!decision) return std::unexpected(unsupported(setup_.model, piece.face.id, entity));
-        return *decision;
+        return decision;
     }
 
     // Two or more boundary records: coincident faces of several operands at once.
