@@ -177,7 +177,9 @@ struct Arrangement {
         const Walks& walks, std::span<const std::size_t> cycles,
         std::span<const geom::region::Polygon2> polygons) const;
     // Whether a loop's polygon is thinner than a face holds: its area, as the checker measures
-    // it, is no more than half its perimeter times the parametric tolerance's width there.
+    // it, is no more than half its perimeter times the parametric tolerance's width there. Asked
+    // only of a region that holds no point clear of its sides by the clearance, as such a loop
+    // holds none, so that the loops of most pieces are not walked again.
     bool too_thin(const geom::region::Polygon2& polygon) const;
     // The face and the faces whose sections bound the cycles (a cycle made of the face's own
     // edges alone names its first half's), ascending and each once.
@@ -205,8 +207,9 @@ private:
                                          std::span<const std::pair<const geom::Curve2*, std::size_t>> by_curve) const;
     // An interior point of the region these polygons bound, kept clear of the sides by the
     // clearance, else by the chords' largest deviation alone; none when there is none.
+    // `narrow`, when given, is set when no point clear by the clearance was found.
     std::expected<std::optional<platform::Vec2>, OpError> interior(
-        std::span<const geom::region::Polygon2> polygons) const;
+        std::span<const geom::region::Polygon2> polygons, bool* narrow = nullptr) const;
     // Places each of `holes` in the smallest of `regions` (with their `boxes`) winding around its
     // first node, reading a region's polygon through `polygon_of` by cycle; the fault of a hole
     // no region holds.

@@ -176,7 +176,7 @@ std::expected<void, OpError> Arrangement::poll() const {
 }
 
 std::expected<std::optional<platform::Vec2>, OpError> Arrangement::interior(
-    std::span<const geom::region::Polygon2> polygons) const {
+    std::span<const geom::region::Polygon2> polygons, bool* narrow) const {
     double tolerance = 0.0;
     for (const geom::region::Polygon2& polygon : polygons)
         if (!std::isnan(polygon.sag())) tolerance = std::max(tolerance, polygon.sag());
@@ -188,6 +188,7 @@ std::expected<std::optional<platform::Vec2>, OpError> Arrangement::interior(
     // which would then take the piece for one lying on the other operand's edge or face: the
     // clearance is asked first, the chords' deviation alone only of a piece thinner than it.
     std::optional<platform::Vec2> uv = NORVE_TRY(search(std::max(tolerance, clearance)));
+    if (!uv && narrow) *narrow = true;
     if (!uv && clearance > tolerance) uv = NORVE_TRY(search(tolerance));
     return uv;
 }
@@ -422,9 +423,11 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         polygons.clear();
         polygons.push_back(std::move(regions.polygons[region.cycle]));
         for (const std::size_t hole : region.holes) polygons.push_back(std::move(regions.polygons[hole]));
-        if (too_thin(polygons.front())) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
         NORVE_TRY(mark_touching(walks, region, polygons, piece));
-        out.push_back(NORVE_TRY(placed(std::move(piece), NORVE_TRY(interior(polygons)))));
+        bool narrow = false;
+        const std::optional<platform::Vec2> uv = NORVE_TRY(interior(polygons, &narrow));
+        if (narrow && too_thin(polygons.front())) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
+        out.push_back(NORVE_TRY(placed(std::move(piece), uv)));
     }
     return out;
 }
@@ -449,13 +452,15 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         for (const std::size_t i : walks.cycles[c]) region.nodes.insert(halves[i].from);
         regions.push_back(std::move(region));
         geom::region::Polygon2 polygon = cycle_polygon(walks, c, by_curve);
-        thin.push_back(too_thin(polygon));
+        thin.push_back(false);
         boxes.push_back(cycle_box(walks.pieces[c], polygon));
         if (polygon.points().size() < kHeldPoints) {
             held[c] = std::move(polygon);
             alone.emplace_back();
         } else {
-            alone.emplace_back(NORVE_TRY(interior(std::span(&polygon, 1))));
+            bool narrow = false;
+            alone.emplace_back(NORVE_TRY(interior(std::span(&polygon, 1), &narrow)));
+            thin.back() = narrow && too_thin(polygon);
         }
     }
     NORVE_TRY(place_holes(walks, regions, holes, boxes, [&](std::size_t c) -> const geom::region::Polygon2& {
@@ -488,7 +493,10 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
             take(hole);
         }
         NORVE_TRY(mark_touching(walks, region, polygons, piece));
-        out.push_back(NORVE_TRY(placed(std::move(piece), NORVE_TRY(interior(polygons)))));
+        bool narrow = false;
+        const std::optional<platform::Vec2> uv = NORVE_TRY(interior(polygons, &narrow));
+        if (narrow && too_thin(polygons.front())) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
+        out.push_back(NORVE_TRY(placed(std::move(piece), uv)));
     }
     return out;
 }
