@@ -11,7 +11,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "geom/param.h"
 #include "platform/vec.h"
 #include "topo/error.h"

@@ -12,7 +12,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface_intersection.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "platform/vec.h"
 #include "topo/handle.h"
 #include "topo/id.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <utility>
 
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/control.h"
 #include "math/frame.h"
 #include "ops/op_error.h"

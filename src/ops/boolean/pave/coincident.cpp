@@ -11,7 +11,7 @@
 
 #include "check/classify/classifier.h"
 #include "check/classify/face_domain.h"
-#include "math/aabb_pairs.h"
+#include "math/boxes/aabb_pairs.h"
 #include "ops/boolean/pave/coincident.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/geometry_error.h"

@@ -14,7 +14,7 @@
 #include "geom/intersect/curve_surface.h"
 #include "geom/intersect/curves/intersect_curves.h"
 #include "geom/region/side_index.h"
-#include "math/aabb_pairs.h"
+#include "math/boxes/aabb_pairs.h"
 #include "ops/boolean/pave/meetings.h"
 #include "ops/geometry_error.h"
 #include "platform/fault.h"

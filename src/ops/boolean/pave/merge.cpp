@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "math/aabb.h"
-#include "math/aabb_pairs.h"
+#include "math/boxes/aabb.h"
+#include "math/boxes/aabb_pairs.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/boolean/pave/merge.h"
 #include "platform/fault.h"

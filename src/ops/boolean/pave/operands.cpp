@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "math/aabb_pairs.h"
+#include "math/boxes/aabb_pairs.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"
 #include "platform/try.h"

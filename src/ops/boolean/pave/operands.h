@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "geom/curve.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/control.h"
 #include "math/precision.h"
 #include "ops/boolean/faces.h"

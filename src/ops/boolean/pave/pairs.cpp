@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "geom/intersect/surfaces/intersect_surfaces.h"
-#include "math/aabb_pairs.h"
+#include "math/boxes/aabb_pairs.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/geometry_error.h"
 #include "ops/pass.h"

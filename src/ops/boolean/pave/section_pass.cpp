@@ -5,7 +5,7 @@
 #include <numeric>
 #include <vector>
 
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "ops/boolean/pave/sections.h"
 #include "platform/ieee.h"
 

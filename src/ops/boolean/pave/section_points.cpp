@@ -6,8 +6,8 @@
 
 #include "geom/intersect/curve_surface.h"
 #include "geom/intersect/curves/intersect_curves.h"
-#include "math/aabb.h"
-#include "math/aabb_pairs.h"
+#include "math/boxes/aabb.h"
+#include "math/boxes/aabb_pairs.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/boolean/pave/meetings.h"
 #include "ops/geometry_error.h"

@@ -10,7 +10,7 @@
 
 #include "check/classify/face_domain.h"
 #include "geom/intersect/curves/coincide.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/boolean/pave/sections.h"
 #include "ops/geometry_error.h"

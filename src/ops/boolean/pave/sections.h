@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "geom/curve.h"
-#include "math/aabb.h"
+#include "math/boxes/aabb.h"
 #include "math/control.h"
 #include "ops/boolean/interferences.h"
 #include "ops/boolean/pave/blocks.h"

@@ -11,7 +11,7 @@
 
 #include "check/classify/classifier.h"
 #include "geom/surface.h"
-#include "math/aabb_pairs.h"
+#include "math/boxes/aabb_pairs.h"
 #include "ops/boolean/pieces/split_face.h"
 #include "ops/boolean/result/entities.h"
 #include "ops/boolean/result/faults.h"

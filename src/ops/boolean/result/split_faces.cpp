@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "math/aabb_pairs.h"
+#include "math/boxes/aabb_pairs.h"
 #include "ops/boolean/result/invariant.h"
 #include "ops/boolean/result/keep.h"
 #include "platform/fault.h"
