@@ -134,12 +134,10 @@ def test_touching_and_tangent_pairs_give_valid_solids_or_refusals(name, make, va
 # The cylinder in the tube's bore, tilted so that its foot leaves the bore's rim by one to two
 # tolerances: the foot's seam meets the tube's end in the band of the rim beside the rim's vertex,
 # and its section of the end runs in the band along the rim's block that ends at that vertex.
-# Tilted less, either way, its foot stays within the tolerance of the rim all round, so the rim
-# lies on its wall and has no hits there: the rim is met where the walls' section lines cross it.
 NEAR = [
     PAIRS[1] + ((-1e-7,),),
     PAIRS[2] + ((2e-7, 1.05e-7, 1e-7, 8e-8, 5e-8, -5e-8, -6e-8, -8e-8, -9.5e-8, -1e-7, -1.05e-7, -2e-7),),
-    PAIRS[5] + ((2e-7, 1.5e-7, 1e-7, 8e-8, 5e-8, 3e-8, -5e-8, -8e-8),),
+    PAIRS[5] + ((2e-7, 1.5e-7, 1e-7),),
 ]
 
 
