@@ -159,14 +159,20 @@ std::expected<topology::Solid, Refusal> SolidBuild::body(std::pair<topo::Built, 
         check::Report report = check::check(model_, built.body, check::Level::Fast);
         if (!report.violations.empty()) return std::unexpected(Refusal::Invalid{solid_, std::move(report)});
     } else {
-        // The full level runs every row of the fast one too, so it runs alone, ticking the read's
-        // meter. A body failing a fast row is refused with the fast report, the full level's rows
-        // left out, as when the fast check ran first.
-        auto full = check::check(model_, built.body, check::Level::Full, meter_);
-        if (!full) return std::unexpected(topology::stopped_in(solid_));
+        // The full level runs every row of the fast one too, so it runs alone. Its steps count on
+        // a copy of the read's meter, kept unless the body fails a fast row: such a body is
+        // refused with the fast report, as when the fast check ran first and charged nothing, so
+        // that a budget counts the same steps and a stop in the check of a body the fast level
+        // refuses is no stop. Only then, or when the copy was stopped, is the fast check run.
+        math::Meter trial = meter_;
+        auto full = check::check(model_, built.body, check::Level::Full, trial);
         const auto fast = [](const check::Violation& v) { return v.fast(); };
-        if (std::any_of(full->violations.begin(), full->violations.end(), fast))
-            return std::unexpected(Refusal::Invalid{solid_, check::check(model_, built.body, check::Level::Fast)});
+        if (!full || std::any_of(full->violations.begin(), full->violations.end(), fast)) {
+            check::Report report = check::check(model_, built.body, check::Level::Fast);
+            if (!report.violations.empty()) return std::unexpected(Refusal::Invalid{solid_, std::move(report)});
+        }
+        meter_ = trial;
+        if (!full) return std::unexpected(topology::stopped_in(solid_));
         if (!full->violations.empty()) return std::unexpected(Refusal::Invalid{solid_, std::move(*full)});
     }
 

@@ -157,6 +157,38 @@ TEST(StepSolidBuild, ASolidThatFailsTheFastCheckIsRefusedAndLeavesNothingInTheMo
     EXPECT_FALSE(invalid->report.violations.empty());
 }
 
+TEST(StepSolidBuild, AtTheFullLevelASolidFailingAFastRowIsRefusedAsAtTheFastLevelForTheSameSteps) {
+    // The read checks at the full level; a body the fast level refuses must give the fast report
+    // and charge no check step, so that a budget enough for the build alone ends in the refusal.
+    const testing::BoxText box = box_text(2.0, {.bounds_reversed = true});
+    const GeometryFile f(box.data);
+    std::uint64_t steps = 0;
+    std::optional<Refusal> fast;
+    {
+        topo::Model model;
+        math::Meter meter;
+        const auto read = f.geometry.solid(model, box.solid, 0, meter, check::Level::Fast);
+        ASSERT_FALSE(read.has_value());
+        ASSERT_NE(read.error().refused(), nullptr) << halt_text(read);
+        ASSERT_NE(read.error().refused()->get_if<Refusal::Invalid>(), nullptr) << halt_text(read);
+        fast = *read.error().refused();
+        steps = meter.count();
+    }
+    for (const std::optional<std::uint64_t> budget : {std::optional<std::uint64_t>{}, std::optional{steps}}) {
+        SCOPED_TRACE(budget ? std::to_string(*budget) : "no budget");
+        topo::Model model;
+        const topo::Lengths before = model.lengths();
+        math::Meter meter(budget);
+        const auto read = f.geometry.solid(model, box.solid, 0, meter, check::Level::Full);
+        ASSERT_FALSE(read.has_value());
+        ASSERT_NE(read.error().refused(), nullptr) << halt_text(read);
+        EXPECT_EQ(*read.error().refused(), *fast);
+        EXPECT_EQ(read.error().refused()->message(), fast->message());
+        EXPECT_EQ(meter.count(), steps);
+        EXPECT_EQ(model.lengths(), before);
+    }
+}
+
 TEST(StepSolidBuild, AFaceOnAnInwardPlaneIsBuiltReversedInItsShell) {
     using Inward = testing::BoxForm::Inward;
     for (const Inward inward : {Inward::No, Inward::SameSense, Inward::Wrapped}) {
