@@ -197,7 +197,7 @@ struct Arrangement {
 private:
     // Orders each cluster of nearly tangent ends in `list` (the ends at `node` in angular order,
     // runs within the angular tolerance ordered by curvature) by where their curves lie a little
-    // way along; a run stays together in its own order.
+    // way along; a run keeps its own order, though another end may come between its members.
     void order_nearly_tangent(std::size_t node, std::vector<Entry>& list) const;
     // Asks `meter`'s poll, charging no step.
     std::expected<void, OpError> poll() const;
