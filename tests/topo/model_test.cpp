@@ -345,8 +345,9 @@ TEST(Model, CloneSharesUntilEitherWrites) {
 }
 
 // What reads keep is made once and then handed out until the next write, whichever it is (a
-// push, a free, a rollback, a copy assigned over the model); a failed make keeps nothing, a copy
-// starts with nothing kept, and past the limit the kept values are forgotten before the next.
+// push, a free, a rollback, a copy assigned over the model, an index rebuild, a retain, a discard,
+// an import); a failed make keeps nothing, a copy starts with nothing kept, and past the limit the
+// kept values are forgotten before the next.
 TEST(Model, KeptReadsLastUntilTheNextWrite) {
     TestModel m;
     const Square s = push_square(m);
@@ -378,6 +379,22 @@ TEST(Model, KeptReadsLastUntilTheNextWrite) {
             });
         },
         [](TestModel& t) { t = t.clone(); },
+        [](TestModel& t) { t.rebuild_indices(); },
+        // The bulk frees free on a copy and move it in: what this model kept goes with it.
+        [&](TestModel& t) {
+            const Body keep[] = {Body{s.body, Forward}};
+            ASSERT_TRUE(t.retain(keep));
+        },
+        [&](TestModel& t) {
+            const Square other = push_square(t);
+            kept(t);
+            ASSERT_TRUE(t.discard_unshared(Body{other.body, Forward}));
+        },
+        [&](TestModel& t) {
+            TestModel source;
+            const Square other = push_square(source);
+            ASSERT_TRUE(t.import(source, Body{other.body, Forward}));
+        },
     };
     for (const auto& write : writes) {
         const int before = kept(m);
