@@ -177,10 +177,10 @@ struct Arrangement {
         const Walks& walks, std::span<const std::size_t> cycles,
         std::span<const geom::region::Polygon2> polygons) const;
     // Whether a loop's polygon is thinner than a face holds: its area, as the checker measures
-    // it, is no more than half its perimeter times the parametric tolerance's width there. Asked
-    // only of a region that holds no point clear of its sides by the clearance, as such a loop
-    // holds none, so that the loops of most pieces are not walked again.
-    bool too_thin(const geom::region::Polygon2& polygon) const;
+    // it, is no more than half its perimeter times the parametric tolerance's width there.
+    // `narrow` tells that the region holds no point clear of its sides by the clearance; a region
+    // that holds one is measured only when the clearance is narrower than that width.
+    bool too_thin(const geom::region::Polygon2& polygon, bool narrow) const;
     // The face and the faces whose sections bound the cycles (a cycle made of the face's own
     // edges alone names its first half's), ascending and each once.
     std::vector<topo::Shape> bounded_by(const Walks& walks, std::span<const std::size_t> cycles) const;

@@ -372,13 +372,17 @@ std::vector<topo::Shape> Arrangement::bounded_by(const Walks& walks, std::span<c
     return out;
 }
 
-bool Arrangement::too_thin(const geom::region::Polygon2& polygon) const {
+bool Arrangement::too_thin(const geom::region::Polygon2& polygon, bool narrow) const {
     const std::vector<platform::Vec2>& p = polygon.points();
     if (p.empty()) return false;
+    const double width = check::bands(surface, p.front(), model.precision().parametric_tolerance).smaller();
+    // A convex loop of no more area than that holds no point farther than the width from its
+    // sides, so a region with a point clear by a clearance at least that wide is not walked
+    // again; a face whose tolerance is below the parametric one has a narrower clearance.
+    if (!narrow && clearance >= width) return false;
     double perimeter = 0.0;
     for (std::size_t i = 0; i < p.size(); ++i) perimeter += (p[i + 1 == p.size() ? 0 : i + 1] - p[i]).norm();
     const double area = polygon.signed_area();
-    const double width = check::bands(surface, p.front(), model.precision().parametric_tolerance).smaller();
     return !std::isfinite(area) || 0.5 * perimeter * width >= std::fabs(area);
 }
 
@@ -426,7 +430,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         NORVE_TRY(mark_touching(walks, region, polygons, piece));
         bool narrow = false;
         const std::optional<platform::Vec2> uv = NORVE_TRY(interior(polygons, &narrow));
-        if (narrow && too_thin(polygons.front())) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
+        if (too_thin(polygons.front(), narrow)) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
         out.push_back(NORVE_TRY(placed(std::move(piece), uv)));
     }
     return out;
@@ -460,7 +464,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         } else {
             bool narrow = false;
             alone.emplace_back(NORVE_TRY(interior(std::span(&polygon, 1), &narrow)));
-            thin.back() = narrow && too_thin(polygon);
+            thin.back() = too_thin(polygon, narrow);
         }
     }
     NORVE_TRY(place_holes(walks, regions, holes, boxes, [&](std::size_t c) -> const geom::region::Polygon2& {
@@ -495,7 +499,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         NORVE_TRY(mark_touching(walks, region, polygons, piece));
         bool narrow = false;
         const std::optional<platform::Vec2> uv = NORVE_TRY(interior(polygons, &narrow));
-        if (narrow && too_thin(polygons.front())) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
+        if (too_thin(polygons.front(), narrow)) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
         out.push_back(NORVE_TRY(placed(std::move(piece), uv)));
     }
     return out;

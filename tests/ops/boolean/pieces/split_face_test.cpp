@@ -661,6 +661,32 @@ TEST(SplitFace, APieceThinnerThanItsChordsHasNoInteriorPoint) {
     EXPECT_LT(std::abs(whole.pieces[0].uv.y), 1e-3);
 }
 
+TEST(SplitFace, APieceIsThinWhereTheCheckerTakesItsLoopAsOfNoArea) {
+    // A strip 2 long and `height` high: of no area for the checker (its area no more than half
+    // its perimeter times the parametric tolerance, 1e-7) below about 1e-7, whatever the face's
+    // tolerance. At a face tolerance of 1e-9 the strip holds points clear of its sides by its
+    // clearance, which must not spare it the measure.
+    struct Case {
+        double height, tolerance;
+        bool thin;
+    };
+    for (const Case c : {Case{5e-8, 1e-7, true}, Case{5e-8, 1e-9, true}, Case{3e-7, 1e-7, false},
+                         Case{3e-7, 1e-9, false}}) {
+        FaceSketch sketch;
+        const Vec2 a{0, 0}, b{2, 0}, cc{2, c.height}, d{0, c.height};
+        const auto va = sketch.vertex(a), vb = sketch.vertex(b), vc = sketch.vertex(cc), vd = sketch.vertex(d);
+        const Drawn e0 = sketch.segment(va, vb, a, b), e1 = sketch.segment(vb, vc, b, cc);
+        const Drawn e2 = sketch.segment(vc, vd, cc, d), e3 = sketch.segment(vd, va, d, a);
+        const topo::FaceId face =
+            sketch.face({{{e0, kForward}, {e1, kForward}, {e2, kForward}, {e3, kForward}}}, c.tolerance);
+        const SplitFace split = ok(split_face(sketch.model, sketch.model.precision(), face, sketch.edges(), {}));
+        ASSERT_EQ(split.pieces.size(), 1u) << c.height << ", " << c.tolerance;
+        const std::vector<topo::Shape>& thin = split.pieces[0].thin;
+        EXPECT_EQ(!thin.empty(), c.thin) << c.height << ", " << c.tolerance;
+        if (c.thin) EXPECT_EQ(thin.front(), topo::Shape(topo::Face{face, topo::Orientation::Forward}));
+    }
+}
+
 TEST(SplitFace, EveryFaceOfABoxSplitsAcrossItsMiddle) {
     // Each face of a made box, its edges one sub-edge each, the first and third coedge of its loop
     // cut at their middles by two result vertices that a section line joins.
