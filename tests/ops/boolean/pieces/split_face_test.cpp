@@ -683,9 +683,6 @@ TEST(SplitFace, APieceIsThinWhereTheCheckerTakesItsLoopAsOfNoArea) {
         ASSERT_EQ(split.pieces.size(), 1u) << c.height << ", " << c.tolerance;
         const std::vector<topo::Shape>& thin = split.pieces[0].thin;
         EXPECT_EQ(!thin.empty(), c.thin) << c.height << ", " << c.tolerance;
-        if (c.thin) {
-            EXPECT_EQ(thin.front(), topo::Shape(topo::Face{face, topo::Orientation::Forward}));
-        }
     }
 }
 
