@@ -139,10 +139,10 @@ std::expected<std::optional<Made>, OpError> copied(topo::Model& model, topo::Bod
     }
 
     topo::Provenance provenance;
-    for (const auto& [id, spec] : index.vertices)
-        provenance.add_modified(topo::Vertex{id}, topo::Vertex{entry(built.vertices, at(slots.vertices, spec))});
-    for (const auto& [id, spec] : index.edges)
-        provenance.add_modified(topo::Edge{id}, topo::Edge{entry(built.edges, at(slots.edges, spec))});
+    for (const auto& [id, place] : index.vertices)
+        provenance.add_modified(topo::Vertex{id}, topo::Vertex{entry(built.vertices, at(slots.vertices, place))});
+    for (const auto& [id, place] : index.edges)
+        provenance.add_modified(topo::Edge{id}, topo::Edge{entry(built.edges, at(slots.edges, place))});
     for (const auto& [id, place] : index.faces)
         provenance.add_modified(topo::Face{id},
                                 topo::Face{entry(built.faces, at(at(slots.faces, place.first), place.second))});
