@@ -18,7 +18,7 @@
 #include "ops/boolean/pave/build.h"
 #include "ops/boolean/plane_box.h"
 #include "ops/boolean/result/driver.h"
-#include "ops/boolean/result/faults.h"
+#include "ops/boolean/result/faults/faults.h"
 #include "platform/try.h"
 #include "topo/build/assembly.h"
 #include "topo/walk.h"

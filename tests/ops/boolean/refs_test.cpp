@@ -2,7 +2,7 @@
 #include "ops/boolean/refs.h"
 
 // The records built on the references must stand on their own headers.
-#include "ops/boolean/result/realise.h"
+#include "ops/boolean/result/realise/realise.h"
 
 #include <gtest/gtest.h>
 

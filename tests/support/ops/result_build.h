@@ -11,9 +11,9 @@
 
 #include "ops/boolean/interferences.h"
 #include "ops/boolean/result/prepare.h"
-#include "ops/boolean/result/realise.h"
-#include "ops/boolean/result/select.h"
-#include "ops/boolean/result/split_faces.h"
+#include "ops/boolean/result/realise/realise.h"
+#include "ops/boolean/result/realise/split_faces.h"
+#include "ops/boolean/result/select/select.h"
 #include "platform/ieee.h"
 #include "topo/handle.h"
 #include "topo/model.h"

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "ops/boolean/pave/build.h"
-#include "ops/boolean/result/contacts.h"
+#include "ops/boolean/result/contacts/contacts.h"
 #include "ops/boolean/result/prepare.h"
-#include "ops/boolean/result/realise.h"
+#include "ops/boolean/result/realise/realise.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/result_build.h"
 

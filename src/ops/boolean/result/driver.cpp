@@ -9,14 +9,14 @@
 
 #include "ops/boolean/assemble/assembly.h"
 #include "ops/boolean/assemble/provenance.h"
-#include "ops/boolean/result/contacts.h"
-#include "ops/boolean/result/lumps.h"
+#include "ops/boolean/result/contacts/contacts.h"
 #include "ops/boolean/result/prepare.h"
-#include "ops/boolean/result/provenance.h"
-#include "ops/boolean/result/realise.h"
-#include "ops/boolean/result/select.h"
-#include "ops/boolean/result/shells.h"
-#include "ops/boolean/result/split_faces.h"
+#include "ops/boolean/result/provenance/provenance.h"
+#include "ops/boolean/result/realise/realise.h"
+#include "ops/boolean/result/realise/split_faces.h"
+#include "ops/boolean/result/select/select.h"
+#include "ops/boolean/result/shells/lumps.h"
+#include "ops/boolean/result/shells/shells.h"
 #include "platform/try.h"
 
 namespace norve::ops::boolean::result {

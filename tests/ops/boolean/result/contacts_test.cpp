@@ -1,5 +1,5 @@
 // tests/ops/boolean/result/contacts_test.cpp
-#include "ops/boolean/result/contacts.h"
+#include "ops/boolean/result/contacts/contacts.h"
 
 #include <gtest/gtest.h>
 

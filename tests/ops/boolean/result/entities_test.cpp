@@ -1,5 +1,5 @@
 // tests/ops/boolean/result/entities_test.cpp
-#include "ops/boolean/result/entities.h"
+#include "ops/boolean/result/realise/entities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // tests/ops/boolean/result/faults_test.cpp
-#include "ops/boolean/result/faults.h"
+#include "ops/boolean/result/faults/faults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // tests/ops/boolean/result/lumps_test.cpp
-#include "ops/boolean/result/lumps.h"
+#include "ops/boolean/result/shells/lumps.h"
 
 #include <gtest/gtest.h>
 

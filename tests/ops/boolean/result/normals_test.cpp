@@ -1,5 +1,5 @@
 // tests/ops/boolean/result/normals_test.cpp
-#include "ops/boolean/result/normals.h"
+#include "ops/boolean/result/contacts/normals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // tests/ops/boolean/result/on_faces_test.cpp
-#include "ops/boolean/result/split_faces.h"
+#include "ops/boolean/result/realise/split_faces.h"
 
 #include <gtest/gtest.h>
 

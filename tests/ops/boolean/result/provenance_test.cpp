@@ -1,5 +1,5 @@
 // tests/ops/boolean/result/provenance_test.cpp
-#include "ops/boolean/result/provenance.h"
+#include "ops/boolean/result/provenance/provenance.h"
 
 #include <gtest/gtest.h>
 

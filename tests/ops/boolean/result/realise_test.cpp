@@ -1,5 +1,5 @@
 // tests/ops/boolean/result/realise_test.cpp
-#include "ops/boolean/result/realise.h"
+#include "ops/boolean/result/realise/realise.h"
 
 #include <gtest/gtest.h>
 

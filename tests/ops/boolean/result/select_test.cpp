@@ -1,5 +1,5 @@
 // tests/ops/boolean/result/select_test.cpp
-#include "ops/boolean/result/select.h"
+#include "ops/boolean/result/select/select.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "ops/boolean/result/shells.h"
+#include "ops/boolean/result/shells/shells.h"
 #include "ops/construct/primitive_box.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/result_build.h"

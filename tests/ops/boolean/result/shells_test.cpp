@@ -1,5 +1,5 @@
 // tests/ops/boolean/result/shells_test.cpp
-#include "ops/boolean/result/shells.h"
+#include "ops/boolean/result/shells/shells.h"
 
 #include <gtest/gtest.h>
 

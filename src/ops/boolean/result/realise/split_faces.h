@@ -1,4 +1,4 @@
-// ops/boolean/result/split_faces.h
+// ops/boolean/result/realise/split_faces.h
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "ops/boolean/pieces/split_face.h"
 #include "ops/boolean/refs.h"
 #include "ops/boolean/result/prepare.h"
-#include "ops/boolean/result/realise.h"
+#include "ops/boolean/result/realise/realise.h"
 #include "ops/op_error.h"
 #include "topo/handle.h"
 #include "topo/id.h"

@@ -1,4 +1,4 @@
-// ops/boolean/result/realise.h
+// ops/boolean/result/realise/realise.h
 #pragma once
 #include <expected>
 #include <map>

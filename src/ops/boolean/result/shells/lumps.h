@@ -1,4 +1,4 @@
-// ops/boolean/result/lumps.h
+// ops/boolean/result/shells/lumps.h
 #pragma once
 #include <cstddef>
 #include <expected>
@@ -8,9 +8,9 @@
 #include "check/classify/nesting.h"
 #include "ops/boolean/assemble/assembly.h"
 #include "ops/boolean/result/prepare.h"
-#include "ops/boolean/result/realise.h"
-#include "ops/boolean/result/select.h"
-#include "ops/boolean/result/shells.h"
+#include "ops/boolean/result/realise/realise.h"
+#include "ops/boolean/result/select/select.h"
+#include "ops/boolean/result/shells/shells.h"
 #include "ops/op_error.h"
 #include "topo/build/assembly.h"
 #include "topo/build/builder.h"

@@ -1,4 +1,4 @@
-// ops/boolean/result/entities.h
+// ops/boolean/result/realise/entities.h
 #pragma once
 #include <cstddef>
 #include <span>

@@ -1,7 +1,7 @@
-// ops/boolean/result/partners.cpp: the faces of other operands that a piece's point may lie on.
+// ops/boolean/result/select/partners.cpp: the faces of other operands that a piece's point may lie on.
 #include <algorithm>
 
-#include "ops/boolean/result/select.h"
+#include "ops/boolean/result/select/select.h"
 
 namespace norve::ops::boolean::result {
 namespace {

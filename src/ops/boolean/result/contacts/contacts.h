@@ -1,4 +1,4 @@
-// ops/boolean/result/contacts.h
+// ops/boolean/result/contacts/contacts.h
 #pragma once
 #include <expected>
 

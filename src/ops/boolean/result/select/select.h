@@ -1,4 +1,4 @@
-// ops/boolean/result/select.h
+// ops/boolean/result/select/select.h
 #pragma once
 #include <cstddef>
 #include <expected>
@@ -13,7 +13,7 @@
 #include "ops/boolean/interferences.h"
 #include "ops/boolean/refs.h"
 #include "ops/boolean/result/prepare.h"
-#include "ops/boolean/result/split_faces.h"
+#include "ops/boolean/result/realise/split_faces.h"
 #include "ops/op_error.h"
 #include "topo/handle.h"
 #include "topo/id.h"

@@ -1,5 +1,5 @@
-// ops/boolean/result/select.cpp
-#include "ops/boolean/result/select.h"
+// ops/boolean/result/select/select.cpp
+#include "ops/boolean/result/select/select.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +13,11 @@
 #include "geom/surface.h"
 #include "math/boxes/aabb_pairs.h"
 #include "ops/boolean/pieces/split_face.h"
-#include "ops/boolean/result/entities.h"
-#include "ops/boolean/result/faults.h"
-#include "ops/boolean/result/invariant.h"
+#include "ops/boolean/result/contacts/normals.h"
+#include "ops/boolean/result/faults/faults.h"
+#include "ops/boolean/result/faults/invariant.h"
 #include "ops/boolean/result/keep.h"
-#include "ops/boolean/result/normals.h"
+#include "ops/boolean/result/realise/entities.h"
 #include "platform/fault.h"
 #include "topo/held.h"
 

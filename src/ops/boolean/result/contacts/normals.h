@@ -1,4 +1,4 @@
-// ops/boolean/result/normals.h
+// ops/boolean/result/contacts/normals.h
 #pragma once
 #include <expected>
 #include <optional>

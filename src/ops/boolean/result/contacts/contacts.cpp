@@ -1,5 +1,5 @@
-// ops/boolean/result/contacts.cpp
-#include "ops/boolean/result/contacts.h"
+// ops/boolean/result/contacts/contacts.cpp
+#include "ops/boolean/result/contacts/contacts.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "check/classify/classifier.h"
-#include "ops/boolean/result/faults.h"
+#include "ops/boolean/result/contacts/normals.h"
+#include "ops/boolean/result/faults/faults.h"
 #include "ops/boolean/result/keep.h"
-#include "ops/boolean/result/normals.h"
 
 namespace norve::ops::boolean::result {
 namespace {

@@ -1,4 +1,4 @@
-// ops/boolean/result/faults.h
+// ops/boolean/result/faults/faults.h
 #pragma once
 #include "check/classify/classify_error.h"
 #include "ops/op_error.h"

@@ -1,5 +1,5 @@
-// ops/boolean/result/shells.cpp
-#include "ops/boolean/result/shells.h"
+// ops/boolean/result/shells/shells.cpp
+#include "ops/boolean/result/shells/shells.h"
 
 #include <array>
 #include <map>
@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "ops/boolean/result/entities.h"
+#include "ops/boolean/result/realise/entities.h"
 #include "platform/fault.h"
 #include "platform/overload.h"
 

@@ -1,4 +1,4 @@
-// ops/boolean/result/provenance.h
+// ops/boolean/result/provenance/provenance.h
 #pragma once
 #include <map>
 #include <span>

@@ -1,4 +1,4 @@
-// ops/boolean/result/invariant.h
+// ops/boolean/result/faults/invariant.h
 #pragma once
 #include <cstddef>
 #include <string>

@@ -1,5 +1,5 @@
-// ops/boolean/result/provenance.cpp
-#include "ops/boolean/result/provenance.h"
+// ops/boolean/result/provenance/provenance.cpp
+#include "ops/boolean/result/provenance/provenance.h"
 
 #include <string>
 #include <variant>

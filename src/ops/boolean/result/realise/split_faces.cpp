@@ -1,6 +1,6 @@
-// ops/boolean/result/split_faces.cpp: the edges lying on each face, which its split runs along,
+// ops/boolean/result/realise/split_faces.cpp: the edges lying on each face, which its split runs along,
 // the faces selection need not read, and the pass that splits every operand face.
-#include "ops/boolean/result/split_faces.h"
+#include "ops/boolean/result/realise/split_faces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "math/boxes/aabb_pairs.h"
-#include "ops/boolean/result/invariant.h"
+#include "ops/boolean/result/faults/invariant.h"
 #include "ops/boolean/result/keep.h"
 #include "platform/fault.h"
 #include "platform/try.h"

@@ -1,5 +1,5 @@
-// ops/boolean/result/lumps.cpp
-#include "ops/boolean/result/lumps.h"
+// ops/boolean/result/shells/lumps.cpp
+#include "ops/boolean/result/shells/lumps.h"
 
 #include <map>
 #include <optional>
@@ -8,7 +8,7 @@
 
 #include "check/classify/body_faces.h"
 #include "check/classify/lumps.h"
-#include "ops/boolean/result/entities.h"
+#include "ops/boolean/result/realise/entities.h"
 #include "platform/overload.h"
 #include "platform/try.h"
 

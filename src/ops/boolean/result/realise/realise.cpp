@@ -1,6 +1,6 @@
-// ops/boolean/result/realise.cpp: the paving's result vertices, paves and common blocks as the
+// ops/boolean/result/realise/realise.cpp: the paving's result vertices, paves and common blocks as the
 // result stage's references.
-#include "ops/boolean/result/realise.h"
+#include "ops/boolean/result/realise/realise.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-// ops/boolean/result/shells.h
+// ops/boolean/result/shells/shells.h
 #pragma once
 #include <cstddef>
 #include <expected>
 #include <vector>
 
 #include "ops/boolean/result/prepare.h"
-#include "ops/boolean/result/realise.h"
-#include "ops/boolean/result/select.h"
+#include "ops/boolean/result/realise/realise.h"
+#include "ops/boolean/result/select/select.h"
 #include "ops/op_error.h"
 
 namespace norve::ops::boolean::result {

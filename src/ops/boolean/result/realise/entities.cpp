@@ -1,5 +1,5 @@
-// ops/boolean/result/entities.cpp
-#include "ops/boolean/result/entities.h"
+// ops/boolean/result/realise/entities.cpp
+#include "ops/boolean/result/realise/entities.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-// ops/boolean/result/normals.cpp
-#include "ops/boolean/result/normals.h"
+// ops/boolean/result/contacts/normals.cpp
+#include "ops/boolean/result/contacts/normals.h"
 
 #include "geom/surface.h"
 #include "platform/ieee.h"

@@ -1,5 +1,5 @@
-// ops/boolean/result/faults.cpp
-#include "ops/boolean/result/faults.h"
+// ops/boolean/result/faults/faults.cpp
+#include "ops/boolean/result/faults/faults.h"
 
 #include "geom/surface.h"
 #include "topo/walk.h"
