@@ -1,9 +1,10 @@
 // tests/topo/model_free_failure_test.cpp: an allocation that fails part way through `retain` or
 // `discard` leaves the model as it was, and no incidence list naming a freed slot, which a later
 // push would reuse; one that fails in the frees after an edit takes the edit back too. Every
-// allocation of this test binary goes through the counting `operator new` below, except under the
-// address sanitizer: its runtime keeps its own `operator new`, so some allocations would bypass ours
-// and reach our `free`; the test is skipped there.
+// allocation of this test binary goes through the counting `operator new` of
+// support/topo/failing_new.h, except under the address sanitizer: its runtime keeps its own
+// `operator new`, so some allocations would bypass ours and reach our `free`; the test is skipped
+// there.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,42 +17,15 @@
 #include <tuple>
 #include <vector>
 
+#include "support/topo/failing_new.h"
 #include "support/topo/model_fixture.h"
 #include "support/topo/rebuilt_indices.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define NORVE_COUNTING_NEW 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NORVE_COUNTING_NEW 0
-#endif
-#endif
-#ifndef NORVE_COUNTING_NEW
-#define NORVE_COUNTING_NEW 1
-#endif
-
-namespace norve::topo::failing_new {
-// Allocations still allowed before the next one fails; negative, none fails.
-thread_local long allocations_before_failure = -1;
-}  // namespace norve::topo::failing_new
-
-#if NORVE_COUNTING_NEW
-void* operator new(std::size_t bytes) {
-    long& left = norve::topo::failing_new::allocations_before_failure;
-    if (left == 0) throw std::bad_alloc();
-    if (left > 0) --left;
-    if (void* p = std::malloc(bytes == 0 ? 1 : bytes)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 namespace norve::topo {
 namespace NORVE_TEST_NAMESPACE {
 
 using namespace testing;
-using failing_new::allocations_before_failure;
+using norve::testing::failing_new::allocations_before_failure;
 
 // Every slot of every arena (index, generation, whether it holds a value) and the free sets: what
 // a failed free must leave as it was.

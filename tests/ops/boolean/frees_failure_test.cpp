@@ -1,8 +1,8 @@
 // tests/ops/boolean/frees_failure_test.cpp: an allocation that fails while a split frees its
 // scratch box, or while a boolean frees the copies it paved of operands sharing entities, leaves
 // the model as it was before the call: the result made just before goes too. Every allocation of
-// this test binary goes through the counting `operator new` below, except under the address
-// sanitizer, whose runtime keeps its own; the test is skipped there.
+// this test binary goes through the counting `operator new` of support/topo/failing_new.h, except
+// under the address sanitizer, whose runtime keeps its own; the test is skipped there.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -17,47 +17,16 @@
 #include "support/ops/expect_ok.h"
 #include "support/ops/plane_cut.h"
 #include "support/ops/query_fixture.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define NORVE_COUNTING_NEW 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NORVE_COUNTING_NEW 0
-#endif
-#endif
-#ifndef NORVE_COUNTING_NEW
-#define NORVE_COUNTING_NEW 1
-#endif
-
-namespace norve::ops::failing_new {
-// Allocations still allowed before the one that fails; negative, none fails. Only that one fails:
-// unwinding from it gives back what the call had taken, and the undo after it allocates again.
-thread_local long allocations_before_failure = -1;
-// Allocations made on this thread so far.
-thread_local long allocations_made = 0;
-}  // namespace norve::ops::failing_new
-
-#if NORVE_COUNTING_NEW
-void* operator new(std::size_t bytes) {
-    long& left = norve::ops::failing_new::allocations_before_failure;
-    if (left == 0) {
-        left = -1;
-        throw std::bad_alloc();
-    }
-    if (left > 0) --left;
-    ++norve::ops::failing_new::allocations_made;
-    if (void* p = std::malloc(bytes == 0 ? 1 : bytes)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
+// Only the failing allocation fails: unwinding from it gives back what the call had taken, and the
+// undo after it allocates again.
+#define NORVE_FAILING_NEW_ONCE
+#include "support/topo/failing_new.h"
 
 namespace norve::ops::boolean {
 namespace NORVE_TEST_NAMESPACE {
 
-using failing_new::allocations_before_failure;
-using failing_new::allocations_made;
+using norve::testing::failing_new::allocations_before_failure;
+using norve::testing::failing_new::allocations_made;
 using ops::testing::cutting_plane;
 using ops::testing::made_box;
 using ops::testing::ModelState;
