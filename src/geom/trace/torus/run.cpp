@@ -234,7 +234,7 @@ std::expected<std::optional<SectionTrace>, WalkFailure> Tracer::analyse(math::Me
     const Zeros turning = NORVE_TRY(turning_zeros(section, meter));
     const Zeros critical = NORVE_TRY(critical_zeros(section, meter));
     NORVE_TRY(check_turning_cells(turning));
-    const std::vector<Singular> records = NORVE_TRY(singular_records(walker, section, critical, tolerance.linear, meter));
+    const std::vector<Singular> records = NORVE_TRY(singular_records(walker, section, critical, reach(), meter));
     for (const Singular& s : records)
         if (s.bump_radius > 0.0)
             walker.bumps.push_back({s.bump_centre.x, s.bump_centre.y, s.height, s.form[0], s.form[1], s.form[2],

@@ -14,6 +14,8 @@ namespace {
 // The widest bump a cell can hold: π/32 in u, π/4 in v.
 constexpr double kWidestBumpU = 0.09817477042468103;
 constexpr double kWidestBumpV = 0.7853981633974483;
+// A distance evaluated at a point of coordinates up to x is off by a few of x's ulps: 16 of them.
+constexpr double kDistanceRounding = 0x1p-48;
 
 }  // namespace
 
@@ -51,6 +53,16 @@ std::optional<Tracer> Tracer::make(const Surface& torus, const Surface& other, c
                                                   local.vec_to_local(walked->frame.z()));
     section.bounded(o.norm(), walked->major_radius, walked->minor_radius, tolerance.linear);
     return Tracer{Walker{std::nullopt, torus, other, {}, {}}, std::move(section), {}, {}, tolerance};
+}
+
+double Tracer::reach() const {
+    const double t = tolerance.linear;
+    const Torus* walked = geom::get_if<Torus>(&walker.torus);
+    if (!walked) return t;
+    const Vec3 o = walked->frame.origin();
+    const double size = std::fmax(std::fabs(o.x), std::fmax(std::fabs(o.y), std::fabs(o.z))) + walked->major_radius +
+                        walked->minor_radius;
+    return t + size * kDistanceRounding;
 }
 
 }  // namespace norve::geom::trace::torus

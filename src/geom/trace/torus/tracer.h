@@ -169,6 +169,11 @@ struct Tracer {
 
     // The fold form of an arc at its start (0) or stop (1) end, when that end is at a turning cell.
     std::optional<Fold> fold(const Marched& marched, std::size_t end) const;
+    // The linear tolerance with the rounding of a distance evaluated at the torus's size: what a
+    // tube circle's samples and a critical point's distance are both held to, so that a circle
+    // of critical points lying a tolerance off the other surface is not a tube circle to one test
+    // and close to the section to the other by a rounding.
+    double reach() const;
 };
 
 }  // namespace norve::geom::trace::torus

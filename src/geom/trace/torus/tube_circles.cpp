@@ -209,7 +209,7 @@ std::size_t quarter_of(double u0) {
 TubeSearch search_of(const Tracer& tracer) {
     const double t = tracer.tolerance.linear;
     const Implicit& form = tracer.section.implicit;
-    return {tracer, form, t, form.firmness(tracer.walker.torus) * t + tracer.section.noise};
+    return {tracer, form, tracer.reach(), form.firmness(tracer.walker.torus) * t + tracer.section.noise};
 }
 
 }  // namespace
@@ -230,8 +230,17 @@ std::optional<TubeFactor> Tracer::tube_circle_of(const TubeGroup& group) const {
 std::expected<void, SectionFault> Tracer::tube_circles() {
     const TubeSearch search = search_of(*this);
     std::vector<TubeFactor> found;
-    for (const Group& g : search.groups(search.candidates()))
-        if (const auto factor = search.classified(g)) found.push_back(*factor);
+    for (const Group& g : search.groups(search.candidates())) {
+        const auto factor = search.classified(g);
+        if (!factor) continue;
+        // Groups split by a sample just beyond the tolerance between them can locate one circle:
+        // it is one tube factor, of the higher order either gave.
+        const auto same = std::find_if(found.begin(), found.end(), [&](const TubeFactor& f) {
+            return std::fabs(math::wrap_offset(f.u0 - factor->u0, math::kTwoPi)) <= kSnap;
+        });
+        if (same == found.end()) found.push_back(*factor);
+        else same->order = std::max(same->order, factor->order);
+    }
     return keep_tube_factors(std::move(found));
 }
 

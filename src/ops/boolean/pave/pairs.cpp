@@ -16,6 +16,16 @@ namespace norve::ops::boolean::pave {
 
 namespace {
 
+// A section's failure for the faces `a` and `b`. Surfaces found tangent along a curve that the
+// tracer cannot follow within the tolerance are a pair of faces touching along a curve, which
+// the boolean cannot build: refused naming the faces, as a touch the arrangement finds is.
+OpError pair_error(geom::GeomError error, const topo::Shape& a, const topo::Shape& b) {
+    if (const auto* section = error.get_if<geom::GeomError::DegenerateSection>();
+        section && section->fault == geom::SectionFault::TangentAlongCurve)
+        return OpError::Degenerate{Reason(BooleanReason::TouchAlongCurve), {a, b}};
+    return geometry_error(std::move(error), a, b);
+}
+
 // The section of one candidate pair, clipped to its operands' region, ticking `meter`.
 std::expected<geom::SurfaceIntersection, OpError> intersect_pair(const Operands& operands, const Candidate& c,
                                                                  math::Meter& meter) {
@@ -25,7 +35,7 @@ std::expected<geom::SurfaceIntersection, OpError> intersect_pair(const Operands&
     const math::Tolerance tolerance{platform::larger(fi.tolerance, fj.tolerance),
                                     operands.precision.angular_tolerance};
     auto section = geom::intersect::intersect_surfaces(*fi.surface, *fj.surface, region, meter, tolerance);
-    if (!section) return std::unexpected(geometry_error(std::move(section).error(), forward(fi.face), forward(fj.face)));
+    if (!section) return std::unexpected(pair_error(std::move(section).error(), forward(fi.face), forward(fj.face)));
     return std::move(*section);
 }
 

@@ -202,5 +202,27 @@ TEST(TubeCircles, NoneWhereNoMeridianLiesOnTheOther) {
     }
 }
 
+TEST(TubeCircles, AMeridianOfParallelPointsATolerancePlusARoundingOffIsOneTouchingCircle) {
+    // A pipe standing on the end disc u = 0 of a tube of radius 0.8, its radius off the tube's
+    // by the tolerance: the distance along the meridian rounds to just past the tolerance. The
+    // search took it as no circle while the critical points along it were close to the section
+    // (the surfaces tangent along a curve); and, split into two groups by a sample between them,
+    // the one meridian came out as two.
+    const Surface torus = Torus{math::Frame::world(), 3.0, 0.8};
+    for (const double radius : {0.8 + 1e-7, 0.8 - 1e-7}) {
+        const Surface pipe = Cylinder{math::Frame::from_z({3, 0, 0}, {0, 1, 0}).value(), radius};
+        Tracer tracer = *Tracer::make(torus, pipe, kTol);
+        ASSERT_TRUE(tracer.tube_circles().has_value()) << radius;
+        ASSERT_EQ(tracer.tube_factors.size(), 1u) << radius;
+        EXPECT_EQ(tracer.tube_factors[0].u0, 0.0) << radius;
+        EXPECT_EQ(tracer.tube_factors[0].order, 2u) << radius;
+        math::Meter meter;
+        const auto trace = Tracer::run(*Tracer::make(torus, pipe, kTol), meter);
+        ASSERT_TRUE(trace.has_value()) << radius;
+        ASSERT_EQ(trace->circles.size(), 1u) << radius;
+        EXPECT_EQ(trace->circles[0].kind, MeetKind::Tangent) << radius;
+    }
+}
+
 }  // namespace
 }  // namespace norve::geom::trace::torus
