@@ -100,15 +100,22 @@ BAND_PAIRS = [
 ]
 
 
-def assert_valid_or_refused(make, va, vb, shared, moves):
+def assert_valid_or_refused(make, va, vb, shared, moves, unintersected=False):
     """Each kind of boolean of the pair made at each move gives the volume the closed form gives
-    (conftest.py has its result checked in full) or a refusal that names where it would fail."""
+    (conftest.py has its result checked in full) or a refusal that names where it would fail; with
+    `unintersected`, also the refusal of a face pair whose section the kernel cannot trace, naming
+    a face of each operand."""
     for d in moves:
         for kind, run, volume in KINDS:
             m = norve.Model()
             a, b = make(m, d)
             try:
                 body = run(m, a, b)[0]
+            except norve.OpUnsupportedError as e:
+                assert unintersected, (kind, d, str(e))
+                assert {e.a, e.b} <= set(m.faces(a)) | set(m.faces(b)), (kind, d, str(e))
+                assert (e.a in set(m.faces(a))) != (e.b in set(m.faces(a))), (kind, d, str(e))
+                continue
             except norve.OpDegenerateError as e:
                 assert e.reason in (TOUCH, ALONG) + NOTHING, (kind, d, str(e))
                 assert e.entities or e.reason in NOTHING, (kind, d, str(e))
@@ -217,7 +224,7 @@ def test_a_pipe_on_an_elbows_end_disc_running_into_its_tube_gives_valid_solids(n
 # surfaces are parallel. A rounding past the tolerance, the tube-circle search took that circle as
 # off the section while the critical points along it were taken as close to it ("kernel bug: ...
 # the surfaces are tangent along a curve"); the pipe lowered by the tolerance had its section end
-# at a node nothing else reached. Just past the tolerance the pair stays undecided: the refusal.
+# at a node nothing else reached. Just past the tolerance the pair stays untraced: the refusal.
 # Left out, still failing inside: d = ±1e-7 wider or along x, and ±1e-6 but wider by 1e-6.
 ELBOW_MOVES = (1e-8, 1e-9, 1e-10, -1e-10, -1e-9, -1e-8)
 ELBOW_AREA = math.pi * 0.8 ** 2
@@ -236,18 +243,26 @@ ELBOW_PIPES = [
 
 @pytest.mark.parametrize("name, make, moves", ELBOW_PIPES, ids=[p[0] for p in ELBOW_PIPES])
 def test_a_pipe_on_an_elbows_end_disc_moved_by_about_the_tolerance_gives_valid_solids_or_refusals(name, make, moves):
-    assert_valid_or_refused(make, ELBOW_AREA * 3 * math.pi / 2, ELBOW_AREA * 3, 3.96991215, moves)
+    assert_valid_or_refused(make, ELBOW_AREA * 3 * math.pi / 2, ELBOW_AREA * 3, 3.96991215, moves, unintersected=True)
 
 
-def test_a_pipe_on_an_elbows_end_disc_a_rounding_past_the_tolerance_wider_is_refused_naming_the_faces():
+@pytest.mark.parametrize("kind, run, volume", KINDS, ids=[k[0] for k in KINDS])
+def test_a_pipe_on_an_elbows_end_disc_a_rounding_past_the_tolerance_wider_is_refused_naming_the_faces(kind, run, volume):
     # The tube and the pipe's wall lie a tolerance and a rounding apart along the rim, where the
     # critical points of their section are too close to it to be passed and too far to be a circle.
+    # The rim bounds both faces, and the common keeps only the tube there: the faces are not said
+    # to touch inside the result, only the pair to be one the kernel does not intersect.
     m = norve.Model()
     a, b = ELBOW_PIPES[0][1](m, 1e-7 + 1e-12)
-    with pytest.raises(norve.OpDegenerateError, match=re.escape(ALONG)) as info:
-        m.fuse(a, b)
-    named = info.value.entities
-    assert len(named) == 2 and named[0] in set(m.faces(a)) and named[1] in set(m.faces(b))
+    with pytest.raises(norve.OpUnsupportedError) as info:
+        run(m, a, b)
+    e = info.value
+    kinds = ("torus surface", "cylinder surface")
+    if kind == "cut reversed":
+        a, b, kinds = b, a, kinds[::-1]
+    assert (e.a_kind, e.b_kind) == kinds
+    assert e.a in m.faces(a) and e.b in m.faces(b)
+    assert str(e) == f"no closed form for +f{e.a.index} ({e.a_kind}) against +f{e.b.index} ({e.b_kind})"
 
 
 # The box on the half-unit grid whose edge lies along the cylinder's wall, moved by about the

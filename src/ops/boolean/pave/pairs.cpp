@@ -17,13 +17,15 @@ namespace norve::ops::boolean::pave {
 namespace {
 
 // A section's failure for the faces `a` and `b`. Surfaces found tangent along a curve that the
-// tracer cannot follow within the tolerance are a pair of faces touching along a curve, which
-// the boolean cannot build: refused naming the faces, as a touch the arrangement finds is.
-OpError pair_error(geom::GeomError error, const topo::Shape& a, const topo::Shape& b) {
+// tracer cannot follow within the tolerance are a pair this kernel cannot intersect: refused as
+// one without a closed form, naming the faces and their kinds. Whether the faces would touch in
+// the result is not known here: the curve may run along their boundaries, and the selection may
+// keep neither face there.
+OpError pair_error(geom::GeomError error, const FaceInfo& a, const FaceInfo& b) {
     if (const auto* section = error.get_if<geom::GeomError::DegenerateSection>();
         section && section->fault == geom::SectionFault::TangentAlongCurve)
-        return OpError::Degenerate{Reason(BooleanReason::TouchAlongCurve), {a, b}};
-    return geometry_error(std::move(error), a, b);
+        return OpError::Unsupported{forward(a.face), a.surface->geom_kind(), forward(b.face), b.surface->geom_kind()};
+    return geometry_error(std::move(error), forward(a.face), forward(b.face));
 }
 
 // The section of one candidate pair, clipped to its operands' region, ticking `meter`.
@@ -35,7 +37,7 @@ std::expected<geom::SurfaceIntersection, OpError> intersect_pair(const Operands&
     const math::Tolerance tolerance{platform::larger(fi.tolerance, fj.tolerance),
                                     operands.precision.angular_tolerance};
     auto section = geom::intersect::intersect_surfaces(*fi.surface, *fj.surface, region, meter, tolerance);
-    if (!section) return std::unexpected(pair_error(std::move(section).error(), forward(fi.face), forward(fj.face)));
+    if (!section) return std::unexpected(pair_error(std::move(section).error(), fi, fj));
     return std::move(*section);
 }
 
