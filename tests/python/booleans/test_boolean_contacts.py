@@ -225,7 +225,8 @@ def test_a_pipe_on_an_elbows_end_disc_running_into_its_tube_gives_valid_solids(n
 # off the section while the critical points along it were taken as close to it ("kernel bug: ...
 # the surfaces are tangent along a curve"); the pipe lowered by the tolerance had its section end
 # at a node nothing else reached. Just past the tolerance the pair stays untraced: the refusal.
-# Left out, still failing inside: d = ±1e-7 wider or along x, and ±1e-6 but wider by 1e-6.
+# Left out, still failing inside: d = ±1e-7 wider or along x, and ±1e-6 but wider by 1e-6; and
+# d = 1e-7 along z, whose reversed cut returns a body the full check refuses (its pcurves jump).
 ELBOW_MOVES = (1e-8, 1e-9, 1e-10, -1e-10, -1e-9, -1e-8)
 ELBOW_AREA = math.pi * 0.8 ** 2
 ELBOW_PIPES = [
