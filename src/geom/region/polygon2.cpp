@@ -176,12 +176,28 @@ std::vector<SidePair> sweep_gathered(const Gathered& a, const Gathered& b, bool 
                     a, b);
 }
 
+// Whether the box of `inner`'s points lies within the box of `outer`'s, both bounded.
+bool within(const SweptSides& inner, const SweptSides& outer) {
+    return outer.lo().x <= inner.lo().x && inner.hi().x <= outer.hi().x && outer.lo().y <= inner.lo().y &&
+           inner.hi().y <= outer.hi().y;
+}
+
 // The meeting pairs of two polygons' sides, from the sides that reach into the other's box when
 // both are bounded: none when one has no such side, before any is sorted. The polygon of fewer
 // sides is scanned first, so that a small loop far from a large one's sides spares its scan.
 std::vector<SidePair> across(const SweptSides& a, const SweptSides& b, bool first_only) {
     if (!a.bounded() || !b.bounded()) return sweep_gathered(every_side(a), every_side(b), first_only);
     const bool a_first = a.size() <= b.size();
+    // A smaller polygon within the other's box reaches it with every side: the other's few sides
+    // near it (none, for a hole well inside a disc's rim) are then gathered first, by its runs.
+    const SweptSides& small = a_first ? a : b;
+    const SweptSides& large = a_first ? b : a;
+    if (within(small, large)) {
+        const Gathered near = reaching(large, small);
+        if (near.sides.empty()) return {};
+        const Gathered all = every_side(small);
+        return a_first ? sweep_gathered(all, near, first_only) : sweep_gathered(near, all, first_only);
+    }
     const Gathered first = a_first ? reaching(a, b) : reaching(b, a);
     if (first.sides.empty()) return {};
     const Gathered second = a_first ? reaching(b, a) : reaching(a, b);
@@ -268,15 +284,26 @@ SideRuns::SideRuns(const Polygon2& polygon) : points_(polygon.points()) {
     std::size_t sides = 0;
     for (std::size_t first = 0; first < n; first += kRunPoints) {
         const std::size_t end = std::min(n, first + kRunPoints);
-        Run run{points_[first], points_[first], true, sides};
-        for (std::size_t i = first; i <= end; ++i) {
-            const Vec2 p = points_[i == n ? 0 : i];
-            run.finite = run.finite && std::isfinite(p.x) && std::isfinite(p.y);
-            run.lo = {std::min(run.lo.x, p.x), std::min(run.lo.y, p.y)};
-            run.hi = {std::max(run.hi.x, p.x), std::max(run.hi.y, p.y)};
-            if (i < end && !(p == points_[i + 1 == n ? 0 : i + 1])) ++sides;
+        // The run's points and the one after it. Its box is read only when every coordinate is
+        // finite, which x − x tells without a branch: 0 for a finite x, NaN for an infinity or a
+        // NaN, and a NaN stays in the sum.
+        Vec2 lo = points_[first], hi = lo;
+        double unfinite = 0.0;
+        const auto take = [&](Vec2 p) {
+            lo = {p.x < lo.x ? p.x : lo.x, p.y < lo.y ? p.y : lo.y};
+            hi = {hi.x < p.x ? p.x : hi.x, hi.y < p.y ? p.y : hi.y};
+            unfinite += (p.x - p.x) + (p.y - p.y);
+        };
+        const std::size_t first_side = sides;
+        for (std::size_t i = first; i + 1 < end; ++i) {
+            take(points_[i]);
+            sides += points_[i] == points_[i + 1] ? 0 : 1;
         }
-        runs_.push_back(run);
+        const Vec2 last = points_[end - 1], after = points_[end == n ? 0 : end];
+        take(last);
+        take(after);
+        sides += last == after ? 0 : 1;
+        runs_.push_back({lo, hi, unfinite == 0.0, first_side});
     }
 }
 
@@ -301,10 +328,17 @@ std::int32_t SideRuns::winding_number(Vec2 p) const {
 SweptSides::SweptSides(const Polygon2& polygon, const PointsBox& box)
     : points_(polygon.points()), runs_(polygon), lo_(box.lo), hi_(box.hi), bounded_(box.finite) {
     const std::size_t n = points_.size() < 2 ? 0 : points_.size();
+    // A degenerate side makes the points' test fail (its turn is no turn), so a polygon that
+    // passes it has every side, and the sides need no counting.
+    if (bounded_ && strictly_convex_points(points_)) {
+        count_ = n;
+        convex_ = true;
+        return;
+    }
     count_ = n;
     for (std::size_t i = 0; i < n; ++i) count_ -= points_[i] == points_[i + 1 == n ? 0 : i + 1] ? 1 : 0;
     if (!bounded_) return;
-    convex_ = count_ == points_.size() ? strictly_convex_points(points_) : strictly_convex(every_side(*this).sides);
+    convex_ = count_ != points_.size() && strictly_convex(every_side(*this).sides);
 }
 
 bool SweptSides::apart(const SweptSides& other) const {

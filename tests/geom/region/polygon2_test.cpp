@@ -306,7 +306,8 @@ struct SweptCase {
 
 // Convex rings and squares either way round, loops wound more than once, a pentagram (every turn
 // one way, twice around), a bow tie, a collinear vertex, rings beside, inside and crossing each
-// other, touching at a corner, and polygons with a coordinate that is not finite.
+// other, touching at a corner, small squares within the rings' boxes that cross or touch their
+// rims, and polygons with a coordinate that is not finite.
 const std::vector<SweptCase>& swept_cases() {
     static const std::vector<SweptCase> cases{
         {"ring", ring({0, 0}, 1, 40, 1), true},
@@ -327,6 +328,8 @@ const std::vector<SweptCase>& swept_cases() {
         {"one point", {{3, 3}}, false},
         {"ring of many runs", ring({0, 0}, 1, 150, 1), true},
         {"clockwise ring of many runs crossing it", ring({1.9, 0.1}, 1, 150, -1), true},
+        {"square across the rim within the rings' boxes", {{0.6, 0.6}, {0.8, 0.6}, {0.8, 0.8}, {0.6, 0.8}}, true},
+        {"square on a rim vertex within the rings' boxes", {{0.5, -0.25}, {1, 0}, {0.5, 0.25}, {0.25, 0}}, true},
     };
     return cases;
 }
