@@ -6,6 +6,7 @@
 #include "check/classify/body_faces.h"
 #include "check/classify/flux.h"
 #include "check/classify/nurbs_tangents.h"
+#include "geom/region/integral/surface_rows.h"
 
 namespace norve::check {
 namespace {
@@ -36,19 +37,50 @@ private:
     static double mid(double l, double h) { return l <= h ? 0.5 * l + 0.5 * h : 0.0; }
 };
 
-// The face's flux of the volume integrand: `face_flux`, with a NURBS surface's tangents taken
-// through `NurbsTangents`, which gives the same values for less work.
+// While every coordinate of a row's ends, its v, the surface's extent over it and the reference
+// point stay below this, neither the integrand nor its integral over the row comes near overflow.
+constexpr double kSafe = 1e50;
+
+// The volume integrand at (u, v) from the surface's rows, which give `Surface::tangents`' bits
+// while computing what a row or a surface keeps once (a cylinder's cosines and sines of a row's
+// nodes, a plane's normal). It vouches for the rows whose inner integral is certainly finite, so
+// that the region integral passes over the nodes that add nothing, with the same bits.
+template <class Rows>
+struct RowsIntegrand {
+    Rows rows;
+    const VolumeIntegrand& integrand;
+    double reference_size;
+
+    double operator()(double u, double v) {
+        const geom::region::Tangents t = rows.at(u, v);
+        if constexpr (requires { rows.flat_normal(); })
+            return integrand(t.point, rows.flat_normal().first);
+        else
+            return integrand(t.point, t.du.cross(t.dv));
+    }
+    bool finite_row(double lo, double hi, double v) const {
+        const double reach = std::fabs(lo) + std::fabs(hi);
+        return reach <= kSafe && std::fabs(v) <= kSafe && rows.extent(reach, v) + reference_size <= kSafe;
+    }
+};
+
+// The face's flux of the volume integrand: `face_flux`'s value, a NURBS surface's tangents taken
+// through `NurbsTangents` and every other kind's through its rows, which give the same values for
+// less work.
 std::expected<double, FluxError> volume_flux(const topo::Model& model, topo::FaceId face,
                                              const VolumeIntegrand& integrand) {
     auto domain = flux_domain(model, face);
     if (!domain) return std::unexpected(domain.error());
     const geom::Surface& surface = *domain->surface;
     const auto* nurbs = geom::get_if<geom::nurbs::NurbsSurface>(&surface);
-    if (nurbs == nullptr)
-        return geom::region::face_integral(surface, domain->loops, [&](double u, double v) {
-            const geom::SurfaceTangents e = surface.tangents(u, v);
-            return integrand(e.point, e.du.cross(e.dv));
+    if (nurbs == nullptr) {
+        const Vec3 c = integrand.reference;
+        const double size = std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z);
+        return geom::region::with_rows(surface, [&](auto rows) {
+            RowsIntegrand<decltype(rows)> f{std::move(rows), integrand, size};
+            return geom::region::face_integral(surface, domain->loops, f);
         });
+    }
     NurbsTangents tangents(*nurbs);
     return geom::region::face_integral(surface, domain->loops, [&](double u, double v) {
         const geom::SurfaceTangents e = tangents(u, v);

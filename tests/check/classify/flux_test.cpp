@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -272,6 +275,51 @@ TEST(ShellVolume, ShellVolumesComposeTheBodysSenseAndStopAtTheFirstFailure) {
     const std::vector<topo::Shell> list = {outer, {topo::ShellId{50, 0}}, {topo::ShellId{60, 0}}};
     EXPECT_EQ(checker_of(model, body).shell_volumes(list).error(), (topo::ShellId{50, 0}));
     EXPECT_TRUE(checker_of(model, body).shell_volumes({}).value().empty());
+}
+
+// The volume of a shell, as `Checker::shell_volume` defines it: each face's `face_flux` of the
+// volume integrand about the centre of the box of the shell's vertices, added or taken away by
+// the face's use. The check integrates faces its own way, for less work; the bits must not move.
+double volume_by_face_flux(const topo::Model& model, topo::Shell shell) {
+    Vec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+    for (const topo::Face& use : uses(model, shell))
+        for (const topo::record::Loop& loop : (*model.face(use.id))->loops)
+            for (const topo::record::Coedge& c : loop.coedges)
+                for (const topo::VertexId v : {(*model.edge(c.edge))->start, (*model.edge(c.edge))->end}) {
+                    const Vec3 p = (*model.vertex(v))->point;
+                    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+                    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+                }
+    const VolumeIntegrand integrand{{0.5 * lo.x + 0.5 * hi.x, 0.5 * lo.y + 0.5 * hi.y, 0.5 * lo.z + 0.5 * hi.z}};
+    double volume = 0.0;
+    for (const topo::Face& use : uses(model, shell)) {
+        const double flux = face_flux(model, use.id, integrand).value();
+        volume += use.orientation == topo::Orientation::Forward ? flux : -flux;
+    }
+    return volume;
+}
+
+TEST(ShellVolume, IsTheSumOfTheFaceFluxesBitForBit) {
+    topo::Model model;
+    std::vector<topo::Face> flipped;
+    const topo::Shell tube = cylinder_shell(model, {1, 2, 3}, 0.5, 4);
+    for (const topo::Face& use : uses(model, tube)) flipped.push_back(use.reversed());
+    struct Case {
+        const char* name;
+        topo::Shell shell;
+    };
+    const Case cases[] = {
+        {"box", box_shell(model, {0, 0, 0}, {1, 2, 3})},
+        {"cylinder", tube},
+        {"thin cylinder far out", cylinder_shell(model, {1e6, -3e5, 7}, 1e-3, 0.25)},
+        {"wide flat cylinder", cylinder_shell(model, {-2, 0, 0}, 20, 2)},
+        {"inside-out cylinder", {model.push_shell({flipped}), topo::Orientation::Forward}},
+    };
+    for (const Case& c : cases) {
+        const double got = checker_of(model, solid_of(model, {c.shell})).shell_volume(c.shell.id, false).value();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(volume_by_face_flux(model, c.shell)))
+            << c.name << ": " << got;
+    }
 }
 
 }  // namespace
