@@ -62,6 +62,17 @@ calls read the plate once. What is left of a ray: the slab test of every face's 
 meetings with the walls it crosses and their boundary tests, and the hits made into Python
 objects. The bolt circle's full check stays about 1.3 times its `cut_many`: the loop-pair sweeps
 of the disc's faces, chording and the shell volume's integrals.
+
+Then every row, main and this build in turn, three rounds of seven at load 24 of 8: the bolt
+circle's full check 33.1, 29.6, 35.5 to 20.8, 18.3, 21.3 beside its `cut_many` 27.2, 20.2, 27.9 and
+26.0, 29.1, 33.5; full check of the plate 43.0, 46.6, 45.3 to 31.0, 35.6, 37.0; the other rows
+within the noise of the load (instructions: the bolt circle's check 283 to 157 million, its
+`cut_many` 146 and 145; the distance and a ray fire unchanged). A hole well inside the disc's rim
+no longer gathers its sides to be swept against the rim's (none of which reach it), and the shell
+volume integrates the planes and cylinders through their surfaces' rows, skipping the nodes of
+the rows that add nothing, with the same bits. What is left: the loops' convexity tests and side
+runs (each loop's points read twice), chording the faces, and the nesting row's areas and
+perimeters.
 """
 import statistics
 import sys
