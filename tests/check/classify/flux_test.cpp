@@ -7,12 +7,19 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <expected>
 #include <limits>
 #include <map>
 #include <numbers>
 #include <vector>
 
 #include "check/classify/body_faces.h"
+#include "math/axis.h"
+#include "math/isometry.h"
+#include "ops/construct/transform.h"
+#include "ops/sweep/extrude.h"
+#include "ops/sweep/revolve.h"
+#include "support/ops/profile_fixture.h"
 #include "support/check/shells_fixture.h"
 #include "support/numbers.h"
 
@@ -320,6 +327,62 @@ TEST(ShellVolume, IsTheSumOfTheFaceFluxesBitForBit) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(volume_by_face_flux(model, c.shell)))
             << c.name << ": " << got;
     }
+}
+
+// The same for the faces the sweeps make, of every analytic kind (cones, spheres, tori, elliptic
+// and round cylinders, planes with holes, a part turn), as made and turned and moved far from
+// the origin, and with each shell used the other way round.
+TEST(ShellVolume, IsTheSumOfTheFaceFluxesBitForBitOnEveryAnalyticKind) {
+    using norve::testing::circle;
+    using norve::testing::polygon;
+    using norve::testing::profile;
+    using geom::region::ProfileLoop;
+    using geom::region::ProfileSegment;
+    topo::Model model;
+    math::Meter meter;
+    const math::Axis y_axis = *math::Axis::make({0, 0, 0}, {0, 1, 0});
+    const ProfileLoop half_disc{ProfileLoop::Path{
+        {0, -1}, {{ProfileSegment::ArcTo{{0, 1}, {1, 0}}}, {ProfileSegment::LineTo{{0, -1}}}}}};
+    const ProfileLoop ellipse{ProfileLoop::Ellipse{{1, 1}, {0.6, 0.3}, 0.2}};
+    const math::Frame tilted = *math::Frame::make({0.5, -1, 2}, {1, 2, 2}, {0.3, -1, 0.2});
+    struct Made {
+        const char* name;
+        std::expected<ops::Made, ops::OpError> made;
+    };
+    std::vector<Made> made;
+    const auto turned = [&](const char* name, ProfileLoop loop, double angle) {
+        made.push_back({name, ops::sweep::revolve(model, profile(std::move(loop)), y_axis, angle, meter)});
+    };
+    turned("cone", polygon({{0, 0}, {1, 0}, {0, 2}}), math::kTwoPi);
+    turned("truncated cone", polygon({{1, 0}, {3, 0}, {2, 2}, {1, 2}}), math::kTwoPi);
+    turned("ball", half_disc, math::kTwoPi);
+    turned("torus", circle({3, 0}, 1), math::kTwoPi);
+    turned("third of a ring", polygon({{1, 0}, {2, 0}, {2, 3}, {1, 3}}), math::kTwoPi / 3);
+    const geom::region::Profile slab = profile(norve::testing::rectangle(3, 2), {ellipse});
+    made.push_back({"slab with an elliptic hole", ops::sweep::extrude(model, slab, {0, 0, 1}, 1, meter)});
+    const geom::region::Profile disc =
+        profile(circle({0, 0}, 10),
+                {circle({5, 5}, 1.5), circle({-5, 5}, 1.5), circle({-5, -5}, 1.5), circle({5, -5}, 1.5)}, tilted);
+    made.push_back({"tilted disc with four holes", ops::sweep::extrude(model, disc, tilted.z(), 2, meter)});
+    const math::Isometry far(platform::Quat{0.3, -0.5, 0.1, std::sqrt(1 - 0.35)}, {3e7, -2e6, 5e5});
+    const std::size_t as_made = made.size();
+    for (std::size_t i = 0; i < as_made; ++i) {
+        ASSERT_TRUE(made[i].made) << made[i].name << ": " << made[i].made.error().message();
+        made.push_back({made[i].name, ops::transform(model, made[i].made->body, far, meter)});
+        ASSERT_TRUE(made.back().made) << made[i].name << " moved: " << made.back().made.error().message();
+    }
+    for (std::size_t i = 0; i < made.size(); ++i)
+        for (const bool reversed : {false, true}) {
+            // Used the other way round, every face's share changes sign, and so the sum.
+            const topo::Shell shell = norve::testing::shell_of(model, made[i].made->body);
+            const BodyFaces faces = checker_of(model, made[i].made->body);
+            const double got = faces.shell_volume(shell.id, reversed).value();
+            const double flux = volume_by_face_flux(model, shell);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(reversed ? -flux : flux))
+                << made[i].name << (i < as_made ? "" : " moved far") << (reversed ? ", reversed" : "") << ": " << got
+                << " against " << (reversed ? -flux : flux);
+            EXPECT_GT(reversed ? -got : got, 0.0) << made[i].name;
+        }
 }
 
 }  // namespace
