@@ -245,6 +245,12 @@ TEST(SelfIntersectionRows, L5LoopsCrossingThemselvesOrEachOther) {
     NativeModel crossing, apart, unbuilt = plane_sheet(bow, {bow_loop});
     const std::string outer = add_square(crossing, 0, 0, 2), hole = add_square(crossing, 1, 1, 2, true);
     const std::string first = add_square(apart, 0, 0, 3), inner = add_square(apart, 1, 1, 1, true);
+    // Holes within the outer loop's box that reach its rim (at its corner, along its top side and
+    // its right side), with a hole well inside between them.
+    NativeModel rim;
+    std::vector<std::string> rim_loops{add_square(rim, 0, 0, 9)};
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {4.0, 8.0}, {1.5, 4.0}, {8.0, 4.0}})
+        rim_loops.push_back(add_square(rim, x, y, 1, true));
     // Holes of a plate: most lie apart (their pairs pass on their boxes), two cross, and two touch
     // at a corner; the rows come in the order of every pair tested.
     NativeModel plate;
@@ -262,6 +268,8 @@ TEST(SelfIntersectionRows, L5LoopsCrossingThemselvesOrEachOther) {
         {"a bow tie", plane_sheet(bow, {bow_loop}), "L5 f0: loop 0 intersects itself\n"},
         {"a hole crossing the outer loop", plane_sheet(crossing, {outer, hole}), "L5 f0: loops 0 and 1 intersect\n"},
         {"a hole inside the outer loop", plane_sheet(apart, {first, inner}), ""},
+        {"holes within the outer loop's box on its rim", plane_sheet(rim, rim_loops),
+         "L5 f0: loops 0 and 1 intersect\nL5 f0: loops 0 and 2 intersect\nL5 f0: loops 0 and 4 intersect\n"},
         {"holes of a plate, two crossing and two touching", plane_sheet(plate, plate_loops),
          "L5 f0: loops 2 and 4 intersect\nL5 f0: loops 5 and 6 intersect\n"},
         {"a bow tie whose domain cannot be built", unbuilt, ""},
