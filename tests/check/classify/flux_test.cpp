@@ -284,7 +284,7 @@ TEST(ShellVolume, ShellVolumesComposeTheBodysSenseAndStopAtTheFirstFailure) {
     EXPECT_TRUE(checker_of(model, body).shell_volumes({}).value().empty());
 }
 
-// The volume of a shell, as `Checker::shell_volume` defines it: each face's `face_flux` of the
+// The volume of a shell, as `BodyFaces::shell_volume` defines it: each face's `face_flux` of the
 // volume integrand about the centre of the box of the shell's vertices, added or taken away by
 // the face's use. The check integrates faces its own way, for less work; the bits must not move.
 double volume_by_face_flux(const topo::Model& model, topo::Shell shell) {
