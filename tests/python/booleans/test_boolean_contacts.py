@@ -272,12 +272,40 @@ def test_a_pipe_on_an_elbows_end_disc_a_rounding_past_the_tolerance_wider_is_ref
 # the full check refused. The box lowered from the wall by the tolerance failed as "no closed
 # form" for the wall against the box's side: the wall's one piece has its point on its line a
 # tolerance above the box's top edge, and no section there crosses it.
-GRID_MOVES = (5e-7, 2e-7, 1.5e-7, 1e-7, -1.5e-7, -2e-7, -5e-7)
+# The cylinder lowered by the tolerance itself was refused only when the box came first: the cut
+# of the cylinder by the box split the wall first, whose arcs along the box's ends lie along the
+# box's top edges and were dropped, and failed inside before the box's side, whose section runs
+# along its top edge, was refused as touching along it.
+GRID_MOVES = (5e-7, 2e-7, 1.5e-7, 1e-7, 1e-8, 1e-10, -1e-10, -1e-8, -1e-7, -1.5e-7, -2e-7, -5e-7)
 GRID = [
     PAIRS[6] + (GRID_MOVES,),
     ("a box's edge lying on a cylinder's wall, the box moved",
      lambda m, d: (m.primitive_box((2, 1, -d), (3, 3.5, 0.5 - d))[0], cylinder(m, (3, -1, 1.5), (0, 1, 0), 1, 5)),
      1.25, 5 * math.pi, 0.0, GRID_MOVES),
+    # Along the wall's tangent across the box's edge and along the cylinder's axis: the cylinder
+    # moved, then the box.
+    ("a box's edge lying on a cylinder's wall, the cylinder moved across the edge",
+     lambda m, d: (m.primitive_box((2, 1, 0), (3, 3.5, 0.5))[0], cylinder(m, (3 + d, -1, 1.5), (0, 1, 0), 1, 5)),
+     1.25, 5 * math.pi, 0.0, GRID_MOVES),
+    ("a box's edge lying on a cylinder's wall, the cylinder moved along its axis",
+     lambda m, d: (m.primitive_box((2, 1, 0), (3, 3.5, 0.5))[0], cylinder(m, (3, -1 + d, 1.5), (0, 1, 0), 1, 5)),
+     1.25, 5 * math.pi, 0.0, GRID_MOVES),
+    ("a box's edge lying on a cylinder's wall, the box moved across the edge",
+     lambda m, d: (m.primitive_box((2 - d, 1, 0), (3 - d, 3.5, 0.5))[0], cylinder(m, (3, -1, 1.5), (0, 1, 0), 1, 5)),
+     1.25, 5 * math.pi, 0.0, GRID_MOVES),
+    # The cross cylinder lying along the box's bottom from inside, through its ends, moved along
+    # each axis (d > 0 lifts it off the bottom); the shared volume changes by less than the
+    # volume tolerance.
+    ("a cross cylinder lying along a box's bottom, moved along its axis",
+     lambda m, d: (cylinder(m, (d, 2.5, 2.5), (1, 0, 0), 0.5, 4.5), m.primitive_box((0.5, 1.5, 2), (3.5, 4.5, 3.5))[0]),
+     1.125 * math.pi, 13.5, 0.75 * math.pi, GRID_MOVES),
+    ("a cross cylinder lying along a box's bottom, moved across it",
+     lambda m, d: (cylinder(m, (0, 2.5 + d, 2.5), (1, 0, 0), 0.5, 4.5), m.primitive_box((0.5, 1.5, 2), (3.5, 4.5, 3.5))[0]),
+     1.125 * math.pi, 13.5, 0.75 * math.pi, GRID_MOVES),
+    ("a cross cylinder lying along a box's bottom, the box lowered",
+     lambda m, d: (cylinder(m, (0, 2.5, 2.5), (1, 0, 0), 0.5, 4.5),
+                   m.primitive_box((0.5, 1.5, 2 - d), (3.5, 4.5, 3.5 - d))[0]),
+     1.125 * math.pi, 13.5, 0.75 * math.pi, GRID_MOVES),
 ]
 
 
@@ -290,10 +318,10 @@ def test_a_grid_box_on_a_cylinders_wall_moved_by_about_the_tolerance_gives_valid
 def test_a_grid_box_edge_pushed_into_the_wall_by_the_tolerance_is_cut_or_refused_where_it_touches():
     # The box's side edges meet the wall a rounding past their top vertices: those are the
     # vertices, as the top edge along the wall reaches them (they were paved a tolerance below,
-    # and the wall's arcs ended where nothing else reached). The cut the other way round still
-    # fails inside and is left out.
+    # and the wall's arcs ended where nothing else reached). The cut the other way round splits
+    # the wall before the box's side and is refused as the others are, not failed inside.
     make = PAIRS[6][1]
-    for kind, run, volume in KINDS[:3]:
+    for kind, run, volume in KINDS:
         m = norve.Model()
         a, b = make(m, -1e-7)
         try:
@@ -301,6 +329,9 @@ def test_a_grid_box_edge_pushed_into_the_wall_by_the_tolerance_is_cut_or_refused
         except norve.OpDegenerateError as e:
             assert e.reason in (TOUCH, ALONG) + NOTHING, (kind, str(e))
             assert e.entities, (kind, str(e))
+            if e.reason == ALONG:
+                # the box's side, its top edge the section runs along, and the wall
+                assert set(e.entities) & set(m.faces(a)) and set(e.entities) & set(m.faces(b)), (kind, str(e))
             continue
         assert m.mass_properties(body).volume == pytest.approx(volume(1.25, 5 * math.pi, 0.0), abs=1e-4), kind
 

@@ -93,6 +93,15 @@ std::expected<SplitFace, OpError> split_face_unseen(const topo::Model& model, co
     return split_walked(std::move(w));
 }
 
+namespace {
+
+bool not_a_subdivision(const OpError& e) {
+    const auto* internal = e.get_if<OpError::Internal>();
+    return internal && std::holds_alternative<Fault::Split>(internal->fault.value);
+}
+
+}  // namespace
+
 std::expected<std::vector<SplitFace>, OpError> split_faces(
     const SplitInput& input, std::span<const topo::Face> faces,
     const std::map<topo::FaceId, std::vector<EdgeOnFace>>& on_faces, math::Meter& meter,
@@ -107,7 +116,7 @@ std::expected<std::vector<SplitFace>, OpError> split_faces(
         if (at >= count) throw InternalFault("face splitting was handed a face from outside its list");
         return at;
     };
-    return ops::pass(meter, faces, [&](const topo::Face& face, math::Meter& own) -> std::expected<SplitFace, OpError> {
+    const auto split_one = [&](const topo::Face& face, math::Meter& own) -> std::expected<SplitFace, OpError> {
         const auto listed = on_faces.find(face.id);
         const std::span<const EdgeOnFace> on_face =
             listed == on_faces.end() ? std::span<const EdgeOnFace>() : std::span<const EdgeOnFace>(listed->second);
@@ -118,7 +127,20 @@ std::expected<std::vector<SplitFace>, OpError> split_faces(
         if (!unseen.empty() && unseen[offset(face)])
             return split_face_unseen(input.model, input.precision, face.id, edges, on_face, outline, &own);
         return split_face(input.model, input.precision, face.id, edges, on_face, outline, &own);
-    });
+    };
+    // A face whose arrangement is no subdivision waits for the faces after it: the same touching
+    // seen from another face may be what that face's split refuses, and which of the two comes
+    // first is only the order of the operands. The first such fault stands when no face refuses.
+    std::optional<OpError> broken;
+    const auto waiting = [&](const topo::Face& face, math::Meter& own) -> std::expected<SplitFace, OpError> {
+        auto made = split_one(face, own);
+        if (made || !not_a_subdivision(made.error())) return made;
+        if (!broken) broken = std::move(made).error();
+        return SplitFace{};
+    };
+    auto split = ops::pass(meter, faces, waiting);
+    if (split && broken) return std::unexpected(std::move(*broken));
+    return split;
 }
 
 }  // namespace norve::ops::boolean::pieces

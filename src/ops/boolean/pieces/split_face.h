@@ -103,7 +103,8 @@ std::expected<SplitFace, OpError> split_face_unseen(const topo::Model& model, co
 // (`input.paved`) when they hold the face.
 // `unseen` is empty or holds one flag per face: a face flagged goes through `split_face_unseen`.
 // One `SplitFace` per face in input order; the first error, or the meter's interruption, ends the
-// pass.
+// pass, except that a face whose arrangement is no subdivision gives its fault only once every
+// other face has split without error: a refusal of a later face comes first.
 std::expected<std::vector<SplitFace>, OpError> split_faces(
     const SplitInput& input, std::span<const topo::Face> faces,
     const std::map<topo::FaceId, std::vector<EdgeOnFace>>& on_faces, math::Meter& meter,
