@@ -95,7 +95,7 @@ std::expected<SplitFace, OpError> split_face_unseen(const topo::Model& model, co
 
 namespace {
 
-bool not_a_subdivision(const OpError& e) {
+bool is_arrangement_fault(const OpError& e) {
     const auto* internal = e.get_if<OpError::Internal>();
     return internal && std::holds_alternative<Fault::Split>(internal->fault.value);
 }
@@ -130,11 +130,12 @@ std::expected<std::vector<SplitFace>, OpError> split_faces(
     };
     // A face whose arrangement is no subdivision waits for the faces after it: the same touching
     // seen from another face may be what that face's split refuses, and which of the two comes
-    // first is only the order of the operands. The first such fault stands when no face refuses.
+    // first is only the order of the operands. Any other error of a later face comes first; the
+    // first such fault stands when every other face splits.
     std::optional<OpError> broken;
     const auto waiting = [&](const topo::Face& face, math::Meter& own) -> std::expected<SplitFace, OpError> {
         auto made = split_one(face, own);
-        if (made || !not_a_subdivision(made.error())) return made;
+        if (made || !is_arrangement_fault(made.error())) return made;
         if (!broken) broken = std::move(made).error();
         return SplitFace{};
     };
