@@ -182,6 +182,38 @@ def test_pairs_overlapping_within_the_boundary_band_give_valid_solids_or_refusal
     assert_valid_or_refused(make, va, vb, shared, BAND_OFFSETS)
 
 
+# The cylinder in the tube's bore of its radius, its axis turned by t across the bore's in each
+# direction, both ways. Below about 8e-8 its foot stays within the tolerance of the bore's bottom
+# rim all round, so the rim lies on its wall and has no hits there: the rim is met where the walls'
+# section lines cross it, across the turn (along y one of them crosses the rim at its middle).
+# Turned less than about 1e-4 the walls cross so nearly tangent that they stay within the
+# tolerance of each other over a wide band, and a result whose faces come out broken there is
+# refused as the two walls', never an internal fault or a body the check refuses.
+TUBE_TILTS = (1e-6, 3e-7, 1.5e-7, 1e-7, 8e-8, 5.7e-8, 4e-8, 3e-8, 2e-8, 1e-8, 1e-9, 1e-10)
+TILT_DIRECTIONS = [("x", (1, 0)), ("y", (0, 1)), ("the diagonal", (1, 1)), ("the other diagonal", (1, -1))]
+
+
+@pytest.mark.parametrize("direction", [d[1] for d in TILT_DIRECTIONS], ids=[d[0] for d in TILT_DIRECTIONS])
+def test_a_cylinder_in_a_tubes_bore_tilted_every_way_gives_valid_solids_or_refusals_naming_the_walls(direction):
+    x, y = direction
+    for t in TUBE_TILTS + tuple(-t for t in TUBE_TILTS):
+        for kind, run, volume in KINDS:
+            m = norve.Model()
+            a, b = tube(m, 2, 1), cylinder(m, (0, 0, -1), (x * t, y * t, 1), 1, 6)
+            try:
+                body = run(m, a, b)[0]
+            except norve.OpUnsupportedError as e:
+                named = {e.a, e.b}
+                assert named & set(m.faces(a)) and named & set(m.faces(b)), (kind, t, str(e))
+                continue
+            except norve.OpDegenerateError as e:
+                assert e.reason in (TOUCH, ALONG) + NOTHING, (kind, t, str(e))
+                assert e.entities, (kind, t, str(e))
+                continue
+            want = volume(12 * math.pi, 6 * math.pi, 0.0)
+            assert m.mass_properties(body).volume == pytest.approx(want, abs=1e-4), (kind, t)
+
+
 def elbow(m, bend, radius, turn):
     """A tube of `radius` bent about the z axis at `bend`: the disc at (bend, 0, 0) in the XZ plane
     turned by `turn`."""

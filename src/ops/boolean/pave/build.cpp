@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ops/boolean/near_coincident.h"
 #include "ops/boolean/pave/coincident.h"
 #include "ops/boolean/pave/meetings.h"
 #include "ops/boolean/pave/merge.h"
@@ -29,6 +30,9 @@ std::vector<SectionVertex> finished(const topo::Model& model, std::span<const Ve
 
 namespace {
 
+std::expected<Interferences, OpError> after_pairs(const topo::Model& model, Paired paired, math::Meter& counted,
+                                                  PavedDomains* keep);
+
 std::expected<Interferences, OpError> paved(const topo::Model& model, std::span<const topo::Body> operands,
                                             Operands gathered, math::Meter& meter, PavedDomains* keep) {
     // A copy of the caller's meter, stored back only when paving succeeds.
@@ -42,6 +46,18 @@ std::expected<Interferences, OpError> paved(const topo::Model& model, std::span<
     // Each step after the first asks the poll (uncharged) as it starts: the ones between the
     // metered passes run over every meeting, pave and section of the operands.
     Paired paired = NORVE_TRY(intersect_pairs(std::move(gathered), counted));
+    // Faces crossing too nearly tangent to be decided have the internal faults of the steps below
+    // refused as theirs.
+    const auto near = nearly_coincident(model, paired.pairs);
+    auto out = after_pairs(model, std::move(paired), counted, keep);
+    if (!out) return std::unexpected(refused_near(model, near, std::move(out).error()));
+    meter = counted;
+    return out;
+}
+
+// The steps after the pairs' pass, charged to `counted`.
+std::expected<Interferences, OpError> after_pairs(const topo::Model& model, Paired paired, math::Meter& counted,
+                                                  PavedDomains* keep) {
     NORVE_TRY(counted.poll());
     Meetings meetings = NORVE_TRY(find_meetings(paired, counted));
     NORVE_TRY(counted.poll());
@@ -60,7 +76,6 @@ std::expected<Interferences, OpError> paved(const topo::Model& model, std::span<
     NORVE_TRY(counted.poll());
     Laid laid = NORVE_TRY(coincident(paired, meetings, sections, paves, vertices, counted));
     NORVE_TRY(counted.poll());
-    meter = counted;
 
     Interferences out{.operands = std::move(paired.bodies),
                       .bounds = operand_bounds(paired.faces),

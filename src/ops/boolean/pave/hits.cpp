@@ -12,6 +12,7 @@
 
 #include "check/classify/face_domain.h"
 #include "geom/intersect/curve_surface.h"
+#include "geom/intersect/curves/intersect_curves.h"
 #include "geom/region/side_index.h"
 #include "math/boxes/aabb_pairs.h"
 #include "ops/boolean/pave/meetings.h"
@@ -282,8 +283,81 @@ std::expected<FoundHits, OpError> find_hits(const Operands& operands, math::Mete
     return FoundHits{{std::move(found), std::move(radii)}, std::move(lying)};
 }
 
+namespace {
+
+// Whether `curve` runs along the whole of `edge`: the edge's seven samples inside its range all lie
+// within `limit` of it.
+bool lies_along(const EdgeInfo& edge, const geom::Curve& curve, double limit) {
+    for (int k = 1; k <= 7; ++k) {
+        const auto foot = curve.project(edge.curve->point(edge.range.lo + (edge.range.hi - edge.range.lo) * k / 8.0));
+        if (!foot || !(foot->distance <= limit)) return false;
+    }
+    return true;
+}
+
+// The hits of edges lying on a face of another operand, where a section curve of that face with
+// a face beside the edge crosses the edge: the edge has no hits of its own on the face it lies
+// on, yet the section runs across it there (a cylinder in a tube's bore, tilted so that its foot
+// stays within tolerance of the bore's rim, meets the bore's wall in lines that cross the rim),
+// and without a vertex there the section would end at nothing on that side. A section curve
+// running along the edge (every sample of the edge within the radius of it) gives none, though one
+// crossing it anywhere, its middle too, does; a traced section, which ends at its own points on the
+// faces' boundaries, is not asked.
+std::expected<void, OpError> hits_of_lying_edges(const Paired& paired,
+                                                 std::span<const std::pair<topo::EdgeId, topo::FaceId>> lying,
+                                                 Found<EdgeFaceHit>& found, math::Meter& meter) {
+    for (const auto& [edge_id, face_id] : lying) {
+        const auto eo = paired.edge_operands.find(edge_id);
+        const auto fo = paired.face_operands.find(face_id);
+        if (eo == paired.edge_operands.end() || fo == paired.face_operands.end() || eo->second == fo->second) continue;
+        const std::size_t o = eo->second, theirs = fo->second;
+        const EdgeInfo* e = paired.edge_record(o, edge_id);
+        const auto holding = paired.edge_faces[o].find(edge_id);
+        if (!e || holding == paired.edge_faces[o].end()) continue;
+        for (const std::size_t k : holding->second) {
+            const topo::FaceId beside = paired.faces[o][k].face;
+            const auto pair = paired.pair_of.find(o < theirs ? std::pair{beside, face_id} : std::pair{face_id, beside});
+            if (pair == paired.pair_of.end()) continue;
+            const auto* section = paired.pairs[pair->second].intersection.get_if<geom::SurfaceIntersection::Curves>();
+            if (!section) continue;
+            const auto [first, second] = paired.pair_infos(pair->second);
+            const FaceInfo& f = o < theirs ? second : first;
+            const double radius = platform::larger(f.tolerance, e->tolerance);
+            for (const geom::MeetCurve& c : section->curves) {
+                if (c.kind != geom::MeetKind::Crossing || c.curve.kind() == geom::CurveKind::Nurbs) continue;
+                if (lies_along(*e, c.curve, radius)) continue;
+                NORVE_TRY(meter.tick());
+                auto met = geom::intersect::intersect_curves(*e->curve, c.curve, meter, radius,
+                                                             paired.precision.angular_tolerance);
+                if (!met)
+                    return std::unexpected(geometry_error(std::move(met).error(), forward(edge_id), forward(f.face)));
+                const auto* meetings = met->get_if<geom::CurveCurveIntersection::Hits>();
+                if (!meetings) continue;
+                for (const geom::CurveCurveHit& h : meetings->hits) {
+                    if (h.kind == geom::MeetKind::Tangent) continue;
+                    NORVE_TRY(check_finite({h.ta}, h.point, e->curve->kind(), forward(edge_id), forward(f.face)));
+                    const auto on = f.surface->project(h.point);
+                    if (!on) continue;
+                    const auto hit = NORVE_TRY(land(paired, *e, f, on->uv, h.point, h.ta, false));
+                    if (!hit) continue;
+                    found.records.push_back(*hit);
+                    found.radii.push_back(radius);
+                }
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 std::expected<Meetings, OpError> find_meetings(const Paired& paired, math::Meter& meter) {
     FoundHits hits = NORVE_TRY(find_hits(paired, meter));
+    if (!hits.lying.empty()) {
+        const std::size_t before = hits.hits.records.size();
+        NORVE_TRY(hits_of_lying_edges(paired, hits.lying, hits.hits, meter));
+        if (hits.hits.records.size() != before) pave::sort_hits(hits.hits.records, hits.hits.radii);
+    }
     FoundCrossings crossings = NORVE_TRY(find_crossings(paired, meter));
     Found<SectionCrossing> section_crossings = NORVE_TRY(find_section_crossings(paired, meter));
     Found<TriplePoint> triple_points = NORVE_TRY(find_triple_points(paired, meter));

@@ -1,14 +1,17 @@
 // ops/boolean/result/driver.cpp
 #include "ops/boolean/result/driver.h"
 
+#include <array>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "check/check.h"
 
 #include "ops/boolean/assemble/assembly.h"
 #include "ops/boolean/assemble/provenance.h"
+#include "ops/boolean/near_coincident.h"
 #include "ops/boolean/result/contacts/contacts.h"
 #include "ops/boolean/result/prepare.h"
 #include "ops/boolean/result/provenance/provenance.h"
@@ -86,8 +89,9 @@ topo::Provenance provenance(const SelectionSetup& setup, const Realised& realise
 
 // One selection: the paving's geometry added, its references realised, the tangent contacts
 // checked, the faces split and their pieces selected, the result built and its provenance written.
-std::expected<Witnessed, OpError> run(topo::Model& model, const Interferences& paving, const Operands& operands,
-                                      Selection selection, math::Meter& meter, PavedDomains* paved) {
+std::expected<Witnessed, OpError> one_selection(topo::Model& model, const Interferences& paving,
+                                                const Operands& operands, Selection selection, math::Meter& meter,
+                                                PavedDomains* paved) {
     // The phases between the metered passes ask the poll (uncharged) as they start, so that the
     // work they do over every entity of the operands is no stretch a cancel has to wait out.
     const SelectionSetup setup = start(model, paving, operands, selection, paved);
@@ -109,6 +113,20 @@ std::expected<Witnessed, OpError> run(topo::Model& model, const Interferences& p
     return Witnessed{result.built.body, std::move(written), std::move(selected.outside)};
 }
 
+// One selection, refused as "no closed form" for the two faces `near` whose surfaces cross too
+// nearly tangent to be decided, when the faces' arrangement came out broken there: an internal
+// fault of its splitting, or a body the full check refuses (checked only then, as it costs).
+std::expected<Witnessed, OpError> run(topo::Model& model, const Interferences& paving, const Operands& operands,
+                                      Selection selection, math::Meter& meter, PavedDomains* paved,
+                                      const std::optional<std::array<topo::FaceId, 2>>& near) {
+    std::expected<Witnessed, OpError> made = one_selection(model, paving, operands, selection, meter, paved);
+    if (!near) return made;
+    if (!made) return std::unexpected(refused_near(model, near, std::move(made).error()));
+    if (!check::check(model, made->body, check::Level::Full).violations.empty())
+        return std::unexpected(too_nearly_coincident(model, *near));
+    return made;
+}
+
 }  // namespace
 
 void check_results(bool on) { checked_results.store(on, std::memory_order_relaxed); }
@@ -118,10 +136,12 @@ std::expected<std::vector<Witnessed>, OpError> boolean_each_witnessed(topo::Mode
                                                                       std::span<const Selection> selections,
                                                                       math::Meter& meter, PavedDomains* paved) {
     const Operands data = NORVE_TRY(operands(model, paving, &meter));
+    const std::optional<std::array<topo::FaceId, 2>> near = nearly_coincident(model, paving.pairs);
     return model.transaction([&](topo::Model& m) -> std::expected<std::vector<Witnessed>, OpError> {
         std::vector<Witnessed> out;
         out.reserve(selections.size());
-        for (const Selection selection : selections) out.push_back(NORVE_TRY(run(m, paving, data, selection, meter, paved)));
+        for (const Selection selection : selections)
+            out.push_back(NORVE_TRY(run(m, paving, data, selection, meter, paved, near)));
         return out;
     });
 }

@@ -1,0 +1,81 @@
+// ops/boolean/near_coincident.cpp
+#include "ops/boolean/near_coincident.h"
+
+#include <cmath>
+#include <utility>
+#include <variant>
+
+#include "geom/surface.h"
+
+namespace norve::ops::boolean {
+namespace {
+
+// The surface kind of a face; a point where it does not resolve.
+geom::GeomKind kind_of(const topo::Model& model, topo::FaceId id) {
+    if (const auto face = model.face(id))
+        if (const auto surface = model.surface((*face)->surface)) return (*surface)->geom_kind();
+    return geom::GeomKind::point();
+}
+
+// The parameter a curve is measured at: its domain's middle, its finite end, or 0.
+double measured_at(const geom::Curve& curve) {
+    const geom::ParamRange d = curve.domain();
+    if (std::isfinite(d.lo) && std::isfinite(d.hi)) return 0.5 * d.lo + 0.5 * d.hi;
+    if (std::isfinite(d.lo)) return d.lo;
+    if (std::isfinite(d.hi)) return d.hi;
+    return 0.0;
+}
+
+}  // namespace
+
+std::optional<std::array<topo::FaceId, 2>> nearly_coincident(const topo::Model& model,
+                                                              std::span<const FacePair> pairs) {
+    for (const FacePair& pair : pairs) {
+        const auto fa = model.face(pair.faces[0]);
+        const auto fb = model.face(pair.faces[1]);
+        if (!fa || !fb) continue;
+        const auto sa = model.surface((*fa)->surface);
+        const auto sb = model.surface((*fb)->surface);
+        if (!sa || !sb) continue;
+        // The sine of the angle between the two surfaces' normals at p; none where either has none.
+        const auto apart = [&](platform::Vec3 p) -> std::optional<double> {
+            const auto pa = (*sa)->project(p);
+            const auto pb = (*sb)->project(p);
+            if (!pa || !pb) return std::nullopt;
+            const auto na = (*sa)->normal(pa->uv.x, pa->uv.y);
+            const auto nb = (*sb)->normal(pb->uv.x, pb->uv.y);
+            if (!na || !nb) return std::nullopt;
+            return na->cross(*nb).norm();
+        };
+        // Surfaces taken as one that turn apart by more than the angular tolerance: they cross
+        // somewhere, as nearly tangent as they are turned.
+        if (pair.intersection.get_if<geom::SurfaceIntersection::Coincident>() &&
+            (*sa)->kind() != geom::SurfaceKind::Nurbs && (*sb)->kind() != geom::SurfaceKind::Nurbs) {
+            const auto sine = apart((*sa)->point(0.0, 0.0));
+            if (sine && *sine > model.precision().angular_tolerance && *sine < kNearlyTangentCrossing)
+                return pair.faces;
+            continue;
+        }
+        const auto* section = pair.intersection.get_if<geom::SurfaceIntersection::Curves>();
+        if (!section) continue;
+        for (const geom::MeetCurve& c : section->curves) {
+            if (c.kind != geom::MeetKind::Crossing) continue;
+            const auto sine = apart(c.curve.point(measured_at(c.curve)));
+            if (sine && *sine < kNearlyTangentCrossing) return pair.faces;
+        }
+    }
+    return std::nullopt;
+}
+
+OpError too_nearly_coincident(const topo::Model& model, const std::array<topo::FaceId, 2>& faces) {
+    return OpError::Unsupported{topo::Face{faces[0], topo::Orientation::Forward}, kind_of(model, faces[0]),
+                                topo::Face{faces[1], topo::Orientation::Forward}, kind_of(model, faces[1])};
+}
+
+OpError refused_near(const topo::Model& model, const std::optional<std::array<topo::FaceId, 2>>& near,
+                     OpError error) {
+    if (near && std::holds_alternative<OpError::Internal>(error.variant())) return too_nearly_coincident(model, *near);
+    return error;
+}
+
+}  // namespace norve::ops::boolean

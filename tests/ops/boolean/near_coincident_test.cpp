@@ -1,0 +1,105 @@
+// tests/ops/boolean/near_coincident_test.cpp: face pairs whose surfaces cross too nearly tangent
+// to decide, and the refusal that names them.
+#include "ops/boolean/near_coincident.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "geom/surface.h"
+#include "math/axis.h"
+#include "ops/boolean/boolean.h"
+#include "ops/boolean/pave/build.h"
+#include "ops/construct/primitive_box.h"
+#include "ops/construct/primitive_cylinder.h"
+#include "support/ops/expect_ok.h"
+
+namespace norve::ops::boolean {
+namespace NORVE_TEST_NAMESPACE {
+
+using ops::testing::ok;
+using platform::Vec3;
+
+topo::Body cylinder(topo::Model& model, Vec3 origin, Vec3 axis, double radius, double height) {
+    math::Meter meter;
+    return ok(primitive_cylinder(model, *math::Axis::make(origin, axis), radius, height, meter)).body;
+}
+
+// A tube of radius 2 with a bore of radius 1 from z = 0 to 4, and a cylinder of the bore's radius
+// standing in it from z = -1, its axis turned by (x, y) across the bore's.
+struct InBore {
+    topo::Model model;
+    std::vector<topo::Body> bodies;
+    InBore(double x, double y) {
+        math::Meter meter;
+        const topo::Body outer = cylinder(model, {0, 0, 0}, {0, 0, 1}, 2, 4);
+        bodies.push_back(ok(cut(model, outer, cylinder(model, {0, 0, -1}, {0, 0, 1}, 1, 6), meter)).body);
+        bodies.push_back(cylinder(model, {0, 0, -1}, {x, y, 1}, 1, 6));
+    }
+    std::optional<std::array<topo::FaceId, 2>> near() const {
+        math::Meter meter;
+        const Interferences paving = ok(pave::build(model, bodies, meter));
+        return nearly_coincident(model, paving.pairs);
+    }
+    bool cylindrical(topo::FaceId id) const {
+        const auto face = model.face(id);
+        const auto surface = model.surface((*face)->surface);
+        return (*surface)->kind() == geom::SurfaceKind::Cylinder;
+    }
+};
+
+struct Turn {
+    const char* name;
+    double x, y;
+};
+
+class NearlyCoincident : public ::testing::TestWithParam<Turn> {};
+
+// Turned by 1e-6 to 1e-10 the walls cross along lines (or are taken as one) at the angle they are
+// turned by, far below what the tolerance can decide over the bore's height.
+TEST_P(NearlyCoincident, TheBoreAndTheToolsWallTurnedSlightlyAreThePair) {
+    const Turn turn = GetParam();
+    const InBore t(turn.x, turn.y);
+    const auto near = t.near();
+    ASSERT_TRUE(near);
+    EXPECT_TRUE(t.cylindrical((*near)[0]) && t.cylindrical((*near)[1]));
+    const auto named = [](topo::FaceId f) { return topo::Shape(topo::Face{f, topo::Orientation::Forward}).text(); };
+    EXPECT_EQ(too_nearly_coincident(t.model, *near).message(), "no closed form for " + named((*near)[0]) +
+                                                                   " (cylinder surface) against " + named((*near)[1]) +
+                                                                   " (cylinder surface)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, NearlyCoincident,
+                         ::testing::Values(Turn{"ByAMillionthAlongX", 1e-6, 0}, Turn{"By5e8AlongY", 0, -5e-8},
+                                           Turn{"By4e8Diagonally", 4e-8, 4e-8},
+                                           Turn{"By1e10Diagonally", 1e-10, 1e-10}),
+                         [](const ::testing::TestParamInfo<Turn>& info) { return info.param.name; });
+
+TEST(NearlyCoincident, WallsCrossingSteeplyOrStandingAsOneAreNot) {
+    EXPECT_FALSE(InBore(0.1, 0).near()) << "turned by a tenth";
+    EXPECT_FALSE(InBore(0, 0).near()) << "the same wall";
+    topo::Model model;
+    math::Meter meter;
+    const std::vector<topo::Body> bodies{ok(primitive_box(model, {0, 0, 0}, {4, 4, 2}, meter)).body,
+                                         cylinder(model, {2, 2, -1}, {0, 0, 1}, 1, 4)};
+    const Interferences paving = ok(pave::build(model, bodies, meter));
+    EXPECT_FALSE(nearly_coincident(model, paving.pairs));
+}
+
+TEST(NearlyCoincident, OnlyAnInternalFaultIsRefusedAsThePairs) {
+    const InBore t(4e-8, 4e-8);
+    const auto near = t.near();
+    ASSERT_TRUE(near);
+    const OpError fault = OpError::not_found("a node");
+    EXPECT_TRUE(std::holds_alternative<OpError::Unsupported>(refused_near(t.model, near, fault).variant()));
+    EXPECT_TRUE(std::holds_alternative<OpError::Internal>(refused_near(t.model, std::nullopt, fault).variant()));
+    const OpError degenerate = OpError::not_positive("radius", -1.0);
+    EXPECT_EQ(refused_near(t.model, near, degenerate).message(), degenerate.message());
+}
+
+}  // namespace NORVE_TEST_NAMESPACE
+}  // namespace norve::ops::boolean
