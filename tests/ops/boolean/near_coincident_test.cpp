@@ -74,7 +74,7 @@ TEST_P(NearlyCoincident, TheBoreAndTheToolsWallTurnedSlightlyAreThePair) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, NearlyCoincident,
-                         ::testing::Values(Turn{"ByAMillionthAlongX", 1e-6, 0}, Turn{"By5e8AlongY", 0, -5e-8},
+                         ::testing::Values(Turn{"ByAMillionthAlongX", 1e-6, 0}, Turn{"By5e8AlongMinusX", -5e-8, 0},
                                            Turn{"By4e8Diagonally", 4e-8, 4e-8},
                                            Turn{"By1e10Diagonally", 1e-10, 1e-10}),
                          [](const ::testing::TestParamInfo<Turn>& info) { return info.param.name; });
