@@ -214,6 +214,26 @@ def test_a_cylinder_in_a_tubes_bore_tilted_every_way_gives_valid_solids_or_refus
             assert m.mass_properties(body).volume == pytest.approx(want, abs=1e-4), (kind, t)
 
 
+# The cylinder of the bore's radius standing on the tube's bottom in its bore, turned by a
+# millionth: the section of the walls nearly in the bottom's plane grazes the bottom rim lying on
+# the tool's wall, and meets it nowhere a hit could be placed, so the rim gets none there and the
+# cuts and the common give their solids.
+@pytest.mark.parametrize("x, y", [(1e-6, 2e-6), (-1e-6, -2e-6), (2e-6, -1e-6), (-2e-6, 1e-6)])
+def test_a_cylinder_standing_on_a_tubes_bottom_in_its_bore_tilted_slightly_gives_the_solids(x, y):
+    for kind, run, volume in KINDS:
+        m = norve.Model()
+        a, b = tube(m, 2, 0.5), cylinder(m, (0, 0, 0), (x, y, 1), 0.5, 6)
+        try:
+            body = run(m, a, b)[0]
+        except norve.OpDegenerateError as e:
+            # The union's walls cross along lines at the turn's angle; it may be refused only as
+            # shells that would touch.
+            assert kind == "fuse" and e.reason == TOUCH, (kind, str(e))
+            continue
+        want = volume(15 * math.pi, 1.5 * math.pi, 0.0)
+        assert m.mass_properties(body).volume == pytest.approx(want, abs=1e-4), kind
+
+
 def elbow(m, bend, radius, turn):
     """A tube of `radius` bent about the z axis at `bend`: the disc at (bend, 0, 0) in the XZ plane
     turned by `turn`."""

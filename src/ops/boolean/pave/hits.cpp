@@ -15,6 +15,7 @@
 #include "geom/intersect/curves/intersect_curves.h"
 #include "geom/region/side_index.h"
 #include "math/boxes/aabb_pairs.h"
+#include "ops/boolean/near_coincident.h"
 #include "ops/boolean/pave/meetings.h"
 #include "ops/geometry_error.h"
 #include "platform/fault.h"
@@ -295,6 +296,15 @@ bool lies_along(const EdgeInfo& edge, const geom::Curve& curve, double limit) {
     return true;
 }
 
+// Whether `curve` at `tc` meets `edge` at `te` so nearly along it that it stays within the radius
+// of it over a stretch far longer than the radius (a section nearly in the plane of a rim, a foot
+// tilted slightly on it): where along that stretch they meet is rounding's, and the edge lying on
+// the face is met there by the section as it is everywhere else.
+bool grazes(const geom::Curve& edge, double te, const geom::Curve& curve, double tc) {
+    const platform::Vec3 a = edge.eval(te).d1, b = curve.eval(tc).d1;
+    return !(a.cross(b).norm() >= kNearlyTangentCrossing * a.norm() * b.norm());
+}
+
 // The hits of edges lying on a face of another operand, where a section curve of that face with
 // a face beside the edge crosses the edge: the edge has no hits of its own on the face it lies
 // on, yet the section runs across it there (a cylinder in a tube's bore, tilted so that its foot
@@ -334,7 +344,7 @@ std::expected<void, OpError> hits_of_lying_edges(const Paired& paired,
                 const auto* meetings = met->get_if<geom::CurveCurveIntersection::Hits>();
                 if (!meetings) continue;
                 for (const geom::CurveCurveHit& h : meetings->hits) {
-                    if (h.kind == geom::MeetKind::Tangent) continue;
+                    if (h.kind == geom::MeetKind::Tangent || grazes(*e->curve, h.ta, c.curve, h.tb)) continue;
                     NORVE_TRY(check_finite({h.ta}, h.point, e->curve->kind(), forward(edge_id), forward(f.face)));
                     const auto on = f.surface->project(h.point);
                     if (!on) continue;
