@@ -122,7 +122,8 @@ std::expected<Witnessed, OpError> run(topo::Model& model, const Interferences& p
     std::expected<Witnessed, OpError> made = one_selection(model, paving, operands, selection, meter, paved);
     if (!near) return made;
     if (!made) return std::unexpected(refused_near(model, near, std::move(made).error()));
-    if (!check::check(model, made->body, check::Level::Full).violations.empty())
+    // Where every result is checked, one that fails came back above as an internal fault.
+    if (!checking_results() && !check::check(model, made->body, check::Level::Full).violations.empty())
         return std::unexpected(too_nearly_coincident(model, *near));
     return made;
 }
