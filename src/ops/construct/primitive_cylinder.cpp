@@ -5,14 +5,19 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "check/check.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
 #include "math/interval.h"
 #include "math/periodic.h"
+#include "math/precision.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/thickness.h"
+#include "ops/degenerate.h"
+#include "ops/geometry_error.h"
 
 namespace norve::ops {
 
@@ -125,6 +130,18 @@ std::expected<topo::Provenance, OpError> cylinder_roles(const topo::Built& built
                  Role::cylinder(CylinderPart::Body));
 }
 
+// The rounding of the cylinder's coordinates (2^-49 of the farthest its points reach) and the
+// argument that sets it, the one a tolerance refusal names.
+std::pair<double, std::string_view> rounding_of(const math::Axis& axis, double radius, double height) {
+    const Vec3 o = axis.origin();
+    const double out = std::fmax(std::fabs(o.x), std::fmax(std::fabs(o.y), std::fabs(o.z)));
+    const double farthest = out + radius + height;
+    const std::string_view argument = out >= radius && out >= height ? "axis origin"
+                                      : radius >= height             ? "radius"
+                                                                     : "height";
+    return {math::kRelativeZero * farthest, argument};
+}
+
 }  // namespace
 
 std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::Axis& axis, double radius,
@@ -136,18 +153,40 @@ std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::
     NORVE_TRY(extent("height", height, thinnest));
     NORVE_TRY(meter.tick());
     const CylinderPlace at = NORVE_TRY(place_cylinder(axis, radius, height));
+    // Where the rounding across its largest extent reaches its thinnest (a unit rod 1e300 long, a
+    // disc 1e300 wide), only the full check of the built cylinder tells whether it still holds.
+    const double across = 2.0 * radius;
+    const bool reached =
+        !resolved_thickness(std::fmin(across, height), std::fmax(across, height), thinnest).has_value();
+    const auto [rounding, argument] = rounding_of(axis, radius, height);
+    const double most = model.precision().max_tolerance;
 
-    return model.transaction([&]() -> std::expected<Made, OpError> {
-        const double tolerance = model.precision().default_tolerance;
-        topo::Builder builder(tolerance);
-        const CylinderParts parts = NORVE_TRY(stage_cylinder(model, builder, at, radius, height));
-        const topo::Built built = NORVE_TRY(std::move(builder).finish(model, topo::record::BodyKind::Solid));
-        // Far from the origin a radius or height above the tolerance can still round away.
-        if (NORVE_TRY(rounded_flat(model, built.body, tolerance)))
-            return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
-        topo::Provenance provenance = NORVE_TRY(cylinder_roles(built, parts));
-        return Made{built.body, std::move(provenance)};
-    });
+    // Built again, each try rolled back, with the entities' tolerance raised where the rounding of
+    // a large or far cylinder breaks it (a rim's ends at 0 and 2π stand apart by the rounding of
+    // the radius): refused as needing a tolerance only past the model's maximum.
+    for (std::optional<double> tolerance = thinnest; tolerance;
+         tolerance = raised_tolerance(*tolerance, rounding, most)) {
+        bool broke = false;
+        auto made = model.transaction([&]() -> std::expected<Made, OpError> {
+            topo::Builder builder(*tolerance);
+            const CylinderParts parts = NORVE_TRY(stage_cylinder(model, builder, at, radius, height));
+            const topo::Built built = NORVE_TRY(std::move(builder).finish(model, topo::record::BodyKind::Solid));
+            // Far from the origin a radius or height above the tolerance can still round away.
+            if (NORVE_TRY(rounded_flat(model, built.body, thinnest)))
+                return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
+            if (reached) {
+                NORVE_TRY(thickness_held(model, built.body, meter));
+            } else if (rounding > thinnest &&
+                       !NORVE_TRY(check::check(model, built.body, check::Level::Full, meter)).violations.empty()) {
+                broke = true;  // the error only rolls this try back
+                return std::unexpected(OpError(OpError::Tolerance{{}, rounding, argument}));
+            }
+            topo::Provenance provenance = NORVE_TRY(cylinder_roles(built, parts));
+            return Made{built.body, std::move(provenance)};
+        });
+        if (made || !broke) return made;
+    }
+    return std::unexpected(OpError(OpError::Tolerance{{}, past_maximum(rounding, most), argument}));
 }
 
 }  // namespace norve::ops

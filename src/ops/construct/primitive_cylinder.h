@@ -15,7 +15,8 @@ namespace norve::ops {
 // each positive and above the model's linear tolerance) and the one meter tick come first and
 // change nothing; so does the refusal of a top centre or vertex that overflows to infinity
 // ("top centre", "bottom vertex", "top vertex" not finite). The rest runs in one model
-// transaction.
+// transaction; a cylinder so long or so wide that the rounding across it reaches its thinnest
+// extent is checked in full under `meter` and refused as having no thickness where that fails.
 std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::Axis& axis, double radius,
                                                 double height, math::Meter& meter);
 

@@ -63,6 +63,12 @@ std::expected<bool, OpError> rounded_flat(const topo::Model& model, topo::Body b
     return false;
 }
 
+std::expected<void, OpError> thickness_held(const topo::Model& model, topo::Body made, math::Meter& meter) {
+    // The full check grows with the square of the faces: it runs under the call's meter.
+    if (NORVE_TRY(check::check(model, made, check::Level::Full, meter)).violations.empty()) return {};
+    return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
+}
+
 std::expected<bool, OpError> rounding_held(const topo::Model& model, topo::Body made, topo::Body source,
                                            double tolerance, math::Meter& meter) {
     const double rounding = math::kRelativeZero * farthest_coordinate(model, made);

@@ -25,6 +25,12 @@ std::expected<bool, OpError> rounded_flat(const topo::Model& model, topo::Body b
 // `tolerance`, or when the full checker passes it there or fails its input `source` too (a copy
 // is as good as its input); false when only that rounding broke it. The checks run under `meter`.
 // A rotation or an oblique mirror far out rounds each vertex off its curves and surfaces.
+// Nothing when the full checker, run under `meter`, passes the made solid `made`, else "the
+// result has no thickness": asked of a solid whose thinnest extent the rounding of coordinates
+// across its largest reaches (`resolved_thickness` fails on the two), where only the check of
+// the built body tells whether its sides still stand apart.
+std::expected<void, OpError> thickness_held(const topo::Model& model, topo::Body made, math::Meter& meter);
+
 std::expected<bool, OpError> rounding_held(const topo::Model& model, topo::Body made, topo::Body source,
                                            double tolerance, math::Meter& meter);
 

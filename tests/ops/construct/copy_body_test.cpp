@@ -16,6 +16,7 @@
 #include "support/ops/expect_ok.h"
 #include "support/ops/flux_fixture.h"
 #include "support/ops/sheet_fixture.h"
+#include "support/ops/staged_cylinder.h"
 #include "topo/walk.h"
 
 namespace norve::ops {
@@ -302,7 +303,9 @@ TEST(CopyBody, RefusesACopyCarriedPastTheFiniteDoublesAndRollsBack) {
     // Wide enough to stay a solid out there (a unit body at 1e308 rounds flat).
     const topo::Body far_wide = cylinder(model, {1e308, 0, 0}, {0, 0, 1}, 1e307, 1e307);
     // Vertices at -0.5e308 stay finite; only the wall's and the rims' axis at -1e308 overflows.
-    const topo::Body far_axis = cylinder(model, {-1e308, 0, 0}, {0, 0, 1}, 1.5e308, 1);
+    // Staged: the primitive refuses a disc so wide that the rounding across it passes its height.
+    const topo::Body far_axis =
+        testing::staged_cylinder(model, *math::Axis::make({-1e308, 0, 0}, {0, 0, 1}), 1.5e308, 1);
     struct Case {
         topo::Body body;
         std::optional<math::Isometry> motion;  // else the mirror in x = -1e308

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 
+#include "check/check.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"
@@ -261,6 +263,42 @@ TEST(PrimitiveCylinder, RefusesPointsThatOverflowBeforeTouchingTheModel) {
         ASSERT_FALSE(made) << c.message;
         EXPECT_EQ(made.error().message(), c.message);
         EXPECT_EQ(model.lengths(), before);
+    }
+}
+
+// A rod so long, or a disc so wide, that the rounding of coordinates across it passes its thinnest
+// extent is checked in full under the call's meter and refused as having no thickness where that
+// fails; a cylinder so wide that its rims' ends at 0 and 2π stand apart by more than the tolerance
+// is made again with its tolerance raised, and refused as needing a tolerance only past the
+// model's maximum. Every refusal leaves the model as it was.
+TEST(PrimitiveCylinder, RefusesACylinderTheRoundingAcrossItBreaksAndRollsBack) {
+    const std::string thin = "degenerate result: the result has no thickness";
+    const std::string wide = "the radius would need tolerance ";
+    struct Case {
+        double radius, height;
+        std::string refusal;  // the message or its start; empty for a cylinder the full check passes
+    };
+    const Case cases[] = {
+        {1, 1e300, thin},   {1, 2.7e154, thin}, {5e299, 1, thin},    {1.5e308, 1, thin}, {1e150, 1e150, wide},
+        {5e13, 5e13, wide}, {1, 1e15, ""},      {1e9, 1, ""},        {1e13, 1e13, ""},
+    };
+    topo::Model model;
+    cylinder(model, axis({0, 0, 0}, {0, 0, 1}), 1, 1);
+    for (const Case& c : cases) {
+        const std::string what = "radius " + std::to_string(c.radius) + " height " + std::to_string(c.height);
+        const auto before = model.lengths();
+        math::Meter meter;
+        const auto made = primitive_cylinder(model, axis({0, 0, 0}, {0, 0, 1}), c.radius, c.height, meter);
+        // The check ran under the call's meter: more than the one tick.
+        EXPECT_GT(meter.count(), 1u) << what;
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(made) << what << ": " << made.error().message();
+            EXPECT_TRUE(check::check(model, made->body, check::Level::Full).violations.empty()) << what;
+            continue;
+        }
+        ASSERT_FALSE(made) << what;
+        EXPECT_TRUE(made.error().message().starts_with(c.refusal)) << what << ": " << made.error().message();
+        EXPECT_EQ(model.lengths(), before) << what;
     }
 }
 

@@ -27,6 +27,7 @@
 #include "support/ops/profile_fixture.h"
 #include "support/ops/query_fixture.h"
 #include "support/ops/sheet_fixture.h"
+#include "support/ops/staged_cylinder.h"
 #include "topo/walk.h"
 
 namespace norve::ops {
@@ -168,7 +169,9 @@ const std::vector<Sample>& samples() {
          }},
         {"reversed box", [](topo::Model& m) { return testing::made_box(m, {0, 0, 0}, {1, 2, 3}).body.reversed(); }, true},
         {"sheet", [](topo::Model& m) { return testing::square_sheet(m); }, true},
-        {"long rod", [](topo::Model& m) { return cylinder_along(m, {0, 0, 0}, {1, 0, 0}, 1, 2.7e154); }, true},
+        // Staged: the primitive refuses a rod so long that the rounding along it passes its width.
+        {"long rod",
+         [](topo::Model& m) { return ops::testing::staged_cylinder(m, axis({0, 0, 0}, {1, 0, 0}), 1, 2.7e154); }, true},
         {"huge box", [](topo::Model& m) { return testing::made_box(m, {0, 0, 0}, {1, 1, 1e104}).body; }, true},
         {"hollow face",
          [](topo::Model& m) {

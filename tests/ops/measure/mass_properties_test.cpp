@@ -19,6 +19,7 @@
 #include "support/expect_near.h"
 #include "support/ops/query_fixture.h"
 #include "support/ops/sheet_fixture.h"
+#include "support/ops/staged_cylinder.h"
 
 namespace norve::ops::measure {
 namespace NORVE_TEST_NAMESPACE {
@@ -290,17 +291,14 @@ TEST(IntegrateFaces, GivesEachIntegrandTheSameSumInATableOfAnySize) {
 
 TEST(MassProperties, RefusesACentroidThatIsNotFinite) {
     // A thin rod so long that the squares of its coordinates about its middle overflow: its volume
-    // is finite, its first moments are not numbers.
+    // is finite, its first moments are not numbers. The primitive refuses a rod that long, as the
+    // rounding along it passes its width: it is staged directly.
     topo::Model model;
-    math::Meter made_meter;
-    const auto rod = primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {1, 0, 0}), 1, 2.7e154, made_meter);
-    ASSERT_TRUE(rod) << rod.error().message();
-    const Made wide = *rod;
+    const topo::Body rod = testing::staged_cylinder(model, *math::Axis::make({0, 0, 0}, {1, 0, 0}), 1, 2.7e154);
     math::Meter meter;
-    const auto refused = mass_properties(model, wide.body, meter);
+    const auto refused = mass_properties(model, rod, meter);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message(),
-              "degenerate result: the centroid is not finite (" + topo::text(wide.body) + ")");
+    EXPECT_EQ(refused.error().message(), "degenerate result: the centroid is not finite (" + topo::text(rod) + ")");
     // Refused before the second pass: one tick per face.
     EXPECT_EQ(meter.count(), 3u);
 }
