@@ -101,7 +101,7 @@ std::expected<Validated, ProfileErr> validate(const Profile& profile, const math
     NORVE_TRY(check_region(v.polygons, sides, meter));
     // The outer loop counter-clockwise, the holes clockwise.
     for (std::size_t i = 0; i < count; ++i)
-        if ((v.polygons[i].polygon.signed_area() > 0.0) != (i == 0))
+        if ((loop_area(v.polygons[i].polygon) > 0.0) != (i == 0))
             v.edges[i] = NORVE_TRY(profile.loop_edges(i, loop_at(i), true, tolerance));
     return v;
 }

@@ -2,6 +2,7 @@
 #include "ops/sweep/extrude.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,8 +13,11 @@
 #include "math/frame.h"
 #include "math/interval.h"
 #include "math/isometry.h"
+#include "math/precision.h"
 #include "math/tolerance.h"
+#include "ops/construct/thickness.h"
 #include "ops/degenerate.h"
+#include "ops/geometry_error.h"
 #include "platform/ieee.h"
 #include "ops/sweep/sweep_faces.h"
 #include "topo/build/assembly.h"
@@ -73,8 +77,7 @@ std::pair<Vec2, Vec2> outer_box(const ProfileLoops& loops) {
 // The solid's extents across the profile and along the sweep, thinnest against largest. One no
 // thicker than the tolerance is refused here; the returned flag says whether the rounding of
 // coordinates across the largest extent reaches the thinnest (`resolved_thickness` weighs the
-// same two), in which case only the full check of the built body tells whether its sides still
-// stand apart.
+// same two), in which case the built body is held to the full check (`thickness_held`).
 std::expected<bool, OpError> rounding_reaches(const ProfileLoops& loops, double length, double tolerance) {
     const auto [lo, hi] = outer_box(loops);
     const double across = std::fmin(hi.x - lo.x, hi.y - lo.y), widest = std::fmax(hi.x - lo.x, hi.y - lo.y);
@@ -82,13 +85,6 @@ std::expected<bool, OpError> rounding_reaches(const ProfileLoops& loops, double 
     // Written so that a thinnest extent that is not a number refuses.
     if (!(thinnest > tolerance)) return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
     return !resolved_thickness(thinnest, largest, tolerance).has_value();
-}
-
-// The built extrusion, refused with "the result has no thickness" when the rounding reached its
-// thinnest extent and the full check, run under the call's meter, finds it broken.
-std::expected<void, OpError> thickness_held(const topo::Model& model, topo::Body made, math::Meter& meter) {
-    if (NORVE_TRY(check::check(model, made, check::Level::Full, meter)).violations.empty()) return {};
-    return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
 }
 
 std::expected<math::Interval, OpError> range(double lo, double hi) {
@@ -290,6 +286,45 @@ private:
     SweepRoles roles_;
 };
 
+// A bound on the largest magnitude of a coordinate of the solid: the profile's farthest vertex
+// coordinate, with the reach of its arcs and ellipses, and the length the sweep adds.
+double farthest_coordinate(const ProfileLoops& loops, double length) {
+    double farthest = 0.0;
+    for (const auto& loop : loops) {
+        for (const ProfileEdge& e : loop) {
+            const Vec3 p = e.curve.point(e.t0);
+            double reach = 0.0;
+            if (const auto* c = e.pcurve.get_if<geom::Circle2>()) reach = 2.0 * c->radius;
+            if (const auto* c = e.pcurve.get_if<geom::Ellipse2>()) reach = 2.0 * c->major_radius;
+            const double out = std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z)));
+            farthest = std::fmax(farthest, out + reach);
+        }
+    }
+    return farthest + length;
+}
+
+// One build of the extrusion inside the call's transaction. Where the rounding reached its
+// thinnest extent (`thin`) the full check refuses a broken body as having no thickness; else,
+// where the rounding of its coordinates passes the tolerance it was first given (`far`), none
+// where that rounding broke it (the full check refuses the body, or a geometry query of the build
+// failed there).
+std::expected<std::optional<Made>, OpError> checked(topo::Model& model, const Extrusion& x, bool thin, bool far,
+                                                    math::Meter& meter) {
+    auto made = ExtrudeBuild(model, x, meter).run();
+    if (!made) {
+        const auto* internal = made.error().get_if<OpError::Internal>();
+        if (far && !thin && internal && std::holds_alternative<Fault::Geometry>(internal->fault.value))
+            return std::nullopt;
+        return std::unexpected(std::move(made.error()));
+    }
+    if (thin) {
+        NORVE_TRY(thickness_held(model, made->body, meter));
+    } else if (far && !NORVE_TRY(check::check(model, made->body, check::Level::Full, meter)).violations.empty()) {
+        return std::nullopt;
+    }
+    return std::move(*made);
+}
+
 }  // namespace
 
 std::expected<Made, OpError> extrude(topo::Model& model, const geom::region::Profile& profile, Vec3 direction,
@@ -322,11 +357,20 @@ std::expected<Made, OpError> extrude(topo::Model& model, const geom::region::Pro
         sides.reserve(loop.size());
         for (const ProfileEdge& e : loop) sides.push_back(NORVE_TRY(side_surface(e, profile.plane, x.rise)));
     }
-    return model.transaction([&]() -> std::expected<Made, OpError> {
-        Made made = NORVE_TRY(ExtrudeBuild(model, x, meter).run());
-        if (rounded) NORVE_TRY(thickness_held(model, made.body, meter));
-        return made;
-    });
+    const double rounding = math::kRelativeZero * farthest_coordinate(x.loops, length);
+    const double most = precision.max_tolerance;
+    for (std::optional<double> tried = tolerance.linear; tried; tried = raised_tolerance(*tried, rounding, most)) {
+        x.tolerance.linear = *tried;
+        bool broke = false;
+        auto made = model.transaction([&]() -> std::expected<Made, OpError> {
+            std::optional<Made> one = NORVE_TRY(checked(model, x, rounded, rounding > tolerance.linear, meter));
+            if (one) return std::move(*one);
+            broke = true;  // the error only rolls this try back
+            return std::unexpected(OpError(OpError::Tolerance{{}, rounding, "profile"}));
+        });
+        if (made || !broke) return made;
+    }
+    return std::unexpected(OpError(OpError::Tolerance{{}, past_maximum(rounding, most), "profile"}));
 }
 
 }  // namespace norve::ops::sweep

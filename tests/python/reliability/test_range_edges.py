@@ -1,0 +1,215 @@
+"""The edges of the number range on every construction: per construction a table of arguments
+tiny, huge, far from the origin and not finite, each giving a body the full check passes or a
+refusal naming the argument and its value (or, for a result the doubles cannot hold, the reason
+why), never an internal error, and the model as it was after every refusal."""
+import math
+import re
+
+import pytest
+
+import norve
+from norve import Loop, Profile
+
+MADE = None
+NO_THICKNESS = (norve.OpDegenerateError, "the result has no thickness")
+NO_AREA = (norve.OpProfileError, "^the profile is not valid: loop 0 encloses no area$")
+
+
+def degenerate(text):
+    return norve.OpDegenerateError, text
+
+
+def not_finite(name):
+    return degenerate(f"{name} is not finite")
+
+
+def not_positive(name, value):
+    return degenerate(f"{name} must be positive, not {value}")
+
+
+def tolerance(entity):
+    return norve.OpToleranceError, rf"^{entity} would need tolerance \S+, above the model's maximum$"
+
+
+def made_or_refused(m, make, outcome):
+    """`make(m)` gives a body the full check passes, or `outcome`'s error with `outcome`'s text and
+    the model's native bytes as they were."""
+    before = m.to_native()
+    if outcome is MADE:
+        body = make(m)[0]
+        report = m.check(body, "full")
+        assert report.ok, str(report)
+        return
+    cls, text = outcome
+    with pytest.raises(norve.NorveError) as raised:
+        make(m)
+    assert type(raised.value) is cls, str(raised.value)
+    if cls is norve.OpDegenerateError:
+        assert raised.value.reason == text
+    else:
+        assert re.search(text, str(raised.value)), str(raised.value)
+    assert m.to_native() == before
+
+
+def ids(table):
+    return [row[0] for row in table]
+
+
+BOXES = [
+    ("x extent at the tolerance", (0, 0, 0), (1e-7, 1, 1), NO_THICKNESS),
+    ("x extent just past the tolerance", (0, 0, 0), (2e-7, 1, 1), MADE),
+    ("y extent zero", (0, 0, 0), (1, 0, 1), not_positive("y extent", 0)),
+    ("z extent negative", (0, 0, 0), (1, 1, -2), not_positive("z extent", -2)),
+    ("cube of side 1e100", (0, 0, 0), (1e100,) * 3, MADE),
+    ("slab 1e15 by 1e15 by 1", (0, 0, 0), (1e15, 1e15, 1), MADE),
+    ("rod 1 by 1 by 1e15", (0, 0, 0), (1, 1, 1e15), MADE),
+    ("rod 1 by 1 by 1e100", (0, 0, 0), (1, 1, 1e100), MADE),
+    ("edge too long to square", (0, 0, 0), (1, 1, 1e200), not_finite("edge length")),
+    ("unit cube 1e15 out", (1e15,) * 3, (1e15 + 1,) * 3, MADE),
+    ("unit cube 1e16 out: its corners round together", (1e16, 0, 0), (1e16 + 1, 1, 1),
+     not_positive("x extent", 0)),
+    ("min not finite", (math.nan, 0, 0), (1, 1, 1), not_finite("min")),
+    ("max not finite", (0, 0, 0), (1, math.inf, 1), not_finite("max")),
+    ("extent overflows", (-1e308, 0, 0), (1e308, 1, 1), not_finite("x extent")),
+]
+
+
+@pytest.mark.parametrize("name, lo, hi, outcome", BOXES, ids=ids(BOXES))
+def test_box_at_the_range_edges(name, lo, hi, outcome):
+    made_or_refused(norve.Model(), lambda m: m.primitive_box(lo, hi), outcome)
+
+
+CYLINDERS = [
+    ("radius at the tolerance", (0, 0, 0), (0, 0, 1), 1e-7, 1, NO_THICKNESS),
+    ("radius just past the tolerance", (0, 0, 0), (0, 0, 1), 2e-7, 1, MADE),
+    ("height at the tolerance", (0, 0, 0), (0, 0, 1), 1, 1e-7, NO_THICKNESS),
+    ("height just past the tolerance", (0, 0, 0), (0, 0, 1), 1, 2e-7, MADE),
+    ("radius 1e-300", (0, 0, 0), (0, 0, 1), 1e-300, 1, NO_THICKNESS),
+    ("unit rod 1e15 long", (0, 0, 0), (0, 0, 1), 1, 1e15, MADE),
+    ("unit rod 1e300 long", (0, 0, 0), (0, 0, 1), 1, 1e300, NO_THICKNESS),
+    ("unit rod 1e300 long, tilted", (0, 0, 0), (1, 2, 3), 1, 1e300, NO_THICKNESS),
+    ("disc 1e15 wide", (0, 0, 0), (0, 0, 1), 5e14, 1, NO_THICKNESS),
+    ("cylinder of radius 1e8", (0, 0, 0), (0, 0, 1), 1e8, 1, MADE),
+    ("cylinder of radius 1e9", (0, 0, 0), (0, 0, 1), 1e9, 1, tolerance("the radius")),
+    ("cylinder of size 1e13", (0, 0, 0), (0, 0, 1), 1e13, 1e13, tolerance("the radius")),
+    ("cylinder of size 5e13", (0, 0, 0), (0, 0, 1), 5e13, 5e13, tolerance("the radius")),
+    ("disc 1e300 wide", (0, 0, 0), (0, 0, 1), 5e299, 1, NO_THICKNESS),
+    ("disc 3e308 wide", (0, 0, 0), (0, 0, 1), 1.5e308, 1, NO_THICKNESS),
+    ("cylinder of size 1e150", (0, 0, 0), (0, 0, 1), 1e150, 1e150, tolerance("the radius")),
+    ("unit cylinder 1e15 out", (1e15, 0, 0), (0, 0, 1), 1, 1, MADE),
+    ("unit cylinder 1e15 out, tilted", (1e15, 1e15, 1e15), (1, 2, 3), 1, 1, MADE),
+    ("unit cylinder 1e16 out", (1e16, 0, 0), (0, 0, 1), 1, 1, NO_THICKNESS),
+    ("origin not finite", (0, math.inf, 0), (0, 0, 1), 1, 1, not_finite("axis origin")),
+    ("radius not finite", (0, 0, 0), (0, 0, 1), math.inf, 1, not_finite("radius")),
+    ("height not finite", (0, 0, 0), (0, 0, 1), 1, math.nan, not_finite("height")),
+    ("height negative", (0, 0, 0), (0, 0, 1), 1, -2, not_positive("height", -2)),
+    ("top centre overflows", (0, 0, 1e308), (0, 0, 1), 1, 1e308, not_finite("top centre")),
+]
+
+
+@pytest.mark.parametrize("name, origin, axis, radius, height, outcome", CYLINDERS, ids=ids(CYLINDERS))
+def test_cylinder_at_the_range_edges(name, origin, axis, radius, height, outcome):
+    made_or_refused(norve.Model(), lambda m: m.primitive_cylinder(origin, axis, radius, height), outcome)
+
+
+def square(side=1.0, at=(0.0, 0.0), **plane):
+    x, y = at
+    return Profile(Loop.polygon([(x, y), (x + side, y), (x + side, y + side), (x, y + side)]), **plane)
+
+
+EXTRUSIONS = [
+    ("length at the tolerance", square(), 1e-7, NO_THICKNESS),
+    ("length just past the tolerance", square(), 2e-7, MADE),
+    ("length 1e300", square(), 1e300, NO_THICKNESS),
+    ("length not finite", square(), math.inf, not_finite("length")),
+    ("length negative", square(), -2, not_positive("length", -2)),
+    ("square of side 2e-7", square(2e-7), 1, NO_AREA),
+    ("square of side 1e-6", square(1e-6), 1, MADE),
+    ("square of side 1e100", square(1e100), 1e100, MADE),
+    ("unit square 1e6 out", square(1, (1e6, 1e6)), 1, MADE),
+    ("unit square 1e8 out", square(1, (1e8, 1e8)), 1, tolerance("the profile")),
+    ("unit square 1e12 out", square(1, (1e12, 1e12)), 1, tolerance("the profile")),
+    ("unit square 1e15 out", square(1, (1e15, 1e15)), 1, tolerance("the profile")),
+    ("unit square on a plane 1e15 out", square(1, origin=(1e15, 1e15, 0)), 1, MADE),
+    ("unit square 1e15 out swept 1e15", square(1, (1e15, 1e15)), 1e15, NO_THICKNESS),
+    ("disc of radius 1e7 swept 1e7", Profile(Loop.circle((0, 0), 1e7)), 1e7, MADE),
+    ("disc of radius 1e10 swept 1e10", Profile(Loop.circle((0, 0), 1e10)), 1e10, tolerance("the profile")),
+    ("disc of radius 1e13 swept 1e13", Profile(Loop.circle((0, 0), 1e13)), 1e13, tolerance("the profile")),
+    ("disc of radius 1e100 swept 1e100", Profile(Loop.circle((0, 0), 1e100)), 1e100, tolerance("the profile")),
+]
+
+
+@pytest.mark.parametrize("name, profile, length, outcome", EXTRUSIONS, ids=ids(EXTRUSIONS))
+def test_extrude_at_the_range_edges(name, profile, length, outcome):
+    made_or_refused(norve.Model(), lambda m: m.extrude(profile, (0, 0, 1), length), outcome)
+
+
+REVOLVES = [
+    ("turn of 1e-300", square(1, (1, 0)), (0, 0, 0), 1e-300, NO_THICKNESS),
+    ("turn of 1e-6", square(1, (1, 0)), (0, 0, 0), 1e-6, MADE),
+    ("angle not finite", square(1, (1, 0)), (0, 0, 0), math.inf, not_finite("angle")),
+    ("angle negative", square(1, (1, 0)), (0, 0, 0), -2, not_positive("angle", -2)),
+    ("square of side 1e-6 beside the axis", square(1e-6, (1, 0)), (0, 0, 0), 1, MADE),
+    ("square of side 1e10 beside the axis", square(1e10, (1e10, 0)), (0, 0, 0), 1, MADE),
+    ("square of side 1e100 beside the axis", square(1e100, (1e100, 0)), (0, 0, 0), 1, tolerance("the profile")),
+    ("unit square 1e15 from the axis", square(1, (1e15, 0)), (0, 0, 0), 1, tolerance("the profile")),
+    ("unit square next to an axis 1e15 out", square(1, (1e15 + 1, 0)), (1e15, 0, 0), 1, tolerance("the profile")),
+    ("axis origin not finite", square(1, (1, 0)), (math.nan, 0, 0), 1, not_finite("axis origin")),
+]
+
+
+@pytest.mark.parametrize("name, profile, origin, angle, outcome", REVOLVES, ids=ids(REVOLVES))
+def test_revolve_at_the_range_edges(name, profile, origin, angle, outcome):
+    made_or_refused(norve.Model(), lambda m: m.revolve(profile, origin, (0, 1, 0), angle), outcome)
+
+
+def unit_box(m):
+    return m.primitive_box((0, 0, 0), (1, 1, 1))[0]
+
+
+def unit_cylinder(m):
+    return m.primitive_cylinder((0, 0, 0), (0, 0, 1), 1, 1)[0]
+
+
+TRANSFORMS = [
+    ("box moved 1e15", unit_box, {"translation": (1e15,) * 3}, MADE),
+    ("box moved 1e16: it rounds flat", unit_box, {"translation": (1e16, 0, 0)}, NO_THICKNESS),
+    ("box moved 1e308", unit_box, {"translation": (1e308, 0, 0)}, NO_THICKNESS),
+    ("box turned by 1e-300", unit_box, {"axis": (1, 1, 1), "angle": 1e-300}, MADE),
+    ("box turned by 1e300", unit_box, {"axis": (1, 1, 1), "angle": 1e300}, MADE),
+    ("box turned about a 1e-150 axis", unit_box, {"axis": (0, 1e-150, 0), "angle": 1}, MADE),
+    ("cylinder moved 1e15", unit_cylinder, {"translation": (1e15, 0, 0)}, MADE),
+    ("cylinder turned and moved 1e15", unit_cylinder, {"translation": (1e15,) * 3, "axis": (1, 1, 1), "angle": 1},
+     MADE),
+    ("cylinder moved 1e16", unit_cylinder, {"translation": (1e16, 0, 0)}, NO_THICKNESS),
+    ("translation not finite", unit_box, {"translation": (0, math.nan, 0)}, not_finite("translation")),
+    ("angle not finite", unit_box, {"angle": -math.inf}, not_finite("angle")),
+]
+
+
+@pytest.mark.parametrize("name, make, motion, outcome", TRANSFORMS, ids=ids(TRANSFORMS))
+def test_transform_at_the_range_edges(name, make, motion, outcome):
+    m = norve.Model()
+    body = make(m)
+    made_or_refused(m, lambda m: m.transform(body, **motion), outcome)
+
+
+MIRRORS = [
+    ("box in a plane 1e15 out", unit_box, (0, 0, 1e15), (0, 0, 1), MADE),
+    ("box in a plane 1e16 out: it rounds flat", unit_box, (0, 0, 1e16), (0, 0, 1), NO_THICKNESS),
+    ("box in a tilted plane 1e12 out", unit_box, (1e12,) * 3, (1, 2, 3), MADE),
+    ("box in a tilted plane 1e15 out", unit_box, (1e15,) * 3, (1, 2, 3), tolerance(r"\+b0")),
+    ("box in a plane of normal 1e-150", unit_box, (2, 0, 0), (1e-150, 0, 0), MADE),
+    ("box in a plane of normal 1e300", unit_box, (2, 0, 0), (0, 1e300, 1e300), MADE),
+    ("cylinder in a plane 1e15 out", unit_cylinder, (1e15, 0, 0), (1, 0, 0), MADE),
+    ("cylinder in a tilted plane 1e10 out", unit_cylinder, (1e10,) * 3, (1, 2, 3), MADE),
+    ("origin not finite", unit_box, (math.inf, 0, 0), (1, 0, 0), not_finite("mirror origin")),
+    ("normal of zero length", unit_box, (0, 0, 0), (0, 0, 0), not_positive("mirror normal", 0)),
+]
+
+
+@pytest.mark.parametrize("name, make, origin, normal, outcome", MIRRORS, ids=ids(MIRRORS))
+def test_mirror_at_the_range_edges(name, make, origin, normal, outcome):
+    m = norve.Model()
+    body = make(m)
+    made_or_refused(m, lambda m: m.mirror(body, origin, normal), outcome)
