@@ -300,10 +300,11 @@ TEST(CopyBody, RefusesWireAndGeneralBodiesAndUnresolvedIds) {
 TEST(CopyBody, RefusesACopyCarriedPastTheFiniteDoublesAndRollsBack) {
     const auto moved_by = [](double x) { return math::Isometry::from_translation({x, 0, 0}); };
     topo::Model model;
-    // Wide enough to stay a solid out there (a unit body at 1e308 rounds flat).
-    const topo::Body far_wide = cylinder(model, {1e308, 0, 0}, {0, 0, 1}, 1e307, 1e307);
+    // Wide enough to stay a solid out there (a unit body at 1e308 rounds flat). Both are staged:
+    // the primitive refuses cylinders so wide that their rims' ends stand apart past any tolerance.
+    const topo::Body far_wide =
+        testing::staged_cylinder(model, *math::Axis::make({1e308, 0, 0}, {0, 0, 1}), 1e307, 1e307);
     // Vertices at -0.5e308 stay finite; only the wall's and the rims' axis at -1e308 overflows.
-    // Staged: the primitive refuses a disc so wide that the rounding across it passes its height.
     const topo::Body far_axis =
         testing::staged_cylinder(model, *math::Axis::make({-1e308, 0, 0}, {0, 0, 1}), 1.5e308, 1);
     struct Case {

@@ -280,7 +280,7 @@ TEST(PrimitiveCylinder, RefusesACylinderTheRoundingAcrossItBreaksAndRollsBack) {
     };
     const Case cases[] = {
         {1, 1e300, thin},   {1, 2.7e154, thin}, {5e299, 1, thin},    {1.5e308, 1, thin}, {1e150, 1e150, wide},
-        {5e13, 5e13, wide}, {1, 1e15, ""},      {1e9, 1, ""},        {1e13, 1e13, ""},
+        {5e13, 5e13, wide}, {1e9, 1, wide},     {1e13, 1e13, wide},  {1, 1e15, ""},      {1e8, 1, ""},
     };
     topo::Model model;
     cylinder(model, axis({0, 0, 0}, {0, 0, 1}), 1, 1);
