@@ -20,17 +20,17 @@ std::expected<void, OpError> thicker_than(double extent, double thinnest);
 // extent that is small before rounding (a sphere's seam is flat) is not this test's to judge.
 std::expected<bool, OpError> rounded_flat(const topo::Model& model, topo::Body body, double thinnest);
 
-// Whether the made solid `made` holds at the tolerances it was built with: true when it lies near
-// enough the origin that the rounding of its coordinates (2^-49 of its farthest) stays within
-// `tolerance`, or when the full checker passes it there or fails its input `source` too (a copy
-// is as good as its input); false when only that rounding broke it. The checks run under `meter`.
-// A rotation or an oblique mirror far out rounds each vertex off its curves and surfaces.
 // Nothing when the full checker, run under `meter`, passes the made solid `made`, else "the
 // result has no thickness": asked of a solid whose thinnest extent the rounding of coordinates
 // across its largest reaches (`resolved_thickness` fails on the two), where only the check of
 // the built body tells whether its sides still stand apart.
 std::expected<void, OpError> thickness_held(const topo::Model& model, topo::Body made, math::Meter& meter);
 
+// Whether the made solid `made` holds at the tolerances it was built with: true when it lies near
+// enough the origin that the rounding of its coordinates (2^-49 of its farthest) stays within
+// `tolerance`, or when the full checker passes it there or fails its input `source` too (a copy
+// is as good as its input); false when only that rounding broke it. The checks run under `meter`.
+// A rotation or an oblique mirror far out rounds each vertex off its curves and surfaces.
 std::expected<bool, OpError> rounding_held(const topo::Model& model, topo::Body made, topo::Body source,
                                            double tolerance, math::Meter& meter);
 
