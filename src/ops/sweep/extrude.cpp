@@ -15,7 +15,6 @@
 #include "math/isometry.h"
 #include "math/precision.h"
 #include "math/tolerance.h"
-#include "ops/construct/thickness.h"
 #include "ops/degenerate.h"
 #include "ops/geometry_error.h"
 #include "platform/ieee.h"
@@ -85,6 +84,13 @@ std::expected<bool, OpError> rounding_reaches(const ProfileLoops& loops, double 
     // Written so that a thinnest extent that is not a number refuses.
     if (!(thinnest > tolerance)) return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
     return !resolved_thickness(thinnest, largest, tolerance).has_value();
+}
+
+// The built extrusion, refused with "the result has no thickness" when the rounding reached its
+// thinnest extent and the full check, run under the call's meter, finds it broken.
+std::expected<void, OpError> thickness_held(const topo::Model& model, topo::Body made, math::Meter& meter) {
+    if (NORVE_TRY(check::check(model, made, check::Level::Full, meter)).violations.empty()) return {};
+    return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
 }
 
 std::expected<math::Interval, OpError> range(double lo, double hi) {
@@ -288,7 +294,7 @@ private:
 
 // A bound on the largest magnitude of a coordinate of the solid: the profile's farthest vertex
 // coordinate, with the reach of its arcs and ellipses, and the length the sweep adds.
-double farthest_coordinate(const ProfileLoops& loops, double length) {
+double farthest_reach(const ProfileLoops& loops, double length) {
     double farthest = 0.0;
     for (const auto& loop : loops) {
         for (const ProfileEdge& e : loop) {
@@ -308,8 +314,8 @@ double farthest_coordinate(const ProfileLoops& loops, double length) {
 // where the rounding of its coordinates passes the tolerance it was first given (`far`), none
 // where that rounding broke it (the full check refuses the body, or a geometry query of the build
 // failed there).
-std::expected<std::optional<Made>, OpError> checked(topo::Model& model, const Extrusion& x, bool thin, bool far,
-                                                    math::Meter& meter) {
+std::expected<std::optional<Made>, OpError> checked_build(topo::Model& model, const Extrusion& x, bool thin, bool far,
+                                                          math::Meter& meter) {
     auto made = ExtrudeBuild(model, x, meter).run();
     if (!made) {
         const auto* internal = made.error().get_if<OpError::Internal>();
@@ -357,13 +363,13 @@ std::expected<Made, OpError> extrude(topo::Model& model, const geom::region::Pro
         sides.reserve(loop.size());
         for (const ProfileEdge& e : loop) sides.push_back(NORVE_TRY(side_surface(e, profile.plane, x.rise)));
     }
-    const double rounding = math::kRelativeZero * farthest_coordinate(x.loops, length);
+    const double rounding = math::kRelativeZero * farthest_reach(x.loops, length);
     const double most = precision.max_tolerance;
     for (std::optional<double> tried = tolerance.linear; tried; tried = raised_tolerance(*tried, rounding, most)) {
         x.tolerance.linear = *tried;
         bool broke = false;
         auto made = model.transaction([&]() -> std::expected<Made, OpError> {
-            std::optional<Made> one = NORVE_TRY(checked(model, x, rounded, rounding > tolerance.linear, meter));
+            std::optional<Made> one = NORVE_TRY(checked_build(model, x, rounded, rounding > tolerance.linear, meter));
             if (one) return std::move(*one);
             broke = true;  // the error only rolls this try back
             return std::unexpected(OpError(OpError::Tolerance{{}, rounding, "profile"}));
