@@ -131,14 +131,19 @@ std::expected<topo::Provenance, OpError> cylinder_roles(const topo::Built& built
 }
 
 // The rounding of the cylinder's coordinates (2^-49 of the farthest its points reach) and the
-// argument that sets it, the one a tolerance refusal names.
-std::pair<double, std::string_view> rounding_of(const math::Axis& axis, double radius, double height) {
+// argument a tolerance refusal names: the radius where it alone opens the caps' loops (a rim's
+// pcurve ends at 0 and 2π stand apart by the radius times the sine of the rounded 2π, past the
+// parametric tolerance, however far or long the cylinder is), else the one that sets the rounding.
+std::pair<double, std::string_view> rounding_of(const math::Axis& axis, double radius, double height,
+                                                double parametric) {
     const Vec3 o = axis.origin();
     const double out = std::fmax(std::fabs(o.x), std::fmax(std::fabs(o.y), std::fabs(o.z)));
     const double farthest = out + radius + height;
-    const std::string_view argument = out >= radius && out >= height ? "axis origin"
-                                      : radius >= height             ? "radius"
-                                                                     : "height";
+    const bool rims_open = radius * std::fabs(std::sin(math::kTwoPi)) > parametric;
+    const std::string_view argument = rims_open                                ? "radius"
+                                      : out >= radius && out >= height         ? "axis origin"
+                                      : radius >= height                       ? "radius"
+                                                                               : "height";
     return {math::kRelativeZero * farthest, argument};
 }
 
@@ -158,7 +163,7 @@ std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::
     const double across = 2.0 * radius;
     const bool reached =
         !resolved_thickness(std::fmin(across, height), std::fmax(across, height), thinnest).has_value();
-    const auto [rounding, argument] = rounding_of(axis, radius, height);
+    const auto [rounding, argument] = rounding_of(axis, radius, height, model.precision().parametric_tolerance);
     const double most = model.precision().max_tolerance;
 
     // Built again, each try rolled back, with the entities' tolerance raised where the rounding of

@@ -93,6 +93,8 @@ CYLINDERS = [
     ("cylinder of radius 1e9", (0, 0, 0), (0, 0, 1), 1e9, 1, tolerance("the radius")),
     ("cylinder of size 1e13", (0, 0, 0), (0, 0, 1), 1e13, 1e13, tolerance("the radius")),
     ("cylinder of size 5e13", (0, 0, 0), (0, 0, 1), 5e13, 5e13, tolerance("the radius")),
+    ("radius 5e8, height 1e9", (0, 0, 0), (0, 0, 1), 5e8, 1e9, tolerance("the radius")),
+    ("radius 5e8, 1e9 out", (1e9, 0, 0), (0, 0, 1), 5e8, 1, tolerance("the radius")),
     ("disc 1e300 wide", (0, 0, 0), (0, 0, 1), 5e299, 1, NO_THICKNESS),
     ("disc 3e308 wide", (0, 0, 0), (0, 0, 1), 1.5e308, 1, NO_THICKNESS),
     ("cylinder of size 1e150", (0, 0, 0), (0, 0, 1), 1e150, 1e150, tolerance("the radius")),
