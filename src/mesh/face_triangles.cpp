@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "mesh/cdt/cdt.h"
 #include "mesh/skip_nan.h"
@@ -57,15 +58,23 @@ std::expected<Mapped, MeshError> map_point(std::size_t i, const cdt::Triangulato
     return out;
 }
 
-// The face's triangles in mesh terms, or the first corner that cannot be mapped.
-std::expected<FaceTriangles, MeshError> mapped_triangles(const cdt::Triangulator& made, const FaceWork& work) {
+// The face's triangles in mesh terms, or the first corner that cannot be mapped; the poll of
+// `meter` is asked (uncharged) every 4096 triangles, a face of many holes having millions.
+std::expected<FaceTriangles, MeshError> mapped_triangles(const cdt::Triangulator& made, const FaceWork& work,
+                                                         math::Meter& meter) {
     FaceTriangles out;
     const std::size_t count = made.triangle_count();
     out.triangles.reserve(count);
     if (work.corner) out.corner_triangles.reserve(count);
     std::optional<MeshError> failed;
+    std::size_t mapped = 0;
     made.for_each_triangle([&](std::size_t a, std::size_t b, std::size_t c) {
         if (failed) return;
+        if (++mapped % 4096 == 0)
+            if (auto asked = meter.poll(); !asked) {
+                failed = MeshError(asked.error());
+                return;
+            }
         const std::size_t t[3] = {a, b, c};
         Mapped m[3];
         for (int k = 0; k < 3; ++k) {
@@ -118,9 +127,14 @@ std::expected<std::vector<FaceTriangles>, MeshError> triangulate_faces(std::span
                 return std::unexpected(*meter.settle(face_meter, stop->record));
             return std::unexpected(MeshError::Face{work.face, std::move(made).error()});
         }
-        auto triangles = mapped_triangles(triangulator, work);
-        // The face's steps count before a mapping failure is reported.
-        if (const auto stop = meter.settle(face_meter, std::nullopt)) return std::unexpected(*stop);
+        auto triangles = mapped_triangles(triangulator, work, face_meter);
+        // The face's steps count before a mapping failure is reported; a poll's stop while mapping
+        // is settled as the item's interruption.
+        std::optional<math::Interrupted> mapping_stop;
+        if (!triangles)
+            if (const auto* stop = std::get_if<MeshError::Interrupted>(&triangles.error().variant()))
+                mapping_stop = stop->record;
+        if (const auto stop = meter.settle(face_meter, mapping_stop)) return std::unexpected(*stop);
         if (!triangles) return std::unexpected(std::move(triangles).error());
         out.push_back(std::move(*triangles));
     }

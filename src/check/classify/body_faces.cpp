@@ -2,6 +2,7 @@
 #include "check/classify/body_faces.h"
 
 #include <utility>
+#include <variant>
 
 namespace norve::check {
 
@@ -22,8 +23,14 @@ std::expected<void, math::Interrupted> BodyFaces::discretise_faces(math::Meter& 
     for (const topo::FaceId face : closure_.faces) {
         if (auto ticked = meter.tick(); !ticked) return std::unexpected(ticked.error());
         if (domains_.contains(face)) continue;
-        auto one = check::discretise_faces(*model_, std::span(&face, 1));
-        domains_.merge(one);
+        // A face of many holes is chorded loop by loop under the poll (uncharged); a face whose
+        // domain cannot be built gets no entry, as `check::discretise_faces` gives it none.
+        auto domain = FaceDomain::of(*model_, face, precision_.parametric_tolerance, meter);
+        if (domain) {
+            domains_.emplace(face, std::move(*domain));
+        } else if (const auto* stop = std::get_if<math::Interrupted>(&domain.error())) {
+            return std::unexpected(*stop);
+        }
     }
     return {};
 }

@@ -153,20 +153,33 @@ std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const 
 
 namespace {
 
-// A face's loops with usable pieces, discretised at the chord its tolerance gives.
-std::expected<std::vector<Polygon2>, topo::NotFound> loop_polygons(const topo::Model& model,
-                                                                   const topo::record::Face& face,
-                                                                   const geom::Surface& surface, double tolerance) {
+// A face's loops with usable pieces, discretised at the chord its tolerance gives, the poll of
+// `meter` (when given) asked before each loop.
+std::expected<std::vector<Polygon2>, OutlineError> loop_polygons(const topo::Model& model,
+                                                                 const topo::record::Face& face,
+                                                                 const geom::Surface& surface, double tolerance,
+                                                                 math::Meter* meter) {
     const double c = chord(model, face, surface, tolerance);
     std::vector<Polygon2> polygons;
     polygons.reserve(face.loops.size());
     for (const topo::record::Loop& loop : face.loops) {
+        if (meter)
+            if (auto asked = meter->poll(); !asked) return std::unexpected(asked.error());
         // The pieces borrow the pcurves `read` holds, chorded while it lives.
         auto read = topo::loop_pieces(model, loop);
         if (!read) return std::unexpected(read.error());
         if (const auto pieces = usable(*read)) polygons.push_back(geom::region::discretise(*pieces, c));
     }
     return polygons;
+}
+
+// `loop_polygons` without a poll, whose only failure is a lookup.
+std::expected<std::vector<Polygon2>, topo::NotFound> loop_polygons(const topo::Model& model,
+                                                                   const topo::record::Face& face,
+                                                                   const geom::Surface& surface, double tolerance) {
+    auto polygons = loop_polygons(model, face, surface, tolerance, nullptr);
+    if (!polygons) return std::unexpected(std::get<topo::NotFound>(polygons.error()));
+    return std::move(*polygons);
 }
 
 std::vector<geom::region::PointsBox> boxes_of_polygons(const std::vector<Polygon2>& polygons) {
@@ -239,6 +252,18 @@ std::expected<FaceEdges, topo::NotFound> face_edges(const topo::Model& model, co
 
 std::expected<FaceOutline, topo::NotFound> FaceOutline::of(const topo::Model& model, topo::FaceId face_id,
                                                            double tolerance) {
+    auto outline = outlined(model, face_id, tolerance, nullptr);
+    if (!outline) return std::unexpected(std::get<topo::NotFound>(outline.error()));
+    return std::move(*outline);
+}
+
+std::expected<FaceOutline, OutlineError> FaceOutline::of(const topo::Model& model, topo::FaceId face_id,
+                                                         double tolerance, math::Meter& meter) {
+    return outlined(model, face_id, tolerance, &meter);
+}
+
+std::expected<FaceOutline, OutlineError> FaceOutline::outlined(const topo::Model& model, topo::FaceId face_id,
+                                                               double tolerance, math::Meter* meter) {
     auto face_found = model.face(face_id);
     if (!face_found) return std::unexpected(face_found.error());
     const topo::record::Face& face = **face_found;
@@ -249,7 +274,7 @@ std::expected<FaceOutline, topo::NotFound> FaceOutline::of(const topo::Model& mo
     outline.surface_ = **surface;
     outline.face_ = face_id;
     outline.tolerance_ = tolerance;
-    auto polygons = loop_polygons(model, face, **surface, tolerance);
+    auto polygons = loop_polygons(model, face, **surface, tolerance, meter);
     if (!polygons) return std::unexpected(polygons.error());
     outline.polygons_ = std::move(*polygons);
     outline.polygon_boxes_ = boxes_of_polygons(outline.polygons_);
@@ -285,15 +310,35 @@ std::expected<FaceOutline, topo::NotFound> FaceOutline::rebound(const topo::Mode
 const std::vector<Polygon2>& FaceOutline::polygons() const {
     if (!released_) return polygons_;
     Released& released = *released_;
-    // call_once orders the chording before every return from it, in every thread.
-    std::call_once(released.once, [&] {
+    if (released.chorded.load(std::memory_order_acquire)) return released.polygons;
+    // The lock orders the chording before every later read of `chorded`, in every thread.
+    const std::lock_guard<std::mutex> lock(released.chording);
+    if (!released.chorded.load(std::memory_order_relaxed)) {
         auto face = released.model->face(face_);
         if (!face) throw InternalFault("a face whose outline let its polygons go stays in its model");
         auto polygons = loop_polygons(*released.model, **face, surface_, tolerance_);
         if (!polygons) throw InternalFault("a face whose outline let its polygons go chords again");
         released.polygons = std::move(*polygons);
-    });
+        released.chorded.store(true, std::memory_order_release);
+    }
     return released.polygons;
+}
+
+std::expected<void, math::Interrupted> FaceOutline::polygons(math::Meter& meter) const {
+    if (!released_ || released_->chorded.load(std::memory_order_acquire)) return {};
+    Released& released = *released_;
+    const std::lock_guard<std::mutex> lock(released.chording);
+    if (released.chorded.load(std::memory_order_relaxed)) return {};
+    auto face = released.model->face(face_);
+    if (!face) throw InternalFault("a face whose outline let its polygons go stays in its model");
+    auto polygons = loop_polygons(*released.model, **face, surface_, tolerance_, &meter);
+    if (!polygons) {
+        if (const auto* stop = std::get_if<math::Interrupted>(&polygons.error())) return std::unexpected(*stop);
+        throw InternalFault("a face whose outline let its polygons go chords again");
+    }
+    released.polygons = std::move(*polygons);
+    released.chorded.store(true, std::memory_order_release);
+    return {};
 }
 
 void FaceOutline::release_polygons(const topo::Model& model) {
@@ -313,12 +358,27 @@ const geom::region::SideIndex& FaceDomain::index() const {
         return empty;
     }
     LazyIndex& lazy = *index_;
-    // call_once orders the build before every return from it, in every thread.
-    std::call_once(lazy.once, [&] {
+    if (lazy.built.load(std::memory_order_acquire)) return lazy.index;
+    // The lock orders the build before every later read of `built`, in every thread.
+    const std::lock_guard<std::mutex> lock(lazy.building);
+    if (!lazy.built.load(std::memory_order_relaxed)) {
         lazy.index = geom::region::SideIndex::make(outline_.polygons());
         lazy.built.store(true, std::memory_order_release);
-    });
+    }
     return lazy.index;
+}
+
+std::expected<void, math::Interrupted> FaceDomain::index(math::Meter& meter) const {
+    if (!index_ || indexed()) return {};
+    LazyIndex& lazy = *index_;
+    const std::lock_guard<std::mutex> lock(lazy.building);
+    if (lazy.built.load(std::memory_order_relaxed)) return {};
+    if (auto chorded = outline_.polygons(meter); !chorded) return std::unexpected(chorded.error());
+    auto made = geom::region::SideIndex::make(outline_.polygons(), meter);
+    if (!made) return std::unexpected(made.error());
+    lazy.index = std::move(*made);
+    lazy.built.store(true, std::memory_order_release);
+    return {};
 }
 
 bool FaceDomain::indexed() const { return index_ && index_->built.load(std::memory_order_acquire); }
@@ -326,6 +386,13 @@ bool FaceDomain::indexed() const { return index_ && index_->built.load(std::memo
 std::expected<FaceDomain, topo::NotFound> FaceDomain::of(const topo::Model& model, topo::FaceId face_id,
                                                          double tolerance) {
     auto outline = FaceOutline::of(model, face_id, tolerance);
+    if (!outline) return std::unexpected(outline.error());
+    return FaceDomain(std::move(*outline));
+}
+
+std::expected<FaceDomain, OutlineError> FaceDomain::of(const topo::Model& model, topo::FaceId face_id,
+                                                       double tolerance, math::Meter& meter) {
+    auto outline = FaceOutline::of(model, face_id, tolerance, meter);
     if (!outline) return std::unexpected(outline.error());
     return FaceDomain(std::move(*outline));
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "geom/curve.h"
@@ -20,6 +21,7 @@
 #include "geom/region/side_index.h"
 #include "geom/surface.h"
 #include "math/boxes/aabb.h"
+#include "math/control.h"
 #include "platform/vec.h"
 #include "topo/error.h"
 #include "topo/handle.h"
@@ -81,6 +83,10 @@ std::expected<std::optional<topo::Shape>, topo::NotFound> boundary_entity(const 
                                                                           std::span<const topo::EdgeId> edges,
                                                                           platform::Vec3 point, double slack = 0.0);
 
+// Why an outline or domain built under a poll was not made: a lookup that failed, or the poll's
+// stop.
+using OutlineError = std::variant<topo::NotFound, math::Interrupted>;
+
 // A face's domain in its surface's parameter plane before its sides are indexed: one polygon per
 // loop with usable pieces, the parameter and space boxes, the face's edges and the period shifts
 // of its surface. Enough to place the face in a face tree; `FaceDomain` adds the side index that
@@ -91,6 +97,10 @@ public:
     // loops. Fails with the first face, surface, loop piece, edge or curve that does not resolve.
     static std::expected<FaceOutline, topo::NotFound> of(const topo::Model& model, topo::FaceId face,
                                                          double tolerance);
+    // `of`, asking `meter`'s poll (uncharged) before each loop it chords: a face with hundreds of
+    // holes takes a while. The same outline otherwise.
+    static std::expected<FaceOutline, OutlineError> of(const topo::Model& model, topo::FaceId face, double tolerance,
+                                                       math::Meter& meter);
 
     // A box holding every box `of` can give the face at `tolerance`, found from the loops' curves
     // without chording them, so that a query can pass over the faces it does not reach before
@@ -103,6 +113,9 @@ public:
     // The loops' polygons; after `release_polygons`, chorded again on the first call (once, safe
     // from several threads at once), the same bits.
     const std::vector<geom::region::Polygon2>& polygons() const;
+    // Chords the polygons let go again under `meter`'s poll (uncharged), when they are not yet:
+    // a stop leaves them for the next call to chord. Nothing to do for polygons kept.
+    std::expected<void, math::Interrupted> polygons(math::Meter& meter) const;
     // Lets the polygons go, keeping the boxes: for a face whose boxes are all that most callers
     // read of it (one no other operand of a boolean reaches). `model` is this outline's model or
     // a later state of it holding the face unchanged, and must outlive this outline and its
@@ -128,10 +141,16 @@ public:
 private:
     FaceOutline() = default;
 
+    // `of`, asking the poll of `meter` when one is given.
+    static std::expected<FaceOutline, OutlineError> outlined(const topo::Model& model, topo::FaceId face,
+                                                             double tolerance, math::Meter* meter);
+
     // The polygons chorded again after `release_polygons`, from the model they were let go on.
     struct Released {
         const topo::Model* model = nullptr;
-        std::once_flag once;
+        // Guards the chording, which a poll may stop; `chorded` tells readers that it is done.
+        std::mutex chording;
+        std::atomic<bool> chorded = false;
         std::vector<geom::region::Polygon2> polygons;
     };
 
@@ -161,6 +180,9 @@ public:
     // or curve that does not resolve.
     static std::expected<FaceDomain, topo::NotFound> of(const topo::Model& model, topo::FaceId face,
                                                         double tolerance);
+    // `of` under `meter`'s poll, as `FaceOutline::of` is.
+    static std::expected<FaceDomain, OutlineError> of(const topo::Model& model, topo::FaceId face, double tolerance,
+                                                      math::Meter& meter);
     // `of(model, face, tolerance).uv_box()`, failing alike, without the index and the space box.
     static std::expected<std::optional<geom::ParamBox>, topo::NotFound> uv_box_of(const topo::Model& model,
                                                                                   topo::FaceId face,
@@ -179,6 +201,9 @@ public:
     const std::vector<geom::region::Polygon2>& polygons() const { return outline_.polygons(); }
     // The side index, built on the first call (safe from several threads at once).
     const geom::region::SideIndex& index() const;
+    // `index`, built under `meter`'s poll when not built yet (a face with hundreds of holes has
+    // millions of sides): a stop leaves it unbuilt, for the next call to build.
+    std::expected<void, math::Interrupted> index(math::Meter& meter) const;
     // Whether the side index has been built yet.
     bool indexed() const;
     const std::vector<topo::EdgeId>& edges() const { return outline_.edges(); }
@@ -206,9 +231,10 @@ public:
     std::expected<FaceDomain, topo::NotFound> rebound(const topo::Model& model) &&;
 
 private:
-    // The index once built; `once` guards the build, `built` tells readers that it is done.
+    // The index once built; `building` guards the build (which a poll may stop, so that a later
+    // call builds it again), `built` tells readers that it is done.
     struct LazyIndex {
-        std::once_flag once;
+        std::mutex building;
         std::atomic<bool> built = false;
         geom::region::SideIndex index;
         // Per polygon, its box (none with a coordinate that is not finite) and, for a polygon of

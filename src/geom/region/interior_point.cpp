@@ -456,7 +456,7 @@ std::optional<Vec2> searched(std::span<const Polygon2> polygons, double tol, Sea
     if (!asker.now()) return std::nullopt;
     std::stable_sort(lines->begin(), lines->end(), nearer);
     if (!asker.now()) return std::nullopt;
-    const SideIndex index = SideIndex::make(polygons);
+    const SideIndex index = SideIndex::make(polygons, asker);
     const std::vector<Segment2>& sides = index.sides();
     for (const double y : *lines) {
         if (!asker.now()) return std::nullopt;

@@ -33,6 +33,13 @@ std::expected<void, ProfileErr> tick(math::Meter& meter) {
     return {};
 }
 
+// Asks the poll (uncharged) for the validation's work that its ticks leave out; a stop is the
+// geometry error's interruption.
+std::expected<void, ProfileErr> ask(math::Meter& meter) {
+    if (auto asked = meter.poll(); !asked) return std::unexpected(ProfileErr(GeomError(asked.error())));
+    return {};
+}
+
 // The relations between loops: no two meet (touching counts), every hole inside the outer loop,
 // no hole inside another. Only loops whose boxes meet are compared, in the order of the double
 // loop over every pair: a polygon winds around no point outside its box.
@@ -85,8 +92,10 @@ std::expected<Validated, ProfileErr> validate(const Profile& profile, const math
         if (const std::optional<RoundVerdict> verdict = judge_round(v.edges, tol)) {
             for (std::size_t i = 0; i < count + 2 * verdict->pairs; ++i) NORVE_TRY(tick(meter));
             for (std::size_t i = 0; i < count; ++i)
-                if (verdict->counter_clockwise[i] != (i == 0))
+                if (verdict->counter_clockwise[i] != (i == 0)) {
+                    NORVE_TRY(ask(meter));
                     v.edges[i] = NORVE_TRY(profile.loop_edges(i, loop_at(i), true, tolerance));
+                }
             return v;
         }
     v.polygons.reserve(count);
@@ -100,9 +109,12 @@ std::expected<Validated, ProfileErr> validate(const Profile& profile, const math
     }
     NORVE_TRY(check_region(v.polygons, sides, meter));
     // The outer loop counter-clockwise, the holes clockwise.
+    // Each loop drawn the other way is built again, under the poll: thousands of holes take a while.
     for (std::size_t i = 0; i < count; ++i)
-        if ((loop_area(v.polygons[i].polygon) > 0.0) != (i == 0))
+        if ((loop_area(v.polygons[i].polygon) > 0.0) != (i == 0)) {
+            NORVE_TRY(ask(meter));
             v.edges[i] = NORVE_TRY(profile.loop_edges(i, loop_at(i), true, tolerance));
+        }
     return v;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "geom/region/search_poll.h"
 #include "platform/ieee.h"
 
 namespace norve::geom::region {
@@ -23,12 +24,29 @@ constexpr std::size_t kMaxBandsPerSide = 64;
 }  // namespace
 
 SideIndex SideIndex::make(std::span<const Polygon2> polygons) {
+    SearchPoll never(nullptr);
+    return make(polygons, never);
+}
+
+std::expected<SideIndex, math::Interrupted> SideIndex::make(std::span<const Polygon2> polygons, math::Meter& meter) {
+    SearchPoll asker(&meter);
+    SideIndex index = make(polygons, asker);
+    if (asker.stop()) return std::unexpected(*asker.stop());
+    return index;
+}
+
+SideIndex SideIndex::make(std::span<const Polygon2> polygons, SearchPoll& asker) {
+    // The poll is asked once per kChunk sides filed (SearchPoll asks every 64 chunks).
+    constexpr std::size_t kChunk = 64;
     SideIndex index;
     std::size_t total = 0;
     for (const Polygon2& polygon : polygons) total += polygon.points().size();
     index.sides_.reserve(total);
     for (const Polygon2& polygon : polygons)
-        for (const Segment2 s : polygon.segments()) index.sides_.push_back(s);
+        for (const Segment2 s : polygon.segments()) {
+            index.sides_.push_back(s);
+            if (index.sides_.size() % kChunk == 0 && !asker.chunk()) return index;
+        }
     const std::size_t n = index.sides_.size();
 
     // fmin/fmax pass over a NaN coordinate.
@@ -63,8 +81,9 @@ SideIndex SideIndex::make(std::span<const Polygon2> polygons) {
     };
     std::vector<std::size_t> counts(f, 0);
     std::size_t entries = 0;
-    for (const Segment2& s : index.sides_) {
-        const auto [lo, hi] = reach(s);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [lo, hi] = reach(index.sides_[i]);
+        if (i % kChunk == 0 && !asker.chunk()) return index;
         entries += hi - lo + 1;
         for (std::size_t b = lo; b <= hi; ++b) ++counts[b];
         // Sides that each reach most bands (chords of a curve run over thousands of turns, as a
@@ -75,9 +94,13 @@ SideIndex SideIndex::make(std::span<const Polygon2> polygons) {
             return index;
         }
     }
-    for (std::size_t b = 0; b < f; ++b) index.bands_[b].reserve(counts[b]);
+    for (std::size_t b = 0; b < f; ++b) {
+        if (b % kChunk == 0 && !asker.chunk()) return index;
+        index.bands_[b].reserve(counts[b]);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const auto [lo, hi] = reach(index.sides_[i]);
+        if (i % kChunk == 0 && !asker.chunk()) return index;
         for (std::size_t b = lo; b <= hi; ++b) index.bands_[b].push_back(i);
     }
     return index;

@@ -1,16 +1,20 @@
 // geom/region/side_index.h
 #pragma once
 #include "geom/region/polygon2.h"
+#include "math/control.h"
 #include "platform/ieee.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <limits>
 #include <span>
 #include <utility>
 #include <vector>
 
 namespace norve::geom::region {
+
+class SearchPoll;
 
 // Where a point lies with respect to a region.
 enum class RegionSide : std::uint8_t { Inside, Outside, Boundary };
@@ -24,6 +28,12 @@ double side_distance(Vec2 p, Segment2 s);
 class SideIndex {
 public:
     static SideIndex make(std::span<const Polygon2> polygons);
+    // `make`, asking `meter`'s poll (uncharged) every few thousand sides it files: a face with
+    // hundreds of holes has millions of sides. The poll's stop ends the build as that interruption.
+    static std::expected<SideIndex, math::Interrupted> make(std::span<const Polygon2> polygons, math::Meter& meter);
+    // `make` asking `asker` as it files the sides; after the asker's stop, only what was filed
+    // by then (the caller tells the stop from the asker).
+    static SideIndex make(std::span<const Polygon2> polygons, SearchPoll& asker);
 
     // The non-degenerate sides of all polygons, polygon after polygon, each in side order.
     const std::vector<Segment2>& sides() const { return sides_; }

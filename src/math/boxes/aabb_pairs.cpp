@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 #include "platform/ieee.h"
@@ -33,10 +34,14 @@ struct Entry {
 // sweep along one axis would test every box against its whole column.
 class Tree {
 public:
-    Tree(std::vector<Entry>& entries, bool across, bool grouped)
-        : entries_(entries), across_(across), grouped_(grouped) {
+    // With a meter, its poll is asked (uncharged) every kAsked box tests and node visits; its stop
+    // ends the search, kept in `stop`.
+    Tree(std::vector<Entry>& entries, bool across, bool grouped, Meter* meter = nullptr)
+        : entries_(entries), across_(across), grouped_(grouped), meter_(meter) {
         if (!entries_.empty()) grow(0, entries_.size());
     }
+
+    const std::optional<Interrupted>& stop() const { return stop_; }
 
     // The pairs of entries that intersect, from different lists when `across` and from different
     // groups when `grouped`, each as (position in list 0 or the lower position, the other), in no
@@ -54,7 +59,18 @@ private:
         bool one_list = true, one_group = true;
     };
 
+    static constexpr std::size_t kAsked = 4096;
+
+    // Whether the search goes on after one more unit of work.
+    bool going() {
+        if (stop_) return false;
+        if (meter_ == nullptr || ++work_ % kAsked != 0) return true;
+        if (auto asked = meter_->poll(); !asked) stop_ = asked.error();
+        return !stop_;
+    }
+
     std::size_t grow(std::size_t begin, std::size_t end) {
+        going();
         Node node{*entries_[begin].box, begin, end};
         for (std::size_t k = begin + 1; k < end; ++k) {
             node.box = node.box.united(*entries_[k].box);
@@ -84,6 +100,7 @@ private:
     }
 
     void test(std::size_t k, std::size_t l) {
+        if (!going()) return;
         const Entry& p = entries_[k];
         const Entry& q = entries_[l];
         if (across_ && p.list == q.list) return;
@@ -95,6 +112,7 @@ private:
 
     // Every pair within node `a`.
     void within(std::size_t a) {
+        if (!going()) return;
         const Node& n = nodes_[a];
         if (n.left == 0) {
             for (std::size_t k = n.begin; k < n.end; ++k)
@@ -109,6 +127,7 @@ private:
 
     // Every pair of one entry of node `a` and one of node `b`.
     void between(std::size_t a, std::size_t b) {
+        if (!going()) return;
         const Node& x = nodes_[a];
         const Node& y = nodes_[b];
         if (!x.box.intersects(y.box)) return;
@@ -132,6 +151,9 @@ private:
     bool across_, grouped_;
     std::vector<Node> nodes_;
     std::vector<BoxPair> pairs_;
+    Meter* meter_;
+    std::size_t work_ = 0;
+    std::optional<Interrupted> stop_;
 };
 
 // The pairs of `Tree::pairs`, ascending.
@@ -157,6 +179,28 @@ void add_groups(std::vector<Entry>& entries, std::span<const std::vector<Aabb>> 
         }
 }
 
+// The pairs of `intersecting_pairs_across_groups`, the poll of `meter` (when given) asked as the
+// search goes (the orderings after it take a small part of its time).
+std::expected<std::vector<GroupBoxPair>, Interrupted> across_groups(std::span<const std::vector<Aabb>> first,
+                                                                    std::span<const std::vector<Aabb>> second,
+                                                                    Meter* meter) {
+    std::vector<Entry> entries;
+    std::vector<BoxPair> at_a, at_b;
+    add_groups(entries, first, 0, at_a);
+    add_groups(entries, second, 1, at_b);
+    Tree tree(entries, true, true, meter);
+    std::vector<BoxPair> pairs = tree.pairs();
+    if (tree.stop()) return std::unexpected(*tree.stop());
+    std::sort(pairs.begin(), pairs.end());
+    std::vector<GroupBoxPair> out;
+    out.reserve(pairs.size());
+    for (const auto& [p, q] : pairs) out.push_back({at_a[p].first, at_a[p].second, at_b[q].first, at_b[q].second});
+    std::sort(out.begin(), out.end(), [](const GroupBoxPair& x, const GroupBoxPair& y) {
+        return std::tie(x.a, x.b, x.i, x.j) < std::tie(y.a, y.b, y.i, y.j);
+    });
+    return out;
+}
+
 }  // namespace
 
 std::vector<BoxPair> intersecting_pairs(std::span<const Aabb> boxes) {
@@ -176,17 +220,13 @@ std::vector<BoxPair> intersecting_pairs(std::span<const Aabb> a, std::span<const
 
 std::vector<GroupBoxPair> intersecting_pairs_across_groups(std::span<const std::vector<Aabb>> first,
                                                            std::span<const std::vector<Aabb>> second) {
-    std::vector<Entry> entries;
-    std::vector<BoxPair> at_a, at_b;
-    add_groups(entries, first, 0, at_a);
-    add_groups(entries, second, 1, at_b);
-    std::vector<GroupBoxPair> out;
-    for (const auto& [p, q] : meeting_pairs(std::move(entries), true, true))
-        out.push_back({at_a[p].first, at_a[p].second, at_b[q].first, at_b[q].second});
-    std::sort(out.begin(), out.end(), [](const GroupBoxPair& x, const GroupBoxPair& y) {
-        return std::tie(x.a, x.b, x.i, x.j) < std::tie(y.a, y.b, y.i, y.j);
-    });
-    return out;
+    // Without a meter nothing stops the search.
+    return *across_groups(first, second, nullptr);
+}
+
+std::expected<std::vector<GroupBoxPair>, Interrupted> intersecting_pairs_across_groups(
+    std::span<const std::vector<Aabb>> first, std::span<const std::vector<Aabb>> second, Meter& meter) {
+    return across_groups(first, second, &meter);
 }
 
 }  // namespace norve::math

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <limits>
 #include <compare>
+#include <expected>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "math/boxes/aabb.h"
+#include "math/control.h"
 
 namespace norve::math {
 
@@ -36,6 +38,11 @@ struct GroupBoxPair {
 // a ≠ b in that order, found by one search over all the boxes instead of one per pair of groups.
 std::vector<GroupBoxPair> intersecting_pairs_across_groups(std::span<const std::vector<Aabb>> first,
                                                            std::span<const std::vector<Aabb>> second);
+// The same, asking `meter`'s poll (uncharged) every few thousand nodes and box tests of its
+// search: thousands of operands list their face pairs for seconds. The poll's stop ends it
+// as that interruption.
+std::expected<std::vector<GroupBoxPair>, Interrupted> intersecting_pairs_across_groups(
+    std::span<const std::vector<Aabb>> first, std::span<const std::vector<Aabb>> second, Meter& meter);
 
 namespace detail {
 

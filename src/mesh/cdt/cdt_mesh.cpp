@@ -307,7 +307,13 @@ std::expected<void, Fail> Mesh::windings_into(std::vector<std::int32_t>& winding
         queue[(head + size++) & (queue.size() - 1)] = t;
     };
     push(static_cast<Index>(start));
+    // A face of many holes has millions of triangles: with a meter lent, its poll is asked
+    // (uncharged) every kAskedTriangles of them.
+    constexpr std::size_t kAskedTriangles = 4096;
+    std::size_t walked = 0;
     while (size > 0) {
+        if (meter_ != nullptr && ++walked % kAskedTriangles == 0)
+            if (auto asked = meter_->poll(); !asked) return std::unexpected(Fail::Stopped{asked.error()});
         const Index t = queue[head];
         head = (head + 1) & (queue.size() - 1);
         --size;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "platform/fault.h"
 #include "platform/try.h"
@@ -54,8 +55,13 @@ std::expected<void, NotFound> read_coedges(const topo::Model& model, const topo:
 
 std::expected<FaceInfo, NotFound> FaceInfo::of(const topo::Model& model, topo::FaceId id, bool release) {
     const topo::record::Face* face = NORVE_TRY(model.face(id));
+    return around(model, id, release, NORVE_TRY(check::FaceDomain::of(model, id, face->tolerance)));
+}
+
+std::expected<FaceInfo, NotFound> FaceInfo::around(const topo::Model& model, topo::FaceId id, bool release,
+                                                   check::FaceDomain domain) {
+    const topo::record::Face* face = NORVE_TRY(model.face(id));
     topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(face->surface));
-    check::FaceDomain domain = NORVE_TRY(check::FaceDomain::of(model, id, face->tolerance));
     platform::Vec2 uv_min{0, 0}, uv_max{0, 0};
     if (const auto& box = domain.uv_box()) {
         uv_min = {box->u.lo, box->v.lo};
@@ -82,6 +88,23 @@ std::expected<std::vector<FaceInfo>, NotFound> FaceInfo::of_body(const topo::Mod
     out.reserve(faces.size());
     for (std::size_t k = 0; k < faces.size(); ++k)
         out.push_back(NORVE_TRY(FaceInfo::of(model, faces[k].id, !release.empty() && release[k] != 0)));
+    return out;
+}
+
+std::expected<std::vector<FaceInfo>, OpError> FaceInfo::of_body(const topo::Model& model, topo::Body body,
+                                                               std::span<const std::uint8_t> release,
+                                                               math::Meter& meter) {
+    const std::vector<topo::Face> faces = NORVE_TRY(topo::faces(model, body));
+    if (!release.empty() && release.size() != faces.size())
+        throw InternalFault("a body's faces are released by one flag per face or none");
+    std::vector<FaceInfo> out;
+    out.reserve(faces.size());
+    for (std::size_t k = 0; k < faces.size(); ++k) {
+        const topo::record::Face* face = NORVE_TRY(model.face(faces[k].id));
+        auto domain = check::FaceDomain::of(model, faces[k].id, face->tolerance, meter);
+        if (!domain) return std::unexpected(std::visit([](auto e) { return OpError(e); }, std::move(domain).error()));
+        out.push_back(NORVE_TRY(around(model, faces[k].id, !release.empty() && release[k] != 0, std::move(*domain))));
+    }
     return out;
 }
 

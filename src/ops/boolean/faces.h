@@ -12,7 +12,9 @@
 #include "geom/curve2.h"
 #include "geom/surface.h"
 #include "math/boxes/aabb.h"
+#include "math/control.h"
 #include "geom/param.h"
+#include "ops/op_error.h"
 #include "platform/vec.h"
 #include "topo/error.h"
 #include "topo/handle.h"
@@ -66,6 +68,16 @@ struct FaceInfo {
     // (`release` empty or one flag per face); the first failure drops the rest.
     static std::expected<std::vector<FaceInfo>, topo::NotFound> of_body(const topo::Model& model, topo::Body body,
                                                                         std::span<const std::uint8_t> release = {});
+    // `of_body` asking `meter`'s poll (uncharged) before each loop it chords: a
+    // face with hundreds of holes takes a while. The poll's stop ends it as that interruption.
+    static std::expected<std::vector<FaceInfo>, OpError> of_body(const topo::Model& model, topo::Body body,
+                                                                 std::span<const std::uint8_t> release,
+                                                                 math::Meter& meter);
+
+private:
+    // The record of face `id` around its domain.
+    static std::expected<FaceInfo, topo::NotFound> around(const topo::Model& model, topo::FaceId id, bool release,
+                                                          check::FaceDomain domain);
 };
 
 // The domains the paving made of operand faces, each at its face's tolerance, handed to the result

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <span>
 #include <vector>
 
+#include "math/control.h"
 #include "platform/ieee.h"
 
 namespace norve::geom::region {
@@ -168,6 +170,47 @@ TEST(SideIndex, SideDistance) {
         {{0.25, 0}, {{0, 0}, {1, 0}}, 0.0},  // on it
     };
     for (const Case& c : cases) EXPECT_EQ(side_distance(c.p, c.s), c.d) << c.p.x << ", " << c.p.y;
+}
+
+// A square with a 10 x 10 grid of round holes of 512 sides each, 51,204 sides: a metered build
+// asks the poll every few thousand sides it files, gives the index the unmetered build gives,
+// charges no step, and ends at whichever ask stops it with that interruption.
+TEST(SideIndex, AMeteredBuildAsksThePollAsItFilesTheSides) {
+    std::vector<Polygon2> polygons{polygon({{0, 0}, {22, 0}, {22, 22}, {0, 22}})};
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            std::vector<Vec2> hole;
+            for (int k = 0; k < 512; ++k) {
+                const double a = -k * std::numbers::pi / 256;
+                hole.push_back({2.0 + 2 * i + 0.5 * std::cos(a), 2.0 + 2 * j + 0.5 * std::sin(a)});
+            }
+            polygons.push_back(polygon(std::move(hole)));
+        }
+    const SideIndex want = SideIndex::make(polygons);
+    std::uint64_t asked = 0, stop_from = 0;
+    auto poll = [&] { return stop_from != 0 && ++asked >= stop_from; };
+    math::Meter counting(std::nullopt, math::Poll(poll));
+    const auto made = SideIndex::make(polygons, counting);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->sides(), want.sides());
+    EXPECT_EQ(made->bands(), want.bands());
+    EXPECT_EQ(made->band_height(), want.band_height());
+    EXPECT_EQ(counting.count(), 0u);
+    // Filing the sides, counting the bands' entries and filling them: three passes over the sides.
+    stop_from = std::numeric_limits<std::uint64_t>::max();
+    math::Meter all_asks(std::nullopt, math::Poll(poll));
+    ASSERT_TRUE(SideIndex::make(polygons, all_asks));
+    const std::uint64_t all = asked;
+    EXPECT_GE(all, 3u * 51204u / 4096u);
+    for (std::uint64_t k = 1; k <= all; ++k) {
+        asked = 0;
+        stop_from = k;
+        math::Meter meter(std::nullopt, math::Poll(poll));
+        const auto stopped = SideIndex::make(polygons, meter);
+        ASSERT_FALSE(stopped) << "stopped at ask " << k;
+        EXPECT_EQ(stopped.error(), (math::Interrupted{0, math::StopCause::Poll})) << "stopped at ask " << k;
+        EXPECT_EQ(asked, k) << "asked again after the stop at ask " << k;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "math/control.h"
 #include "platform/ieee.h"
 #include "support/numbers.h"
 
@@ -138,6 +139,38 @@ TEST(IntersectingPairs, AcrossGroupsPassOverOneGroupsOwnOverlaps) {
     const std::vector<GroupBoxPair> pairs = intersecting_pairs_across_groups(groups, groups);
     EXPECT_EQ(pairs.size(), 800u);
     EXPECT_EQ(pairs, every_group_pair(groups, groups));
+}
+
+// A row of 2,000 overlapping cubes, each its own group: a metered listing asks the poll every few
+// thousand nodes and box tests of its search, gives the unmetered pairs, charges no step,
+// and ends at whichever ask stops it with that interruption.
+TEST(IntersectingPairs, AMeteredListingAcrossGroupsAsksThePollAsItGoes) {
+    std::vector<std::vector<Aabb>> row;
+    for (int k = 0; k < 2000; ++k) row.push_back({cube(0.5 * k, 0, 0, 1), cube(0.5 * k + 0.25, 0, 0, 0.5)});
+    const std::vector<GroupBoxPair> want = intersecting_pairs_across_groups(row, row);
+    std::uint64_t asked = 0, stop_from = 0;
+    auto poll = [&] { return stop_from != 0 && ++asked >= stop_from; };
+    math::Meter counting(std::nullopt, math::Poll(poll));
+    const auto listed = intersecting_pairs_across_groups(row, row, counting);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(*listed, want);
+    EXPECT_EQ(counting.count(), 0u);
+    stop_from = std::numeric_limits<std::uint64_t>::max();
+    math::Meter all_asks(std::nullopt, math::Poll(poll));
+    ASSERT_TRUE(intersecting_pairs_across_groups(row, row, all_asks));
+    const std::uint64_t all = asked;
+    // At least one ask per 4,096 tests of the pairs that meet.
+    EXPECT_GE(all, want.size() / 4096);
+    EXPECT_GE(all, 4u);
+    for (std::uint64_t k = 1; k <= all; ++k) {
+        asked = 0;
+        stop_from = k;
+        math::Meter meter(std::nullopt, math::Poll(poll));
+        const auto stopped = intersecting_pairs_across_groups(row, row, meter);
+        ASSERT_FALSE(stopped) << "stopped at ask " << k;
+        EXPECT_EQ(stopped.error(), (math::Interrupted{0, math::StopCause::Poll})) << "stopped at ask " << k;
+        EXPECT_EQ(asked, k) << "asked again after the stop at ask " << k;
+    }
 }
 
 }  // namespace

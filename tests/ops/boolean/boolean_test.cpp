@@ -211,10 +211,11 @@ TEST(BooleanEntry, StopsWhenThePollAsksDuringPavingAndLeavesTheMeter) {
     const std::size_t pairs = pave::candidates(ok(pave::gather(o.model, operands)).faces).size();
     ASSERT_GT(pairs, 2u);
     // The poll is asked three times per operand while their records are gathered (their far
-    // faces, their faces, their edges; counting no step), then once per step of the pairs' pass,
+    // faces, their faces, their edges) and once per loop of their faces as each is chorded, six
+    // for a box, counting no step; then once per step of the pairs' pass,
     // once more between that pass and the meetings (no step either), then once per step; it says
     // stop on call `stop_at`, after the steps whose asks came before it.
-    const std::size_t gathering = 6;
+    const std::size_t gathering = 2 * (3 + 6);
     for (const std::size_t stop_at : {std::size_t{1}, gathering, gathering + 1, gathering + pairs,
                                       gathering + pairs + 1, gathering + pairs + 2, gathering + pairs + 3}) {
         std::size_t calls = 0;

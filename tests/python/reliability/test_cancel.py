@@ -145,6 +145,23 @@ def _cut_many(model):
     return lambda cancel: model.cut_many(plate, tools, cancel=cancel)
 
 
+def _drawn_plate(model, n):
+    """A plate extruded from a sketch with an n x n grid of round holes: its top and bottom faces
+    hold every hole's loop from the start."""
+    side = 2 * n + 2
+    holes = [norve.Loop.circle((2 + 2 * i, 2 + 2 * j), 0.5) for i in range(n) for j in range(n)]
+    outer = norve.Loop.polygon([(0, 0), (side, 0), (side, side), (0, side)])
+    return model.extrude(norve.Profile(outer, holes), (0, 0, 1), 2)[0], side
+
+
+def _cut_drawn_holes(model):
+    # A box over a corner of a plate whose 900 holes were drawn: gathering the operands' records
+    # chords the plate's two faces of 901 loops for seconds, loop by loop under the poll.
+    plate, side = _drawn_plate(model, 30)
+    box = model.primitive_box((-1, -1, 1), (side / 2, side / 2, 3))[0]
+    return lambda cancel: model.cut(plate, box, cancel=cancel)
+
+
 def _tessellate(model):
     # A torus at a fine chord: a lattice of some two hundred thousand points on its one face.
     body = model.revolve(norve.Profile(norve.Loop.circle((3, 0), 1)), (0, 0, 0), (0, 1, 0), 2 * math.pi)[0]
@@ -155,9 +172,9 @@ FUSED = 3000
 
 
 @pytest.mark.parametrize("make", [_read_body, _extrude, _read_step_long_text, _read_step_many_placements,
-                                  _fuse_many, _cut_many, _tessellate],
+                                  _fuse_many, _cut_many, _tessellate, _cut_drawn_holes],
                          ids=["read_body", "extrude", "read_step_long_text", "read_step_many_placements",
-                              "fuse_many", "cut_many", "tessellate"])
+                              "fuse_many", "cut_many", "tessellate", "cut_drawn_holes"])
 def test_a_cancel_stops_a_long_call_within_a_second_leaving_the_model_as_it_was(make):
     model = norve.Model()
     call = make(model)

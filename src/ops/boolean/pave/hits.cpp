@@ -252,7 +252,7 @@ std::expected<FoundHits, OpError> find_hits(const Operands& operands, math::Mete
     for (std::size_t o = 0; o < faces.size(); ++o)
         for (const FaceInfo& f : faces[o]) face_boxes[o].push_back(f.bounds);
     // Operand by operand, each other operand's faces in turn: the order of the hits' ticks.
-    for (const auto& [a, i, b, j] : math::intersecting_pairs_across_groups(edge_boxes, face_boxes)) {
+    for (const auto& [a, i, b, j] : NORVE_TRY(math::intersecting_pairs_across_groups(edge_boxes, face_boxes, meter))) {
         const EdgeInfo& e = edges[a][i];
         const FaceInfo& f = faces[b][j];
         NORVE_TRY(meter.tick());
@@ -265,6 +265,9 @@ std::expected<FoundHits, OpError> find_hits(const Operands& operands, math::Mete
             lying.emplace_back(e.edge, f.face);
             continue;
         }
+        // The face's side index, which placing a hit reads, is built under the poll (uncharged): a
+        // face with hundreds of holes has millions of sides.
+        if (!meetings->hits.empty()) NORVE_TRY(f.domain.index(meter));
         for (const geom::CurveSurfaceHit& h : meetings->hits) {
             NORVE_TRY(check_finite(h, e.curve->kind(), forward(e.edge), forward(f.face)));
             const auto hit = NORVE_TRY(land(operands, e, f, h.uv, h.point, h.t, h.kind == geom::MeetKind::Tangent));

@@ -116,7 +116,7 @@ std::expected<Operands, OpError> gather(const topo::Model& model, std::span<cons
     const std::vector<std::vector<std::uint8_t>> far = NORVE_TRY(far_faces(model, operands, meter));
     for (std::size_t o = 0; o < operands.size(); ++o) {
         NORVE_TRY(meter.poll());
-        faces.push_back(NORVE_TRY(FaceInfo::of_body(model, operands[o], far[o])));
+        faces.push_back(NORVE_TRY(FaceInfo::of_body(model, operands[o], far[o], meter)));
     }
     for (const topo::Body& body : operands) {
         NORVE_TRY(meter.poll());

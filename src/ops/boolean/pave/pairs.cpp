@@ -44,11 +44,17 @@ std::expected<geom::SurfaceIntersection, OpError> intersect_pair(const Operands&
 }  // namespace
 
 std::vector<Candidate> candidates(std::span<const std::vector<FaceInfo>> faces) {
+    math::Meter unpolled;
+    return *candidates(faces, unpolled);
+}
+
+std::expected<std::vector<Candidate>, OpError> candidates(std::span<const std::vector<FaceInfo>> faces,
+                                                           math::Meter& meter) {
     std::vector<std::vector<math::Aabb>> boxes(faces.size());
     for (std::size_t o = 0; o < faces.size(); ++o)
         for (const FaceInfo& f : faces[o]) boxes[o].push_back(f.bounds);
     std::vector<Candidate> out;
-    for (const auto& [a, i, b, j] : math::intersecting_pairs_across_groups(boxes, boxes))
+    for (const auto& [a, i, b, j] : NORVE_TRY(math::intersecting_pairs_across_groups(boxes, boxes, meter)))
         if (a < b) out.push_back({a, i, b, j});
     return out;
 }
@@ -63,7 +69,7 @@ std::pair<const FaceInfo&, const FaceInfo&> Paired::pair_infos(std::size_t pair)
 }
 
 std::expected<Paired, OpError> intersect_pairs(Operands operands, math::Meter& meter) {
-    const std::vector<Candidate> listed = candidates(operands.faces);
+    const std::vector<Candidate> listed = NORVE_TRY(candidates(operands.faces, meter));
     auto work = [&operands](const Candidate& c, math::Meter& fresh) { return intersect_pair(operands, c, fresh); };
     std::vector<geom::SurfaceIntersection> sections =
         NORVE_TRY(pass(meter, std::span<const Candidate>(listed), work));

@@ -30,6 +30,10 @@ struct Candidate {
 // The face pairs of different operands whose boxes meet (touching counts), operand pair by
 // operand pair, then face by face in record order.
 std::vector<Candidate> candidates(std::span<const std::vector<FaceInfo>> faces);
+// The same, the listing asking `meter`'s poll (uncharged): thousands of operands list their face
+// pairs for seconds.
+std::expected<std::vector<Candidate>, OpError> candidates(std::span<const std::vector<FaceInfo>> faces,
+                                                           math::Meter& meter);
 
 // Per face pair (its operands, and its faces' positions in their records), the faces of the
 // operands after its second whose boxes meet both of its faces' boxes, in operand and record

@@ -56,6 +56,9 @@ std::expected<Walked, OpError> walked(const topo::Model& model, const math::Prec
 
     Arrangement arrangement(model, std::move(surface), face, clearance, precision.angular_tolerance);
     arrangement.meter = meter;
+    // An outline that let its polygons go chords them again here, loop by loop under the poll.
+    if (outline != nullptr && meter != nullptr)
+        if (auto chorded = outline->polygons(*meter); !chorded) return std::unexpected(OpError(chorded.error()));
     take_outline(arrangement, model, record, outline);
     NORVE_TRY(arrangement.add_boundary(record, edges));
     NORVE_TRY(arrangement.add_sections(on_face));
