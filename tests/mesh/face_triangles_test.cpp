@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "mesh/cdt/cdt.h"
@@ -241,6 +244,42 @@ TEST(CornerBlock, DriverAttachesOutwardCornerNormals) {
         }
     }
     EXPECT_EQ(mesh.triangles(), fixture::ok(tessellate_faces(model, body, faces, MeshOptions{1e-2, false}, meter)).triangles());
+}
+
+// A square of 99 x 99 points inside, some 20,000 triangles: walking their windings and mapping them
+// back to positions ask the poll every few thousand triangles, beyond the triangulation's ticks
+// (a step asks it too), and a stop at any of those asks ends the face as that interruption,
+// no step charged for it.
+TEST(TriangulateFaces, WalkingAndMappingManyTrianglesAskThePoll) {
+    FaceWork w = square_work();
+    w.polygons[0] = Polygon2::from_points(std::vector<Vec2>{{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    for (int x = 1; x < 100; ++x)
+        for (int y = 1; y < 100; ++y) {
+            w.interior.push_back({double(x), double(y)});
+            w.interior_indices.push_back(std::uint32_t(100 + w.interior_indices.size()));
+        }
+    std::uint64_t asked = 0, stop_from = 0;
+    auto poll = [&] { return stop_from != 0 && ++asked >= stop_from; };
+    stop_from = std::numeric_limits<std::uint64_t>::max();
+    math::Meter whole(std::nullopt, math::Poll(poll));
+    const auto made = triangulate_faces(std::span(&w, 1), whole);
+    ASSERT_TRUE(made) << made.error().message();
+    ASSERT_GT((*made)[0].triangles.size(), 19000u);
+    const std::uint64_t all = asked, steps = whole.count();
+    // The walk and the mapping each ask at least once per 4,096 triangles.
+    ASSERT_GE(all - steps, 2 * ((*made)[0].triangles.size() / 4096));
+    for (std::uint64_t k = steps + 1; k <= all; ++k) {
+        asked = 0;
+        stop_from = k;
+        math::Meter meter(std::nullopt, math::Poll(poll));
+        const auto stopped = triangulate_faces(std::span(&w, 1), meter);
+        ASSERT_FALSE(stopped) << "stopped at ask " << k;
+        const auto* stop = stopped.error().get_if<MeshError::Interrupted>();
+        ASSERT_NE(stop, nullptr) << stopped.error().message();
+        EXPECT_EQ(stop->record.cause, math::StopCause::Poll) << "stopped at ask " << k;
+        EXPECT_LE(stop->record.steps, steps) << "stopped at ask " << k;
+        EXPECT_EQ(asked, k) << "asked again after the stop at ask " << k;
+    }
 }
 
 }  // namespace
