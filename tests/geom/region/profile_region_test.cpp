@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "geom/region/profile.h"
+#include "math/control.h"
 #include "support/numbers.h"
 
 namespace norve::geom::region {
@@ -179,6 +182,41 @@ TEST(ProfileRegion, TheVerdictCountsThePairsWhoseBoxesMeet) {
         EXPECT_EQ(verdict->pairs, c.pairs) << c.name;
         EXPECT_EQ(verdict->counter_clockwise, c.counter_clockwise) << c.name;
         expect_as_chorded(c.profile, c.name);
+    }
+}
+
+// A plate whose 25 round holes were drawn counter-clockwise: each is built again the other way,
+// asking the poll (uncharged) before it, judged round or chorded, and a stop at any of those asks
+// ends the validation as that interruption after the steps it took.
+TEST(ProfileValidation, EachLoopBuiltAgainTheOtherWayAsksThePoll) {
+    std::vector<ProfileLoop> holes;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) holes.push_back(circle({2.0 + 2 * i, 2.0 + 2 * j}, 0.5));
+    const Profile plate{rectangle({0, 0}, {12, 12}), std::move(holes)};
+    std::uint64_t asked = 0, stop_from = 0;
+    auto poll = [&] { return stop_from != 0 && ++asked >= stop_from; };
+    for (const bool chorded : {false, true}) {
+        const auto validate = [&](math::Meter& meter) {
+            return chorded ? plate.edges_chorded(kTol, meter) : plate.edges(kTol, meter);
+        };
+        asked = 0;
+        stop_from = std::numeric_limits<std::uint64_t>::max();
+        math::Meter whole(std::nullopt, math::Poll(poll));
+        const auto made = validate(whole);
+        ASSERT_TRUE(made) << made.error().message();
+        const std::uint64_t all = asked, steps = whole.count();
+        ASSERT_GE(all - steps, 25u) << "chorded " << chorded;
+        // The last 25 asks come after the last step, one before each hole built again.
+        for (std::uint64_t k = all - 24; k <= all; ++k) {
+            asked = 0;
+            stop_from = k;
+            math::Meter meter(std::nullopt, math::Poll(poll));
+            const auto stopped = validate(meter);
+            ASSERT_FALSE(stopped) << "chorded " << chorded << ", stopped at ask " << k;
+            EXPECT_EQ(stopped.error().message(), "profile geometry: " + (math::Interrupted{steps, math::StopCause::Poll}).message())
+                << "chorded " << chorded << ", stopped at ask " << k;
+            EXPECT_EQ(asked, k) << "chorded " << chorded << ", asked again after the stop at ask " << k;
+        }
     }
 }
 
