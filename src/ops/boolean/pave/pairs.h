@@ -41,6 +41,10 @@ std::expected<std::vector<Candidate>, OpError> candidates(std::span<const std::v
 std::vector<std::vector<const FaceInfo*>> third_faces(std::span<const std::vector<FaceInfo>> faces,
                                                       std::span<const OperandPair> operands,
                                                       std::span<const std::array<std::size_t, 2>> positions);
+// The same, the listing asking `meter`'s poll (uncharged).
+std::expected<std::vector<std::vector<const FaceInfo*>>, OpError> third_faces(
+    std::span<const std::vector<FaceInfo>> faces, std::span<const OperandPair> operands,
+    std::span<const std::array<std::size_t, 2>> positions, math::Meter& meter);
 
 // The operands with their face pairs intersected: what every step after the pairs reads, and
 // none of them changes.

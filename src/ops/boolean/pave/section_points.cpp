@@ -135,6 +135,13 @@ std::expected<Found<SectionCrossing>, OpError> find_section_crossings(const Pair
 std::vector<std::vector<const FaceInfo*>> third_faces(std::span<const std::vector<FaceInfo>> faces,
                                                       std::span<const OperandPair> operands,
                                                       std::span<const std::array<std::size_t, 2>> positions) {
+    math::Meter unpolled;
+    return *third_faces(faces, operands, positions, unpolled);
+}
+
+std::expected<std::vector<std::vector<const FaceInfo*>>, OpError> third_faces(
+    std::span<const std::vector<FaceInfo>> faces, std::span<const OperandPair> operands,
+    std::span<const std::array<std::size_t, 2>> positions, math::Meter& meter) {
     // Every face numbered end to end, operand by operand in record order, with the faces of later
     // operands whose boxes meet its own, ascending (the sweep gives them by operand, then face
     // on each side, and passes over one operand's own pairs): a pair's third faces are those
@@ -151,11 +158,12 @@ std::vector<std::vector<const FaceInfo*>> third_faces(std::span<const std::vecto
     first_face[faces.size()] = flat.size();
     std::vector<std::vector<std::size_t>> meeting(flat.size());
     if (faces.size() > 2)
-        for (const auto& [a, i, b, j] : math::intersecting_pairs_across_groups(boxes, boxes))
+        for (const auto& [a, i, b, j] : NORVE_TRY(math::intersecting_pairs_across_groups(boxes, boxes, meter)))
             if (a < b) meeting[first_face[a] + i].push_back(first_face[b] + j);
 
     std::vector<std::vector<const FaceInfo*>> out(operands.size());
     for (std::size_t k = 0; k < operands.size(); ++k) {
+        if (k % 4096 == 0) NORVE_TRY(meter.poll());
         const auto [first, second] = operands[k];
         // A pair naming no face is left to `pair_infos` to refuse.
         if (second + 1 >= faces.size() || k >= positions.size() || first >= faces.size() ||
@@ -172,7 +180,9 @@ std::expected<Found<TriplePoint>, OpError> find_triple_points(const Paired& pair
     const std::vector<FacePair>& pairs = paired.pairs;
     std::vector<OperandPair> operands;
     for (const FacePair& pair : pairs) operands.push_back(pair.operands);
-    const std::vector<std::vector<const FaceInfo*>> third = third_faces(paired.faces, operands, paired.pair_faces);
+    // Thousands of operands list their third faces for seconds: under the poll (uncharged).
+    const std::vector<std::vector<const FaceInfo*>> third =
+        NORVE_TRY(third_faces(paired.faces, operands, paired.pair_faces, meter));
     Found<TriplePoint> found;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const std::size_t second = pairs[k].operands[1];
