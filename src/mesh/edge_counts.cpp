@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/curve2.h"
 #include "mesh/lattice.h"
 #include "mesh/skip_nan.h"

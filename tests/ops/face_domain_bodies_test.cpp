@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/region/interior_point.h"
 #include "geom/region/side_index.h"
 #include "ops/construct/primitive_box.h"

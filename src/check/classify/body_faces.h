@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check/classify/classifier.h"
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "math/control.h"
 #include "check/classify/faces_meet.h"
 #include "check/classify/nesting.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "check/classify/classify_error.h"
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "check/classify/face_tree.h"
 #include "geom/surface_intersection.h"
 #include "math/precision.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "platform/ieee.h"
 #include "topo/walk.h"
 

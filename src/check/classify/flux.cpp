@@ -1,7 +1,7 @@
 // check/classify/flux.cpp
 #include "check/classify/flux.h"
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "platform/overload.h"
 
 namespace norve::check {

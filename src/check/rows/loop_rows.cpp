@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "check/coedges.h"
 #include "check/rows/rows.h"
 #include "geom/curve2.h"

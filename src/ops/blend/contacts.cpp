@@ -1,7 +1,7 @@
 // ops/blend/contacts.cpp
 #include "ops/blend/contacts.h"
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/pcurve/pcurve.h"
 #include "geom/surface.h"
 #include "platform/try.h"

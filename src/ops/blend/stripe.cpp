@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "math/periodic.h"
 #include "platform/try.h"
 #include "topo/held.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/surface.h"

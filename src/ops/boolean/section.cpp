@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check/classify/classifier.h"
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "check/classify/flux.h"
 #include "geom/region/chord_memo.h"
 #include "geom/region/interior_point.h"

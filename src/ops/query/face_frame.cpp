@@ -3,7 +3,7 @@
 
 #include <variant>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/surface.h"
 #include "ops/degenerate.h"
 #include "platform/try.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "ops/boolean/boolean.h"
 #include "ops/measure/mass_properties.h"
 #include "platform/ieee.h"

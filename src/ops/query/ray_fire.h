@@ -3,7 +3,7 @@
 #include <expected>
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/curve.h"
 #include "ops/op_error.h"
 #include "platform/vec.h"

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/region/integral/face_integral.h"
 #include "io/native/native.h"
 #include "math/axis.h"

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "math/axis.h"
 #include "math/periodic.h"
 #include "ops/boolean/boolean.h"

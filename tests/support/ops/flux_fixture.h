@@ -3,7 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/region/integral/face_integral.h"
 #include "topo/model.h"
 #include "topo/walk.h"

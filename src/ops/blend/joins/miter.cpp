@@ -5,7 +5,7 @@
 #include <set>
 #include <variant>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/pcurve/pcurve.h"
 #include "math/frame.h"
 #include "math/periodic.h"

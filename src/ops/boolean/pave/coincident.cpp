@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "check/classify/classifier.h"
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "math/boxes/aabb_pairs.h"
 #include "ops/boolean/pave/coincident.h"
 #include "ops/boolean/pave/hits.h"

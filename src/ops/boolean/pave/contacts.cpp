@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "ops/boolean/pave/hits.h"
 #include "ops/boolean/pave/sections.h"
 #include "platform/ieee.h"

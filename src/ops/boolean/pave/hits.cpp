@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/intersect/curve_surface.h"
 #include "geom/intersect/curves/intersect_curves.h"
 #include "geom/region/side_index.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/intersect/curves/coincide.h"
 #include "math/boxes/aabb.h"
 #include "ops/boolean/pave/hits.h"

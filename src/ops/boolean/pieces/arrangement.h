@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "math/control.h"
 #include "geom/region/piece.h"
 #include "geom/region/polygon2.h"

@@ -11,7 +11,7 @@
 #include <span>
 #include <utility>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/region/discretise.h"
 #include "geom/region/interior_point.h"
 #include "math/periodic.h"

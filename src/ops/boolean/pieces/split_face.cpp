@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "ops/boolean/pieces/arrangement.h"
 #include "ops/pass.h"
 #include "platform/fault.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "check/classify/face_tree.h"
 #include "geom/curve.h"
 #include "geom/error.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/nurbs/curve.h"
 #include "math/axis.h"
 #include "math/periodic.h"

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/pcurve/pcurve.h"
 #include "math/axis.h"
 #include "ops/boolean/pave/hits.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/region/discretise.h"
 #include "ops/boolean/pieces/arrangement.h"
 #include "ops/construct/primitive_box.h"

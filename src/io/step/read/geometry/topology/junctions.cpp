@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/pcurve/fitted.h"
 #include "math/periodic.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/pcurve/pcurve.h"
 #include "io/step/read/geometry/topology/gaps.h"
 #include "math/interval.h"

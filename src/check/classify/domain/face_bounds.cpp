@@ -1,9 +1,10 @@
-// check/classify/face_bounds.cpp: the boxes that hold a face, found from its loops' curves before it is chorded.
+// check/classify/domain/face_bounds.cpp: the boxes that hold a face, found from its loops' curves
+// before it is chorded.
 #include <cmath>
 #include <optional>
 #include <span>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/region/piece.h"
@@ -20,7 +21,6 @@ using platform::Vec2;
 using platform::Vec3;
 
 using platform::kInf;
-
 
 // A box in (u, v) holding a pcurve over t0..t1 (not the tightest): a line's ends, a circle's or
 // an ellipse's whole disc, a NURBS curve's control points (when every weight is positive); none

@@ -1,4 +1,4 @@
-// check/classify/face_domain.h
+// check/classify/domain/face_domain.h
 #pragma once
 #include <array>
 #include <atomic>

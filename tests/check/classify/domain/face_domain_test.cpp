@@ -1,4 +1,4 @@
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 
 #include <gtest/gtest.h>
 

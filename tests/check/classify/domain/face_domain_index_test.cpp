@@ -1,4 +1,4 @@
-// tests/check/classify/face_domain_index_test.cpp: a domain's side index built under a poll.
+// tests/check/classify/domain/face_domain_index_test.cpp: a domain's side index built under a poll.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "math/control.h"

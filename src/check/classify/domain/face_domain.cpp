@@ -1,5 +1,5 @@
-// check/classify/face_domain.cpp
-#include "check/classify/face_domain.h"
+// check/classify/domain/face_domain.cpp
+#include "check/classify/domain/face_domain.h"
 
 #include <algorithm>
 #include <array>

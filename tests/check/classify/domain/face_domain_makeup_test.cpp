@@ -1,6 +1,6 @@
 // What a face's domain is made from and what stands beside it: the parameter widths of a chord, the bounded
 // pieces of a loop, the boundary entity nearest a point, and the domains of many faces.
-#include "check/classify/face_domain.h"
+#include "check/classify/domain/face_domain.h"
 
 #include <gtest/gtest.h>
 
