@@ -19,6 +19,9 @@
 #include "topo/handle.h"
 #include "topo/model.h"
 
+// Classification: where a point lies against a body, and the errors of classifying points
+// (classify_error.h) and of finding a solid's lumps (lump_error.h); where a point lies in one
+// face's domain is the family domain/.
 namespace norve::check {
 
 // Where a point lies against a body: on its boundary (a vertex, edge or face, forward), inside

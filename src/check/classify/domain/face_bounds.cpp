@@ -4,7 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "check/classify/domain/face_domain.h"
+#include "check/classify/domain/face_outline.h"
+#include "check/classify/domain/param_widths.h"
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "geom/region/piece.h"
