@@ -13,6 +13,7 @@
 #include "geom/region/side_index.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
+#include "support/geom/band_lists.h"
 #include "topo/walk.h"
 #include "math/periodic.h"
 #include "support/numbers.h"
@@ -221,7 +222,7 @@ TEST(FaceDomainOfBodies, SideIndexBuiltOnFirstUseFromSeveralThreads) {
     EXPECT_TRUE(copy.indexed());
     EXPECT_EQ(&cap.index(), &copy.index());
     EXPECT_EQ(cap.index().sides(), eager.sides());
-    EXPECT_EQ(cap.index().bands(), eager.bands());
+    EXPECT_EQ(geom::testing::band_lists(cap.index()), geom::testing::band_lists(eager));
     EXPECT_EQ(cap.index().y_min(), eager.y_min());
     EXPECT_EQ(cap.index().band_height(), eager.band_height());
     int inside = 0, on = 0;

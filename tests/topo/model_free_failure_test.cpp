@@ -2,7 +2,7 @@
 // `discard` leaves the model as it was, and no incidence list naming a freed slot, which a later
 // push would reuse; one that fails in the frees after an edit takes the edit back too. Every
 // allocation of this test binary goes through the counting `operator new` of
-// support/topo/failing_new.h, except under the address sanitizer: its runtime keeps its own
+// support/platform/failing_new.h, except under the address sanitizer: its runtime keeps its own
 // `operator new`, so some allocations would bypass ours and reach our `free`; the test is skipped
 // there.
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "support/topo/failing_new.h"
+#include "support/platform/failing_new.h"
 #include "support/topo/model_fixture.h"
 #include "support/topo/rebuilt_indices.h"
 

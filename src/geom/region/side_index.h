@@ -37,8 +37,12 @@ public:
 
     // The non-degenerate sides of all polygons, polygon after polygon, each in side order.
     const std::vector<Segment2>& sides() const { return sides_; }
-    // Per band, ascending, the positions in `sides` of the sides whose y-range reaches it.
-    const std::vector<std::vector<std::size_t>>& bands() const { return bands_; }
+    // The number of bands (1 without sides).
+    std::size_t band_count() const { return starts_.size() - 1; }
+    // Band b's positions in `sides`, ascending: the sides whose y-range reaches it.
+    std::span<const std::size_t> band(std::size_t b) const {
+        return {filed_.data() + starts_[b], starts_[b + 1] - starts_[b]};
+    }
     // The least y of any side end (+∞ without sides).
     double y_min() const { return y_min_; }
     // The height of one band; 0 when there is a single band.
@@ -58,17 +62,22 @@ public:
     // distance is not farther). For sides with finite ends this is "every side".
     bool clear_of_sides(Vec2 p, double tol) const;
     // The positions of the sides in the band of height y.
-    const std::vector<std::size_t>& band_at(double y) const { return bands_[band_of(y)]; }
+    std::span<const std::size_t> band_at(double y) const { return band(band_of(y)); }
 
 private:
     // The first and last band within one band of p.y ± tol.
     std::pair<std::size_t, std::size_t> near_bands(Vec2 p, double tol) const;
     // The band of height y: ⌊(y − y_min)/h⌋ saturated into 0 ..= last (NaN gives 0).
     std::size_t band_of(double y) const;
+    // Every side in the one band, in order.
+    void file_in_one_band();
 
     // A default index is the index of no polygons: one empty band.
     std::vector<Segment2> sides_;
-    std::vector<std::vector<std::size_t>> bands_ = std::vector<std::vector<std::size_t>>(1);
+    // The bands one after another in one block: band b is filed_[starts_[b] .. starts_[b + 1]),
+    // so that a face of hundreds of thousands of bands costs two allocations, not one a band.
+    std::vector<std::size_t> starts_ = std::vector<std::size_t>(2, 0);
+    std::vector<std::size_t> filed_;
     double y_min_ = platform::kInf;
     double band_height_ = 0.0;
 };

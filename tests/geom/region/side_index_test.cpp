@@ -11,6 +11,8 @@
 
 #include "math/control.h"
 #include "platform/ieee.h"
+#include "support/geom/band_lists.h"
+#include "support/platform/failing_new.h"
 
 namespace norve::geom::region {
 namespace NORVE_TEST_NAMESPACE {
@@ -52,7 +54,7 @@ TEST(SideIndex, BandsKeepAboutEightSidesEach) {
     };
     for (const Case& c : cases) {
         const SideIndex index = SideIndex::make(c.polygons);
-        EXPECT_EQ(index.bands(), c.bands) << c.name;
+        EXPECT_EQ(testing::band_lists(index), c.bands) << c.name;
         EXPECT_EQ(index.y_min(), c.y_min) << c.name;
         EXPECT_EQ(index.band_height(), c.band_height) << c.name;
     }
@@ -96,7 +98,7 @@ TEST(SideIndex, NonZeroWindingIsInsideEitherWay) {
     EXPECT_EQ(SideIndex::make({}).side({0, 0}, 1.0), RegionSide::Outside);
     const SideIndex standard;
     EXPECT_EQ(standard.side({0, 0}, 1.0), RegionSide::Outside);
-    EXPECT_EQ(standard.bands(), SideIndex::make({}).bands());
+    EXPECT_EQ(testing::band_lists(standard), testing::band_lists(SideIndex::make({})));
     EXPECT_EQ(standard.y_min(), kInf);
 }
 
@@ -109,7 +111,7 @@ TEST(SideIndex, AgreesWithAScanOfEverySide) {
     }
     const std::vector<Polygon2> polygons{polygon(star), polygon({{-0.5, -0.5}, {-0.5, 0.5}, {0.5, 0.5}, {0.5, -0.5}})};
     const SideIndex index = SideIndex::make(polygons);
-    ASSERT_EQ(index.bands().size(), 6u);
+    ASSERT_EQ(index.band_count(), 6u);
     const double tol = 0.05;
     int insides = 0, boundaries = 0;
     for (int i = -70; i <= 70; ++i) {
@@ -141,7 +143,7 @@ TEST(SideIndex, SidesReachingMostBandsKeepOneBand) {
     comb.push_back({0.0, 2.0});
     const Polygon2 teeth = polygon(comb);
     const SideIndex index = SideIndex::make(std::span(&teeth, 1));
-    EXPECT_EQ(index.bands().size(), 1u);
+    EXPECT_EQ(index.band_count(), 1u);
     EXPECT_EQ(index.band_height(), 0.0);
     const double tol = 1e-4;
     for (const Vec2 p : {Vec2{0.0005, 0.5}, Vec2{1.0, 1.5}, Vec2{2.5, 1.0}, Vec2{1.0, -0.5}, Vec2{0.001, 1.0},
@@ -172,13 +174,12 @@ TEST(SideIndex, SideDistance) {
     for (const Case& c : cases) EXPECT_EQ(side_distance(c.p, c.s), c.d) << c.p.x << ", " << c.p.y;
 }
 
-// A square with a 10 x 10 grid of round holes of 512 sides each, 51,204 sides: a metered build
-// asks the poll every few thousand sides it files, gives the index the unmetered build gives,
-// charges no step, and ends at whichever ask stops it with that interruption.
-TEST(SideIndex, AMeteredBuildAsksThePollAsItFilesTheSides) {
-    std::vector<Polygon2> polygons{polygon({{0, 0}, {22, 0}, {22, 22}, {0, 22}})};
-    for (int i = 0; i < 10; ++i)
-        for (int j = 0; j < 10; ++j) {
+// A square with an n x n grid of round holes of 512 sides each, a face's domain in small.
+std::vector<Polygon2> holed_square(int n) {
+    const double side = 2.0 * n + 2.0;
+    std::vector<Polygon2> polygons{polygon({{0, 0}, {side, 0}, {side, side}, {0, side}})};
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
             std::vector<Vec2> hole;
             for (int k = 0; k < 512; ++k) {
                 const double a = -k * std::numbers::pi / 256;
@@ -186,6 +187,33 @@ TEST(SideIndex, AMeteredBuildAsksThePollAsItFilesTheSides) {
             }
             polygons.push_back(polygon(std::move(hole)));
         }
+    return polygons;
+}
+
+// Bands are filed in a fixed few blocks, however many there are: one block a band cost a face
+// with hundreds of holes (hundreds of thousands of bands) more than the filing itself.
+TEST(SideIndex, FilesItsBandsInAFixedFewBlocksWhateverTheirNumber) {
+#if !NORVE_COUNTING_NEW
+    GTEST_SKIP() << "the address sanitizer keeps its own operator new";
+#else
+    for (const int n : {1, 4, 12}) {
+        const std::vector<Polygon2> polygons = holed_square(n);
+        const long before = norve::testing::failing_new::allocations_made;
+        const SideIndex index = SideIndex::make(polygons);
+        const long made = norve::testing::failing_new::allocations_made - before;
+        ASSERT_EQ(index.sides().size(), 4u + 512u * n * n) << n;
+        ASSERT_GT(index.band_height(), 0.0) << n;  // about a band per eight sides
+        // The sides, the bands' starts (and the one empty band it starts from), their entries.
+        EXPECT_LE(made, 4) << n << " x " << n << " holes";
+    }
+#endif
+}
+
+// A square with a 10 x 10 grid of round holes, 51,204 sides: a metered build asks the poll every
+// few thousand sides it files, gives the index the unmetered build gives, charges no step, and
+// ends at whichever ask stops it with that interruption.
+TEST(SideIndex, AMeteredBuildAsksThePollAsItFilesTheSides) {
+    const std::vector<Polygon2> polygons = holed_square(10);
     const SideIndex want = SideIndex::make(polygons);
     std::uint64_t asked = 0, stop_from = 0;
     auto poll = [&] { return stop_from != 0 && ++asked >= stop_from; };
@@ -193,7 +221,7 @@ TEST(SideIndex, AMeteredBuildAsksThePollAsItFilesTheSides) {
     const auto made = SideIndex::make(polygons, counting);
     ASSERT_TRUE(made);
     EXPECT_EQ(made->sides(), want.sides());
-    EXPECT_EQ(made->bands(), want.bands());
+    EXPECT_EQ(testing::band_lists(*made), testing::band_lists(want));
     EXPECT_EQ(made->band_height(), want.band_height());
     EXPECT_EQ(counting.count(), 0u);
     // Filing the sides, counting the bands' entries and filling them: three passes over the sides.

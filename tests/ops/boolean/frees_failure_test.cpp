@@ -1,7 +1,7 @@
 // tests/ops/boolean/frees_failure_test.cpp: an allocation that fails while a split frees its
 // scratch box, or while a boolean frees the copies it paved of operands sharing entities, leaves
 // the model as it was before the call: the result made just before goes too. Every allocation of
-// this test binary goes through the counting `operator new` of support/topo/failing_new.h, except
+// this test binary goes through the counting `operator new` of support/platform/failing_new.h, except
 // under the address sanitizer, whose runtime keeps its own; the test is skipped there.
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 // Only the failing allocation fails: unwinding from it gives back what the call had taken, and the
 // undo after it allocates again.
 #define NORVE_FAILING_NEW_ONCE
-#include "support/topo/failing_new.h"
+#include "support/platform/failing_new.h"
 
 namespace norve::ops::boolean {
 namespace NORVE_TEST_NAMESPACE {

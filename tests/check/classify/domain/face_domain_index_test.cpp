@@ -12,6 +12,7 @@
 #include "geom/curve.h"
 #include "geom/curve2.h"
 #include "math/control.h"
+#include "support/geom/band_lists.h"
 
 namespace norve::check {
 namespace NORVE_TEST_NAMESPACE {
@@ -72,7 +73,7 @@ struct CountingPoll {
 };
 
 bool same_index(const geom::region::SideIndex& a, const geom::region::SideIndex& b) {
-    return a.sides() == b.sides() && a.bands() == b.bands() && a.band_height() == b.band_height();
+    return a.sides() == b.sides() && geom::testing::band_lists(a) == geom::testing::band_lists(b) && a.band_height() == b.band_height();
 }
 
 // The metered build chords the polygons let go and files their sides under the poll, charging no

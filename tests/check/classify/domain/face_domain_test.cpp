@@ -17,6 +17,7 @@
 #include "platform/ieee.h"
 #include "math/periodic.h"
 #include "support/check/face_domain_fixture.h"
+#include "support/geom/band_lists.h"
 #include "support/numbers.h"
 
 namespace norve::check {
@@ -199,7 +200,7 @@ TEST(FaceDomain, ReboundToALaterModelKeepsItsAnswers) {
     ASSERT_EQ(rebound.polygons().size(), 1u);
     EXPECT_EQ(rebound.polygons()[0].points(), kept.polygons()[0].points());
     EXPECT_EQ(rebound.index().sides(), kept.index().sides());
-    EXPECT_EQ(rebound.index().bands(), kept.index().bands());
+    EXPECT_EQ(geom::testing::band_lists(rebound.index()), geom::testing::band_lists(kept.index()));
     EXPECT_EQ(rebound.edges(), kept.edges());
     EXPECT_EQ(rebound.uv_box(), kept.uv_box());
     for (const Vec2 uv : {Vec2{4, 0.5}, Vec2{8 + 1e-4, 0.5}, Vec2{8 + 1e-4, 1 + 1e-4}, Vec2{-3, 0.5}, Vec2{4, 2}}) {

@@ -1,4 +1,4 @@
-// tests/support/topo/failing_new.h: a counting `operator new` that fails on request, for the tests
+// tests/support/platform/failing_new.h: a counting `operator new` that fails on request, for the tests
 // that an allocation failing part way through a call leaves the model as it was. The replacement
 // holds for the whole test binary, so exactly one source of a binary includes this header. Under
 // the address sanitizer, whose runtime keeps its own `operator new` (some allocations would bypass

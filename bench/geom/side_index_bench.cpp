@@ -1,0 +1,78 @@
+// The band index of a face with hundreds of round holes: the top face of a 62 x 62 plate whose
+// 30 x 30 holes of radius 0.5 are drawn, chorded at 1e-7 as a boolean chords it (about 4,968
+// sides a hole, 4.47 million in all). Builds the index, then places points in and around it.
+//
+// Figures (one core, machine at load 9-17 of 8; callgrind instructions of one build, `Make/30`):
+// before, every band a vector of its own and each side's reach found in two passes, 1,590 M
+// instructions and 0.81 s a build; after, ... .
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "geom/curve2.h"
+#include "geom/region/discretise.h"
+#include "geom/region/side_index.h"
+
+namespace {
+
+using norve::geom::Circle2;
+using norve::geom::Curve2;
+using norve::geom::Line2;
+using norve::geom::region::Piece;
+using norve::geom::region::Polygon2;
+using norve::geom::region::SideIndex;
+using norve::platform::Vec2;
+
+constexpr double kChord = 1e-7;
+
+// The plate's outline and its n x n holes, each hole run clockwise, as its face's loops are.
+std::vector<Polygon2> drawn_plate(int n) {
+    const double side = 2.0 * n + 2.0;
+    std::vector<Polygon2> polygons;
+    const Vec2 corners[4] = {{0, 0}, {side, 0}, {side, side}, {0, side}};
+    std::vector<Curve2> lines;
+    for (int k = 0; k < 4; ++k) {
+        const Vec2 a = corners[k], b = corners[(k + 1) % 4];
+        lines.push_back(Line2{a, b - a});
+    }
+    std::vector<Piece> outline;
+    for (const Curve2& line : lines) outline.push_back({&line, 0.0, 1.0});
+    polygons.push_back(norve::geom::region::discretise(outline, kChord));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const Curve2 circle = Circle2{norve::math::Frame2::identity().translated({2.0 + 2 * i, 2.0 + 2 * j}), 0.5};
+            const Piece hole[1] = {{&circle, 0.0, 2 * std::numbers::pi, true}};
+            polygons.push_back(norve::geom::region::discretise(hole, kChord));
+        }
+    return polygons;
+}
+
+void BM_SideIndexMake(benchmark::State& state) {
+    const std::vector<Polygon2> polygons = drawn_plate(static_cast<int>(state.range(0)));
+    std::size_t sides = 0;
+    for (auto _ : state) {
+        const SideIndex index = SideIndex::make(polygons);
+        sides = index.sides().size();
+        benchmark::DoNotOptimize(index);
+    }
+    state.counters["sides"] = static_cast<double>(sides);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sides));
+}
+BENCHMARK(BM_SideIndexMake)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// Points on a grid over the plate: inside, in holes, and on their rims.
+void BM_SideIndexPlace(benchmark::State& state) {
+    const std::vector<Polygon2> polygons = drawn_plate(30);
+    const SideIndex index = SideIndex::make(polygons);
+    std::vector<Vec2> points;
+    for (int i = 0; i < 64; ++i)
+        for (int j = 0; j < 64; ++j) points.push_back({0.5 + i * 0.96875, 0.5 + j * 0.96875});
+    for (auto _ : state)
+        for (const Vec2 p : points) benchmark::DoNotOptimize(index.side(p, kChord));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
+}
+BENCHMARK(BM_SideIndexPlace);
+
+}  // namespace
