@@ -50,7 +50,6 @@
 // scanned: 42 % of the split at 400 holes is the classifier's `on`, which tries every edge of the
 // plate for each piece's point, and 21 % is the face box of the body, which chords every face.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <stdexcept>
 #include <vector>
@@ -67,35 +66,15 @@
 #include "ops/boolean/split.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
+#include "solids.h"
 
 namespace {
 
 using namespace norve;
+using bench::box;
+using bench::cylinder;
 
-// The heap of a process that has run for a while. glibc gives the top of its heap back to the
-// system whenever more than the trim threshold lies free there, and that threshold stays at
-// 128 KiB until a mapped block larger than the map threshold is freed, which raises both. In a
-// fresh process whose operation frees no such block, every operation's buffers are given back
-// and faulted in again on the next, which on the shared build machine costs more than the
-// operation itself and depends on what ran before: the thresholds are fixed instead, at what
-// freeing a 16 MiB block would make them.
-[[maybe_unused]] const bool kSteadyHeap = [] {
-    return mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 32 << 20) == 1;
-}();
-
-topo::Body box(topo::Model& model, platform::Vec3 min, platform::Vec3 max) {
-    math::Meter meter;
-    auto made = ops::primitive_box(model, min, max, meter);
-    if (!made) throw std::runtime_error(made.error().message());
-    return made->body;
-}
-
-topo::Body cylinder(topo::Model& model, platform::Vec3 base, double radius, double height) {
-    math::Meter meter;
-    auto made = ops::primitive_cylinder(model, *math::Axis::make(base, {0, 0, 1}), radius, height, meter);
-    if (!made) throw std::runtime_error(made.error().message());
-    return made->body;
-}
+[[maybe_unused]] const bool kSteadyHeap = bench::steady_heap();
 
 // Runs `op` on a copy of `model` each iteration, so every run starts from the same operands.
 template <class Op>

@@ -21,7 +21,6 @@
 // M a hole, from 2.07, 2.22 and 2.54). What still grows a little is the placing of a face's
 // holes (each hole tried against every region's box) and the kept point buffers' search.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -33,6 +32,7 @@
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "heap_count.h"
+#include "solids.h"
 
 using heap_count::live_bytes;
 using heap_count::peak_bytes;
@@ -40,25 +40,11 @@ using heap_count::peak_bytes;
 namespace {
 
 using namespace norve;
+using bench::box;
+using bench::cylinder;
 
 // The heap thresholds fixed as in boolean_bench, so the times compare with its figures.
-[[maybe_unused]] const bool kSteadyHeap = [] {
-    return mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 32 << 20) == 1;
-}();
-
-topo::Body box(topo::Model& model, platform::Vec3 min, platform::Vec3 max) {
-    math::Meter meter;
-    auto made = ops::primitive_box(model, min, max, meter);
-    if (!made) throw std::runtime_error(made.error().message());
-    return made->body;
-}
-
-topo::Body cylinder(topo::Model& model, platform::Vec3 base, double radius, double height) {
-    math::Meter meter;
-    auto made = ops::primitive_cylinder(model, *math::Axis::make(base, {0, 0, 1}), radius, height, meter);
-    if (!made) throw std::runtime_error(made.error().message());
-    return made->body;
-}
+[[maybe_unused]] const bool kSteadyHeap = bench::steady_heap();
 
 // Arguments: rows and columns of holes.
 void BM_CutOfHolesFromAPlate(benchmark::State& state) {

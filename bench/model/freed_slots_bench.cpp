@@ -9,30 +9,22 @@
 //   box    8.7-9.7 / 46.5-48.6 / 6,406-6,860 us   then   6.5-7.0 / 7.1-7.4 / 10.7-11.9 us
 //   fuse   532-670 / 712-795 / 17,519-18,685 us    then   627-688 / 619-642 / 651-676 us
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <stdexcept>
 #include <vector>
 
 #include "ops/boolean/boolean.h"
 #include "ops/construct/primitive_box.h"
+#include "solids.h"
 
 namespace {
 
 using namespace norve;
+using bench::box;
 
 // The same fixed heap as the boolean benchmark, so that the heap's trimming does not hide the
 // difference.
-[[maybe_unused]] const bool kSteadyHeap = [] {
-    return mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 32 << 20) == 1;
-}();
-
-topo::Body box(topo::Model& model, platform::Vec3 min, platform::Vec3 max) {
-    math::Meter meter;
-    auto made = ops::primitive_box(model, min, max, meter);
-    if (!made) throw std::runtime_error(made.error().message());
-    return made->body;
-}
+[[maybe_unused]] const bool kSteadyHeap = bench::steady_heap();
 
 std::size_t free_slots(const topo::Model& m) {
     using enum topo::IdKind;

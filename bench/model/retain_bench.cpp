@@ -18,13 +18,13 @@
 // noise, and it no longer holds a second set of lists at the peak. Freeing on a copy costs the
 // chunks it writes, which discard's few frees keep small.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "ops/construct/primitive_box.h"
+#include "solids.h"
 #include "topo/model.h"
 
 namespace {
@@ -33,9 +33,7 @@ using namespace norve;
 
 // The same fixed heap as the boolean benchmark, so that the heap's trimming between runs does not
 // weigh on one side.
-[[maybe_unused]] const bool kSteadyHeap = [] {
-    return mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 32 << 20) == 1;
-}();
+[[maybe_unused]] const bool kSteadyHeap = bench::steady_heap();
 
 struct Geometry : topo::StoredGeometry {};
 using Timed = topo::BasicModel<Geometry>;
