@@ -2,9 +2,13 @@
 // 30 x 30 holes of radius 0.5 are drawn, chorded at 1e-7 as a boolean chords it (about 4,968
 // sides a hole, 4.47 million in all). Builds the index, then places points in and around it.
 //
-// Figures (one core, machine at load 9-17 of 8; callgrind instructions of one build, `Make/30`):
-// before, every band a vector of its own and each side's reach found in two passes, 1,590 M
-// instructions and 0.81 s a build; after, ... .
+// `Make/30`, instructions of one build under callgrind and the median CPU of three, interleaved,
+// pinned to one core of a machine at load 15-20 of 8 (most of a build's time there is the kernel
+// mapping in the sides' and bands' memory):
+// - every band a vector of its own, eight sides a band: 1,986 M, 2.48-2.73 s;
+// - the bands in one block, each side's reach marked at its ends: 1,802 M, 2.27-2.31 s;
+// - bands sized to the sides' climb (144,082 bands, not 558,901; 8.9 M entries, not 21.8 M) and
+//   one band found a side: 1,288 M, 1.35-1.49 s.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -51,13 +55,18 @@ std::vector<Polygon2> drawn_plate(int n) {
 
 void BM_SideIndexMake(benchmark::State& state) {
     const std::vector<Polygon2> polygons = drawn_plate(static_cast<int>(state.range(0)));
-    std::size_t sides = 0;
+    std::size_t sides = 0, bands = 0, filed = 0;
     for (auto _ : state) {
         const SideIndex index = SideIndex::make(polygons);
         sides = index.sides().size();
+        bands = index.band_count();
+        filed = 0;
+        for (std::size_t b = 0; b < bands; ++b) filed += index.band(b).size();
         benchmark::DoNotOptimize(index);
     }
     state.counters["sides"] = static_cast<double>(sides);
+    state.counters["bands"] = static_cast<double>(bands);
+    state.counters["filed"] = static_cast<double>(filed);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sides));
 }
 BENCHMARK(BM_SideIndexMake)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);

@@ -55,23 +55,38 @@ SideIndex SideIndex::make(std::span<const Polygon2> polygons, SearchPoll& asker)
         return std::move(index);
     };
 
-    // The sides and their least and greatest height in one pass; fmin/fmax pass over a NaN.
+    // The sides, their least and greatest height and the height they climb in all, in one pass;
+    // fmin/fmax pass over a NaN.
     std::size_t total = 0;
     for (const Polygon2& polygon : polygons) total += polygon.points().size();
     index.sides_.reserve(total);
     double y_min = platform::kInf;
     double y_max = -platform::kInf;
+    double climb = 0.0;
+    bool finite = true;
     for (const Polygon2& polygon : polygons)
         for (const Segment2 s : polygon.segments()) {
             index.sides_.push_back(s);
             y_min = std::fmin(y_min, std::fmin(s.start.y, s.end.y));
             y_max = std::fmax(y_max, std::fmax(s.start.y, s.end.y));
+            climb += std::fabs(s.end.y - s.start.y);
+            finite = finite && std::isfinite(s.start.x) && std::isfinite(s.start.y) && std::isfinite(s.end.x) &&
+                     std::isfinite(s.end.y);
             if (index.sides_.size() % kChunk == 0 && !asker.chunk()) return stopped();
         }
     const std::size_t n = index.sides_.size();
 
-    const std::size_t f = std::max<std::size_t>(1, n / 8 + (n % 8 != 0));
-    double h = n > 8 && y_min < y_max ? (y_max - y_min) / static_cast<double>(f) : 0.0;
+    // About eight sides a band, but no more bands than the sides' climb allows for about one
+    // entry a side beyond its first: with bands of height h a side of height d reaches about
+    // 1 + d/h of them. A face of many finely chorded holes climbs far (a hole's every side is
+    // short, but the hole is crossed by two sides at every height), and eight sides a band gave
+    // its sides five entries each. Which sides a query reads beyond those it must does not change
+    // its answer while every side is finite; otherwise the bands keep eight sides each.
+    std::size_t f = std::max<std::size_t>(1, n / 8 + (n % 8 != 0));
+    if (const double sized = std::floor(static_cast<double>(n) * (y_max - y_min) / climb);
+        finite && sized >= 1.0 && sized < static_cast<double>(f))
+        f = static_cast<std::size_t>(sized);
+    double h = f > 1 && y_min < y_max ? (y_max - y_min) / static_cast<double>(f) : 0.0;
     // A band may not be thinner than 2^-32 of the coordinates' magnitude.
     if (!(std::fmax(std::abs(y_min), std::abs(y_max)) * 0x1p-32 < h)) h = 0.0;
     index.y_min_ = y_min;
@@ -82,15 +97,29 @@ SideIndex SideIndex::make(std::span<const Polygon2> polygons, SearchPoll& asker)
     }
 
     // Each side's first and last band, found again on the second pass rather than kept for every
-    // side. The first pass marks where each side's run of bands starts and ends (+1 at its first
-    // band, −1 past its last, in wrapping arithmetic), so that it costs one step a side however
-    // many bands the side reaches; a running sum then gives each band's count, and their sums the
+    // side. Bands rise with y, so they are the bands of its ends in order, and a side that starts
+    // where the one before it ended starts in the band that one ended in: about one division a
+    // side. An end that is not a number takes the band of the other end (fmin/fmax pass over it).
+    const auto reaches = [&index] {
+        return [&index, last_y = std::numeric_limits<double>::quiet_NaN(),
+                last_band = std::size_t{0}](const Segment2& s) mutable {
+            const double a = s.start.y, b = s.end.y;
+            if (std::isnan(a) || std::isnan(b))
+                return std::pair{index.band_of(std::fmin(a, b)), index.band_of(std::fmax(a, b))};
+            const std::size_t from = a == last_y ? last_band : index.band_of(a);
+            const std::size_t to = index.band_of(b);
+            last_y = b;
+            last_band = to;
+            return from <= to ? std::pair{from, to} : std::pair{to, from};
+        };
+    };
+    // The first pass marks where each side's run of bands starts and ends (+1 at its first band,
+    // −1 past its last, in wrapping arithmetic), so that it costs one step a side however many
+    // bands the side reaches; a running sum then gives each band's count, and their sums the
     // bands' starts.
     index.starts_.assign(f + 1, 0);
     std::vector<std::size_t>& starts = index.starts_;
-    const auto reach = [&index](const Segment2& s) {
-        return std::pair{index.band_of(std::fmin(s.start.y, s.end.y)), index.band_of(std::fmax(s.start.y, s.end.y))};
-    };
+    auto reach = reaches();
     std::size_t entries = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const auto [lo, hi] = reach(index.sides_[i]);
@@ -118,8 +147,9 @@ SideIndex SideIndex::make(std::span<const Polygon2> polygons, SearchPoll& asker)
     // Each band's entries in side order, so ascending; `starts[b]` runs on to the end of band b
     // as it fills, and is set back after.
     index.filed_.resize(entries);
+    auto reach_again = reaches();
     for (std::size_t i = 0; i < n; ++i) {
-        const auto [lo, hi] = reach(index.sides_[i]);
+        const auto [lo, hi] = reach_again(index.sides_[i]);
         if (i % kChunk == 0 && !asker.chunk()) return stopped();
         for (std::size_t b = lo; b <= hi; ++b) index.filed_[starts[b]++] = i;
     }

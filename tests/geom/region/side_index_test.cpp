@@ -111,7 +111,7 @@ TEST(SideIndex, AgreesWithAScanOfEverySide) {
     }
     const std::vector<Polygon2> polygons{polygon(star), polygon({{-0.5, -0.5}, {-0.5, 0.5}, {0.5, 0.5}, {0.5, -0.5}})};
     const SideIndex index = SideIndex::make(polygons);
-    ASSERT_EQ(index.band_count(), 6u);
+    ASSERT_EQ(index.band_count(), 4u);  // as many as the star's climb allows about two entries a side
     const double tol = 0.05;
     int insides = 0, boundaries = 0;
     for (int i = -70; i <= 70; ++i) {
@@ -207,6 +207,45 @@ TEST(SideIndex, FilesItsBandsInAFixedFewBlocksWhateverTheirNumber) {
         EXPECT_LE(made, 4) << n << " x " << n << " holes";
     }
 #endif
+}
+
+// Two sides cross every height of a hole, so on a face of many finely chorded holes bands of
+// eight sides each filed every side in about 1 + r·holes/(2·height) bands (here 3.1, on a plate of
+// 30 x 30 holes 4.9). Bands sized to the sides' climb file them in about two, and the index still
+// answers what a scan of every side answers, on the rims and between them.
+TEST(SideIndex, BandsOfManyFinelyChordedHolesFileEachSideInAboutTwo) {
+    const std::vector<Polygon2> polygons = holed_square(16);
+    const SideIndex index = SideIndex::make(polygons);
+    const std::size_t n = index.sides().size();
+    ASSERT_EQ(n, 4u + 512u * 256u);
+    std::size_t filed = 0;
+    for (std::size_t b = 0; b < index.band_count(); ++b) filed += index.band(b).size();
+    EXPECT_LE(static_cast<double>(filed) / static_cast<double>(n), 2.2);
+    EXPECT_GT(index.band_count(), n / 32);
+    const double tol = 1e-3;
+    std::vector<Vec2> points;
+    for (int i = 0; i < 23; ++i)
+        for (int j = 0; j < 7; ++j) points.push_back({0.3 + 1.47 * i, 0.2 + 4.9 * j});
+    for (int k = 0; k < 40; ++k) {
+        const double a = 0.37 * k, r = 0.5 + (k % 3 - 1) * 0.7 * tol;
+        points.push_back({2.0 + 2 * (k % 16) + r * std::cos(a), 2.0 + 2 * (k / 3) + r * std::sin(a)});
+    }
+    int sides[3] = {0, 0, 0};
+    for (const Vec2 p : points) {
+        bool near = false;
+        std::int64_t winding = 0;
+        for (const Polygon2& polygon : polygons) {
+            winding += polygon.winding_number(p);
+            for (const Segment2 s : polygon.segments()) near = near || tol >= side_distance(p, s);
+        }
+        const RegionSide expected = near ? RegionSide::Boundary
+                                         : (winding != 0 ? RegionSide::Inside : RegionSide::Outside);
+        ASSERT_EQ(index.side(p, tol), expected) << p.x << ", " << p.y;
+        ++sides[static_cast<int>(expected)];
+    }
+    EXPECT_GT(sides[static_cast<int>(RegionSide::Inside)], 20);
+    EXPECT_GT(sides[static_cast<int>(RegionSide::Outside)], 5);
+    EXPECT_GT(sides[static_cast<int>(RegionSide::Boundary)], 20);
 }
 
 // A square with a 10 x 10 grid of round holes, 51,204 sides: a metered build asks the poll every
