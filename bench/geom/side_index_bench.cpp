@@ -8,7 +8,9 @@
 // - every band a vector of its own, eight sides a band: 1,986 M, 2.48-2.73 s;
 // - the bands in one block, each side's reach marked at its ends: 1,802 M, 2.27-2.31 s;
 // - bands sized to the sides' climb (144,082 bands, not 558,901; 8.9 M entries, not 21.8 M) and
-//   one band found a side: 1,288 M, 1.35-1.49 s.
+//   one band found a side: 1,288 M, 1.35-1.49 s; but `Place` then read 15.1 K instructions a
+//   point, not 10.8 K, and the boolean gained nothing, so the bands keep eight sides each;
+// - eight sides a band, one block, one band found a side: 1,404 M (`Place` 10.8 K a point).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -55,38 +55,23 @@ SideIndex SideIndex::make(std::span<const Polygon2> polygons, SearchPoll& asker)
         return std::move(index);
     };
 
-    // The sides, their least and greatest height and the height they climb in all, in one pass;
-    // fmin/fmax pass over a NaN.
+    // The sides and their least and greatest height in one pass; fmin/fmax pass over a NaN.
     std::size_t total = 0;
     for (const Polygon2& polygon : polygons) total += polygon.points().size();
     index.sides_.reserve(total);
     double y_min = platform::kInf;
     double y_max = -platform::kInf;
-    double climb = 0.0;
-    bool finite = true;
     for (const Polygon2& polygon : polygons)
         for (const Segment2 s : polygon.segments()) {
             index.sides_.push_back(s);
             y_min = std::fmin(y_min, std::fmin(s.start.y, s.end.y));
             y_max = std::fmax(y_max, std::fmax(s.start.y, s.end.y));
-            climb += std::fabs(s.end.y - s.start.y);
-            finite = finite && std::isfinite(s.start.x) && std::isfinite(s.start.y) && std::isfinite(s.end.x) &&
-                     std::isfinite(s.end.y);
             if (index.sides_.size() % kChunk == 0 && !asker.chunk()) return stopped();
         }
     const std::size_t n = index.sides_.size();
 
-    // About eight sides a band, but no more bands than the sides' climb allows for about one
-    // entry a side beyond its first: with bands of height h a side of height d reaches about
-    // 1 + d/h of them. A face of many finely chorded holes climbs far (a hole's every side is
-    // short, but the hole is crossed by two sides at every height), and eight sides a band gave
-    // its sides five entries each. Which sides a query reads beyond those it must does not change
-    // its answer while every side is finite; otherwise the bands keep eight sides each.
-    std::size_t f = std::max<std::size_t>(1, n / 8 + (n % 8 != 0));
-    if (const double sized = std::floor(static_cast<double>(n) * (y_max - y_min) / climb);
-        finite && sized >= 1.0 && sized < static_cast<double>(f))
-        f = static_cast<std::size_t>(sized);
-    double h = f > 1 && y_min < y_max ? (y_max - y_min) / static_cast<double>(f) : 0.0;
+    const std::size_t f = std::max<std::size_t>(1, n / 8 + (n % 8 != 0));
+    double h = n > 8 && y_min < y_max ? (y_max - y_min) / static_cast<double>(f) : 0.0;
     // A band may not be thinner than 2^-32 of the coordinates' magnitude.
     if (!(std::fmax(std::abs(y_min), std::abs(y_max)) * 0x1p-32 < h)) h = 0.0;
     index.y_min_ = y_min;

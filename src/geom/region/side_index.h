@@ -22,9 +22,9 @@ enum class RegionSide : std::uint8_t { Inside, Outside, Boundary };
 // The distance from p to the closed side s (to its start when the side has zero length).
 double side_distance(Vec2 p, Segment2 s);
 
-// An index of the sides of a run of polygons in horizontal bands of about eight sides each (fewer
-// bands where the sides climb far), so a classification visits a few bands, not every side.
-// Winding counts use the exact half-open rule of `Polygon2::winding_number`; only the boundary band is metric.
+// An index of the sides of a run of polygons in horizontal bands of about eight sides each, so
+// that a classification visits a few bands instead of every side. Winding counts use the exact
+// half-open rule of `Polygon2::winding_number`; only the boundary band is metric.
 class SideIndex {
 public:
     static SideIndex make(std::span<const Polygon2> polygons);

@@ -102,6 +102,17 @@ TEST(SideIndex, NonZeroWindingIsInsideEitherWay) {
     EXPECT_EQ(standard.y_min(), kInf);
 }
 
+// Where p lies by a scan of every side of every polygon: what the index must answer.
+RegionSide scanned_side(const std::vector<Polygon2>& polygons, Vec2 p, double tol) {
+    bool near = false;
+    std::int64_t winding = 0;
+    for (const Polygon2& polygon : polygons) {
+        winding += polygon.winding_number(p);
+        for (const Segment2 s : polygon.segments()) near = near || tol >= side_distance(p, s);
+    }
+    return near ? RegionSide::Boundary : (winding != 0 ? RegionSide::Inside : RegionSide::Outside);
+}
+
 // The band index answers exactly what a scan of every side answers.
 TEST(SideIndex, AgreesWithAScanOfEverySide) {
     std::vector<Vec2> star;
@@ -111,20 +122,13 @@ TEST(SideIndex, AgreesWithAScanOfEverySide) {
     }
     const std::vector<Polygon2> polygons{polygon(star), polygon({{-0.5, -0.5}, {-0.5, 0.5}, {0.5, 0.5}, {0.5, -0.5}})};
     const SideIndex index = SideIndex::make(polygons);
-    ASSERT_EQ(index.band_count(), 4u);  // as many as the star's climb allows about two entries a side
+    ASSERT_EQ(index.band_count(), 6u);
     const double tol = 0.05;
     int insides = 0, boundaries = 0;
     for (int i = -70; i <= 70; ++i) {
         for (int j = -70; j <= 70; ++j) {
             const Vec2 p{i * 0.045, j * 0.045};
-            bool near = false;
-            std::int64_t winding = 0;
-            for (const Polygon2& polygon : polygons) {
-                winding += polygon.winding_number(p);
-                for (const Segment2 s : polygon.segments()) near = near || tol >= side_distance(p, s);
-            }
-            const RegionSide expected = near ? RegionSide::Boundary
-                                             : (winding != 0 ? RegionSide::Inside : RegionSide::Outside);
+            const RegionSide expected = scanned_side(polygons, p, tol);
             ASSERT_EQ(index.side(p, tol), expected) << p.x << ", " << p.y;
             insides += expected == RegionSide::Inside;
             boundaries += expected == RegionSide::Boundary;
@@ -209,19 +213,16 @@ TEST(SideIndex, FilesItsBandsInAFixedFewBlocksWhateverTheirNumber) {
 #endif
 }
 
-// Two sides cross every height of a hole, so on a face of many finely chorded holes bands of
-// eight sides each filed every side in about 1 + r·holes/(2·height) bands (here 3.1, on a plate of
-// 30 x 30 holes 4.9). Bands sized to the sides' climb file them in about two, and the index still
-// answers what a scan of every side answers, on the rims and between them.
-TEST(SideIndex, BandsOfManyFinelyChordedHolesFileEachSideInAboutTwo) {
+// A face of many finely chorded holes, where two sides cross every height of a hole, keeps a
+// band per eight sides however far its sides climb, and the index answers what a scan of every
+// side answers, on the rims and between them.
+TEST(SideIndex, ManyFinelyChordedHolesKeepABandPerEightSides) {
     const std::vector<Polygon2> polygons = holed_square(16);
     const SideIndex index = SideIndex::make(polygons);
     const std::size_t n = index.sides().size();
     ASSERT_EQ(n, 4u + 512u * 256u);
-    std::size_t filed = 0;
-    for (std::size_t b = 0; b < index.band_count(); ++b) filed += index.band(b).size();
-    EXPECT_LE(static_cast<double>(filed) / static_cast<double>(n), 2.2);
-    EXPECT_GT(index.band_count(), n / 32);
+    EXPECT_EQ(index.band_count(), n / 8 + 1);
+    EXPECT_EQ(index.band_height(), 34.0 / static_cast<double>(n / 8 + 1));
     const double tol = 1e-3;
     std::vector<Vec2> points;
     for (int i = 0; i < 23; ++i)
@@ -232,14 +233,7 @@ TEST(SideIndex, BandsOfManyFinelyChordedHolesFileEachSideInAboutTwo) {
     }
     int sides[3] = {0, 0, 0};
     for (const Vec2 p : points) {
-        bool near = false;
-        std::int64_t winding = 0;
-        for (const Polygon2& polygon : polygons) {
-            winding += polygon.winding_number(p);
-            for (const Segment2 s : polygon.segments()) near = near || tol >= side_distance(p, s);
-        }
-        const RegionSide expected = near ? RegionSide::Boundary
-                                         : (winding != 0 ? RegionSide::Inside : RegionSide::Outside);
+        const RegionSide expected = scanned_side(polygons, p, tol);
         ASSERT_EQ(index.side(p, tol), expected) << p.x << ", " << p.y;
         ++sides[static_cast<int>(expected)];
     }
