@@ -329,11 +329,15 @@ def test_a_pipe_on_an_elbows_end_disc_a_rounding_past_the_tolerance_wider_is_ref
 # box's top edges and were dropped, and failed inside before the box's side, whose section runs
 # along its top edge, was refused as touching along it.
 GRID_MOVES = (5e-7, 2e-7, 1.5e-7, 1e-7, 1e-8, 1e-10, -1e-10, -1e-8, -1e-7, -1.5e-7, -2e-7, -5e-7)
+# Into the wall by a hair past the tolerance: the wall's arcs across the box's ends leave the
+# side edge a tolerance below the box's corner and pass within the tolerance of the top edge at
+# every sample, dipping into the end face only where they turn the corner between the two.
+PAST_THE_TOLERANCE = (-1.000001e-7, -1.00001e-7, -1.001e-7, -1.002e-7)
 GRID = [
-    PAIRS[6] + (GRID_MOVES,),
+    PAIRS[6] + (GRID_MOVES + PAST_THE_TOLERANCE,),
     ("a box's edge lying on a cylinder's wall, the box moved",
      lambda m, d: (m.primitive_box((2, 1, -d), (3, 3.5, 0.5 - d))[0], cylinder(m, (3, -1, 1.5), (0, 1, 0), 1, 5)),
-     1.25, 5 * math.pi, 0.0, GRID_MOVES),
+     1.25, 5 * math.pi, 0.0, GRID_MOVES + PAST_THE_TOLERANCE),
     # Along the wall's tangent across the box's edge and along the cylinder's axis: the cylinder
     # moved, then the box.
     ("a box's edge lying on a cylinder's wall, the cylinder moved across the edge",

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ops/boolean/pave/blocks.h"
+#include "ops/boolean/pave/meetings.h"
 #include "ops/boolean/pave/operands.h"
 #include "ops/boolean/pave/pairs.h"
 #include "platform/ieee.h"
@@ -25,6 +26,29 @@ std::optional<Foot> foot_on(const FaceInfo& face, platform::Vec3 point) {
 }
 
 bool away_from(const EdgeEnd& end, platform::Vec3 point) { return (point - end.point).norm() > end.tolerance; }
+
+// The point of the curve between parameters t0 and t1 lying as far from edge `from` as from edge
+// `to`, `from` nearer at t0 and `to` at t1. A curve that passes from the band of one boundary edge
+// to that of the next leaves both where it turns the corner between them, unless it passes within
+// the band of their shared vertex; samples on either side of the corner do not see that.
+std::optional<platform::Vec3> turning_between(const geom::Curve& curve, double t0, double t1, const EdgeInfo& from,
+                                              const EdgeInfo& to) {
+    const auto nearer_from = [&](double t) -> std::optional<bool> {
+        const platform::Vec3 p = curve.point(t);
+        const auto f = from.curve->project(p), g = to.curve->project(p);
+        if (!f || !g) return std::nullopt;
+        return f->distance <= g->distance;
+    };
+    // Bisection until the halves stop shrinking in the doubles.
+    for (int k = 0; k < 64; ++k) {
+        const double t = 0.5 * t0 + 0.5 * t1;
+        if (!(t0 < t && t < t1)) break;
+        const auto side = nearer_from(t);
+        if (!side) return std::nullopt;
+        (*side ? t0 : t1) = t;
+    }
+    return curve.point(0.5 * t0 + 0.5 * t1);
+}
 
 }  // namespace
 
@@ -60,8 +84,27 @@ std::optional<std::pair<platform::Vec2, platform::Vec2>> Operands::inside_along(
         if (outside(at_a) || outside(at_b)) return std::nullopt;
         within = within || (at_a->side.side == check::DomainSide::Inside && at_b->side.side == check::DomainSide::Inside);
     }
+    if (!within) within = inside_at_a_corner(a, b, curve, t0, t1, samples);
     if (!within) return std::nullopt;
     return middles;
+}
+
+bool Operands::inside_at_a_corner(const FaceInfo& a, const FaceInfo& b, const geom::Curve& curve, double t0,
+                                  double t1, std::span<const platform::Vec3> samples) const {
+    const std::vector<double> params = sample_params(t0, t1);
+    if (params.size() != samples.size()) return false;
+    for (const FaceInfo* face : {&a, &b}) {
+        std::optional<BandEdge> last;
+        for (std::size_t k = 0; k < samples.size(); ++k) {
+            const std::optional<BandEdge> near = band_edge(*this, *face, samples[k]);
+            if (near && last && near->edge != last->edge) {
+                const auto turning = turning_between(curve, params[k - 1], params[k], *last->edge, *near->edge);
+                if (turning && inside_both(a, b, *turning)) return true;
+            }
+            last = near;
+        }
+    }
+    return false;
 }
 
 std::optional<platform::Vec2> Operands::interior_or_seam(std::size_t operand, const FaceInfo& face,

@@ -67,6 +67,10 @@ struct Operands {
                                                                           const geom::Curve& curve, double t0,
                                                                           double t1,
                                                                           std::span<const platform::Vec3> samples) const;
+    // Whether the piece of curve, its `samples` each on a face's boundary, passes inside both faces
+    // where it turns from the band of one boundary edge of a face to the next between samples.
+    bool inside_at_a_corner(const FaceInfo& a, const FaceInfo& b, const geom::Curve& curve, double t0, double t1,
+                            std::span<const platform::Vec3> samples) const;
     // The point's (u, v) when it lies inside the face or on the interior of one of its seams.
     std::optional<platform::Vec2> interior_or_seam(std::size_t operand, const FaceInfo& face,
                                                    platform::Vec3 point) const;

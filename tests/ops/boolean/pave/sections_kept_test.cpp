@@ -192,5 +192,37 @@ TEST(PaveSections, ArcsCutAtTheCylinderSeamStayInTheWallsDomain) {
     }
 }
 
+TEST(PaveSections, AnArcTurningACornerJustPastTheToleranceIsKeptThoughEverySampleLiesInTheBand) {
+    // A cylinder of radius 1 along y, its wall lowered by d into the box's edge at x = 3, z = 0.5:
+    // across each end face it cuts an arc from the side edge, d below the corner, to the top edge.
+    // Every sample of the arc lies within the tolerance of one edge or the other; only where it
+    // turns the corner does it pass inside the face, by less than a rounding at the smallest d.
+    for (const double d : {1.000001e-7, 1.00001e-7, 1.001e-7, 1.002e-7}) {
+        topo::Model model;
+        math::Meter meter;
+        const topo::Body bodies[] = {
+            ops::testing::paving_box(model, {2, 1, 0}, {3, 3.5, 0.5}),
+            ok(primitive_cylinder(model, *math::Axis::make({3, -1, 1.5 - d}, {0, 1, 0}), 1.0, 5.0, meter)).body};
+        PavingSteps b = paved_edges(model, bodies);
+        ASSERT_TRUE(b.cut_sections()) << d;
+        const auto wall = std::find_if(b.paired.faces[1].begin(), b.paired.faces[1].end(),
+                                       [](const FaceInfo& f) { return geom::holds<geom::Cylinder>(*f.surface); });
+        ASSERT_NE(wall, b.paired.faces[1].end());
+        for (const double y : {1.0, 3.5}) {
+            const std::size_t p = b.paired.pair_of.at({flat_face_at(b, 0, 1, y).face, wall->face});
+            std::vector<const SectionEdge*> arcs;
+            for (const SectionEdge& e : b.sections.edges)
+                if (b.sections.curves[e.curve].pair == p) arcs.push_back(&e);
+            ASSERT_EQ(arcs.size(), 1u) << "d " << d << ", the end at y = " << y;
+            const geom::Curve& arc = b.sections.curves[arcs[0]->curve].curve;
+            const Vec3 ends[] = {arc.point(arcs[0]->range[0]), arc.point(arcs[0]->range[1])};
+            const Vec3 side{3, y, 0.5 - d}, top{3 - std::sqrt(2 * d - d * d), y, 0.5};
+            EXPECT_TRUE((near(ends[0], side) && near(ends[1], top)) || (near(ends[0], top) && near(ends[1], side)))
+                << "d " << d << ", the end at y = " << y;
+        }
+        expect_well_formed(b);
+    }
+}
+
 }  // namespace NORVE_TEST_NAMESPACE
 }  // namespace norve::ops::boolean::pave
