@@ -277,20 +277,25 @@ def test_a_pipe_on_an_elbows_end_disc_running_into_its_tube_gives_valid_solids(n
 # off the section while the critical points along it were taken as close to it ("kernel bug: ...
 # the surfaces are tangent along a curve"); the pipe lowered by the tolerance had its section end
 # at a node nothing else reached. Just past the tolerance the pair stays untraced: the refusal.
-# Left out, still failing inside: d = ±1e-7 wider or along x, and ±1e-6 but wider by 1e-6; and
-# d = 1e-7 along z, whose reversed cut returns a body the full check refuses (its pcurves jump).
+# Moved by one to ten tolerances, the section's turning points crowd where it leaves the rim, too
+# close for the tracer to part (refused as the pair's), or the tube keeps a sliver between the rim
+# and the section no wider than the tolerance, holding no point clear of its sides (refused as of
+# no thickness, naming the tube and the pipe's wall).
+# Left out, still failing inside: d = ±1e-7 wider or along x, -1.5e-7 wider, ±1e-6 along z and
+# ±1e-7 to ±3e-7 along x; and d = 1e-7 along z, whose reversed cut returns a body the full check
+# refuses (its pcurves jump).
 ELBOW_MOVES = (1e-8, 1e-9, 1e-10, -1e-10, -1e-9, -1e-8)
 ELBOW_AREA = math.pi * 0.8 ** 2
 ELBOW_PIPES = [
     ("the pipe made wider by d",
      lambda m, d: (elbow(m, 3, 0.8, math.pi / 2), cylinder(m, (3, 0, 0), (0, 1, 0), 0.8 + d, 3)),
-     ELBOW_MOVES + (1e-6, 1e-7 + 1e-12)),
+     ELBOW_MOVES + (1e-6, 1e-7 + 1e-12, -1e-6, 3e-7, 2e-7, -2e-7, 1.5e-7)),
     ("the pipe moved by d along x",
      lambda m, d: (elbow(m, 3, 0.8, math.pi / 2), cylinder(m, (3 + d, 0, 0), (0, 1, 0), 0.8, 3)),
-     ELBOW_MOVES),
+     ELBOW_MOVES + (-1e-6,)),
     ("the pipe moved by d along z",
      lambda m, d: (elbow(m, 3, 0.8, math.pi / 2), cylinder(m, (3, 0, d), (0, 1, 0), 0.8, 3)),
-     ELBOW_MOVES + (-1e-7,)),
+     ELBOW_MOVES + (-1e-7, 1.5e-7)),
 ]
 
 

@@ -16,14 +16,21 @@ namespace norve::ops::boolean::pave {
 
 namespace {
 
-// A section's failure for the faces `a` and `b`. Surfaces found tangent along a curve that the
-// tracer cannot follow within the tolerance are a pair this kernel cannot intersect: refused as
-// one without a closed form, naming the faces and their kinds. Whether the faces would touch in
-// the result is not known here: the curve may run along their boundaries, and the selection may
-// keep neither face there.
+// Whether a section fault is the tracer's undecided geometry rather than a fault of the kernel:
+// surfaces tangent along a curve it cannot follow within the tolerance, or turning points of the
+// section so close together (a section nearly tangent to the torus's meridians, as where two
+// surfaces run within a tolerance or two of each other along a circle) that the common-zero
+// search cannot part them into points.
+bool undecided(geom::SectionFault fault) {
+    return fault == geom::SectionFault::TangentAlongCurve || fault == geom::SectionFault::IndistinctTurningPoints;
+}
+
+// A section's failure for the faces `a` and `b`. A section the tracer cannot decide is of a pair
+// this kernel cannot intersect: refused as one without a closed form, naming the faces and their
+// kinds. Whether the faces would touch in the result is not known here: the curve may run along
+// their boundaries, and the selection may keep neither face there.
 OpError pair_error(geom::GeomError error, const FaceInfo& a, const FaceInfo& b) {
-    if (const auto* section = error.get_if<geom::GeomError::DegenerateSection>();
-        section && section->fault == geom::SectionFault::TangentAlongCurve)
+    if (const auto* section = error.get_if<geom::GeomError::DegenerateSection>(); section && undecided(section->fault))
         return OpError::Unsupported{forward(a.face), a.surface->geom_kind(), forward(b.face), b.surface->geom_kind()};
     return geometry_error(std::move(error), forward(a.face), forward(b.face));
 }
