@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "geom/surface.h"
 
@@ -24,6 +25,17 @@ double measured_at(const geom::Curve& curve) {
     if (std::isfinite(d.lo)) return d.lo;
     if (std::isfinite(d.hi)) return d.hi;
     return 0.0;
+}
+
+// Where a tangent curve is measured along its length: a bounded one at its quarters, since two
+// surfaces tangent along a circle and moved a little across it turn apart most a quarter turn
+// from where they stand farthest apart, and never nowhere on all four; an unbounded one (a line,
+// along which two ruled surfaces turn apart alike) where `measured_at` says.
+std::vector<double> measured_along(const geom::Curve& curve) {
+    const geom::ParamRange d = curve.domain();
+    if (!std::isfinite(d.lo) || !std::isfinite(d.hi)) return {measured_at(curve)};
+    const double step = 0.25 * d.hi - 0.25 * d.lo;
+    return {d.lo, d.lo + step, d.lo + 2 * step, d.lo + 3 * step};
 }
 
 }  // namespace
@@ -59,9 +71,17 @@ std::optional<std::array<topo::FaceId, 2>> nearly_coincident(const topo::Model& 
         const auto* section = pair.intersection.get_if<geom::SurfaceIntersection::Curves>();
         if (!section) continue;
         for (const geom::MeetCurve& c : section->curves) {
-            if (c.kind != geom::MeetKind::Crossing) continue;
-            const auto sine = apart(c.curve.point(measured_at(c.curve)));
-            if (sine && *sine < kNearlyTangentCrossing) return pair.faces;
+            if (c.kind == geom::MeetKind::Crossing) {
+                const auto sine = apart(c.curve.point(measured_at(c.curve)));
+                if (sine && *sine < kNearlyTangentCrossing) return pair.faces;
+                continue;
+            }
+            // Surfaces taken as tangent along a curve that turn apart along it by more than the
+            // angular tolerance: they cross beside it, as nearly tangent as they are turned.
+            for (const double t : measured_along(c.curve)) {
+                const auto sine = apart(c.curve.point(t));
+                if (sine && *sine > model.precision().angular_tolerance) return pair.faces;
+            }
         }
     }
     return std::nullopt;

@@ -17,9 +17,10 @@ inline constexpr double kNearlyTangentCrossing = 1e-4;
 
 // The first face pair, in pair order, whose surfaces cross along a section curve at less than
 // that angle, measured at the curve's middle (a line's origin, as two ruled surfaces meet along a
-// ruling at the same angle all along it), or that were taken as coincident though their normals,
+// ruling at the same angle all along it); that were taken as coincident though their normals,
 // at the first surface's (0, 0), turn apart by more than the angular tolerance and less than that
-// angle; none when no pair does.
+// angle; or that were taken as tangent along a curve though their normals turn apart by more
+// than the angular tolerance at one of its quarters (a line: its origin); none when no pair does.
 std::optional<std::array<topo::FaceId, 2>> nearly_coincident(const topo::Model& model,
                                                               std::span<const FacePair> pairs);
 

@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "geom/region/profile.h"
 #include "geom/surface.h"
 #include "math/axis.h"
+#include "math/frame.h"
 #include "ops/boolean/boolean.h"
 #include "ops/boolean/pave/build.h"
 #include "ops/construct/primitive_box.h"
 #include "ops/construct/primitive_cylinder.h"
+#include "ops/sweep/revolve.h"
 #include "support/ops/expect_ok.h"
 
 namespace norve::ops::boolean {
@@ -49,6 +53,30 @@ struct InBore {
         const auto face = model.face(id);
         const auto surface = model.surface((*face)->surface);
         return (*surface)->kind() == geom::SurfaceKind::Cylinder;
+    }
+};
+
+// A quarter elbow, a disc of `radius` 3 from the z axis in the xz plane turned about it, and a
+// pipe of that radius plus `wider` standing on its first end disc and running into its tube,
+// moved by (x, z): the pipe's wall and the tube are tangent along the disc's rim.
+struct OnElbow {
+    topo::Model model;
+    std::vector<topo::Body> bodies;
+    OnElbow(double radius, double x, double z, double wider) {
+        math::Meter meter;
+        const geom::region::Profile disc{{geom::region::ProfileLoop::Circle{{3, 0}, radius}}, {},
+                                         *math::Frame::make({0, 0, 0}, {0, -1, 0}, {1, 0, 0})};
+        const math::Axis about_z = *math::Axis::make({0, 0, 0}, {0, 0, 1});
+        bodies.push_back(ok(sweep::revolve(model, disc, about_z, std::numbers::pi / 2, meter)).body);
+        bodies.push_back(cylinder(model, {3 + x, 0, z}, {0, 1, 0}, radius + wider, 3));
+    }
+    std::optional<std::array<topo::FaceId, 2>> near() const {
+        math::Meter meter;
+        const Interferences paving = ok(pave::build(model, bodies, meter));
+        return nearly_coincident(model, paving.pairs);
+    }
+    geom::SurfaceKind kind(topo::FaceId id) const {
+        return (*model.surface((*model.face(id))->surface))->kind();
     }
 };
 
@@ -88,6 +116,32 @@ TEST(NearlyCoincident, WallsCrossingSteeplyOrStandingAsOneAreNot) {
                                          cylinder(model, {2, 2, -1}, {0, 0, 1}, 1, 4)};
     const Interferences paving = ok(pave::build(model, bodies, meter));
     EXPECT_FALSE(nearly_coincident(model, paving.pairs));
+}
+
+struct Placed {
+    const char* name;
+    double radius, x, z, wider;
+    bool near;
+};
+
+// Moved across the rim, the surfaces taken as tangent along it turn apart there by about the move
+// over the radius and cross beside it; placed on the rim, or only made wider (the walls parallel
+// a tolerance apart), they do not turn apart.
+TEST(NearlyCoincident, APipeTangentToAnElbowAlongItsRimIsThePairWhereTheyTurnApartThere) {
+    for (const Placed& p : {Placed{"raised by the tolerance", 0.8, 0, 1e-7, 0, true},
+                            Placed{"raised by the tolerance, radius 0.5", 0.5, 0, 1e-7, 0, true},
+                            Placed{"moved along x by the tolerance, radius 1.2", 1.2, 1e-7, 0, 0, true},
+                            Placed{"lowered by 1e-10", 0.8, 0, -1e-10, 0, true},
+                            Placed{"on the rim", 0.8, 0, 0, 0, false},
+                            Placed{"on the rim, radius 1.2", 1.2, 0, 0, 0, false},
+                            Placed{"wider by the tolerance", 0.8, 0, 0, 1e-7, false}}) {
+        const OnElbow t(p.radius, p.x, p.z, p.wider);
+        const auto near = t.near();
+        ASSERT_EQ(near.has_value(), p.near) << p.name;
+        if (!near) continue;
+        EXPECT_EQ(t.kind((*near)[0]), geom::SurfaceKind::Torus) << p.name;
+        EXPECT_EQ(t.kind((*near)[1]), geom::SurfaceKind::Cylinder) << p.name;
+    }
 }
 
 TEST(NearlyCoincident, OnlyAnInternalFaultIsRefusedAsThePairs) {

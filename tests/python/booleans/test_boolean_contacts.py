@@ -282,8 +282,7 @@ def test_a_pipe_on_an_elbows_end_disc_running_into_its_tube_gives_valid_solids(n
 # and the section no wider than the tolerance, holding no point clear of its sides (refused as of
 # no thickness, naming the tube and the pipe's wall).
 # Left out, still failing inside: d = ±1e-7 wider or along x, -1.5e-7 wider, ±1e-6 along z and
-# ±1e-7 to ±3e-7 along x; and d = 1e-7 along z, whose reversed cut returns a body the full check
-# refuses (its pcurves jump).
+# ±1e-7 to ±3e-7 along x.
 ELBOW_MOVES = (1e-8, 1e-9, 1e-10, -1e-10, -1e-9, -1e-8)
 ELBOW_AREA = math.pi * 0.8 ** 2
 ELBOW_PIPES = [
@@ -321,6 +320,31 @@ def test_a_pipe_on_an_elbows_end_disc_a_rounding_past_the_tolerance_wider_is_ref
     assert (e.a_kind, e.b_kind) == kinds
     assert e.a in m.faces(a) and e.b in m.faces(b)
     assert str(e) == f"no closed form for +f{e.a.index} ({e.a_kind}) against +f{e.b.index} ({e.b_kind})"
+
+
+# The pipe, of the tube's radius, raised or moved along x by the tolerance: the two surfaces are
+# taken as tangent along the end disc's rim, yet turn apart along it by about the move over the
+# radius, and cross beside it. The reversed cut of the first two, and the fuse, common and cut of
+# the third, returned bodies the full check refused, their pcurves jumping by about the move where
+# the section leaves the rim. Name, radius, the move's direction in (x, z), and the volume the
+# pipe and the tube share.
+ELBOW_PIPES_ACROSS_THE_RIM = [
+    ("radius 0.5, raised", 0.5, (0, 1), 1.20722519),
+    ("radius 0.8, raised", 0.8, (0, 1), 3.96991212),
+    ("radius 1.2, moved along x", 1.2, (1, 0), 10.6275498),
+]
+
+
+@pytest.mark.parametrize("name, radius, across, shared", ELBOW_PIPES_ACROSS_THE_RIM,
+                         ids=[p[0] for p in ELBOW_PIPES_ACROSS_THE_RIM])
+def test_a_pipe_on_an_elbows_end_disc_moved_across_its_rim_by_the_tolerance_gives_valid_solids_or_refusals(
+        name, radius, across, shared):
+    def make(m, d):
+        bent = elbow(m, 3, radius, math.pi / 2)
+        return bent, cylinder(m, (3 + d * across[0], 0, d * across[1]), (0, 1, 0), radius, 3)
+
+    area = math.pi * radius ** 2
+    assert_valid_or_refused(make, area * 3 * math.pi / 2, area * 3, shared, (1e-7,), unintersected=True)
 
 
 # The box on the half-unit grid whose edge lies along the cylinder's wall, moved by about the
