@@ -21,6 +21,7 @@
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/sweep/revolve.h"
 #include "support/ops/expect_ok.h"
+#include "topo/walk.h"
 
 namespace norve::ops::boolean {
 namespace NORVE_TEST_NAMESPACE {
@@ -153,6 +154,42 @@ TEST(NearlyCoincident, OnlyAnInternalFaultIsRefusedAsThePairs) {
     EXPECT_TRUE(std::holds_alternative<OpError::Internal>(refused_near(t.model, std::nullopt, fault).variant()));
     const OpError degenerate = OpError::not_positive("radius", -1.0);
     EXPECT_EQ(refused_near(t.model, near, degenerate).message(), degenerate.message());
+}
+
+// The result of a boolean with such a pair is checked in full before it stands, and that check,
+// as long as the boolean, stops as the rest of the call does: it asks the poll as it judges each
+// face, and a stop at any of those asks ends the call as the interruption, the model as it was.
+TEST(NearlyCoincident, TheFullCheckOfAResultWithThePairAsksThePollAndAStopThereEndsTheCall) {
+    InBore t(1e-6, 0);
+    ASSERT_TRUE(t.near());
+    const topo::Lengths before = t.model.lengths();
+    // Asks made once the result body is built into the model the call runs on, which only the
+    // check and the last step make.
+    const topo::Model* watched = &t.model;
+    const auto built = [&] { return watched->lengths()[topo::IdKind::Body] != before[topo::IdKind::Body]; };
+    std::size_t asks = 0;
+    auto counting = [&] {
+        asks += built() ? 1 : 0;
+        return false;
+    };
+    topo::Model copy = t.model.clone();
+    watched = &copy;
+    math::Meter counted(std::nullopt, math::Poll(counting));
+    const topo::Body made = ok(cut(copy, t.bodies[0], t.bodies[1], counted)).body;
+    const auto faces = topo::faces(copy, made);
+    ASSERT_TRUE(faces);
+    watched = &t.model;
+    EXPECT_GT(asks, faces->size()) << "the check asks at least once per face of the result, then the last step once";
+    for (std::size_t stop_at = 1; stop_at <= asks; ++stop_at) {
+        std::size_t seen = 0;
+        auto stopping = [&] { return built() && ++seen >= stop_at; };
+        math::Meter meter(std::nullopt, math::Poll(stopping));
+        const auto stopped = cut(t.model, t.bodies[0], t.bodies[1], meter);
+        ASSERT_FALSE(stopped) << "stop at " << stop_at;
+        EXPECT_TRUE(std::holds_alternative<OpError::Interrupted>(stopped.error().variant()))
+            << "stop at " << stop_at << ": " << stopped.error().message();
+        EXPECT_EQ(t.model.lengths(), before) << "stop at " << stop_at;
+    }
 }
 
 }  // namespace NORVE_TEST_NAMESPACE

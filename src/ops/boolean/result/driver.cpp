@@ -87,11 +87,27 @@ topo::Provenance provenance(const SelectionSetup& setup, const Realised& realise
     return out;
 }
 
+// The full check of the built body: under the call's meter where a pair crosses too nearly
+// tangent (it runs for every such call and costs about as much as the boolean, so it stops as
+// the rest does), unmetered where the test suites ask for every result to be checked. A body it
+// refuses is the fault "the output fails the checker".
+std::expected<void, OpError> check_built(const topo::Model& model, topo::Body body, bool near,
+                                         math::Meter& meter) {
+    check::Report report;
+    if (near)
+        report = NORVE_TRY(check::check(model, body, check::Level::Full, meter));
+    else if (checking_results())
+        report = check::check(model, body, check::Level::Full);
+    if (!report.violations.empty())
+        return std::unexpected(OpError(Fault{Fault::Checker{check::share(std::move(report))}}));
+    return {};
+}
+
 // One selection: the paving's geometry added, its references realised, the tangent contacts
 // checked, the faces split and their pieces selected, the result built and its provenance written.
 std::expected<Witnessed, OpError> one_selection(topo::Model& model, const Interferences& paving,
                                                 const Operands& operands, Selection selection, math::Meter& meter,
-                                                PavedDomains* paved) {
+                                                PavedDomains* paved, bool near) {
     // The phases between the metered passes ask the poll (uncharged) as they start, so that the
     // work they do over every entity of the operands is no stretch a cancel has to wait out.
     const SelectionSetup setup = start(model, paving, operands, selection, paved);
@@ -103,11 +119,7 @@ std::expected<Witnessed, OpError> one_selection(topo::Model& model, const Interf
     Selected selected = NORVE_TRY(select(setup, std::move(split), meter));
     NORVE_TRY(meter.poll());
     const Result result = NORVE_TRY(build_result(setup, realised, selected, meter));
-    if (checking_results()) {
-        check::Report report = check::check(model, result.built.body, check::Level::Full);
-        if (!report.violations.empty())
-            return std::unexpected(OpError(Fault{Fault::Checker{check::share(std::move(report))}}));
-    }
+    NORVE_TRY(check_built(model, result.built.body, near, meter));
     NORVE_TRY(meter.poll());
     topo::Provenance written = provenance(setup, realised, selected, result);
     return Witnessed{result.built.body, std::move(written), std::move(selected.outside)};
@@ -119,12 +131,9 @@ std::expected<Witnessed, OpError> one_selection(topo::Model& model, const Interf
 std::expected<Witnessed, OpError> run(topo::Model& model, const Interferences& paving, const Operands& operands,
                                       Selection selection, math::Meter& meter, PavedDomains* paved,
                                       const std::optional<std::array<topo::FaceId, 2>>& near) {
-    std::expected<Witnessed, OpError> made = one_selection(model, paving, operands, selection, meter, paved);
-    if (!near) return made;
+    std::expected<Witnessed, OpError> made =
+        one_selection(model, paving, operands, selection, meter, paved, near.has_value());
     if (!made) return std::unexpected(refused_near(model, near, std::move(made).error()));
-    // Where every result is checked, one that fails came back above as an internal fault.
-    if (!checking_results() && !check::check(model, made->body, check::Level::Full).violations.empty())
-        return std::unexpected(too_nearly_coincident(model, *near));
     return made;
 }
 
