@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/ieee.h"
+#include "platform/try.h"
 
 namespace norve::math {
 namespace {
@@ -180,10 +181,15 @@ void add_groups(std::vector<Entry>& entries, std::span<const std::vector<Aabb>> 
 }
 
 // The pairs of `intersecting_pairs_across_groups`, the poll of `meter` (when given) asked as the
-// search goes (the orderings after it take a small part of its time).
+// search goes and after each of the two orderings that follow it, which for thousands of operands
+// are no short stretch either.
 std::expected<std::vector<GroupBoxPair>, Interrupted> across_groups(std::span<const std::vector<Aabb>> first,
                                                                     std::span<const std::vector<Aabb>> second,
                                                                     Meter* meter) {
+    const auto asked = [meter]() -> std::expected<void, Interrupted> {
+        if (meter == nullptr) return {};
+        return meter->poll();
+    };
     std::vector<Entry> entries;
     std::vector<BoxPair> at_a, at_b;
     add_groups(entries, first, 0, at_a);
@@ -192,12 +198,14 @@ std::expected<std::vector<GroupBoxPair>, Interrupted> across_groups(std::span<co
     std::vector<BoxPair> pairs = tree.pairs();
     if (tree.stop()) return std::unexpected(*tree.stop());
     std::sort(pairs.begin(), pairs.end());
+    NORVE_TRY(asked());
     std::vector<GroupBoxPair> out;
     out.reserve(pairs.size());
     for (const auto& [p, q] : pairs) out.push_back({at_a[p].first, at_a[p].second, at_b[q].first, at_b[q].second});
     std::sort(out.begin(), out.end(), [](const GroupBoxPair& x, const GroupBoxPair& y) {
         return std::tie(x.a, x.b, x.i, x.j) < std::tie(y.a, y.b, y.i, y.j);
     });
+    NORVE_TRY(asked());
     return out;
 }
 

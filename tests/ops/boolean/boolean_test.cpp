@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -210,14 +211,18 @@ TEST(BooleanEntry, StopsWhenThePollAsksDuringPavingAndLeavesTheMeter) {
     const topo::Body operands[] = {o.a, o.b};
     const std::size_t pairs = pave::candidates(ok(pave::gather(o.model, operands)).faces).size();
     ASSERT_GT(pairs, 2u);
-    // The poll is asked three times per operand while their records are gathered (their far
-    // faces, their faces, their edges) and once per loop of their faces as each is chorded, six
-    // for a box, counting no step; then once per step of the pairs' pass,
-    // once more between that pass and the meetings (no step either), then once per step; it says
-    // stop on call `stop_at`, after the steps whose asks came before it.
-    const std::size_t gathering = 2 * (3 + 6);
-    for (const std::size_t stop_at : {std::size_t{1}, gathering, gathering + 1, gathering + pairs,
-                                      gathering + pairs + 1, gathering + pairs + 2, gathering + pairs + 3}) {
+    // The poll is asked four times per operand while their records are gathered (their far
+    // faces, their faces, their edges, the filing of those records) and once per loop of their
+    // faces as each is chorded, six for a box, then after each of the pair search's two orderings,
+    // counting no step; then once per step of the pairs' pass, and four times more before the
+    // first step of the meetings (as the pairs are filed, as the meetings start, and after the
+    // two orderings of the hits' search: no step either), then once per step; it says stop on
+    // call `stop_at`, after the steps whose asks came before it.
+    const std::size_t gathering = 2 * (4 + 6) + 2;
+    const std::size_t between = 4;
+    for (const std::size_t stop_at : {std::size_t{1}, gathering, gathering + 1, gathering + pairs, gathering + pairs + 1,
+                                      gathering + pairs + between, gathering + pairs + between + 1,
+                                      gathering + pairs + between + 2}) {
         std::size_t calls = 0;
         auto poll = [&calls, stop_at] { return ++calls >= stop_at; };
         math::Meter meter(std::nullopt, math::Poll(poll));
@@ -225,7 +230,9 @@ TEST(BooleanEntry, StopsWhenThePollAsksDuringPavingAndLeavesTheMeter) {
         ASSERT_FALSE(made) << "stop at " << stop_at;
         const std::size_t asks_before = stop_at - 1;
         const std::size_t uncharged =
-            asks_before <= gathering ? asks_before : gathering + (asks_before > gathering + pairs ? 1 : 0);
+            asks_before <= gathering           ? asks_before
+            : asks_before <= gathering + pairs ? gathering
+                                               : gathering + std::min(between, asks_before - gathering - pairs);
         const std::size_t steps = asks_before - uncharged;
         EXPECT_EQ(made.error().message(), "interrupted by the caller's poll after " + std::to_string(steps) + " steps")
             << "stop at " << stop_at;

@@ -18,11 +18,17 @@ namespace norve::ops::boolean::pave {
 
 namespace {
 
-// The result vertices as the result stage reads them.
-std::vector<SectionVertex> finished(const topo::Model& model, std::span<const VertexBuild> vertices) {
+// The result vertices as the result stage reads them, the poll asked (uncharged) every few
+// thousand: thousands of operands make hundreds of thousands.
+std::expected<std::vector<SectionVertex>, OpError> finished(const topo::Model& model,
+                                                            std::span<const VertexBuild> vertices,
+                                                            math::Meter& meter) {
     std::vector<SectionVertex> out;
     out.reserve(vertices.size());
-    for (const VertexBuild& v : vertices) out.push_back(v.finish(model));
+    for (std::size_t k = 0; k < vertices.size(); ++k) {
+        if (k % 4096 == 0) NORVE_TRY(meter.poll());
+        out.push_back(vertices[k].finish(model));
+    }
     return out;
 }
 
@@ -76,6 +82,7 @@ std::expected<Interferences, OpError> after_pairs(const topo::Model& model, Pair
     NORVE_TRY(counted.poll());
     Laid laid = NORVE_TRY(coincident(paired, meetings, sections, paves, vertices, counted));
     NORVE_TRY(counted.poll());
+    std::vector<SectionVertex> result_vertices = NORVE_TRY(finished(model, vertices, counted));
 
     Interferences out{.operands = std::move(paired.bodies),
                       .bounds = operand_bounds(paired.faces),
@@ -83,7 +90,7 @@ std::expected<Interferences, OpError> after_pairs(const topo::Model& model, Pair
                       .hits = std::move(meetings.hits),
                       .section_crossings = std::move(meetings.section_crossings),
                       .triple_points = std::move(meetings.triple_points),
-                      .vertices = finished(model, vertices),
+                      .vertices = std::move(result_vertices),
                       .section_curves = std::move(sections.curves),
                       .section_edges = std::move(sections.edges),
                       .contacts = std::move(contacts),
@@ -93,8 +100,10 @@ std::expected<Interferences, OpError> after_pairs(const topo::Model& model, Pair
                       .common_blocks = std::move(laid.common_blocks),
                       .paves = std::move(paves)};
     if (keep != nullptr)
-        for (std::vector<FaceInfo>& faces : paired.faces)
+        for (std::vector<FaceInfo>& faces : paired.faces) {
+            NORVE_TRY(counted.poll());
             for (FaceInfo& face : faces) keep->insert_or_assign(face.face, std::move(face.domain));
+        }
     return out;
 }
 

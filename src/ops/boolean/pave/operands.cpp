@@ -135,20 +135,21 @@ std::expected<Operands, OpError> gather(const topo::Model& model, std::span<cons
         if (entry->second != o) sharing[o] = 1;
         entry->second = o;
     };
-    for (std::size_t o = 0; o < operands.size(); ++o)
+    std::vector<std::map<topo::EdgeId, std::vector<std::size_t>>> edge_faces(operands.size());
+    // The maps of thousands of operands take a while too: the poll is asked per operand here as well.
+    for (std::size_t o = 0; o < operands.size(); ++o) {
+        NORVE_TRY(meter.poll());
         for (std::size_t k = 0; k < edges[o].size(); ++k) {
             own(edge_operands, edges[o][k].edge, o);
             edge_positions[o].emplace(edges[o][k].edge, k);
         }
-    for (std::size_t o = 0; o < operands.size(); ++o)
         for (const FaceInfo& f : faces[o]) own(face_operands, f.face, o);
-    std::vector<std::map<topo::EdgeId, std::vector<std::size_t>>> edge_faces(operands.size());
-    for (std::size_t o = 0; o < operands.size(); ++o)
         for (std::size_t k = 0; k < faces[o].size(); ++k)
             for (const topo::EdgeId id : faces[o][k].domain.edges()) {
                 std::vector<std::size_t>& listed = edge_faces[o][id];
                 if (listed.empty() || listed.back() != k) listed.push_back(k);
             }
+    }
     return Operands{.model = &model,
                     .precision = model.precision(),
                     .bodies = {operands.begin(), operands.end()},

@@ -83,7 +83,9 @@ std::expected<Paired, OpError> intersect_pairs(Operands operands, math::Meter& m
     Paired out{std::move(operands), {}, {}, {}};
     out.pairs.reserve(listed.size());
     out.pair_faces.reserve(listed.size());
+    // Filed under the poll (uncharged), as they were listed.
     for (std::size_t k = 0; k < listed.size(); ++k) {
+        if (k % 4096 == 0) NORVE_TRY(meter.poll());
         const Candidate& c = listed[k];
         const topo::FaceId fi = out.faces[c.a][c.i].face, fj = out.faces[c.b][c.j].face;
         out.pair_of.emplace(std::pair{fi, fj}, out.pairs.size());

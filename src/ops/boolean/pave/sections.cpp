@@ -290,9 +290,13 @@ std::expected<Sections, OpError> cut_sections(const Paired& paired, const Meetin
     for (std::size_t p = 0; p < paired.pairs.size(); ++p) {
         const auto* section = paired.pairs[p].intersection.get_if<geom::SurfaceIntersection::Curves>();
         if (!section) continue;
+        // A cut ticks little or nothing, and thousands of operands cut curves for seconds: the
+        // poll is asked (uncharged) before each curve.
         for (std::size_t k = 0; k < section->curves.size(); ++k)
-            if (section->curves[k].kind == geom::MeetKind::Crossing)
+            if (section->curves[k].kind == geom::MeetKind::Crossing) {
+                NORVE_TRY(meter.poll());
                 NORVE_TRY(cut.curve(p, k, section->curves[k].curve));
+            }
     }
     return made;
 }
