@@ -57,6 +57,10 @@ public:
     // every other shell; then the containers. Reads the domains (filled by `discretise_faces`)
     // for the contact test and never fails.
     Nesting nesting(std::span<const ShellVolume> shells) const;
+    // The same, asking `meter`'s poll (uncharged) before each shell's row of the contact test and
+    // of the classification, which take every pair of shells: a fuse of thousands of operands
+    // has hundreds of lumps. The poll's stop ends it as that interruption.
+    std::expected<Nesting, math::Interrupted> nesting(std::span<const ShellVolume> shells, math::Meter& meter) const;
     // The classifier over the faces of one shell, in its face-list order; none when the shell
     // does not resolve.
     std::optional<Classifier> shell_classifier(topo::ShellId shell) const;
@@ -87,10 +91,13 @@ private:
 
     // Appends an `Overlap` per pair of shells with a meeting face pair, and a `ShellsMeet` per
     // face pair whose meeting could not be computed.
-    void shell_contacts(std::span<const ShellVolume> shells, Nesting& out) const;
+    std::expected<void, math::Interrupted> shell_contacts(std::span<const ShellVolume> shells, Nesting& out,
+                                                          math::Meter& meter) const;
     // Entry (l, m): the point of shell l lies inside shell m. A shell without a point, or whose
     // point some other shell cannot classify, gets a `NoRay` entry and keeps its row unfinished.
-    InsideMatrix shell_insides(std::span<const ShellVolume> shells, std::vector<Unchecked>& unchecked) const;
+    std::expected<InsideMatrix, math::Interrupted> shell_insides(std::span<const ShellVolume> shells,
+                                                                 std::vector<Unchecked>& unchecked,
+                                                                 math::Meter& meter) const;
 
     const topo::Model* model_;
     topo::Body body_;

@@ -4,27 +4,36 @@
 #include <utility>
 
 #include "check/classify/body_faces.h"
+#include "platform/try.h"
 
 namespace norve::check {
 
 std::expected<std::vector<Lump>, LumpError> lumps(const topo::Model& model, topo::Body body) {
+    math::Meter unpolled;
+    return *lumps(model, body, unpolled);
+}
+
+std::expected<std::expected<std::vector<Lump>, LumpError>, math::Interrupted> lumps(const topo::Model& model,
+                                                                                   topo::Body body,
+                                                                                   math::Meter& meter) {
+    using Found = std::expected<std::vector<Lump>, LumpError>;
     auto made = BodyFaces::make(model, body);
-    if (!made) return std::unexpected(LumpError(made.error()));
+    if (!made) return Found(std::unexpected(LumpError(made.error())));
     BodyFaces& faces = *made;
     auto record = model.body(body.id);
-    if (!record) return std::unexpected(LumpError(record.error()));
+    if (!record) return Found(std::unexpected(LumpError(record.error())));
     if ((*record)->kind != topo::record::BodyKind::Solid)
-        return std::unexpected(LumpError(LumpError::NotSolid{body.id, (*record)->kind}));
+        return Found(std::unexpected(LumpError(LumpError::NotSolid{body.id, (*record)->kind})));
     auto volumes = faces.shell_volumes((*record)->shells);
-    if (!volumes) return std::unexpected(LumpError(LumpError::Volume{body.id, volumes.error()}));
+    if (!volumes) return Found(std::unexpected(LumpError(LumpError::Volume{body.id, volumes.error()})));
     // Only the contact test reads the face domains, and a single shell needs none.
     if (volumes->size() > 1) faces.discretise_faces();
-    Nesting nesting = faces.nesting(*volumes);
+    Nesting nesting = NORVE_TRY(faces.nesting(*volumes, meter));
     if (!nesting.faults.empty())
-        return std::unexpected(LumpError(LumpError::NoNest{body.id, std::move(nesting.faults.front())}));
+        return Found(std::unexpected(LumpError(LumpError::NoNest{body.id, std::move(nesting.faults.front())})));
     if (!nesting.unchecked.empty())
-        return std::unexpected(LumpError(LumpError::Undecided{body.id, std::move(nesting.unchecked)}));
-    return std::move(nesting.lumps);
+        return Found(std::unexpected(LumpError(LumpError::Undecided{body.id, std::move(nesting.unchecked)})));
+    return Found(std::move(nesting.lumps));
 }
 
 }  // namespace norve::check

@@ -5,6 +5,7 @@
 
 #include "check/classify/lump_error.h"
 #include "check/classify/nesting.h"
+#include "math/control.h"
 #include "topo/handle.h"
 #include "topo/model.h"
 
@@ -15,5 +16,11 @@ namespace norve::check {
 // volume cannot be integrated, the shells do not nest (the first fault) or their nesting could
 // not be decided (every open question). Reads the model and never writes it.
 std::expected<std::vector<Lump>, LumpError> lumps(const topo::Model& model, topo::Body body);
+
+// The same under `meter`'s poll (uncharged), asked as the shells are nested (BodyFaces::nesting):
+// the lumps or their refusal, or the poll's stop.
+std::expected<std::expected<std::vector<Lump>, LumpError>, math::Interrupted> lumps(const topo::Model& model,
+                                                                                   topo::Body body,
+                                                                                   math::Meter& meter);
 
 }  // namespace norve::check

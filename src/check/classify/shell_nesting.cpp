@@ -5,6 +5,7 @@
 
 #include "check/classify/body_faces.h"
 #include "check/classify/classifier.h"
+#include "platform/try.h"
 
 namespace norve::check {
 
@@ -34,12 +35,14 @@ std::optional<Classifier> BodyFaces::shell_classifier(topo::ShellId id) const {
     return Classifier::over(*model_, body_, std::move(faces));
 }
 
-void BodyFaces::shell_contacts(std::span<const ShellVolume> shells, Nesting& out) const {
+std::expected<void, math::Interrupted> BodyFaces::shell_contacts(std::span<const ShellVolume> shells, Nesting& out,
+                                                                 math::Meter& meter) const {
     const FaceBoxes boxes = face_boxes();
     std::vector<std::vector<topo::FaceId>> faces(shells.size());
     for (std::size_t i = 0; i < shells.size(); ++i)
         if (auto shell = model_->shell(shells[i].shell.id)) faces[i] = distinct_faces(**shell);
-    for (std::size_t i = 0; i < shells.size(); ++i)
+    for (std::size_t i = 0; i < shells.size(); ++i) {
+        NORVE_TRY(meter.poll());
         for (std::size_t j = i + 1; j < shells.size(); ++j) {
             // Only these pairs can meet: every other pair of faces is apart by its boxes.
             for (const auto& [p, q] : meeting_candidates(faces[i], faces[j], boxes)) {
@@ -53,15 +56,20 @@ void BodyFaces::shell_contacts(std::span<const ShellVolume> shells, Nesting& out
                 }
             }
         }
+    }
+    return {};
 }
 
-InsideMatrix BodyFaces::shell_insides(std::span<const ShellVolume> shells, std::vector<Unchecked>& unchecked) const {
+std::expected<InsideMatrix, math::Interrupted> BodyFaces::shell_insides(std::span<const ShellVolume> shells,
+                                                                        std::vector<Unchecked>& unchecked,
+                                                                        math::Meter& meter) const {
     const std::size_t n = shells.size();
     std::vector<std::optional<Classifier>> classifiers;
     classifiers.reserve(n);
     for (const ShellVolume& s : shells) classifiers.push_back(shell_classifier(s.shell.id));
     InsideMatrix inside(n);
     for (std::size_t l = 0; l < n; ++l) {
+        NORVE_TRY(meter.poll());
         const topo::ShellId id = shells[l].shell.id;
         const std::optional<platform::Vec3> point = shell_point(id);
         if (!point) {
@@ -85,6 +93,12 @@ InsideMatrix BodyFaces::shell_insides(std::span<const ShellVolume> shells, std::
 }
 
 Nesting BodyFaces::nesting(std::span<const ShellVolume> shells) const {
+    math::Meter unpolled;
+    return *nesting(shells, unpolled);
+}
+
+std::expected<Nesting, math::Interrupted> BodyFaces::nesting(std::span<const ShellVolume> shells,
+                                                             math::Meter& meter) const {
     Nesting out;
     out.faults = volume_faults(shells);
     if (!out.faults.empty()) return out;
@@ -92,9 +106,9 @@ Nesting BodyFaces::nesting(std::span<const ShellVolume> shells) const {
         out.lumps.push_back({shells[0].shell, {}});
         return out;
     }
-    shell_contacts(shells, out);
+    NORVE_TRY(shell_contacts(shells, out, meter));
     if (!out.faults.empty() || !out.unchecked.empty()) return out;
-    const InsideMatrix inside = shell_insides(shells, out.unchecked);
+    const InsideMatrix inside = NORVE_TRY(shell_insides(shells, out.unchecked, meter));
     if (!out.unchecked.empty()) return out;
     return nest_by_containment(shells, inside);
 }

@@ -45,7 +45,7 @@ std::expected<Result, OpError> build_result(const SelectionSetup& setup, const R
     Result out;
     out.shells = NORVE_TRY(shells(setup, realised, selected));
     NORVE_TRY(meter.poll());
-    if (out.shells.size() >= 2) out.shells = NORVE_TRY(lump_order(setup, realised, selected, std::move(out.shells)));
+    if (out.shells.size() >= 2) out.shells = NORVE_TRY(lump_order(setup, realised, selected, std::move(out.shells), meter));
     NORVE_TRY(meter.poll());
     out.described = NORVE_TRY(assembly(setup, realised, selected, out.shells));
     NORVE_TRY(meter.poll());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -161,24 +162,49 @@ TEST(ResultAssembly, DescribesTheKeptPiecesWithEveryToolOfACutMadeNew) {
 
 TEST(LumpOrder, ListsTheOuterShellFirstAndTheCavityAfterWhateverTheGroupingsOrder) {
     CavityCut c;
+    math::Meter meter;
     const topo::Lengths before = c.model.lengths();
     const std::vector<ShellPieces> grouped = {c.in.shells[1], c.in.shells[0]};
-    const auto ordered = lump_order(c.build.setup, c.build.realised, c.build.selected, grouped);
+    const auto ordered = lump_order(c.build.setup, c.build.realised, c.build.selected, grouped, meter);
     ASSERT_TRUE(ordered) << ordered.error().message();
     EXPECT_EQ(*ordered, (std::vector<ShellPieces>{c.in.shells[0], c.in.shells[1]}));
-    EXPECT_EQ(lump_order(c.build.setup, c.build.realised, c.build.selected, c.in.shells).value(), c.in.shells);
+    EXPECT_EQ(lump_order(c.build.setup, c.build.realised, c.build.selected, c.in.shells, meter).value(), c.in.shells);
     EXPECT_EQ(c.model.lengths(), before);
 }
 
 TEST(LumpOrder, AShellTheBuilderRefusesFailsTheOrderingAndLeavesTheModel) {
     CavityCut c;
+    math::Meter meter;
     const topo::Lengths before = c.model.lengths();
     std::vector<ShellPieces> open = c.in.shells;
     open[1].pop_back();
-    const auto ordered = lump_order(c.build.setup, c.build.realised, c.build.selected, open);
+    const auto ordered = lump_order(c.build.setup, c.build.realised, c.build.selected, open, meter);
     ASSERT_FALSE(ordered);
     EXPECT_TRUE(ordered.error().message().starts_with("kernel bug: the builder refused: ")) << ordered.error().message();
     EXPECT_EQ(c.model.lengths(), before);
+}
+
+// The nesting takes every two shells, so it asks the poll (uncharged) before each shell's row of
+// the contact test and of the classification: two asks per shell. A stop at any of them ends the
+// ordering as that interruption, asking no more, with the model as it was.
+TEST(LumpOrder, AsksThePollBeforeEachShellsRowOfTheNesting) {
+    CavityCut c;
+    const topo::Lengths before = c.model.lengths();
+    std::uint64_t asked = 0, stop_at = 0;
+    auto poll = [&asked, &stop_at] { return ++asked == stop_at; };
+    math::Meter never(std::nullopt, math::Poll(poll));
+    ASSERT_TRUE(lump_order(c.build.setup, c.build.realised, c.build.selected, c.in.shells, never));
+    EXPECT_EQ(never.count(), 0u);
+    EXPECT_EQ(asked, 2 * c.in.shells.size());
+    for (stop_at = 1; stop_at <= 2 * c.in.shells.size(); ++stop_at) {
+        asked = 0;
+        math::Meter meter(std::nullopt, math::Poll(poll));
+        const auto ordered = lump_order(c.build.setup, c.build.realised, c.build.selected, c.in.shells, meter);
+        ASSERT_FALSE(ordered) << "stopped at ask " << stop_at;
+        EXPECT_EQ(ordered.error().message(), "interrupted by the caller's poll after 0 steps") << "stopped at ask " << stop_at;
+        EXPECT_EQ(asked, stop_at) << "asked again after the stop at ask " << stop_at;
+        EXPECT_EQ(c.model.lengths(), before);
+    }
 }
 
 }  // namespace NORVE_TEST_NAMESPACE

@@ -188,12 +188,15 @@ std::expected<assemble::PieceAssembly, OpError> assembly(const SelectionSetup& s
 }
 
 std::expected<std::vector<ShellPieces>, OpError> lump_order(const SelectionSetup& setup, const Realised& realised,
-                                                            const Selected& selected, std::vector<ShellPieces> shells) {
+                                                            const Selected& selected, std::vector<ShellPieces> shells,
+                                                            math::Meter& meter) {
     assemble::PieceAssembly described = NORVE_TRY(assembly(setup, realised, selected, shells));
     topo::Model scratch = setup.model.clone();
     const BuiltBody built =
         NORVE_TRY(build_body(scratch, std::move(described.assembly), setup.precision.default_tolerance));
-    auto found = check::lumps(scratch, built.built.body);
+    auto asked = check::lumps(scratch, built.built.body, meter);
+    if (!asked) return std::unexpected(OpError(asked.error()));
+    auto found = std::move(*asked);
     if (!found) {
         const Trial trial = trial_of(scratch, built, selected, shells, described.vertex_refs);
         std::set<topo::Shape> touch = touching_shells(trial, setup.paving, found.error());

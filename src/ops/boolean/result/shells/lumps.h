@@ -51,8 +51,10 @@ std::expected<std::vector<std::size_t>, OpError> trial_lump_order(const topo::Mo
 std::expected<assemble::PieceAssembly, OpError> assembly(const SelectionSetup& setup, const Realised& realised,
                                                         const Selected& selected, std::span<const ShellPieces> shells);
 
-// The shells (two or more) in lump order, found by building them once on a copy of the model.
+// The shells (two or more) in lump order, found by building them once on a copy of the model;
+// their nesting, which takes every two shells, asks `meter`'s poll (uncharged) as it goes.
 std::expected<std::vector<ShellPieces>, OpError> lump_order(const SelectionSetup& setup, const Realised& realised,
-                                                            const Selected& selected, std::vector<ShellPieces> shells);
+                                                            const Selected& selected, std::vector<ShellPieces> shells,
+                                                            math::Meter& meter);
 
 }  // namespace norve::ops::boolean::result
