@@ -1,5 +1,6 @@
 // io/format_error.h
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,11 @@ struct Decode {
     std::string detail;
     // A binary reader's refusal as its text; a JSON reader's with its place in the text.
     static Decode of(platform::BinaryError e) { return {std::string(platform::message(e))}; }
+    // A binary reader's refusal with the offset in the whole input where it stopped, "{} at byte
+    // {}", as a JSON reader's text ends with its line and column.
+    static Decode of(platform::BinaryError e, std::size_t offset) {
+        return {std::string(platform::message(e)) + " at byte " + std::to_string(offset)};
+    }
     static Decode of(const platform::JsonError& e) { return {e.message()}; }
     friend bool operator==(const Decode&, const Decode&) = default;
 };

@@ -21,7 +21,7 @@ std::optional<BodyError> unread(std::uint32_t version) {
 
 BodyError decode_failure(platform::BinaryError e, const platform::BinaryReader& r, std::span<const std::uint8_t> content) {
     const auto offset = kMagic.size() + static_cast<std::size_t>(r.cursor() - content.data());
-    return BodyError::Decode{std::string(platform::message(e)) + " at byte " + std::to_string(offset)};
+    return format::Decode::of(e, offset);
 }
 
 std::expected<BodyIn, BodyError> decode(std::uint32_t version, std::span<const std::uint8_t> content) {

@@ -40,13 +40,18 @@ std::expected<std::vector<std::uint8_t>, NativeError> to_bytes(const topo::Model
 }
 
 std::expected<topo::Model, NativeError> from_bytes(std::span<const std::uint8_t> bytes) {
+    // A refusal names where the reader stopped, counted from the first byte.
+    const auto failure = [&](platform::BinaryError e, const platform::BinaryReader& r) {
+        const auto offset = static_cast<std::size_t>(r.cursor() - bytes.data());
+        return std::unexpected(NativeError(NativeError::Decode::of(e, offset)));
+    };
     platform::BinaryReader header(bytes);
     const auto version = header.varint32();
-    if (!version) return std::unexpected(version.error());
+    if (!version) return failure(version.error(), header);
     if (*version != kVersion) return std::unexpected(NativeError::Version{*version, kVersion});
     platform::BinaryReader r(bytes);
     auto in = platform::read_binary<NativeIn>(r);
-    if (!in) return std::unexpected(in.error());
+    if (!in) return failure(in.error(), r);
     return std::move(in->model);
 }
 

@@ -108,16 +108,17 @@ TEST(Native, BinaryEnvelopeRefusals) {
         std::string result;
     };
     const Case cases[] = {
-        {{}, "could not decode the model: Hit the end of buffer, expected more data"},
+        {{}, "could not decode the model: Hit the end of buffer, expected more data at byte 0"},
         {with_head({0x02}), "native format version 2 is not 1, the one this build reads"},
         {with_head({0x00}), "native format version 0 is not 1, the one this build reads"},
-        {{0xFF, 0xFF, 0xFF, 0xFF, 0x10}, "could not decode the model: Varint did not terminate within its width"},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0x10}, "could not decode the model: Varint did not terminate within its width at byte 5"},
         {{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, "native format version 4294967295 is not 1, the one this build reads"},
         {with_head({0x81, 0x00}), "loaded"},
         {trailing, "loaded"},
         {Bytes(kEmptyBytes.begin(), kEmptyBytes.end() - 1),
-         "could not decode the model: Hit the end of buffer, expected more data"},
-        {{0x01}, "could not decode the model: Hit the end of buffer, expected more data"},
+         "could not decode the model: Hit the end of buffer, expected more data at byte 49"},
+        {{0x01}, "could not decode the model: Hit the end of buffer, expected more data at byte 1"},
+        {{0x81}, "could not decode the model: Hit the end of buffer, expected more data at byte 1"},
     };
     for (const Case& c : cases) EXPECT_EQ(decode_text(from_bytes(c.bytes)), c.result) << ::testing::PrintToString(c.bytes);
     EXPECT_EQ(from_bytes(with_head({0x02})).error(), NativeError(NativeError::Version{2, 1}));

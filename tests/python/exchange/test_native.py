@@ -51,14 +51,16 @@ def test_round_trip_is_byte_stable_and_makes_a_model_of_its_own(boxes):
 
 
 @pytest.mark.parametrize("data, cls, attrs, message", [
-    (b"", norve.NativeDecodeError, {"detail": "Hit the end of buffer, expected more data"},
-     "could not decode the model: Hit the end of buffer, expected more data"),
+    (b"", norve.NativeDecodeError, {"detail": "Hit the end of buffer, expected more data at byte 0"},
+     "could not decode the model: Hit the end of buffer, expected more data at byte 0"),
     (b"\x02" + bytes(49), norve.NativeVersionError, {"found": 2, "supported": 1},
      "native format version 2 is not 1, the one this build reads"),
     (b"\xff\xff\xff\xff\x0f", norve.NativeVersionError, {"found": 4294967295, "supported": 1},
      "native format version 4294967295 is not 1, the one this build reads"),
-    (b"\xff\xff\xff\xff\x10", norve.NativeDecodeError, {"detail": "Varint did not terminate within its width"},
-     "could not decode the model: Varint did not terminate within its width"),
+    (b"\xff\xff\xff\xff\x10", norve.NativeDecodeError, {"detail": "Varint did not terminate within its width at byte 5"},
+     "could not decode the model: Varint did not terminate within its width at byte 5"),
+    (b"\x01" + bytes(40), norve.NativeDecodeError, {"detail": "Hit the end of buffer, expected more data at byte 41"},
+     "could not decode the model: Hit the end of buffer, expected more data at byte 41"),
 ])
 def test_from_native_refusals(data, cls, attrs, message):
     with pytest.raises(cls, match="^" + re.escape(message) + "$") as info:
