@@ -288,29 +288,61 @@ def test_no_call_shows_the_binding_library_s_overload_listing():
         assert re.fullmatch(rf"{name}\(\) takes at most \d+ positional arguments? \(\d+ given\)", str(info.value))
 
 
-class _Endless:
-    """A sequence claiming more items than any list can hold."""
+class _Claiming:
+    """A sequence whose length claims `size` items while it holds only `items`."""
+
+    def __init__(self, size, items=()):
+        self.size, self.items = size, list(items)
 
     def __len__(self):
-        return 2 ** 62
+        return self.size
 
     def __getitem__(self, i):
+        if i < len(self.items):
+            return self.items[i]
         raise IndexError(i)
 
 
-@pytest.mark.parametrize("call, param", [
-    (lambda f: f.model.fuse_many(_Endless()), "bodies"),
-    (lambda f: f.model.cut_many(f.box, _Endless()), "tools"),
-    (lambda f: f.model.interference_many(_Endless()), "bodies"),
-    (lambda f: f.model.write_step(_Endless()), "bodies"),
-    (lambda f: f.model.retain(_Endless()), "keep"),
-    (lambda f: norve.Loop.polygon(_Endless()), "points"),
-    (lambda f: norve.weld(_Endless()), "meshes"),
-])
+LIST_PARAMETERS = [
+    (lambda f, s: f.model.fuse_many(s), "bodies"),
+    (lambda f, s: f.model.cut_many(f.box, s), "tools"),
+    (lambda f, s: f.model.interference_many(s), "bodies"),
+    (lambda f, s: f.model.write_step(s), "bodies"),
+    (lambda f, s: f.model.retain(s), "keep"),
+    (lambda f, s: norve.Loop.polygon(s), "points"),
+    (lambda f, s: norve.weld(s), "meshes"),
+]
+
+
+@pytest.mark.parametrize("call, param", LIST_PARAMETERS)
 def test_a_sequence_too_long_to_hold_is_refused_naming_its_argument(call, param):
     f = made()
     before = f.model.to_native()
     text = f"argument '{param}': a sequence of {2 ** 62} items is too long"
     with pytest.raises(ValueError, match=re.escape(text)):
-        call(f)
+        call(f, _Claiming(2 ** 62))
     assert f.model.to_native() == before
+
+
+@pytest.mark.parametrize("call, param", LIST_PARAMETERS)
+@pytest.mark.parametrize("size", [2 ** 50, 1])
+def test_a_sequence_holding_fewer_items_than_it_claims_is_refused_naming_its_argument(call, param, size):
+    f = made()
+    before = f.model.to_native()
+    text = f"argument '{param}': a sequence of {size} items has no item 0"
+    with pytest.raises(IndexError) as info:
+        call(f, _Claiming(size))
+    assert type(info.value) is IndexError and str(info.value) == text
+    assert f.model.to_native() == before
+
+
+@pytest.mark.parametrize("call, claimed, message", [
+    (lambda s: norve.Loop.polygon(s), _Claiming(4, [(0, 0), (1, 0), (1, 1)]),
+     "argument 'points': a sequence of 4 items has no item 3"),
+    (lambda s: norve.Loop.polygon([(0, 0), s, (1, 1)]), _Claiming(2, [1.0]),
+     "argument 'points': a sequence of 2 items has no item 1"),
+])
+def test_the_missing_item_is_named_after_those_read(call, claimed, message):
+    with pytest.raises(IndexError) as info:
+        call(claimed)
+    assert str(info.value) == message
