@@ -26,6 +26,9 @@ std::string ProfileError::message() const {
                 return "loop " + n(e.loop_index) + ", vertex " + n(e.vertex) +
                        " is too large: its loop's lengths and area would not be numbers";
             },
+            [](const NonFiniteValue& e) {
+                return at(e.loop_index, e.segment) + ": " + std::string(e.value) + " is not finite";
+            },
             [](const NotClosed& e) {
                 return "loop " + n(e.loop_index) + " is not closed: its last segment ends " + plain(e.gap) +
                        " from its start";

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "geom/error.h"
@@ -16,6 +17,11 @@ struct ProfileError : platform::VariantWrapper<ProfileError> {
     // A path's vertices are numbered from its start, 0, then each segment's end.
     struct NonFiniteVertex { std::size_t loop_index = 0, vertex = 0; };
     struct FarVertex { std::size_t loop_index = 0, vertex = 0; };
+    // A number of a circle, an ellipse or an arc other than a vertex, such as "the circle's radius".
+    struct NonFiniteValue {
+        std::size_t loop_index = 0, segment = 0;
+        std::string_view value;
+    };
     struct NotClosed { std::size_t loop_index = 0; double gap = 0.0; };
     struct TooFewSegments { std::size_t loop_index = 0; };
     struct ShortSegment { std::size_t loop_index = 0, segment = 0; };
@@ -31,7 +37,7 @@ struct ProfileError : platform::VariantWrapper<ProfileError> {
     struct Geometry { GeomError error; };
     using Variant = std::variant<NotClosed, TooFewSegments, ShortSegment, ViaOnChord, DegenerateEllipse, OffEllipse,
                                  NoArea, SelfCrossing, LoopsCross, HoleNotInside, NestedHoles, Geometry,
-                                 NonFiniteVertex, FarVertex>;
+                                 NonFiniteVertex, FarVertex, NonFiniteValue>;
     Variant value;
 
     template <class T>

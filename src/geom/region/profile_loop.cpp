@@ -7,6 +7,8 @@
 // left-handed.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "geom/region/profile.h"
 #include "math/periodic.h"
@@ -60,10 +62,20 @@ struct FullLoop {
     Vec2 at_zero;  // where the curve is at t = 0
 };
 
+// The first of an ellipse's (or elliptic arc's) numbers that is not finite, by its name.
+std::optional<std::string_view> non_finite_ellipse(Vec2 center, Vec2 major, double minor_radius) {
+    if (!center.is_finite()) return "the ellipse's centre";
+    if (!major.is_finite()) return "the ellipse's major axis";
+    if (!std::isfinite(minor_radius)) return "the ellipse's minor radius";
+    return std::nullopt;
+}
+
 std::expected<FullLoop, E> circle_loop(const OnPlane& plane, std::size_t loop, const ProfileLoop::Circle& c,
                                        bool reversed) {
+    if (!c.center.is_finite()) return std::unexpected(E::NonFiniteValue{loop, 0, "the circle's centre"});
+    if (!std::isfinite(c.radius)) return std::unexpected(E::NonFiniteValue{loop, 0, "the circle's radius"});
     const E refused = E::NoArea{loop};
-    if (!c.center.is_finite() || !std::isfinite(c.radius) || !(c.radius > 0.0)) return std::unexpected(refused);
+    if (!(c.radius > 0.0)) return std::unexpected(refused);
     const auto frame = Frame::make(plane.at(c.center), plane.normal(!reversed), plane.frame.x());
     const auto frame2 = Frame2::make(c.center, {1.0, 0.0}, reversed);
     if (!frame || !frame2) return std::unexpected(refused);
@@ -73,7 +85,8 @@ std::expected<FullLoop, E> circle_loop(const OnPlane& plane, std::size_t loop, c
 std::expected<FullLoop, E> ellipse_loop(const OnPlane& plane, std::size_t loop, const ProfileLoop::Ellipse& e,
                                         bool reversed, double tol) {
     const E refused = E::DegenerateEllipse{loop, 0};
-    if (!e.center.is_finite()) return std::unexpected(refused);
+    if (const auto value = non_finite_ellipse(e.center, e.major, e.minor_radius))
+        return std::unexpected(E::NonFiniteValue{loop, 0, *value});
     if (!usable_radii(e.major.norm(), e.minor_radius, tol)) return std::unexpected(refused);
     const Axes x = axes_of(e.major, e.minor_radius);
     const auto frame = Frame::make(plane.at(e.center), plane.normal(!reversed), plane.along(x.u));
@@ -108,6 +121,7 @@ SegmentEdge arc_edge(const ProfileArc& arc) { return {arc.circle, arc.pcurve, 0.
 std::expected<SegmentEdge, E> arc_to_edge(const Profile& profile, std::size_t loop, std::size_t i,
                                           const ProfileSegment::ArcTo& s, Vec2 from, Vec2 to, double chord,
                                           double tol) {
+    if (!s.via.is_finite()) return std::unexpected(E::NonFiniteValue{loop, i, "the arc's via point"});
     const E refused = E::ViaOnChord{loop, i};
     const Vec2 c = to - from, w = s.via - from;
     const double cross = c.y * w.x - c.x * w.y;
@@ -137,8 +151,9 @@ std::expected<SegmentEdge, E> ellipse_to_edge(const Profile& profile, const OnPl
                                               std::size_t i, const ProfileSegment::EllipseTo& s, Vec2 from, Vec2 to,
                                               bool reversed, double tol) {
     const E degenerate = E::DegenerateEllipse{loop, i};
-    if (!s.center.is_finite() || !usable_radii(s.major.norm(), s.minor_radius, tol))
-        return std::unexpected(degenerate);
+    if (const auto value = non_finite_ellipse(s.center, s.major, s.minor_radius))
+        return std::unexpected(E::NonFiniteValue{loop, i, *value});
+    if (!usable_radii(s.major.norm(), s.minor_radius, tol)) return std::unexpected(degenerate);
     const Axes x = axes_of(s.major, s.minor_radius);
     const auto [theta_from, off_from] = ellipse_angle(x, s.center, from);
     if (std::isnan(off_from) || off_from > tol) return std::unexpected(E::OffEllipse{loop, i, off_from});

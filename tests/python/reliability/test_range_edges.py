@@ -8,7 +8,7 @@ import re
 import pytest
 
 import norve
-from norve import Loop, Profile
+from norve import Loop, Profile, Segment
 
 MADE = None
 NO_THICKNESS = (norve.OpDegenerateError, "the result has no thickness")
@@ -144,6 +144,46 @@ EXTRUSIONS = [
 @pytest.mark.parametrize("name, profile, length, outcome", EXTRUSIONS, ids=ids(EXTRUSIONS))
 def test_extrude_at_the_range_edges(name, profile, length, outcome):
     made_or_refused(norve.Model(), lambda m: m.extrude(profile, (0, 0, 1), length), outcome)
+
+
+def not_finite_in(loop, segment, value):
+    return f"loop {loop}, segment {segment}: {value} is not finite"
+
+
+# A number of a loop that is not finite is named, as a vertex is, whichever sketch call meets it.
+NOT_FINITE_LOOPS = [
+    ("circle centre NaN", Loop.circle((math.nan, 0), 1), not_finite_in(0, 0, "the circle's centre")),
+    ("circle centre infinite", Loop.circle((0, -math.inf), 1), not_finite_in(0, 0, "the circle's centre")),
+    ("circle radius NaN", Loop.circle((0, 0), math.nan), not_finite_in(0, 0, "the circle's radius")),
+    ("circle radius infinite", Loop.circle((0, 0), math.inf), not_finite_in(0, 0, "the circle's radius")),
+    ("ellipse centre NaN", Loop.ellipse((math.nan, 0), (3, 0), 1), not_finite_in(0, 0, "the ellipse's centre")),
+    ("ellipse major axis infinite", Loop.ellipse((0, 0), (math.inf, 0), 1),
+     not_finite_in(0, 0, "the ellipse's major axis")),
+    ("ellipse minor radius NaN", Loop.ellipse((0, 0), (3, 0), math.nan),
+     not_finite_in(0, 0, "the ellipse's minor radius")),
+    ("arc via NaN", Loop.path((0, 0), [Segment.line((2, 0)), Segment.arc((0, 0), (1, math.nan))]),
+     not_finite_in(0, 1, "the arc's via point")),
+    ("elliptic arc centre infinite",
+     Loop.path((1, 0), [Segment.ellipse_arc((0, 1), (math.inf, 0), (1, 0), 1, True), Segment.line((1, 0))]),
+     not_finite_in(0, 0, "the ellipse's centre")),
+]
+
+
+@pytest.mark.parametrize("as_hole", [False, True], ids=["outer", "hole"])
+@pytest.mark.parametrize("name, loop, detail", NOT_FINITE_LOOPS, ids=ids(NOT_FINITE_LOOPS))
+def test_a_loop_number_not_finite_is_named(name, loop, detail, as_hole):
+    profile = Profile(square(10).outer, [loop]) if as_hole else Profile(loop)
+    if as_hole:
+        detail = "loop 1" + detail.removeprefix("loop 0")
+    m = norve.Model()
+    m.primitive_box((0, 0, 0), (1, 1, 1))
+    before = m.to_native()
+    for call in [lambda: profile.area_and_centroid(m), lambda: m.extrude(profile, (0, 0, 1), 1),
+                 lambda: m.revolve(profile, (-20, 0, 0), (0, 1, 0), 1)]:
+        with pytest.raises(norve.OpProfileError) as raised:
+            call()
+        assert raised.value.detail == detail
+        assert m.to_native() == before
 
 
 REVOLVES = [
