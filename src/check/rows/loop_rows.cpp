@@ -142,7 +142,7 @@ void l4_nesting(const BodyIndex& index, topo::FaceId id, const record::Face& fac
         const Polygon2& polygon = chorded ? (*chorded)[next++] : own.emplace_back(geom::region::discretise(*pieces, c));
         // A loop with pieces always has a point; should one not, the faults found so far stand.
         if (polygon.points().empty()) return report();
-        const double area = polygon.signed_area();
+        const double area = polygon.area_about_first_point();
         const double m = bands(surface, polygon.points().front(), ptol).smaller();
         if (!finite(area) || 0.5 * perimeter(polygon) * m >= std::fabs(area))
             faults.push_back({NestingFault::ZeroArea{k}});

@@ -242,6 +242,14 @@ double Polygon2::signed_area() const {
     return 0.5 * sum;
 }
 
+double Polygon2::area_about_first_point() const {
+    if (points_.empty()) return 0.0;
+    const Vec2 first = points_.front();
+    double sum = 0.0;
+    for (const Segment2 s : segments()) sum += (s.start - first).cross(s.end - first);
+    return 0.5 * sum;
+}
+
 std::int32_t Polygon2::winding_number(Vec2 p) const {
     std::int64_t winding = 0;
     for (const Segment2 s : segments()) winding += winding_crossing(s, p);

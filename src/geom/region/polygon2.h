@@ -258,6 +258,10 @@ public:
 
     // Half the sum of a.x·b.y − b.x·a.y over the sides: positive when counter-clockwise.
     double signed_area() const;
+    // The same area with every side's term taken about the first point. Wherever the area decides
+    // something this is the one to ask: about the origin, the terms of a loop far out are huge and
+    // cancel to nothing (a unit square 1e8 out has no area, or the wrong sense).
+    double area_about_first_point() const;
     // How many times the boundary winds counter-clockwise around p. A point on the boundary gets
     // whatever the half-open rule gives; ask `contains` as well.
     std::int32_t winding_number(Vec2 p) const;

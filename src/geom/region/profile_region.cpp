@@ -135,17 +135,9 @@ LoopPolygon polygon_of(const std::vector<ProfileEdge>& edges, double tol) {
     return {Polygon2::from_points(points), std::move(segments)};
 }
 
-double loop_area(const Polygon2& polygon) {
-    if (polygon.points().empty()) return 0.0;
-    const Vec2 first = polygon.points().front();
-    double sum = 0.0;
-    for (const Segment2 s : polygon.segments()) sum += (s.start - first).cross(s.end - first);
-    return 0.5 * sum;
-}
-
 std::expected<void, ProfileError> check_loop(std::size_t loop, const LoopPolygon& p, const SweptSides& sides,
                                              double tol) {
-    const double area = loop_area(p.polygon);
+    const double area = p.polygon.area_about_first_point();
     double perimeter = -0.0;
     for (const Segment2 s : p.polygon.segments()) perimeter += (s.end - s.start).norm();
     const double width = 2 * std::abs(area) / perimeter;
@@ -235,7 +227,7 @@ std::optional<RoundVerdict> judge_round(const std::vector<std::vector<ProfileEdg
         if (winds(loops[0], loops[v]) != true) return std::nullopt;
     verdict.counter_clockwise.resize(count);
     for (std::size_t i = 0; i < count; ++i)
-        verdict.counter_clockwise[i] = loops[i].round || loop_area(loops[i].polygon->polygon) > 0.0;
+        verdict.counter_clockwise[i] = loops[i].round || loops[i].polygon->polygon.area_about_first_point() > 0.0;
     return verdict;
 }
 

@@ -22,11 +22,6 @@ struct LoopPolygon {
 // the one before it dropped.
 LoopPolygon polygon_of(const std::vector<ProfileEdge>& edges, double tol);
 
-// The signed area of a loop's polygon, its shoelace summed about its first point: from the
-// origin, the terms of a loop far out cancel to nothing (a unit square 1e8 out has no area, or
-// the wrong sense).
-double loop_area(const Polygon2& polygon);
-
 // A loop's own region faults: no area (2|A|/P, about the radius of a round loop and the width of
 // a long strip, within the tolerance), then the first pair of crossing sides.
 std::expected<void, ProfileError> check_loop(std::size_t loop, const LoopPolygon& p, const SweptSides& sides,

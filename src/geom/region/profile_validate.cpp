@@ -111,7 +111,7 @@ std::expected<Validated, ProfileErr> validate(const Profile& profile, const math
     // The outer loop counter-clockwise, the holes clockwise.
     // Each loop drawn the other way is built again, under the poll: thousands of holes take a while.
     for (std::size_t i = 0; i < count; ++i)
-        if ((loop_area(v.polygons[i].polygon) > 0.0) != (i == 0)) {
+        if ((v.polygons[i].polygon.area_about_first_point() > 0.0) != (i == 0)) {
             NORVE_TRY(ask(meter));
             v.edges[i] = NORVE_TRY(profile.loop_edges(i, loop_at(i), true, tolerance));
         }

@@ -27,10 +27,11 @@ struct Corner {
     Vec3 old_point, new_point;
 };
 
-// The shoelace area of the points in the plane's (x, y).
+// The shoelace area of the points in the plane's (x, y), each term about the first point: about
+// the origin, the terms of a loop far out cancel to nothing.
 double signed_area(const std::vector<Vec2>& p) {
     double twice = 0.0;
-    for (std::size_t i = 0; i < p.size(); ++i) twice += p[i].cross(p[(i + 1) % p.size()]);
+    for (std::size_t i = 0; i < p.size(); ++i) twice += (p[i] - p[0]).cross(p[(i + 1) % p.size()] - p[0]);
     return twice / 2;
 }
 

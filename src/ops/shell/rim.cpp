@@ -341,17 +341,17 @@ std::expected<std::vector<RimFace>, OpError> group(const topo::Model& model, con
     }
     std::vector<std::size_t> outer;
     for (std::size_t i = 0; i < polygons.size(); ++i)
-        if (polygons[i].signed_area() > 0) outer.push_back(i);
+        if (polygons[i].area_about_first_point() > 0) outer.push_back(i);
     std::vector<RimFace> faces(outer.size());
     for (std::size_t k = 0; k < outer.size(); ++k) faces[k].push_back(loops[outer[k]]);
     for (std::size_t i = 0; i < polygons.size(); ++i) {
-        if (polygons[i].signed_area() > 0) continue;
+        if (polygons[i].area_about_first_point() > 0) continue;
         if (polygons[i].points().empty()) return std::unexpected(OpError::not_found("a hole with points"));
         const platform::Vec2 at = polygons[i].points().front();
         std::optional<std::size_t> best;
         for (std::size_t k = 0; k < outer.size(); ++k)
             if (polygons[outer[k]].winding_number(at) != 0 &&
-                (!best || polygons[outer[k]].signed_area() < polygons[outer[*best]].signed_area()))
+                (!best || polygons[outer[k]].area_about_first_point() < polygons[outer[*best]].area_about_first_point()))
                 best = k;
         if (!best) return std::unexpected(OpError::not_found("a rim hole inside a rim face"));
         faces[*best].push_back(std::move(loops[i]));

@@ -105,7 +105,22 @@ TEST(Polygon2, SignedAreaAndWinding) {
     for (const AreaCase& c : cases) {
         const Polygon2 p = Polygon2::from_points(c.points);
         EXPECT_EQ(p.signed_area(), c.area) << c.name;
+        EXPECT_EQ(p.area_about_first_point(), c.area) << c.name;
         EXPECT_EQ(p.winding_number(c.probe), c.winding) << c.name;
+    }
+}
+
+TEST(Polygon2, AreaAboutTheFirstPointHoldsFarFromTheOrigin) {
+    // Each side's term about the origin is about the offset squared, so the terms cancel to the
+    // rounding of numbers that large; about the first point they are the loop's own.
+    for (const double at : {1e8, 1e10, 1e12, 1e15, -1e15}) {
+        std::vector<Vec2> square;
+        for (const Vec2 q : kSquare) square.push_back({at + q.x, at + q.y});
+        const Polygon2 ccw = Polygon2::from_points(square);
+        std::reverse(square.begin(), square.end());
+        const Polygon2 cw = Polygon2::from_points(square);
+        EXPECT_EQ(ccw.area_about_first_point(), 1.0) << at;
+        EXPECT_EQ(cw.area_about_first_point(), -1.0) << at;
     }
 }
 
@@ -141,6 +156,7 @@ TEST(Polygon2, WithoutSidesNothingIsAnswered) {
     for (const Polygon2& p : {Polygon2::from_points(std::vector<Vec2>{{1, 1}}),
                               Polygon2::from_points(std::vector<Vec2>{{1, 1}, {1, 1}, {1, 1}}), Polygon2{}}) {
         EXPECT_EQ(p.signed_area(), 0.0);
+        EXPECT_EQ(p.area_about_first_point(), 0.0);
         EXPECT_EQ(p.winding_number({1, 1}), 0);
         EXPECT_FALSE(p.contains({1, 1}));
         EXPECT_TRUE(p.self_intersections().empty());

@@ -129,11 +129,15 @@ EXTRUSIONS = [
     ("square of side 1e-6", square(1e-6), 1, MADE),
     ("square of side 1e100", square(1e100), 1e100, MADE),
     ("unit square 1e6 out", square(1, (1e6, 1e6)), 1, MADE),
-    ("unit square 1e8 out", square(1, (1e8, 1e8)), 1, tolerance("the profile")),
-    ("unit square 1e12 out", square(1, (1e12, 1e12)), 1, tolerance("the profile")),
-    ("unit square 1e15 out", square(1, (1e15, 1e15)), 1, tolerance("the profile")),
+    ("unit square 1e8 out", square(1, (1e8, 1e8)), 1, MADE),
+    ("unit square 1e10 out", square(1, (1e10, 1e10)), 1, MADE),
+    ("unit square 1e12 out", square(1, (1e12, 1e12)), 1, MADE),
+    ("unit square 1e14 out", square(1, (1e14, -1e14)), 1, MADE),
+    ("unit square 1e15 out", square(1, (1e15, 1e15)), 1, MADE),
     ("unit square on a plane 1e15 out", square(1, origin=(1e15, 1e15, 0)), 1, MADE),
-    ("unit square 1e15 out swept 1e15", square(1, (1e15, 1e15)), 1e15, NO_THICKNESS),
+    ("unit square 1e15 out swept 1e15", square(1, (1e15, 1e15)), 1e15, MADE),
+    ("unit square 1e16 out: its corners round together", square(1, (1e16, 0)), 1,
+     (norve.OpProfileError, "^the profile is not valid: loop 0, segment 0 is shorter than the tolerance$")),
     ("disc of radius 1e7 swept 1e7", Profile(Loop.circle((0, 0), 1e7)), 1e7, MADE),
     ("disc of radius 1e10 swept 1e10", Profile(Loop.circle((0, 0), 1e10)), 1e10, tolerance("the profile")),
     ("disc of radius 1e13 swept 1e13", Profile(Loop.circle((0, 0), 1e13)), 1e13, tolerance("the profile")),
@@ -255,3 +259,66 @@ def test_mirror_at_the_range_edges(name, make, origin, normal, outcome):
     m = norve.Model()
     body = make(m)
     made_or_refused(m, lambda m: m.mirror(body, origin, normal), outcome)
+
+
+# Solids drawn in a sketch whose own coordinates are far out: each loop's area, which decides its
+# sense and whether it encloses anything, is taken about the loop's own first point, in the full
+# check, the face splitting of a boolean, the shell's rims and the STEP writer's outer bound. From
+# 1e13 out the rounding of the booleans' section points passes the model's maximum tolerance.
+def far_block(m, at, side=4.0, rise=2.0, base=0.0):
+    return m.extrude(square(side, (at, at), origin=(0, 0, base)), (0, 0, 1), rise)
+
+
+def far_top(m, at):
+    body, record = far_block(m, at)
+    return body, record.generated_from(norve.Role("extrude", "EndCap"))
+
+
+FAR_SKETCHES = [
+    ("extruded", lambda m, at: (), lambda m, at: far_block(m, at), 32, False),
+    ("cut through by a bar", lambda m, at: (far_block(m, at)[0], far_block(m, at + 1.5, 1.0, 4.0, -1.0)[0]),
+     lambda m, at, a, b: m.cut(a, b), 32 - 2, True),
+    ("fused with a block beside it", lambda m, at: (far_block(m, at)[0], far_block(m, at + 2)[0]),
+     lambda m, at, a, b: m.fuse(a, b), 32 + 32 - 8, True),
+    ("hollowed with its top open", far_top, lambda m, at, body, top: m.shell(body, top, 0.5), 32 - 3 * 3 * 1.5, False),
+    ("its top moved out", far_top, lambda m, at, body, top: m.offset_faces(body, top, 0.5), 32 + 8, False),
+]
+
+
+@pytest.mark.parametrize("at", [1e8, 1e10, 1e12, 1e13, 1e15])
+@pytest.mark.parametrize("name, operands, make, volume, rounds", FAR_SKETCHES, ids=ids(FAR_SKETCHES))
+def test_solids_sketched_far_out_are_made_sound_or_refused_by_the_tolerance(name, operands, make, volume, rounds, at):
+    m = norve.Model()
+    args = operands(m, at)
+    if rounds and at >= 1e13:
+        before = m.to_native()
+        with pytest.raises(norve.OpToleranceError) as raised:
+            make(m, at, *args)
+        assert raised.value.wanted > 0.01
+        assert m.to_native() == before
+        return
+    body = make(m, at, *args)[0]
+    report = m.check(body, "full")
+    assert report.ok, str(report)
+    assert m.mass_properties(body).volume == pytest.approx(volume, rel=1e-9)
+
+
+def far_holed_block(m, at):
+    return m.cut(far_block(m, at)[0], far_block(m, at + 1.5, 1.0, 4.0, -1.0)[0])
+
+
+# The holed block's cut is refused from 1e13 out (above).
+FAR_STEP = ([("block", far_block, 32, at) for at in [1e8, 1e10, 1e12, 1e13, 1e15]] +
+            [("holed block", far_holed_block, 30, at) for at in [1e8, 1e10, 1e12]])
+
+
+@pytest.mark.parametrize("name, make, volume, at", FAR_STEP, ids=[f"{r[0]} {r[3]:g}" for r in FAR_STEP])
+def test_step_text_of_a_solid_sketched_far_out_reads_back_or_is_refused_by_its_gap(name, make, volume, at):
+    m, back = norve.Model(), norve.Model()
+    [solid] = back.read_step(m.write_step([make(m, at)[0]])).solids
+    if at >= 1e13:
+        assert not solid.ok and "past the cap of 0.01" in str(solid.refusal)
+        return
+    assert solid.ok, solid.refusal
+    assert back.check(solid.body, "full").ok
+    assert back.mass_properties(solid.body).volume == pytest.approx(volume, rel=1e-9)

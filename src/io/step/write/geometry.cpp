@@ -269,7 +269,7 @@ std::expected<double, StepError> Writer::loop_area(const topo::record::Loop& loo
         const math::Interval& range = edge.geometry.range();
         pieces.push_back({curve, range.lo(), range.hi(), c.orientation == topo::Orientation::Reversed});
     }
-    return geom::region::discretise(pieces, platform::kInf).signed_area();
+    return geom::region::discretise(pieces, platform::kInf).area_about_first_point();
 }
 
 }  // namespace norve::io::step

@@ -228,7 +228,7 @@ std::expected<void, OpError> Arrangement::place_holes(
             if (boxes[r] && boxes[r]->beyond(p)) continue;
             if (!runs[r]) {
                 const geom::region::Polygon2& polygon = polygon_of(region.cycle);
-                runs[r].emplace(geom::region::SideRuns(polygon), std::abs(polygon.signed_area()));
+                runs[r].emplace(geom::region::SideRuns(polygon), std::abs(polygon.area_about_first_point()));
             }
             if (runs[r]->first.winding_number(p) == 0) continue;
             const double a = runs[r]->second;

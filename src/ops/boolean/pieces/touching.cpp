@@ -154,7 +154,7 @@ bool Arrangement::too_thin(const geom::region::Polygon2& polygon, bool narrow) c
     if (!narrow && clearance >= width) return false;
     double perimeter = 0.0;
     for (std::size_t i = 0; i < p.size(); ++i) perimeter += (p[i + 1 == p.size() ? 0 : i + 1] - p[i]).norm();
-    const double area = polygon.signed_area();
+    const double area = polygon.area_about_first_point();
     return !std::isfinite(area) || 0.5 * perimeter * width >= std::fabs(area);
 }
 

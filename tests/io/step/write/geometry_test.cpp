@@ -302,8 +302,10 @@ struct SquareLoop {
     topo::Model model;
     topo::record::Loop loop;
 
-    SquareLoop() {
-        const std::vector<Vec2> corners = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    // The unit square with its corner at `at` in the face's (u, v).
+    explicit SquareLoop(Vec2 at = {0, 0}) {
+        std::vector<Vec2> corners = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (Vec2& c : corners) c = c + at;
         const topo::VertexId v = model.push_vertex({{0, 0, 0}, 1e-7});
         for (std::size_t i = 0; i < 4; ++i) {
             const Vec2 a = corners[i], b = corners[(i + 1) % 4];
@@ -315,7 +317,7 @@ struct SquareLoop {
         }
         const topo::EdgeId pole =
             model.push_edge({{topo::record::EdgeGeometry::Degenerate{*math::Interval::make(0, 5)}}, v, v, 1e-7});
-        const topo::Curve2Id far = model.add_curve2(*geom::Line2::make({0, 1}, {5, 0}));
+        const topo::Curve2Id far = model.add_curve2(*geom::Line2::make(corners[3], {5, 0}));
         loop.coedges.push_back({pole, topo::Orientation::Forward, far});
     }
 };
@@ -334,6 +336,15 @@ TEST(StepGeometry, LoopAreaIsSignedByTheWayTheLoopRuns) {
     dead = s.loop;
     dead.coedges[2].edge = topo::EdgeId{40, 0};
     EXPECT_NE(w.loop_area(dead).error().get_if<topo::NotFound>(), nullptr);
+}
+
+TEST(StepGeometry, LoopAreaOfALoopFarOutInItsFaceIsItsOwn) {
+    // About the origin the shoelace terms are the offset squared and cancel to their rounding.
+    for (const Vec2 at : {Vec2{1e8, 1e8}, Vec2{1e12, -1e12}, Vec2{-1e15, 1e15}}) {
+        SquareLoop s(at);
+        const Writer w = writer(s.model);
+        EXPECT_EQ(w.loop_area(s.loop), 1.0) << at.x;
+    }
 }
 
 }  // namespace
