@@ -61,14 +61,17 @@ struct Operands {
                                                                          platform::Vec3 point) const;
     // The (u, v) on A and on B of the middle of the curve's range [t0, t1] when the piece of curve
     // runs inside both faces there: its middle inside both, or inside one and on the other's
-    // boundary, none of `samples` (points of the piece) outside either face and one inside both (a circle
-    // tangent to a face's edges touches them at points alone, and is no less inside the face).
+    // boundary, none of `samples` (points of the piece) outside either face and one of them, or
+    // else a corner point of `inside_at_a_corner`, inside both (a circle tangent to a face's edges
+    // touches them at points alone, and an arc across a corner, in the band of one edge and then of
+    // the next at every sample, leaves both bands only where it turns; neither is less inside).
     std::optional<std::pair<platform::Vec2, platform::Vec2>> inside_along(const FaceInfo& a, const FaceInfo& b,
                                                                           const geom::Curve& curve, double t0,
                                                                           double t1,
                                                                           std::span<const platform::Vec3> samples) const;
-    // Whether the piece of curve, its `samples` each on a face's boundary, passes inside both faces
-    // where it turns from the band of one boundary edge of a face to the next between samples.
+    // Whether the piece of curve, none of its `samples` inside both faces, passes inside both at a
+    // corner point: between two consecutive samples nearest different boundary edges of a face, the
+    // point as near the one edge as the other, found by bisection (at most 64 halvings).
     bool inside_at_a_corner(const FaceInfo& a, const FaceInfo& b, const geom::Curve& curve, double t0, double t1,
                             std::span<const platform::Vec3> samples) const;
     // The point's (u, v) when it lies inside the face or on the interior of one of its seams.
