@@ -54,17 +54,6 @@ void rethrow_named(const char* param) {
     throw pb::error_already_set();
 }
 
-pb::object sequence_item(pb::handle object, Py_ssize_t i, Py_ssize_t size, const char* param) {
-    PyObject* item = PySequence_GetItem(object.ptr(), i);
-    if (item) return pb::reinterpret_steal<pb::object>(item);
-    if (!PyErr_ExceptionMatches(PyExc_IndexError)) rethrow_named(param);
-    PyErr_Clear();
-    const std::string text = "argument '" + std::string(param) + "': a sequence of " + std::to_string(size) +
-                             " items has no item " + std::to_string(i);
-    PyErr_SetString(PyExc_IndexError, text.c_str());
-    throw pb::error_already_set();
-}
-
 double to_float(pb::handle object, const char* param) {
     const double v = PyFloat_AsDouble(object.ptr());
     if (v == -1.0 && PyErr_Occurred()) rethrow_named(param);
@@ -88,8 +77,10 @@ std::array<double, N> to_numbers(pb::handle object, const char* param) {
     }
     std::array<double, N> out{};
     for (std::size_t i = 0; i < N; ++i) {
-        const pb::object item = sequence_item(object, static_cast<Py_ssize_t>(i), size, param);
-        const double v = PyFloat_AsDouble(item.ptr());
+        PyObject* item = PySequence_GetItem(object.ptr(), static_cast<Py_ssize_t>(i));
+        if (!item) rethrow_named(param);
+        const double v = PyFloat_AsDouble(item);
+        Py_DECREF(item);
         if (v == -1.0 && PyErr_Occurred()) rethrow_named(param);
         out[i] = v;
     }
@@ -193,7 +184,8 @@ std::vector<pb::object> to_instances(pb::handle object, pb::handle type, const c
     std::vector<pb::object> out;
     out.reserve(room_for(size, sizeof(pb::object), param));
     for (Py_ssize_t i = 0; i < size; ++i) {
-        pb::object item = sequence_item(object, i, size, param);
+        pb::object item = pb::reinterpret_steal<pb::object>(PySequence_GetItem(object.ptr(), i));
+        if (!item) rethrow_named(param);
         if (Py_TYPE(item.ptr()) != reinterpret_cast<PyTypeObject*>(type.ptr()))
             raise_argument_type(param, "item " + std::to_string(i) + " must be " + wanted + ", not " +
                                            type_name(item));

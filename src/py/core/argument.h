@@ -56,11 +56,6 @@ std::vector<pb::object> to_instances(pb::handle object, pb::handle type, const c
 // no list could hold is ValueError "argument '{param}': a sequence of {size} items is too long".
 std::size_t room_for(Py_ssize_t size, std::size_t item_size, const char* param);
 
-// Item i of a sequence whose length said `size`. An IndexError there means it holds fewer items
-// than it said: IndexError "argument '{param}': a sequence of {size} items has no item {i}".
-// Any other error as `rethrow_named` passes it.
-pb::object sequence_item(pb::handle object, Py_ssize_t i, Py_ssize_t size, const char* param);
-
 // Raises TypeError "argument '{param}': {detail}".
 [[noreturn]] void raise_argument_type(const char* param, const std::string& detail);
 // Replaces a pending TypeError, OverflowError or ValueError by one of the same class naming the

@@ -103,7 +103,10 @@ std::vector<Vec2> to_points(pb::handle object, const char* param) {
     std::vector<Vec2> out;
     out.reserve(room_for(size, sizeof(Vec2), param));
     for (Py_ssize_t i = 0; i < size; ++i) {
-        out.push_back(to_point2(sequence_item(object, i, size, param), param));
+        PyObject* item = PySequence_GetItem(object.ptr(), i);
+        if (!item) rethrow_named(param);
+        const pb::object owned = pb::reinterpret_steal<pb::object>(item);
+        out.push_back(to_point2(owned, param));
     }
     return out;
 }

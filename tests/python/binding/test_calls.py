@@ -289,10 +289,10 @@ def test_no_call_shows_the_binding_library_s_overload_listing():
 
 
 class _Claiming:
-    """A sequence whose length claims `size` items while it holds only `items`."""
+    """A sequence whose length claims `size` items while it holds only `items`; past them it raises `error`."""
 
-    def __init__(self, size, items=()):
-        self.size, self.items = size, list(items)
+    def __init__(self, size, items=(), error=IndexError("past the items held")):
+        self.size, self.items, self.error = size, list(items), error
 
     def __len__(self):
         return self.size
@@ -300,7 +300,7 @@ class _Claiming:
     def __getitem__(self, i):
         if i < len(self.items):
             return self.items[i]
-        raise IndexError(i)
+        raise self.error
 
 
 LIST_PARAMETERS = [
@@ -324,25 +324,35 @@ def test_a_sequence_too_long_to_hold_is_refused_naming_its_argument(call, param)
     assert f.model.to_native() == before
 
 
+# A sequence that holds fewer items than it claims raises its own error; the user's error, not the
+# kernel's, it passes as raised, unless it is a TypeError, which is named for the argument.
 @pytest.mark.parametrize("call, param", LIST_PARAMETERS)
 @pytest.mark.parametrize("size", [2 ** 50, 1])
-def test_a_sequence_holding_fewer_items_than_it_claims_is_refused_naming_its_argument(call, param, size):
+@pytest.mark.parametrize("error", [IndexError("past the items held"), RuntimeError("the sequence broke")])
+def test_a_sequence_s_own_error_for_an_item_it_lacks_passes_unchanged(call, param, size, error):
     f = made()
     before = f.model.to_native()
-    text = f"argument '{param}': a sequence of {size} items has no item 0"
-    with pytest.raises(IndexError) as info:
-        call(f, _Claiming(size))
-    assert type(info.value) is IndexError and str(info.value) == text
+    with pytest.raises(type(error)) as info:
+        call(f, _Claiming(size, error=error))
+    assert info.value is error
     assert f.model.to_native() == before
 
 
-@pytest.mark.parametrize("call, claimed, message", [
-    (lambda s: norve.Loop.polygon(s), _Claiming(4, [(0, 0), (1, 0), (1, 1)]),
-     "argument 'points': a sequence of 4 items has no item 3"),
-    (lambda s: norve.Loop.polygon([(0, 0), s, (1, 1)]), _Claiming(2, [1.0]),
-     "argument 'points': a sequence of 2 items has no item 1"),
+@pytest.mark.parametrize("call, param", LIST_PARAMETERS)
+def test_a_sequence_s_own_type_error_for_an_item_is_named_for_its_argument(call, param):
+    f = made()
+    before = f.model.to_native()
+    with pytest.raises(TypeError) as info:
+        call(f, _Claiming(2 ** 50, error=TypeError("no such item")))
+    assert str(info.value) == f"argument '{param}': no such item"
+    assert f.model.to_native() == before
+
+
+@pytest.mark.parametrize("call, claimed", [
+    (lambda s: norve.Loop.polygon(s), _Claiming(4, [(0, 0), (1, 0), (1, 1)])),
+    (lambda s: norve.Loop.polygon([(0, 0), s, (1, 1)]), _Claiming(2, [1.0])),
 ])
-def test_the_missing_item_is_named_after_those_read(call, claimed, message):
+def test_the_sequence_s_own_error_after_the_items_it_holds_passes_unchanged(call, claimed):
     with pytest.raises(IndexError) as info:
         call(claimed)
-    assert str(info.value) == message
+    assert info.value is claimed.error
