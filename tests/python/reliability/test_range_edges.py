@@ -269,6 +269,14 @@ def far_block(m, at, side=4.0, rise=2.0, base=0.0):
     return m.extrude(square(side, (at, at), origin=(0, 0, base)), (0, 0, 1), rise)
 
 
+def far_groove(m, at):
+    """A square groove 1 deep round a 4 by 4 island in the top of an 8 by 8 block at (at, at)."""
+    x = y = at + 1
+    outer = Loop.polygon([(x, y), (x + 6, y), (x + 6, y + 6), (x, y + 6)])
+    island = Loop.polygon([(x + 1, y + 1), (x + 5, y + 1), (x + 5, y + 5), (x + 1, y + 5)])
+    return m.extrude(Profile(outer, [island], origin=(0, 0, 1)), (0, 0, 1), 2)[0]
+
+
 def far_top(m, at):
     body, record = far_block(m, at)
     return body, record.generated_from(norve.Role("extrude", "EndCap"))
@@ -280,6 +288,11 @@ FAR_SKETCHES = [
      lambda m, at, a, b: m.cut(a, b), 32 - 2, True),
     ("fused with a block beside it", lambda m, at: (far_block(m, at)[0], far_block(m, at + 2)[0]),
      lambda m, at, a, b: m.fuse(a, b), 32 + 32 - 8, True),
+    # The bar's hole in the island lies within the block's outline and the island's both: it goes to
+    # the smaller by area.
+    ("grooved round an island holed by a bar",
+     lambda m, at: (far_block(m, at, 8.0)[0], far_groove(m, at), far_block(m, at + 3.5, 1.0, 4.0, -1.0)[0]),
+     lambda m, at, block, groove, bar: m.cut_many(block, [groove, bar]), 128 - 20 - 2, True),
     ("hollowed with its top open", far_top, lambda m, at, body, top: m.shell(body, top, 0.5), 32 - 3 * 3 * 1.5, False),
     ("its top moved out", far_top, lambda m, at, body, top: m.offset_faces(body, top, 0.5), 32 + 8, False),
 ]
