@@ -230,6 +230,31 @@ std::vector<math::BoxPair> meeting_candidates(std::span<const topo::FaceId> a, s
     return pairs;
 }
 
+std::vector<ShellFacePair> meeting_candidates_across(std::span<const std::vector<topo::FaceId>> shells,
+                                                     const FaceBoxes& boxes) {
+    if (boxes.empty()) return {};
+    std::vector<Split> splits;
+    splits.reserve(shells.size());
+    for (const std::vector<topo::FaceId>& faces : shells) splits.push_back(split(faces, boxes));
+    std::vector<std::vector<math::Aabb>> boxed;
+    boxed.reserve(shells.size());
+    for (Split& s : splits) boxed.push_back(std::move(s.boxes));
+    std::vector<ShellFacePair> pairs;
+    // The search gives each meeting once per order of its two shells: the first order is kept.
+    for (const math::GroupBoxPair& g : math::intersecting_pairs_across_groups(boxed, boxed))
+        if (g.a < g.b) pairs.push_back({g.a, g.b, splits[g.a].boxed[g.i], splits[g.b].boxed[g.j]});
+    // A face without a box is a candidate with every boxed face of every other shell.
+    for (std::size_t a = 0; a < shells.size(); ++a)
+        for (const std::size_t u : splits[a].unboxed)
+            for (std::size_t b = 0; b < shells.size(); ++b) {
+                if (b == a) continue;
+                for (const std::size_t k : splits[b].boxed)
+                    pairs.push_back(a < b ? ShellFacePair{a, b, u, k} : ShellFacePair{b, a, k, u});
+            }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
 FaceBoxes BodyFaces::face_boxes() const {
     FaceBoxes boxes;
     for (const topo::FaceId f : closure_.faces) {

@@ -1,5 +1,7 @@
 // check/classify/faces_meet.h
 #pragma once
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -72,5 +74,17 @@ std::vector<math::BoxPair> meeting_candidates(std::span<const topo::FaceId> face
 // The same for the pairs (i, j) of a face of `a` and a face of `b`, ascending.
 std::vector<math::BoxPair> meeting_candidates(std::span<const topo::FaceId> a, std::span<const topo::FaceId> b,
                                               const FaceBoxes& boxes);
+
+// A face of shell a and a face of shell b, a < b, by their positions in the shells' face lists.
+struct ShellFacePair {
+    std::size_t a = 0, b = 0, p = 0, q = 0;
+    friend auto operator<=>(const ShellFacePair&, const ShellFacePair&) = default;
+};
+
+// The same for every two of `shells` (each a list of faces), ordered by a, b, p, q: what
+// `meeting_candidates(shells[a], shells[b], boxes)` gives over every a < b in that order, found by
+// one search over all their faces instead of one per pair of shells (a body of hundreds of lumps).
+std::vector<ShellFacePair> meeting_candidates_across(std::span<const std::vector<topo::FaceId>> shells,
+                                                     const FaceBoxes& boxes);
 
 }  // namespace norve::check

@@ -41,19 +41,21 @@ std::expected<void, math::Interrupted> BodyFaces::shell_contacts(std::span<const
     std::vector<std::vector<topo::FaceId>> faces(shells.size());
     for (std::size_t i = 0; i < shells.size(); ++i)
         if (auto shell = model_->shell(shells[i].shell.id)) faces[i] = distinct_faces(**shell);
+    // One search over every shell's faces; the poll is still asked before each shell's row.
+    const std::vector<ShellFacePair> candidates = meeting_candidates_across(faces, boxes);
+    std::size_t k = 0;
     for (std::size_t i = 0; i < shells.size(); ++i) {
         NORVE_TRY(meter.poll());
-        for (std::size_t j = i + 1; j < shells.size(); ++j) {
-            // Only these pairs can meet: every other pair of faces is apart by its boxes.
-            for (const auto& [p, q] : meeting_candidates(faces[i], faces[j], boxes)) {
-                const topo::FaceId a = faces[i][p], b = faces[j][q];
-                const Meeting meeting = faces_meet(a, b, boxes, FacesOf::TwoShells);
-                if (const Meeting::Undecided* open = meeting.undecided()) {
-                    out.unchecked.push_back(Unchecked::ShellsMeet{body_.id, {a, b}, {open->a, open->b}});
-                } else if (meeting.meets()) {
-                    out.faults.push_back({ShellNestingFault::Overlap{std::minmax(shells[i].shell.id, shells[j].shell.id)}});
-                    break;
-                }
+        while (k < candidates.size() && candidates[k].a == i) {
+            const ShellFacePair c = candidates[k++];
+            const topo::FaceId a = faces[c.a][c.p], b = faces[c.b][c.q];
+            const Meeting meeting = faces_meet(a, b, boxes, FacesOf::TwoShells);
+            if (const Meeting::Undecided* open = meeting.undecided()) {
+                out.unchecked.push_back(Unchecked::ShellsMeet{body_.id, {a, b}, {open->a, open->b}});
+            } else if (meeting.meets()) {
+                out.faults.push_back({ShellNestingFault::Overlap{std::minmax(shells[c.a].shell.id, shells[c.b].shell.id)}});
+                // One meeting settles the two shells: their other candidates are not asked.
+                while (k < candidates.size() && candidates[k].a == c.a && candidates[k].b == c.b) ++k;
             }
         }
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "check/classify/body_faces.h"
@@ -105,6 +106,25 @@ TEST(FacesMeet, CandidatesKeepPairsWithOneFaceUnboxed) {
     EXPECT_EQ(meeting_candidates(others, faces, boxes),
               (std::vector<math::BoxPair>{{0, 0}, {0, 2}, {0, 3}, {1, 1}, {1, 2}}));
     EXPECT_TRUE(meeting_candidates(faces, FaceBoxes{}).empty());
+}
+
+// The search across shells gives, shell pair by shell pair, what the search of each pair does:
+// boxes that meet within a pair and across several, touching boxes, faces without a box.
+TEST(FacesMeet, CandidatesAcrossShellsAreThoseOfEachPairOfShellsInOrder) {
+    const auto face = [](std::uint32_t k) { return topo::FaceId{k, 0}; };
+    const math::Aabb unit{{0, 0, 0}, {1, 1, 1}}, touching{{1, 0, 0}, {2, 1, 1}}, far{{5, 5, 5}, {6, 6, 6}};
+    const FaceBoxes boxes = {{face(0), unit},     {face(1), far},          {face(2), touching}, {face(3), std::nullopt},
+                             {face(4), unit},     {face(5), std::nullopt}, {face(6), far},      {face(7), touching},
+                             {face(8), unit}};
+    const std::vector<std::vector<topo::FaceId>> shells = {
+        {face(0), face(1)}, {face(2), face(3), face(4)}, {face(5), face(6)}, {}, {face(7), face(8)}};
+    std::vector<ShellFacePair> expected;
+    for (std::size_t a = 0; a < shells.size(); ++a)
+        for (std::size_t b = a + 1; b < shells.size(); ++b)
+            for (const auto& [p, q] : meeting_candidates(shells[a], shells[b], boxes)) expected.push_back({a, b, p, q});
+    ASSERT_GT(expected.size(), 10u);
+    EXPECT_EQ(meeting_candidates_across(shells, boxes), expected);
+    EXPECT_TRUE(meeting_candidates_across(shells, FaceBoxes{}).empty());
 }
 
 }  // namespace
