@@ -278,9 +278,9 @@ def test_a_pipe_on_an_elbows_end_disc_running_into_its_tube_gives_valid_solids(n
 # the surfaces are tangent along a curve"); the pipe lowered by the tolerance had its section end
 # at a node nothing else reached. Just past the tolerance the pair stays untraced: the refusal.
 # Moved by one to ten tolerances, the section's turning points crowd where it leaves the rim, too
-# close for the tracer to part (refused as the pair's), or the tube keeps a sliver between the rim
-# and the section no wider than the tolerance, holding no point clear of its sides (refused as of
-# no thickness, naming the tube and the pipe's wall).
+# close for the tracer to part (refused as the pair's), or the end disc keeps a sliver beside the
+# pipe's end no wider than the tolerance, holding no point clear of its sides (refused as the pair
+# of the two discs, which the kernel cannot decide there).
 # Left out, still failing inside: d = ±1e-7 wider or along x, -1.5e-7 wider, ±1e-6 along z and
 # ±1e-7 to ±3e-7 along x.
 ELBOW_MOVES = (1e-8, 1e-9, 1e-10, -1e-10, -1e-9, -1e-8)

@@ -32,16 +32,39 @@ def test_a_pipe_on_a_thinner_or_thicker_elbows_end_disc_moved_gives_valid_solids
 
 
 @pytest.mark.parametrize("kind, run, volume", KINDS, ids=[k[0] for k in KINDS])
-def test_a_pipe_on_an_elbows_end_disc_leaving_a_sliver_of_the_tube_is_refused_naming_the_tube_and_the_pipe(
-        kind, run, volume):
-    # Raised by 1.5 tolerances, the pipe's wall leaves the tube along the rim in a sliver of the
-    # tube no wider than the tolerance: no point of it is clear of its sides.
+def test_a_pipe_on_an_elbows_end_disc_leaving_a_sliver_of_the_disc_is_refused_naming_the_two_discs(kind, run, volume):
+    # Raised by 1.5 tolerances, the pipe's end leaves a sliver of the elbow's end disc no wider
+    # than the tolerance: no point of it is clear of its sides, so which side it lies on is not
+    # known. The result is no sheet, and the common of the two overlaps (an interference), so the
+    # refusal is the pair's, not one of no thickness.
     m = norve.Model()
     a, b = ELBOW_PIPES[2][1](m, 1.5e-7)
     before = m.to_native()
-    with pytest.raises(norve.OpDegenerateError) as info:
+    with pytest.raises(norve.OpUnsupportedError) as info:
         run(m, a, b)
-    assert info.value.reason == "the result has no thickness"
-    tube_face, wall = m.faces(a)[0], m.faces(b)[0]
-    assert set(info.value.entities) == {tube_face, wall}
+    assert {info.value.a, info.value.b} == {m.faces(a)[0], m.faces(b)[0]}
+    assert (info.value.a_kind, info.value.b_kind) == ("plane surface", "plane surface")
     assert m.to_native() == before
+
+
+@pytest.mark.parametrize("how", ["along x", "along z"])
+def test_a_pipe_on_an_elbows_end_disc_moved_by_one_and_a_half_tolerances_is_refused_alike_by_every_kind(how):
+    # The sliver on one face and the touching on another are the same contact: which the split
+    # meets first is only the order of the operands, so every kind gives the same refusal.
+    refusals = set()
+    for kind, run, volume in KINDS:
+        m = norve.Model()
+        d = 1.5e-7 if how == "along x" else -1.5e-7
+        a, b = ELBOW_PIPES[1 if how == "along x" else 2][1](m, d)
+        with pytest.raises(norve.OpError) as info:
+            run(m, a, b)
+        refusals.add((type(info.value).__name__, getattr(info.value, "reason", None)))
+    assert refusals == {("OpDegenerateError", "the faces touch along a curve interior to both result faces")}
+
+
+def test_the_interference_of_a_pipe_leaving_a_sliver_of_the_elbows_end_disc_is_refused_not_a_touching():
+    # The two overlap by most of the pipe: the common's sliver must not read as a touching face.
+    m = norve.Model()
+    a, b = ELBOW_PIPES[2][1](m, 1.5e-7)
+    with pytest.raises(norve.OpUnsupportedError):
+        m.interference(a, b)

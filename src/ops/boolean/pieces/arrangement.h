@@ -224,8 +224,9 @@ private:
     std::expected<void, OpError> mark_touching(const Walks& walks, const Region& region,
                                                std::span<const geom::region::Polygon2> polygons,
                                                FacePiece& piece) const;
-    // The piece given its interior point; without one, the refusal of no thickness where the
-    // piece is thinner than a face holds, else the fault of a piece without one.
+    // The piece given its interior point; without one, where the piece is thinner than a face
+    // holds, the refusal of the face and another bounding it as without a closed form, else the
+    // fault of a piece without one.
     std::expected<FacePiece, OpError> placed(FacePiece piece, std::optional<platform::Vec2> uv) const;
 };
 

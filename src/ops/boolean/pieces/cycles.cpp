@@ -254,10 +254,15 @@ std::expected<FacePiece, OpError> Arrangement::placed(FacePiece piece, std::opti
     if (!uv) {
         // A sliver thinner than a face holds, with no point clear of its sides, is no fault of the
         // walk: its sides run within the tolerance of each other, and no point of it tells on
-        // which side of the other operand it lies. A face of no area there is what the result
-        // would have.
-        if (!piece.thin.empty())
-            return std::unexpected(OpError::Degenerate{InputReason{InputReason::NoThickness{}}, std::move(piece.thin)});
+        // which side of the other operand it lies. The rest of the result has its thickness, so
+        // this is not a result of none: the kernel cannot decide the face against the other face
+        // bounding the sliver, and refuses the pair as one without a closed form.
+        for (const topo::Shape& bound : piece.thin)
+            if (const auto* other = bound.id.get_if<topo::FaceId>(); other && *other != face)
+                if (const auto of = model.face(*other))
+                    if (const auto s = model.surface((*of)->surface))
+                        return std::unexpected(OpError::Unsupported{topo::Face{face, topo::Orientation::Forward},
+                                                                    surface.geom_kind(), bound, (*s)->geom_kind()});
         return std::unexpected(not_a_subdivision(SplitFault::PieceWithoutInterior{face}));
     }
     piece.uv = *uv;

@@ -98,7 +98,10 @@ std::expected<SplitFace, OpError> split_face_unseen(const topo::Model& model, co
 
 namespace {
 
+// Whether a face's split failure is its arrangement's: a fault of the subdivision, or a sliver of
+// it the split cannot decide against another face (refused as without a closed form).
 bool is_arrangement_fault(const OpError& e) {
+    if (e.get_if<OpError::Unsupported>()) return true;
     const auto* internal = e.get_if<OpError::Internal>();
     return internal && std::holds_alternative<Fault::Split>(internal->fault.value);
 }
@@ -134,12 +137,13 @@ std::expected<std::vector<SplitFace>, OpError> split_faces(
     // A face whose arrangement is no subdivision waits for the faces after it: the same touching
     // seen from another face may be what that face's split refuses, and which of the two comes
     // first is only the order of the operands. Any other error of a later face comes first; the
-    // first such fault stands when every other face splits.
+    // first such failure stands when every other face splits, a refusal before any fault.
     std::optional<OpError> broken;
     const auto waiting = [&](const topo::Face& face, math::Meter& own) -> std::expected<SplitFace, OpError> {
         auto made = split_one(face, own);
         if (made || !is_arrangement_fault(made.error())) return made;
-        if (!broken) broken = std::move(made).error();
+        if (!broken || (broken->get_if<OpError::Internal>() && made.error().get_if<OpError::Unsupported>()))
+            broken = std::move(made).error();
         return SplitFace{};
     };
     auto split = ops::pass(meter, faces, waiting);
