@@ -278,11 +278,12 @@ def test_a_pipe_on_an_elbows_end_disc_running_into_its_tube_gives_valid_solids(n
 # the surfaces are tangent along a curve"); the pipe lowered by the tolerance had its section end
 # at a node nothing else reached. Just past the tolerance the pair stays untraced: the refusal.
 # Moved by one to ten tolerances, the section's turning points crowd where it leaves the rim, too
-# close for the tracer to part (refused as the pair's), or the end disc keeps a sliver beside the
+# close for the tracer to part, or moved into the tube along x, its tube circles lie along the
+# pipe's wall beside more of the section (both refused as the pair's), or the end disc keeps a sliver beside the
 # pipe's end no wider than the tolerance, holding no point clear of its sides (refused as the pair
 # of the two discs, which the kernel cannot decide there).
 # Left out, still failing inside: d = ±1e-7 wider or along x, -1.5e-7 wider, ±1e-6 along z and
-# ±1e-7 to ±3e-7 along x.
+# ±1e-7, 2e-7 and 3e-7 along x.
 ELBOW_MOVES = (1e-8, 1e-9, 1e-10, -1e-10, -1e-9, -1e-8)
 ELBOW_AREA = math.pi * 0.8 ** 2
 ELBOW_PIPES = [
@@ -291,7 +292,7 @@ ELBOW_PIPES = [
      ELBOW_MOVES + (1e-6, 1e-7 + 1e-12, -1e-6, 3e-7, 2e-7, -2e-7, 1.5e-7)),
     ("the pipe moved by d along x",
      lambda m, d: (elbow(m, 3, 0.8, math.pi / 2), cylinder(m, (3 + d, 0, 0), (0, 1, 0), 0.8, 3)),
-     ELBOW_MOVES + (-1e-6,)),
+     ELBOW_MOVES + (-1e-6, -1.5e-7, -2e-7, -3e-7)),
     ("the pipe moved by d along z",
      lambda m, d: (elbow(m, 3, 0.8, math.pi / 2), cylinder(m, (3, 0, d), (0, 1, 0), 0.8, 3)),
      ELBOW_MOVES + (-1e-7, 1.5e-7)),

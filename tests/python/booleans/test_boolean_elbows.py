@@ -13,10 +13,10 @@ from test_boolean_contacts import ELBOW_PIPES, KINDS, assert_valid_or_refused, c
 # moved by d (made wider, moved along x or along z), the moves, and the volume the pipe shares
 # with the tube (the integral by the elbow tables of test_boolean_contacts.py).
 ELBOW_TUBES = [
-    (0.5, "along x", (-1e-6,), 1.20722519),
+    (0.5, "along x", (-1e-6, -1.5e-7, -3e-7), 1.20722519),
     (0.5, "along z", (1.5e-7,), 1.20722519),
     (1.2, "wider", (1e-6, 3e-7, -3e-7, 2e-7, -2e-7, 1e-7, -1e-7), 10.62754978),
-    (1.2, "along x", (-3e-7,), 10.62754978),
+    (1.2, "along x", (-3e-7, -2e-7, -1.5e-7), 10.62754978),
     (1.2, "along z", (1.5e-7,), 10.62754978),
 ]
 

@@ -17,12 +17,14 @@ namespace norve::ops::boolean::pave {
 namespace {
 
 // Whether a section fault is the tracer's undecided geometry rather than a fault of the kernel:
-// surfaces tangent along a curve it cannot follow within the tolerance, or turning points of the
+// surfaces tangent along a curve it cannot follow within the tolerance, turning points of the
 // section so close together (a section nearly tangent to the torus's meridians, as where two
 // surfaces run within a tolerance or two of each other along a circle) that the common-zero
-// search cannot part them into points.
+// search cannot part them into points, or tube circles of a torus lying along the other surface
+// within the tolerance beside more of the section, which the walk cannot join to them.
 bool undecided(geom::SectionFault fault) {
-    return fault == geom::SectionFault::TangentAlongCurve || fault == geom::SectionFault::IndistinctTurningPoints;
+    return fault == geom::SectionFault::TangentAlongCurve || fault == geom::SectionFault::IndistinctTurningPoints ||
+           fault == geom::SectionFault::TubeCirclesOnOther;
 }
 
 // A section's failure for the faces `a` and `b`. A section the tracer cannot decide is of a pair
