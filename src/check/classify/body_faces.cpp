@@ -18,10 +18,18 @@ std::expected<BodyFaces, topo::NotFound> BodyFaces::make(const topo::Model& mode
 void BodyFaces::discretise_faces() { domains_ = check::discretise_faces(*model_, closure_.faces); }
 
 std::expected<void, math::Interrupted> BodyFaces::discretise_faces(math::Meter& meter) {
+    return discretised(meter, true);
+}
+
+std::expected<void, math::Interrupted> BodyFaces::discretise_faces_polled(math::Meter& meter) {
+    return discretised(meter, false);
+}
+
+std::expected<void, math::Interrupted> BodyFaces::discretised(math::Meter& meter, bool ticked) {
     // Face by face, so that a stop falls between two faces; the same domains as made at once.
     domains_.clear();
     for (const topo::FaceId face : closure_.faces) {
-        if (auto ticked = meter.tick(); !ticked) return std::unexpected(ticked.error());
+        if (auto asked = ticked ? meter.tick() : meter.poll(); !asked) return std::unexpected(asked.error());
         if (domains_.contains(face)) continue;
         // A face of many holes is chorded loop by loop under the poll (uncharged); a face whose
         // domain cannot be built gets no entry, as `check::discretise_faces` gives it none.

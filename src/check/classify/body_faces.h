@@ -43,6 +43,9 @@ public:
     void discretise_faces();
     // The same, the meter ticked once per face; a stop leaves the domains made so far.
     std::expected<void, math::Interrupted> discretise_faces(math::Meter& meter);
+    // The same, asking the poll (uncharged) before each face instead of ticking: for the lumps of
+    // a boolean's result, whose steps are counted elsewhere.
+    std::expected<void, math::Interrupted> discretise_faces_polled(math::Meter& meter);
 
     // The signed volume `shell` encloses, used against its own orientation when `reversed`: the
     // faces' fluxes about the centre of the box of its vertices. None when an id below the shell
@@ -51,6 +54,9 @@ public:
     // Each shell with its volume, in the given order, its handle composed with the body's
     // orientation; or the first shell whose volume fails (later shells are not computed).
     std::expected<std::vector<ShellVolume>, topo::ShellId> shell_volumes(std::span<const topo::Shell> shells) const;
+    // The same, asking `meter`'s poll (uncharged) before each shell; the poll's stop ends it.
+    std::expected<std::expected<std::vector<ShellVolume>, topo::ShellId>, math::Interrupted> shell_volumes(
+        std::span<const topo::Shell> shells, math::Meter& meter) const;
 
     // How the solid's shells nest: the volume faults; for two or more shells, the contact test
     // over the face pairs of every two shells, then one point of each shell classified against
@@ -84,6 +90,12 @@ public:
 private:
     BodyFaces(const topo::Model& model, topo::Body body, topo::Closure closure);
 
+    // The domains made face by face, each face's preceded by a tick or, unless `ticked`, by a poll.
+    std::expected<void, math::Interrupted> discretised(math::Meter& meter, bool ticked);
+    // Per shell, the union of its faces' boxes (from the domains); none when the shell does not
+    // resolve or has no face, or a face has no domain, no box or one with a NaN corner.
+    std::vector<std::optional<math::Aabb>> shell_boxes(std::span<const ShellVolume> shells) const;
+
     // The face meeting of coincident surfaces: whether a grid point inside one face's domain lies
     // within `tol` of the other face's surface, its foot inside that face's domain, from a towards
     // b, then b towards a; for faces of two shells, a point on a domain's boundary counts as in.
@@ -95,6 +107,8 @@ private:
                                                           math::Meter& meter) const;
     // Entry (l, m): the point of shell l lies inside shell m. A shell without a point, or whose
     // point some other shell cannot classify, gets a `NoRay` entry and keeps its row unfinished.
+    // Only the shells whose box holds the point (or that have no box) are asked: a point outside
+    // a shell's box lies outside it.
     std::expected<InsideMatrix, math::Interrupted> shell_insides(std::span<const ShellVolume> shells,
                                                                  std::vector<Unchecked>& unchecked,
                                                                  math::Meter& meter) const;

@@ -16,6 +16,7 @@
 #include "math/precision.h"
 #include "math/tolerance.h"
 #include "platform/ieee.h"
+#include "platform/try.h"
 
 namespace norve::check {
 namespace {
@@ -232,7 +233,13 @@ std::vector<math::BoxPair> meeting_candidates(std::span<const topo::FaceId> a, s
 
 std::vector<ShellFacePair> meeting_candidates_across(std::span<const std::vector<topo::FaceId>> shells,
                                                      const FaceBoxes& boxes) {
-    if (boxes.empty()) return {};
+    math::Meter unpolled;
+    return *meeting_candidates_across(shells, boxes, unpolled);
+}
+
+std::expected<std::vector<ShellFacePair>, math::Interrupted> meeting_candidates_across(
+    std::span<const std::vector<topo::FaceId>> shells, const FaceBoxes& boxes, math::Meter& meter) {
+    if (boxes.empty()) return std::vector<ShellFacePair>{};
     std::vector<Split> splits;
     splits.reserve(shells.size());
     for (const std::vector<topo::FaceId>& faces : shells) splits.push_back(split(faces, boxes));
@@ -241,7 +248,8 @@ std::vector<ShellFacePair> meeting_candidates_across(std::span<const std::vector
     for (Split& s : splits) boxed.push_back(std::move(s.boxes));
     std::vector<ShellFacePair> pairs;
     // The search gives each meeting once per order of its two shells: the first order is kept.
-    for (const math::GroupBoxPair& g : math::intersecting_pairs_across_groups(boxed, boxed))
+    const std::vector<math::GroupBoxPair> found = NORVE_TRY(math::intersecting_pairs_across_groups(boxed, boxed, meter));
+    for (const math::GroupBoxPair& g : found)
         if (g.a < g.b) pairs.push_back({g.a, g.b, splits[g.a].boxed[g.i], splits[g.b].boxed[g.j]});
     // A face without a box is a candidate with every boxed face of every other shell.
     for (std::size_t a = 0; a < shells.size(); ++a)

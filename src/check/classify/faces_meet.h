@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 #include "geom/error.h"
 #include "math/boxes/aabb.h"
 #include "math/boxes/aabb_pairs.h"
+#include "math/control.h"
 #include "topo/id.h"
 
 // Whether two faces meet away from what they share: the answer of `BodyFaces::faces_meet`
@@ -86,5 +88,9 @@ struct ShellFacePair {
 // one search over all their faces instead of one per pair of shells (a body of hundreds of lumps).
 std::vector<ShellFacePair> meeting_candidates_across(std::span<const std::vector<topo::FaceId>> shells,
                                                      const FaceBoxes& boxes);
+// The same, asking `meter`'s poll (uncharged) as the box search goes (every few thousand nodes
+// and box tests); the poll's stop ends it as that interruption.
+std::expected<std::vector<ShellFacePair>, math::Interrupted> meeting_candidates_across(
+    std::span<const std::vector<topo::FaceId>> shells, const FaceBoxes& boxes, math::Meter& meter);
 
 }  // namespace norve::check

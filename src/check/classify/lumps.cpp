@@ -24,10 +24,11 @@ std::expected<std::expected<std::vector<Lump>, LumpError>, math::Interrupted> lu
     if (!record) return Found(std::unexpected(LumpError(record.error())));
     if ((*record)->kind != topo::record::BodyKind::Solid)
         return Found(std::unexpected(LumpError(LumpError::NotSolid{body.id, (*record)->kind})));
-    auto volumes = faces.shell_volumes((*record)->shells);
+    NORVE_TRY(meter.poll());
+    auto volumes = NORVE_TRY(faces.shell_volumes((*record)->shells, meter));
     if (!volumes) return Found(std::unexpected(LumpError(LumpError::Volume{body.id, volumes.error()})));
-    // Only the contact test reads the face domains, and a single shell needs none.
-    if (volumes->size() > 1) faces.discretise_faces();
+    // Only the contact test and the box search read the face domains, and a single shell needs none.
+    if (volumes->size() > 1) NORVE_TRY(faces.discretise_faces_polled(meter));
     Nesting nesting = NORVE_TRY(faces.nesting(*volumes, meter));
     if (!nesting.faults.empty())
         return Found(std::unexpected(LumpError(LumpError::NoNest{body.id, std::move(nesting.faults.front())})));

@@ -17,7 +17,8 @@ namespace norve::check {
 // not be decided (every open question). Reads the model and never writes it.
 std::expected<std::vector<Lump>, LumpError> lumps(const topo::Model& model, topo::Body body);
 
-// The same under `meter`'s poll (uncharged), asked as the shells are nested (BodyFaces::nesting):
+// The same under `meter`'s poll (uncharged), asked once the faces are gathered, before each
+// shell's volume, before each face's domain and as the shells are nested (BodyFaces::nesting):
 // the lumps or their refusal, or the poll's stop.
 std::expected<std::expected<std::vector<Lump>, LumpError>, math::Interrupted> lumps(const topo::Model& model,
                                                                                    topo::Body body,

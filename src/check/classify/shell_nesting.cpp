@@ -1,10 +1,14 @@
 // check/classify/shell_nesting.cpp: how a solid's shells nest: the contact test between shells,
 // the classification of one point of each shell against the others, then the containers.
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <vector>
 #include <utility>
 
 #include "check/classify/body_faces.h"
 #include "check/classify/classifier.h"
+#include "math/boxes/aabb_pairs.h"
 #include "platform/try.h"
 
 namespace norve::check {
@@ -42,7 +46,8 @@ std::expected<void, math::Interrupted> BodyFaces::shell_contacts(std::span<const
     for (std::size_t i = 0; i < shells.size(); ++i)
         if (auto shell = model_->shell(shells[i].shell.id)) faces[i] = distinct_faces(**shell);
     // One search over every shell's faces; the poll is still asked before each shell's row.
-    const std::vector<ShellFacePair> candidates = meeting_candidates_across(faces, boxes);
+    NORVE_TRY(meter.poll());
+    const std::vector<ShellFacePair> candidates = NORVE_TRY(meeting_candidates_across(faces, boxes, meter));
     std::size_t k = 0;
     for (std::size_t i = 0; i < shells.size(); ++i) {
         NORVE_TRY(meter.poll());
@@ -62,28 +67,103 @@ std::expected<void, math::Interrupted> BodyFaces::shell_contacts(std::span<const
     return {};
 }
 
+std::vector<std::optional<math::Aabb>> BodyFaces::shell_boxes(std::span<const ShellVolume> shells) const {
+    std::vector<std::optional<math::Aabb>> out(shells.size());
+    for (std::size_t i = 0; i < shells.size(); ++i) {
+        auto shell = model_->shell(shells[i].shell.id);
+        if (!shell || (*shell)->faces.empty()) continue;
+        std::optional<math::Aabb> box;
+        bool whole = true;
+        for (const topo::Face& use : (*shell)->faces) {
+            const auto domain = domains_.find(use.id);
+            const std::optional<math::Aabb>* face_box = domain == domains_.end() ? nullptr : &domain->second.bounds();
+            // A box with a NaN corner holds nothing for sure, and a union would hide it.
+            const auto ordered = [](const math::Aabb& b) {
+                return b.min.x <= b.max.x && b.min.y <= b.max.y && b.min.z <= b.max.z;
+            };
+            if (face_box == nullptr || !face_box->has_value() || !ordered(**face_box)) {
+                whole = false;
+                break;
+            }
+            box = box ? box->united(**face_box) : **face_box;
+        }
+        if (whole) out[i] = box;
+    }
+    return out;
+}
+
+namespace {
+
+// Per point, in ascending order, the shells other than its own that may hold it: those whose box
+// holds it (touching counts) and those without a box; every other shell for a point that is not
+// finite, which no box search places.
+std::vector<std::vector<std::size_t>> shells_around(std::span<const std::optional<platform::Vec3>> points,
+                                                    std::span<const std::optional<math::Aabb>> boxes) {
+    const std::size_t n = points.size();
+    std::vector<math::Aabb> at, boxed;
+    std::vector<std::size_t> at_shell, boxed_shell, unboxed;
+    for (std::size_t l = 0; l < n; ++l)
+        if (points[l] && points[l]->is_finite()) {
+            at.push_back({*points[l], *points[l]});
+            at_shell.push_back(l);
+        }
+    for (std::size_t m = 0; m < n; ++m) {
+        if (boxes[m]) {
+            boxed.push_back(*boxes[m]);
+            boxed_shell.push_back(m);
+        } else {
+            unboxed.push_back(m);
+        }
+    }
+    std::vector<std::vector<std::size_t>> out(n);
+    for (const auto& [i, j] : math::intersecting_pairs(at, boxed)) out[at_shell[i]].push_back(boxed_shell[j]);
+    for (std::size_t l = 0; l < n; ++l) {
+        std::vector<std::size_t>& row = out[l];
+        if (points[l] && !points[l]->is_finite()) {
+            row.clear();
+            for (std::size_t m = 0; m < n; ++m) row.push_back(m);
+        } else {
+            const std::size_t found = row.size();
+            row.insert(row.end(), unboxed.begin(), unboxed.end());
+            std::inplace_merge(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(found), row.end());
+        }
+        std::erase(row, l);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::expected<InsideMatrix, math::Interrupted> BodyFaces::shell_insides(std::span<const ShellVolume> shells,
                                                                         std::vector<Unchecked>& unchecked,
                                                                         math::Meter& meter) const {
     const std::size_t n = shells.size();
-    std::vector<std::optional<Classifier>> classifiers;
-    classifiers.reserve(n);
-    for (const ShellVolume& s : shells) classifiers.push_back(shell_classifier(s.shell.id));
+    std::vector<std::optional<platform::Vec3>> points;
+    points.reserve(n);
+    for (const ShellVolume& s : shells) points.push_back(shell_point(s.shell.id));
+    NORVE_TRY(meter.poll());
+    const std::vector<std::vector<std::size_t>> around = shells_around(points, shell_boxes(shells));
+    // A shell's classifier is built when a point first needs it: most shells of a fuse of many
+    // scattered solids hold no other shell's point.
+    std::vector<std::optional<Classifier>> classifiers(n);
+    std::vector<bool> built(n, false);
     InsideMatrix inside(n);
     for (std::size_t l = 0; l < n; ++l) {
         NORVE_TRY(meter.poll());
         const topo::ShellId id = shells[l].shell.id;
-        const std::optional<platform::Vec3> point = shell_point(id);
-        if (!point) {
+        if (!points[l]) {
             unchecked.push_back(Unchecked::NoRay{body_.id, id});
             continue;
         }
-        for (std::size_t m = 0; m < n; ++m) {
-            if (m == l) continue;
+        for (const std::size_t m : around[l]) {
+            if (!built[m]) {
+                classifiers[m] = shell_classifier(shells[m].shell.id);
+                built[m] = true;
+            }
             // A classification error only leaves the question open.
             std::optional<Cast> verdict;
             if (classifiers[m])
-                if (auto cast = classifiers[m]->cast(*point, true); cast && *cast != Cast::Undecided) verdict = *cast;
+                if (auto cast = classifiers[m]->cast(*points[l], true); cast && *cast != Cast::Undecided) verdict = *cast;
             if (!verdict) {
                 unchecked.push_back(Unchecked::NoRay{body_.id, id});
                 break;

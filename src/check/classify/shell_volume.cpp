@@ -2,6 +2,7 @@
 // over its faces.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "check/classify/body_faces.h"
 #include "check/classify/flux.h"
@@ -126,15 +127,23 @@ std::optional<double> BodyFaces::shell_volume(topo::ShellId id, bool reversed) c
 
 std::expected<std::vector<ShellVolume>, topo::ShellId> BodyFaces::shell_volumes(
     std::span<const topo::Shell> shells) const {
+    math::Meter unpolled;
+    return *shell_volumes(shells, unpolled);
+}
+
+std::expected<std::expected<std::vector<ShellVolume>, topo::ShellId>, math::Interrupted> BodyFaces::shell_volumes(
+    std::span<const topo::Shell> shells, math::Meter& meter) const {
+    using Found = std::expected<std::vector<ShellVolume>, topo::ShellId>;
     std::vector<ShellVolume> out;
     out.reserve(shells.size());
     for (const topo::Shell& s : shells) {
+        if (auto asked = meter.poll(); !asked) return std::unexpected(asked.error());
         const bool reversed = s.orientation != body_.orientation;
         const std::optional<double> volume = shell_volume(s.id, reversed);
-        if (!volume) return std::unexpected(s.id);
+        if (!volume) return Found(std::unexpected(s.id));
         out.push_back({{s.id, topo::compose(s.orientation, body_.orientation)}, *volume});
     }
-    return out;
+    return Found(std::move(out));
 }
 
 }  // namespace norve::check

@@ -2,6 +2,7 @@
 #include "ops/boolean/near_coincident.h"
 
 #include <cmath>
+#include <cstddef>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -42,7 +43,17 @@ std::vector<double> measured_along(const geom::Curve& curve) {
 
 std::optional<std::array<topo::FaceId, 2>> nearly_coincident(const topo::Model& model,
                                                               std::span<const FacePair> pairs) {
-    for (const FacePair& pair : pairs) {
+    math::Meter unpolled;
+    return *nearly_coincident(model, pairs, unpolled);
+}
+
+std::expected<std::optional<std::array<topo::FaceId, 2>>, math::Interrupted> nearly_coincident(
+    const topo::Model& model, std::span<const FacePair> pairs, math::Meter& meter) {
+    using Found = std::optional<std::array<topo::FaceId, 2>>;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (k % 4096 == 0)
+            if (auto asked = meter.poll(); !asked) return std::unexpected(asked.error());
+        const FacePair& pair = pairs[k];
         const auto fa = model.face(pair.faces[0]);
         const auto fb = model.face(pair.faces[1]);
         if (!fa || !fb) continue;
@@ -65,7 +76,7 @@ std::optional<std::array<topo::FaceId, 2>> nearly_coincident(const topo::Model& 
             (*sa)->kind() != geom::SurfaceKind::Nurbs && (*sb)->kind() != geom::SurfaceKind::Nurbs) {
             const auto sine = apart((*sa)->point(0.0, 0.0));
             if (sine && *sine > model.precision().angular_tolerance && *sine < kNearlyTangentCrossing)
-                return pair.faces;
+                return Found(pair.faces);
             continue;
         }
         const auto* section = pair.intersection.get_if<geom::SurfaceIntersection::Curves>();
@@ -73,18 +84,18 @@ std::optional<std::array<topo::FaceId, 2>> nearly_coincident(const topo::Model& 
         for (const geom::MeetCurve& c : section->curves) {
             if (c.kind == geom::MeetKind::Crossing) {
                 const auto sine = apart(c.curve.point(measured_at(c.curve)));
-                if (sine && *sine < kNearlyTangentCrossing) return pair.faces;
+                if (sine && *sine < kNearlyTangentCrossing) return Found(pair.faces);
                 continue;
             }
             // Surfaces taken as tangent along a curve that turn apart along it by more than the
             // angular tolerance: they cross beside it, as nearly tangent as they are turned.
             for (const double t : measured_along(c.curve)) {
                 const auto sine = apart(c.curve.point(t));
-                if (sine && *sine > model.precision().angular_tolerance) return pair.faces;
+                if (sine && *sine > model.precision().angular_tolerance) return Found(pair.faces);
             }
         }
     }
-    return std::nullopt;
+    return Found(std::nullopt);
 }
 
 OpError too_nearly_coincident(const topo::Model& model, const std::array<topo::FaceId, 2>& faces) {

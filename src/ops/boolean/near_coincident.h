@@ -1,9 +1,11 @@
 // ops/boolean/near_coincident.h: face pairs whose surfaces cross too nearly tangent to decide.
 #pragma once
 #include <array>
+#include <expected>
 #include <optional>
 #include <span>
 
+#include "math/control.h"
 #include "ops/boolean/interferences.h"
 #include "ops/op_error.h"
 #include "topo/model.h"
@@ -23,6 +25,10 @@ inline constexpr double kNearlyTangentCrossing = 1e-4;
 // than the angular tolerance at one of its quarters (a line: its origin); none when no pair does.
 std::optional<std::array<topo::FaceId, 2>> nearly_coincident(const topo::Model& model,
                                                               std::span<const FacePair> pairs);
+// The same, asking `meter`'s poll (uncharged) every 4,096 pairs: thousands of operands pair
+// tens of thousands of faces. The poll's stop ends it as that interruption.
+std::expected<std::optional<std::array<topo::FaceId, 2>>, math::Interrupted> nearly_coincident(
+    const topo::Model& model, std::span<const FacePair> pairs, math::Meter& meter);
 
 // "no closed form for {} ({}) against {} ({})": the two faces, forward, with their surfaces' kinds.
 OpError too_nearly_coincident(const topo::Model& model, const std::array<topo::FaceId, 2>& faces);

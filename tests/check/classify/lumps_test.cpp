@@ -65,6 +65,43 @@ TEST(Lumps, ShellsThatNestGiveOneLumpPerOuterShell) {
               turned.id.text() + ": the shells do not nest: void " + block.id.text() + " is inside no shell");
 }
 
+// A shell's point is classified only against the shells whose box holds it: every other shell
+// is outside. The answers stand for shells scattered apart, nested, and in the corner of a
+// drum's box but outside the drum.
+TEST(Lumps, ShellsFarFromAPointOrWhoseBoxOnlyHoldsItLeaveItOutside) {
+    topo::Model model;
+    std::vector<topo::Shell> blocks, cavities;
+    for (int i = 0; i < 4; ++i) {
+        const double x = 10.0 * i;
+        blocks.push_back(box_shell(model, {x, 0, 0}, {x + 4, 4, 4}));
+        cavities.push_back(box_shell(model, {x + 1, 1, 1}, {x + 3, 3, 3}, true));
+    }
+    const topo::Shell island = box_shell(model, {21.5, 1.5, 1.5}, {22.5, 2.5, 2.5});
+    const topo::Shell drum = cylinder_shell(model, {5, 5, 14}, 1.0, 2.0, false);
+    const topo::Shell corner = box_shell(model, {4.01, 4.01, 14.01}, {4.05, 4.05, 14.05});
+    struct Case {
+        const char* name;
+        std::vector<topo::Shell> shells;
+        std::vector<Lump> lumps;
+    };
+    const Case cases[] = {
+        {"blocks with cavities, an island in one, listed shuffled",
+         {cavities[2], blocks[3], island, blocks[0], cavities[0], blocks[2], cavities[3], blocks[1], cavities[1]},
+         {{blocks[3], {cavities[3]}},
+          {island, {}},
+          {blocks[0], {cavities[0]}},
+          {blocks[2], {cavities[2]}},
+          {blocks[1], {cavities[1]}}}},
+        {"a block in the corner of a drum's box", {drum, corner}, {{drum, {}}, {corner, {}}}},
+        {"the same, the block first", {corner, drum}, {{corner, {}}, {drum, {}}}},
+    };
+    for (const Case& c : cases) {
+        const auto got = lumps(model, solid_of(model, c.shells));
+        ASSERT_TRUE(got.has_value()) << c.name << ": " << message_of(got);
+        EXPECT_EQ(*got, c.lumps) << c.name;
+    }
+}
+
 TEST(Lumps, ShellsThatDoNotNestGiveTheFirstFault) {
     using F = ShellNestingFault;
     topo::Model model;

@@ -2,6 +2,10 @@
 #include "ops/boolean/assemble/assembly.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 #include "platform/fault.h"
 #include "platform/try.h"
@@ -25,26 +29,94 @@ math::Interval piece_range(double t0, double t1) {
     return *range;
 }
 
+// Which operand first lists each operand vertex, from the operands' ascending vertex lists. An
+// operand's vertices are mostly made together, so its list comes down to a few runs of
+// consecutive slots of one generation; the runs of all operands, sorted, answer each vertex by
+// one binary search. Should two operands' runs overlap (operands that share vertices), each list
+// is searched in turn, first to last, as the runs could not tell which operand comes first.
+class VertexOperands {
+public:
+    // The poll, when given, is asked (uncharged) once per operand: thousands of operands list
+    // hundreds of thousands of vertices.
+    static std::expected<VertexOperands, OpError> of(std::span<const std::vector<topo::VertexId>> lists,
+                                                     math::Meter* meter) {
+        VertexOperands out;
+        out.lists_ = lists;
+        for (std::size_t op = 0; op < lists.size(); ++op) {
+            if (meter != nullptr) NORVE_TRY(meter->poll());
+            const std::vector<topo::VertexId>& list = lists[op];
+            for (std::size_t k = 0; k < list.size();) {
+                Run run{list[k].generation, list[k].index, list[k].index, op};
+                for (++k; k < list.size() && list[k].generation == run.generation && list[k].index == run.last + 1; ++k)
+                    run.last = list[k].index;
+                out.runs_.push_back(run);
+            }
+        }
+        std::sort(out.runs_.begin(), out.runs_.end(), [](const Run& a, const Run& b) {
+            return std::pair(a.generation, a.first) < std::pair(b.generation, b.first);
+        });
+        for (std::size_t k = 1; k < out.runs_.size() && !out.overlapping_; ++k)
+            out.overlapping_ = out.runs_[k].generation == out.runs_[k - 1].generation &&
+                               out.runs_[k].first <= out.runs_[k - 1].last;
+        return out;
+    }
+
+    // The first operand whose list holds `v`, or none.
+    std::optional<std::size_t> operand(topo::VertexId v) const {
+        if (overlapping_) {
+            for (std::size_t op = 0; op < lists_.size(); ++op)
+                if (std::binary_search(lists_[op].begin(), lists_[op].end(), v)) return op;
+            return std::nullopt;
+        }
+        auto after = std::upper_bound(runs_.begin(), runs_.end(), std::pair(v.generation, v.index),
+                                      [](const std::pair<std::uint32_t, std::uint32_t>& key, const Run& run) {
+                                          return key < std::pair(run.generation, run.first);
+                                      });
+        if (after == runs_.begin()) return std::nullopt;
+        const Run& run = *std::prev(after);
+        if (run.generation != v.generation || v.index > run.last) return std::nullopt;
+        return run.operand;
+    }
+
+private:
+    // Slots first..last of one generation, every one in the operand's list.
+    struct Run {
+        std::uint32_t generation = 0, first = 0, last = 0;
+        std::size_t operand = 0;
+    };
+
+    std::span<const std::vector<topo::VertexId>> lists_;
+    std::vector<Run> runs_;
+    bool overlapping_ = false;
+};
+
 // Everything one call builds up, in the order of its steps.
 class Assembler {
 public:
-    Assembler(const topo::Model& model, const AssemblyInput& in) : model_(model), in_(in) {}
+    Assembler(const topo::Model& model, const AssemblyInput& in, math::Meter* meter)
+        : model_(model), in_(in), meter_(meter) {}
 
     // The result edges every kept piece uses, and their end vertices.
-    void collect() {
-        for (const Kept& piece : in_.pieces)
-            for (const auto& loop : piece.loops)
+    std::expected<void, OpError> collect() {
+        for (std::size_t k = 0; k < in_.pieces.size(); ++k) {
+            if (k % 256 == 0) NORVE_TRY(poll());
+            for (const auto& loop : in_.pieces[k].loops)
                 for (const PieceUse& use : loop) used_edges_.insert(use.eref);
+        }
+        std::size_t k = 0;
         for (const ERef& eref : used_edges_) {
+            if (k++ % 4096 == 0) NORVE_TRY(poll());
             const auto [start, end] = ends(eref);
             used_vertices_.insert(start);
             used_vertices_.insert(end);
         }
+        return {};
     }
 
     // New vertices first, by number, then operand vertices, by id.
     std::expected<void, OpError> vertices() {
         const std::map<topo::VertexId, double>& raised = in_.raised_vertices;
+        const VertexOperands operands = NORVE_TRY(VertexOperands::of(in_.operand_vertices, meter_));
         auto operand_end = std::find_if(used_vertices_.begin(), used_vertices_.end(),
                                         [](const VRef& v) { return std::holds_alternative<VRef::Paving>(v.value); });
         for (auto it = operand_end; it != used_vertices_.end(); ++it) {
@@ -56,7 +128,7 @@ public:
         for (auto it = used_vertices_.begin(); it != operand_end; ++it) {
             const topo::VertexId v = std::get<VRef::Operand>(it->value).vertex;
             auto tolerance = raised.find(v);
-            if (tolerance == raised.end() && !reversed_of_vertex(v)) {
+            if (tolerance == raised.end() && !reversed_of(operands, v)) {
                 vertex_keys_.emplace(*it, topo::VertexKey::Kept{v});
                 out_.kept_vertices.insert(v);
                 continue;
@@ -73,6 +145,7 @@ public:
         const std::map<ERef, double>& raised = in_.raised_edges;
         if (edges.size() > in_.reversed.size()) throw InternalFault("an operand's edges have no reversed flag");
         for (std::size_t op = 0; op < edges.size(); ++op) {
+            NORVE_TRY(poll());
             for (topo::EdgeId e : edges[op]) {
                 if (!in_.reversed[op] && !in_.changed_edges.contains(e)) {
                     const ERef first = ERef::operand(e, 0);
@@ -119,6 +192,7 @@ public:
         const std::span<const Kept> pieces = in_.pieces;
         out_.assembly.shells.reserve(in_.shells.size());
         for (const std::vector<std::size_t>& shell : in_.shells) {
+            NORVE_TRY(poll());
             std::vector<topo::FaceSpec>& specs = out_.assembly.shells.emplace_back();
             specs.reserve(shell.size());
             for (std::size_t index : shell) {
@@ -133,6 +207,12 @@ public:
     PieceAssembly take() && { return std::move(out_); }
 
 private:
+    // The caller's poll (uncharged), when there is one.
+    std::expected<void, OpError> poll() {
+        if (meter_ != nullptr) NORVE_TRY(meter_->poll());
+        return {};
+    }
+
     std::pair<VRef, VRef> ends(const ERef& eref) const {
         if (const auto* piece = std::get_if<ERef::Operand>(&eref.value)) {
             const SubEdge& sub = sub_edge(*piece);
@@ -154,17 +234,9 @@ private:
         return at(in_.section_vertices, i, "a section edge's vertex has no result vertex");
     }
 
-    // A vertex of the first operand that lists it, or of the last when none does.
-    bool reversed_of_vertex(topo::VertexId v) const {
-        const std::span<const std::vector<topo::VertexId>> operand_vertices = in_.operand_vertices;
-        std::size_t op = operand_vertices.size();
-        for (std::size_t i = 0; i < operand_vertices.size(); ++i) {
-            if (std::binary_search(operand_vertices[i].begin(), operand_vertices[i].end(), v)) {
-                op = i;
-                break;
-            }
-        }
-        if (op == operand_vertices.size()) op = in_.reversed.size() - 1;
+    // A vertex of its operand, or of the last when no operand lists it.
+    bool reversed_of(const VertexOperands& operands, topo::VertexId v) const {
+        const std::size_t op = operands.operand(v).value_or(in_.reversed.size() - 1);
         if (op >= in_.reversed.size()) throw InternalFault("an operand vertex's operand has no reversed flag");
         return in_.reversed[op];
     }
@@ -210,6 +282,7 @@ private:
 
     const topo::Model& model_;
     const AssemblyInput& in_;
+    math::Meter* meter_;
 
     std::set<ERef> used_edges_;
     std::set<VRef> used_vertices_;
@@ -220,9 +293,10 @@ private:
 
 }  // namespace
 
-std::expected<PieceAssembly, OpError> assembly(const topo::Model& model, const AssemblyInput& in) {
-    Assembler assembler(model, in);
-    assembler.collect();
+std::expected<PieceAssembly, OpError> assembly(const topo::Model& model, const AssemblyInput& in,
+                                               math::Meter* meter) {
+    Assembler assembler(model, in, meter);
+    NORVE_TRY(assembler.collect());
     NORVE_TRY(assembler.vertices());
     NORVE_TRY(assembler.operand_edges());
     assembler.section_edges();

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "math/control.h"
 #include "ops/boolean/assemble/kept.h"
 #include "ops/boolean/interferences.h"
 #include "ops/boolean/refs.h"
@@ -55,7 +56,11 @@ struct AssemblyInput {
 // `reversed` operand, a raised vertex and every piece of a changed edge get new specs; other used
 // operand vertices and edges are kept. Reads the model only.
 // A vertex, edge or face that does not resolve is `OpError::Unresolved`; a used reference without
-// the record the steps read is a broken invariant.
-std::expected<PieceAssembly, OpError> assembly(const topo::Model& model, const AssemblyInput& in);
+// the record the steps read is a broken invariant. With a `meter`, its poll is asked (uncharged)
+// as the used edges are gathered (every 256 pieces, then every 4,096 edges), once per operand as its
+// vertices are filed and again as its edges are described, and once per shell: thousands of
+// operands make tens of thousands of pieces. A stop is returned as it is.
+std::expected<PieceAssembly, OpError> assembly(const topo::Model& model, const AssemblyInput& in,
+                                               math::Meter* meter = nullptr);
 
 }  // namespace norve::ops::boolean::assemble

@@ -43,14 +43,14 @@ struct Result {
 std::expected<Result, OpError> build_result(const SelectionSetup& setup, const Realised& realised,
                                             const Selected& selected, math::Meter& meter) {
     Result out;
-    out.shells = NORVE_TRY(shells(setup, realised, selected));
+    out.shells = NORVE_TRY(shells(setup, realised, selected, &meter));
     NORVE_TRY(meter.poll());
     if (out.shells.size() >= 2) out.shells = NORVE_TRY(lump_order(setup, realised, selected, std::move(out.shells), meter));
     NORVE_TRY(meter.poll());
-    out.described = NORVE_TRY(assembly(setup, realised, selected, out.shells));
+    out.described = NORVE_TRY(assembly(setup, realised, selected, out.shells, &meter));
     NORVE_TRY(meter.poll());
     BuiltBody made =
-        NORVE_TRY(build_body(setup.model, std::move(out.described.assembly), setup.precision.default_tolerance));
+        NORVE_TRY(build_body(setup.model, std::move(out.described.assembly), setup.precision.default_tolerance, &meter));
     out.vertices = built_vertices(made.slots.vertices, out.described.vertex_refs, made.built);
     out.edges = built_edges(made.slots.edges, out.described.edge_refs, made.built);
     out.faces = built_faces(made.slots.faces, out.shells, made.built);
@@ -146,7 +146,7 @@ std::expected<std::vector<Witnessed>, OpError> boolean_each_witnessed(topo::Mode
                                                                       std::span<const Selection> selections,
                                                                       math::Meter& meter, PavedDomains* paved) {
     const Operands data = NORVE_TRY(operands(model, paving, &meter));
-    const std::optional<std::array<topo::FaceId, 2>> near = nearly_coincident(model, paving.pairs);
+    const std::optional<std::array<topo::FaceId, 2>> near = NORVE_TRY(nearly_coincident(model, paving.pairs, meter));
     return model.transaction([&](topo::Model& m) -> std::expected<std::vector<Witnessed>, OpError> {
         std::vector<Witnessed> out;
         out.reserve(selections.size());

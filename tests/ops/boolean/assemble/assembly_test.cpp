@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "check/check.h"
@@ -179,6 +180,41 @@ TEST(PieceAssembly, RebuildsRaisedAndOrphanVertices) {
     EXPECT_TRUE(made.kept_vertices.empty());
     EXPECT_EQ(made.vertex_refs.size(), 10u);
     EXPECT_EQ(made.vertex_refs[2], VRef::operand(in.operands[0].vertices[0]));
+}
+
+// A used operand vertex is the first operand's that lists it, or the last operand's when none
+// does, however the lists' ids run: in one run of slots, with gaps, listed by several operands,
+// or under another generation than the model's.
+TEST(PieceAssembly, AVertexIsTheFirstOperandsThatListsIt) {
+    topo::Model model;
+    testing::PieceInputs in = testing::cavity_cut(model);
+    const std::vector<topo::VertexId> target = in.operands[0].vertices, tool = in.operands[1].vertices;
+    std::vector<topo::VertexId> both = target;
+    both.insert(both.end(), tool.begin(), tool.end());
+    std::sort(both.begin(), both.end());
+    const std::vector<topo::VertexId> alternate = {target[0], target[2], target[4], target[6]};
+    std::vector<topo::VertexId> stale = target;
+    for (topo::VertexId& v : stale) ++v.generation;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<topo::VertexId>> lists;
+        std::vector<topo::VertexId> kept;
+    };
+    const Case cases[] = {
+        {"each operand its own", {target, tool}, target},
+        {"the lists swapped", {tool, target}, tool},
+        {"every vertex listed by both", {both, both}, both},
+        {"the tool's listed first, the target's only by the tool", {tool, both}, tool},
+        {"every other vertex of the target", {alternate, tool}, alternate},
+        {"the target's under a later generation", {stale, tool}, {}},
+        {"both boxes' by the first operand", {both, {}}, both},
+    };
+    for (const Case& c : cases) {
+        in.vertices = c.lists;
+        const PieceAssembly made = ok(in.run(model));
+        EXPECT_EQ(made.kept_vertices, as_set(c.kept)) << c.name;
+        EXPECT_EQ(made.vertex_refs.size(), both.size() - c.kept.size()) << c.name;
+    }
 }
 
 // A cone's apex is a degenerate edge; as a cut's tool the cone is rebuilt, the apex edge too: a

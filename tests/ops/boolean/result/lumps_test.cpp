@@ -1,5 +1,6 @@
 // tests/ops/boolean/result/lumps_test.cpp
 #include "ops/boolean/result/shells/lumps.h"
+#include "ops/boolean/result/shells/shells.h"
 
 #include <gtest/gtest.h>
 
@@ -184,27 +185,102 @@ TEST(LumpOrder, AShellTheBuilderRefusesFailsTheOrderingAndLeavesTheModel) {
     EXPECT_EQ(c.model.lengths(), before);
 }
 
-// The nesting takes every two shells, so it asks the poll (uncharged) before each shell's row of
-// the contact test and of the classification: two asks per shell. A stop at any of them ends the
-// ordering as that interruption, asking no more, with the model as it was.
+// Each ask of the poll `asked` counts; the one numbered `stop_at` says stop.
+struct Asks {
+    std::uint64_t asked = 0, stop_at = 0;
+    bool operator()() { return ++asked == stop_at; }
+};
+
+// Runs `call` once with a poll that never stops, checking that it asks `want` times and charges
+// no step; then once stopping at each ask, checking that it ends as that interruption, asks no
+// more and leaves the model as it was.
+template <class Call>
+void expect_stops_at_each_ask(topo::Model& model, std::uint64_t want, const Call& call) {
+    const topo::Lengths before = model.lengths();
+    Asks counting;
+    math::Meter never(std::nullopt, math::Poll(counting));
+    const auto done = call(never);
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_EQ(never.count(), 0u);
+    EXPECT_EQ(counting.asked, want);
+    for (std::uint64_t k = 1; k <= want; ++k) {
+        Asks stopping{0, k};
+        math::Meter meter(std::nullopt, math::Poll(stopping));
+        const auto stopped = call(meter);
+        ASSERT_FALSE(stopped) << "stopped at ask " << k;
+        EXPECT_EQ(stopped.error().message(), "interrupted by the caller's poll after 0 steps") << "stopped at ask " << k;
+        EXPECT_EQ(stopping.asked, k) << "asked again after the stop at ask " << k;
+        EXPECT_EQ(model.lengths(), before) << "stopped at ask " << k;
+    }
+}
+
+// The asks of the assembly of the cavity cut: two as it gathers the used edges (fewer than 4,096
+// pieces), one per operand as it files their vertices and one as it describes their edges, and
+// one per shell.
+std::uint64_t assembly_asks(const CavityCut& c) { return 2 + 2 * c.build.setup.operands.vertices.size() + c.in.shells.size(); }
+
+// Thousands of operands give tens of thousands of pieces, vertices and edges: the assembly asks
+// the poll (uncharged) through each of its passes, and describes the same pieces whether asked
+// or not.
+TEST(ResultAssembly, AsksThePollAsItGathersFilesAndDescribes) {
+    CavityCut c;
+    ASSERT_EQ(c.build.setup.operands.vertices.size(), 2u);
+    ASSERT_EQ(c.in.shells.size(), 2u);
+    expect_stops_at_each_ask(c.model, assembly_asks(c), [&c](math::Meter& meter) {
+        return assembly(c.build.setup, c.build.realised, c.build.selected, c.in.shells, &meter);
+    });
+    Asks never;
+    math::Meter meter(std::nullopt, math::Poll(never));
+    const auto asked = assembly(c.build.setup, c.build.realised, c.build.selected, c.in.shells, &meter).value();
+    const auto plain = assembly(c.build.setup, c.build.realised, c.build.selected, c.in.shells).value();
+    EXPECT_EQ(asked.assembly.vertices, plain.assembly.vertices);
+    EXPECT_EQ(asked.assembly.edges, plain.assembly.edges);
+    EXPECT_EQ(asked.assembly.shells, plain.assembly.shells);
+    EXPECT_EQ(asked.vertex_refs, plain.vertex_refs);
+    EXPECT_EQ(asked.kept_vertices, plain.kept_vertices);
+    EXPECT_EQ(asked.kept_edges, plain.kept_edges);
+}
+
+// Grouping the pieces of thousands of operands into shells takes a while: each of its passes (the
+// grouping, the count of each edge piece's uses, the vertices of each shell, the corners at each
+// vertex and their fans) asks the poll (uncharged) at every 1,024th piece or vertex, here once
+// each, and groups the same whether asked or not.
+TEST(ResultShells, AskThePollThroughEachPassOverThePieces) {
+    CavityCut c;
+    ASSERT_LT(c.build.selected.kept.size(), 1024u);
+    expect_stops_at_each_ask(c.model, 5, [&c](math::Meter& meter) {
+        return shells(c.build.setup, c.build.realised, c.build.selected, &meter);
+    });
+    Asks never;
+    math::Meter meter(std::nullopt, math::Poll(never));
+    EXPECT_EQ(shells(c.build.setup, c.build.realised, c.build.selected, &meter).value(),
+              shells(c.build.setup, c.build.realised, c.build.selected).value());
+}
+
+// The ordering asks the poll (uncharged) through the assembly; before the copy of the model and
+// before the trial build; between the build's staging and its writing, and after it; then, in
+// the lumps, once the trial body's faces are gathered, before each shell's volume, before each
+// face's domain and each loop it chords, and, as the nesting takes every two shells, through the
+// contact test's box search and before each shell's row of it, once the shells' points are found,
+// and before each shell's row of the classification. A stop at any ask ends the call as that interruption, asking no more,
+// with the model as it was.
 TEST(LumpOrder, AsksThePollBeforeEachShellsRowOfTheNesting) {
     CavityCut c;
-    const topo::Lengths before = c.model.lengths();
-    std::uint64_t asked = 0, stop_at = 0;
-    auto poll = [&asked, &stop_at] { return ++asked == stop_at; };
-    math::Meter never(std::nullopt, math::Poll(poll));
-    ASSERT_TRUE(lump_order(c.build.setup, c.build.realised, c.build.selected, c.in.shells, never));
-    EXPECT_EQ(never.count(), 0u);
-    EXPECT_EQ(asked, 2 * c.in.shells.size());
-    for (stop_at = 1; stop_at <= 2 * c.in.shells.size(); ++stop_at) {
-        asked = 0;
-        math::Meter meter(std::nullopt, math::Poll(poll));
-        const auto ordered = lump_order(c.build.setup, c.build.realised, c.build.selected, c.in.shells, meter);
-        ASSERT_FALSE(ordered) << "stopped at ask " << stop_at;
-        EXPECT_EQ(ordered.error().message(), "interrupted by the caller's poll after 0 steps") << "stopped at ask " << stop_at;
-        EXPECT_EQ(asked, stop_at) << "asked again after the stop at ask " << stop_at;
-        EXPECT_EQ(c.model.lengths(), before);
-    }
+    const std::uint64_t shells = c.in.shells.size();
+    std::uint64_t faces = 0, loops = 0;
+    for (const ShellPieces& shell : c.in.shells)
+        for (const std::size_t piece : shell) {
+            ++faces;
+            loops += c.build.selected.kept[piece].loops.size();
+        }
+    ASSERT_EQ(faces, 12u);
+    ASSERT_EQ(loops, 12u);
+    // The contact test asks once more as it starts and twice in its box search (after each of its
+    // orderings; fewer than 4,096 boxes and nodes ask nothing more).
+    const std::uint64_t lumps = 1 + shells + faces + loops + (1 + 2 + shells) + 1 + shells;
+    expect_stops_at_each_ask(c.model, assembly_asks(c) + 4 + lumps, [&c](math::Meter& meter) {
+        return lump_order(c.build.setup, c.build.realised, c.build.selected, c.in.shells, meter);
+    });
 }
 
 }  // namespace NORVE_TEST_NAMESPACE

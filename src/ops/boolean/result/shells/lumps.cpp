@@ -131,8 +131,10 @@ std::set<topo::Shape> touching_shells(const Trial& trial, const Interferences& p
 
 }  // namespace
 
-std::expected<BuiltBody, OpError> build_body(topo::Model& model, topo::Assembly assembly, double tolerance) {
+std::expected<BuiltBody, OpError> build_body(topo::Model& model, topo::Assembly assembly, double tolerance,
+                                             math::Meter* meter) {
     auto [builder, slots] = NORVE_TRY(topo::Builder::assemble(model, std::move(assembly), tolerance));
+    if (meter != nullptr) NORVE_TRY(meter->poll());
     topo::Built built = NORVE_TRY(std::move(builder).finish(model, topo::record::BodyKind::Solid));
     return BuiltBody{std::move(built), std::move(slots)};
 }
@@ -169,7 +171,8 @@ std::expected<std::vector<std::size_t>, OpError> trial_lump_order(const topo::Mo
 }
 
 std::expected<assemble::PieceAssembly, OpError> assembly(const SelectionSetup& setup, const Realised& realised,
-                                                        const Selected& selected, std::span<const ShellPieces> shells) {
+                                                        const Selected& selected, std::span<const ShellPieces> shells,
+                                                        math::Meter* meter) {
     std::vector<bool> tools(setup.operands.bodies.size(), false);
     if (setup.selection == Selection::Cut)
         for (std::size_t i = 1; i < tools.size(); ++i) tools[i] = true;
@@ -184,16 +187,20 @@ std::expected<assemble::PieceAssembly, OpError> assembly(const SelectionSetup& s
                                             .section_curves = setup.added.section_curves,
                                             .section_vertices = realised.vertex_refs,
                                             .pieces = selected.kept,
-                                            .shells = shells});
+                                            .shells = shells},
+                                meter);
 }
 
 std::expected<std::vector<ShellPieces>, OpError> lump_order(const SelectionSetup& setup, const Realised& realised,
                                                             const Selected& selected, std::vector<ShellPieces> shells,
                                                             math::Meter& meter) {
-    assemble::PieceAssembly described = NORVE_TRY(assembly(setup, realised, selected, shells));
+    assemble::PieceAssembly described = NORVE_TRY(assembly(setup, realised, selected, shells, &meter));
+    NORVE_TRY(meter.poll());
     topo::Model scratch = setup.model.clone();
+    NORVE_TRY(meter.poll());
     const BuiltBody built =
-        NORVE_TRY(build_body(scratch, std::move(described.assembly), setup.precision.default_tolerance));
+        NORVE_TRY(build_body(scratch, std::move(described.assembly), setup.precision.default_tolerance, &meter));
+    NORVE_TRY(meter.poll());
     auto asked = check::lumps(scratch, built.built.body, meter);
     if (!asked) return std::unexpected(OpError(asked.error()));
     auto found = std::move(*asked);

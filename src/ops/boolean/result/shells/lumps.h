@@ -28,8 +28,10 @@ struct BuiltBody {
 };
 
 // Assembles the solid described and writes it into `model` (entities it makes carry
-// `tolerance`); a refusal of either step is the kernel bug "the builder refused: {}".
-std::expected<BuiltBody, OpError> build_body(topo::Model& model, topo::Assembly assembly, double tolerance);
+// `tolerance`); a refusal of either step is the kernel bug "the builder refused: {}". A `meter`'s
+// poll is asked (uncharged) between the two steps, and a stop there writes nothing.
+std::expected<BuiltBody, OpError> build_body(topo::Model& model, topo::Assembly assembly, double tolerance,
+                                             math::Meter* meter = nullptr);
 
 // The positions of the built shells (`shells[i]` was built from position i) taken lump by lump:
 // each lump's outer shell, then its voids in the lump's order; shells no position holds and
@@ -47,12 +49,14 @@ std::expected<std::vector<std::size_t>, OpError> trial_lump_order(const topo::Mo
 // The builder's description of the kept pieces grouped into `shells`, in that order, with the
 // references each described vertex and edge realises: `assemble::assembly` over the operand lists,
 // the result's references and the kept pieces, every operand after the first of a cut being a
-// tool whose entities are all made new.
+// tool whose entities are all made new. A `meter`'s poll is asked as the assembly files vertices.
 std::expected<assemble::PieceAssembly, OpError> assembly(const SelectionSetup& setup, const Realised& realised,
-                                                        const Selected& selected, std::span<const ShellPieces> shells);
+                                                        const Selected& selected, std::span<const ShellPieces> shells,
+                                                        math::Meter* meter = nullptr);
 
 // The shells (two or more) in lump order, found by building them once on a copy of the model;
-// their nesting, which takes every two shells, asks `meter`'s poll (uncharged) as it goes.
+// the assembly, the copy, the build and the lumps (their faces' volumes and domains, and the
+// nesting, which takes every two shells) ask `meter`'s poll (uncharged) as they go.
 std::expected<std::vector<ShellPieces>, OpError> lump_order(const SelectionSetup& setup, const Realised& realised,
                                                             const Selected& selected, std::vector<ShellPieces> shells,
                                                             math::Meter& meter);

@@ -12,6 +12,7 @@
 #include "ops/boolean/result/realise/entities.h"
 #include "platform/fault.h"
 #include "platform/overload.h"
+#include "platform/try.h"
 
 namespace norve::ops::boolean::result {
 namespace {
@@ -75,6 +76,13 @@ std::array<VRef, 2> ends_of(const KeptPieces& kept, const ERef& eref) {
 
 VRef end_of(const KeptPieces& kept, const PieceUse& use) { return ends_of(kept, use.eref)[use.reversed ? 0 : 1]; }
 
+// Asks the caller's poll (uncharged), when there is one, at every 1,024th item of a pass over
+// the pieces or the vertices: thousands of operands keep tens of thousands of pieces.
+std::expected<void, OpError> asked(math::Meter* meter, std::size_t k) {
+    if (meter != nullptr && k % 1024 == 0) NORVE_TRY(meter->poll());
+    return {};
+}
+
 OpError touching(std::set<topo::Shape> entities) {
     return OpError::Degenerate{InputReason{InputReason::ShellsTouch{}}, {entities.begin(), entities.end()}};
 }
@@ -87,15 +95,17 @@ OpError nothing_kept(const SelectionSetup& setup, const Selected& selected) {
 }
 
 // Pieces that share an edge piece, grouped; groups by their smallest piece, indices ascending.
-std::vector<ShellPieces> grouped(const KeptPieces& kept) {
+std::expected<std::vector<ShellPieces>, OpError> grouped(const KeptPieces& kept, math::Meter* meter) {
     Groups groups(kept.pieces.size());
     std::map<ERef, std::size_t> first_user;
-    for (std::size_t i = 0; i < kept.pieces.size(); ++i)
+    for (std::size_t i = 0; i < kept.pieces.size(); ++i) {
+        NORVE_TRY(asked(meter, i));
         for (const auto& loop : kept.pieces[i].loops)
             for (const PieceUse& use : loop) {
                 const auto [at, fresh] = first_user.emplace(use.eref, i);
                 if (!fresh) groups.unite(at->second, i);
             }
+    }
     std::vector<ShellPieces> out;
     std::map<std::size_t, std::size_t> group_of_root;
     for (std::size_t i = 0; i < kept.pieces.size(); ++i) {
@@ -107,11 +117,13 @@ std::vector<ShellPieces> grouped(const KeptPieces& kept) {
 }
 
 // The entities of every edge piece that more than two piece sides use.
-std::set<topo::Shape> overused_edges(const KeptPieces& kept) {
+std::expected<std::set<topo::Shape>, OpError> overused_edges(const KeptPieces& kept, math::Meter* meter) {
     std::map<ERef, std::size_t> uses;
-    for (const assemble::Kept& piece : kept.pieces)
-        for (const auto& loop : piece.loops)
+    for (std::size_t i = 0; i < kept.pieces.size(); ++i) {
+        NORVE_TRY(asked(meter, i));
+        for (const auto& loop : kept.pieces[i].loops)
             for (const PieceUse& use : loop) ++uses[use.eref];
+    }
     std::set<topo::Shape> out;
     for (const auto& [eref, n] : uses)
         if (n > 2)
@@ -120,11 +132,15 @@ std::set<topo::Shape> overused_edges(const KeptPieces& kept) {
 }
 
 // The entities of every vertex that pieces of two shells reach.
-std::set<topo::Shape> shared_vertices(const KeptPieces& kept, const std::vector<ShellPieces>& shells) {
+std::expected<std::set<topo::Shape>, OpError> shared_vertices(const KeptPieces& kept,
+                                                              const std::vector<ShellPieces>& shells,
+                                                              math::Meter* meter) {
     std::map<VRef, std::size_t> shell_of;
     std::set<topo::Shape> out;
+    std::size_t k = 0;
     for (std::size_t s = 0; s < shells.size(); ++s)
-        for (std::size_t i : shells[s])
+        for (std::size_t i : shells[s]) {
+            NORVE_TRY(asked(meter, k++));
             for (const auto& loop : kept.pieces[i].loops)
                 for (const PieceUse& use : loop)
                     for (const VRef& v : ends_of(kept, use.eref)) {
@@ -132,18 +148,24 @@ std::set<topo::Shape> shared_vertices(const KeptPieces& kept, const std::vector<
                         if (!fresh && at->second != s)
                             for (const topo::Shape& e : vertex_entities(kept.paving, v)) out.insert(e);
                     }
+        }
     return out;
 }
 
 // The first vertex, in `VRef` order, whose corners (a use's edge piece and the next one's, filed
 // under the use's end) fall apart into two or more fans that share no edge piece.
-std::optional<VRef> split_fan(const KeptPieces& kept) {
+std::expected<std::optional<VRef>, OpError> split_fan(const KeptPieces& kept, math::Meter* meter) {
+    using Found = std::optional<VRef>;
     std::map<VRef, std::vector<std::array<ERef, 2>>> corners;
-    for (const assemble::Kept& piece : kept.pieces)
-        for (const auto& loop : piece.loops)
+    for (std::size_t i = 0; i < kept.pieces.size(); ++i) {
+        NORVE_TRY(asked(meter, i));
+        for (const auto& loop : kept.pieces[i].loops)
             for (std::size_t k = 0; k < loop.size(); ++k)
                 corners[end_of(kept, loop[k])].push_back({loop[k].eref, loop[(k + 1) % loop.size()].eref});
+    }
+    std::size_t k = 0;
     for (const auto& [vertex, around] : corners) {
+        NORVE_TRY(asked(meter, k++));
         Groups fans(around.size());
         std::map<ERef, std::size_t> holder;
         for (std::size_t c = 0; c < around.size(); ++c)
@@ -152,22 +174,23 @@ std::optional<VRef> split_fan(const KeptPieces& kept) {
                 if (!fresh) fans.unite(at->second, c);
             }
         for (std::size_t c = 1; c < around.size(); ++c)
-            if (fans.root(c) != 0) return vertex;
+            if (fans.root(c) != 0) return Found(vertex);
     }
-    return std::nullopt;
+    return Found(std::nullopt);
 }
 
 }  // namespace
 
 std::expected<std::vector<ShellPieces>, OpError> shells(const SelectionSetup& setup, const Realised& realised,
-                                                        const Selected& selected) {
+                                                        const Selected& selected, math::Meter* meter) {
     if (selected.kept.empty()) return std::unexpected(nothing_kept(setup, selected));
     const KeptPieces kept{setup.paving, realised, selected.kept};
-    std::vector<ShellPieces> out = grouped(kept);
-    std::set<topo::Shape> touch = overused_edges(kept);
-    if (touch.empty()) touch = shared_vertices(kept, out);
+    std::vector<ShellPieces> out = NORVE_TRY(grouped(kept, meter));
+    std::set<topo::Shape> touch = NORVE_TRY(overused_edges(kept, meter));
+    if (touch.empty()) touch = NORVE_TRY(shared_vertices(kept, out, meter));
     if (!touch.empty()) return std::unexpected(touching(std::move(touch)));
-    if (const std::optional<VRef> vertex = split_fan(kept)) {
+    const std::optional<VRef> fan = NORVE_TRY(split_fan(kept, meter));
+    if (const std::optional<VRef>& vertex = fan) {
         const std::vector<topo::Shape> named = vertex_entities(setup.paving, *vertex);
         return std::unexpected(touching({named.begin(), named.end()}));
     }

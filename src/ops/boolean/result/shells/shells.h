@@ -7,6 +7,7 @@
 #include "ops/boolean/result/prepare.h"
 #include "ops/boolean/result/realise/realise.h"
 #include "ops/boolean/result/select/select.h"
+#include "math/control.h"
 #include "ops/op_error.h"
 
 namespace norve::ops::boolean::result {
@@ -20,8 +21,9 @@ using ShellPieces = std::vector<std::size_t>;
 // naming the operand bodies), and a result that is no manifold solid ("the result's shells would
 // touch along an edge or at a vertex, which a solid does not hold"): an edge piece used more
 // than twice, a vertex in two shells, or a vertex whose corners form two or more fans, naming
-// the entities they stand for. Writes nothing.
+// the entities they stand for. Writes nothing. A `meter`'s poll is asked (uncharged) at every
+// 1,024th piece or vertex of each pass, and a stop there is returned as it is.
 std::expected<std::vector<ShellPieces>, OpError> shells(const SelectionSetup& setup, const Realised& realised,
-                                                        const Selected& selected);
+                                                        const Selected& selected, math::Meter* meter = nullptr);
 
 }  // namespace norve::ops::boolean::result
