@@ -2,9 +2,10 @@
 // the classification of one point of each shell against the others, then the containers.
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "check/classify/body_faces.h"
 #include "check/classify/classifier.h"
@@ -94,41 +95,24 @@ std::vector<std::optional<math::Aabb>> BodyFaces::shell_boxes(std::span<const Sh
 
 namespace {
 
-// Per point, in ascending order, the shells other than its own that may hold it: those whose box
-// holds it (touching counts) and those without a box; every other shell for a point that is not
-// finite, which no box search places.
-std::vector<std::vector<std::size_t>> shells_around(std::span<const std::optional<platform::Vec3>> points,
+// Per shell, in ascending order, the shells whose box holds its point (touching counts); none for
+// a shell whose point is missing or not finite, which no box search places.
+std::vector<std::vector<std::size_t>> boxes_holding(std::span<const std::optional<platform::Vec3>> points,
                                                     std::span<const std::optional<math::Aabb>> boxes) {
-    const std::size_t n = points.size();
     std::vector<math::Aabb> at, boxed;
-    std::vector<std::size_t> at_shell, boxed_shell, unboxed;
-    for (std::size_t l = 0; l < n; ++l)
+    std::vector<std::size_t> at_shell, boxed_shell;
+    for (std::size_t l = 0; l < points.size(); ++l)
         if (points[l] && points[l]->is_finite()) {
             at.push_back({*points[l], *points[l]});
             at_shell.push_back(l);
         }
-    for (std::size_t m = 0; m < n; ++m) {
+    for (std::size_t m = 0; m < boxes.size(); ++m)
         if (boxes[m]) {
             boxed.push_back(*boxes[m]);
             boxed_shell.push_back(m);
-        } else {
-            unboxed.push_back(m);
         }
-    }
-    std::vector<std::vector<std::size_t>> out(n);
+    std::vector<std::vector<std::size_t>> out(points.size());
     for (const auto& [i, j] : math::intersecting_pairs(at, boxed)) out[at_shell[i]].push_back(boxed_shell[j]);
-    for (std::size_t l = 0; l < n; ++l) {
-        std::vector<std::size_t>& row = out[l];
-        if (points[l] && !points[l]->is_finite()) {
-            row.clear();
-            for (std::size_t m = 0; m < n; ++m) row.push_back(m);
-        } else {
-            const std::size_t found = row.size();
-            row.insert(row.end(), unboxed.begin(), unboxed.end());
-            std::inplace_merge(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(found), row.end());
-        }
-        std::erase(row, l);
-    }
     return out;
 }
 
@@ -142,12 +126,17 @@ std::expected<InsideMatrix, math::Interrupted> BodyFaces::shell_insides(std::spa
     points.reserve(n);
     for (const ShellVolume& s : shells) points.push_back(shell_point(s.shell.id));
     NORVE_TRY(meter.poll());
-    const std::vector<std::vector<std::size_t>> around = shells_around(points, shell_boxes(shells));
+    const std::vector<std::optional<math::Aabb>> boxes = shell_boxes(shells);
+    const std::vector<std::vector<std::size_t>> holding = boxes_holding(points, boxes);
+    std::vector<std::size_t> unboxed;
+    for (std::size_t m = 0; m < n; ++m)
+        if (!boxes[m]) unboxed.push_back(m);
     // A shell's classifier is built when a point first needs it: most shells of a fuse of many
     // scattered solids hold no other shell's point.
     std::vector<std::optional<Classifier>> classifiers(n);
     std::vector<bool> built(n, false);
     InsideMatrix inside(n);
+    std::vector<std::size_t> around;
     for (std::size_t l = 0; l < n; ++l) {
         NORVE_TRY(meter.poll());
         const topo::ShellId id = shells[l].shell.id;
@@ -155,7 +144,17 @@ std::expected<InsideMatrix, math::Interrupted> BodyFaces::shell_insides(std::spa
             unchecked.push_back(Unchecked::NoRay{body_.id, id});
             continue;
         }
-        for (const std::size_t m : around[l]) {
+        // The shells that may hold the point, ascending: those whose box holds it and those
+        // without a box; every other shell for a point that is not finite. Made row by row, under
+        // the row's poll, as each is cast against in turn.
+        around.clear();
+        if (points[l]->is_finite()) {
+            std::merge(holding[l].begin(), holding[l].end(), unboxed.begin(), unboxed.end(), std::back_inserter(around));
+        } else {
+            for (std::size_t m = 0; m < n; ++m) around.push_back(m);
+        }
+        std::erase(around, l);
+        for (const std::size_t m : around) {
             if (!built[m]) {
                 classifiers[m] = shell_classifier(shells[m].shell.id);
                 built[m] = true;

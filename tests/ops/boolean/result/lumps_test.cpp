@@ -214,9 +214,9 @@ void expect_stops_at_each_ask(topo::Model& model, std::uint64_t want, const Call
     }
 }
 
-// The asks of the assembly of the cavity cut: two as it gathers the used edges (fewer than 4,096
-// pieces), one per operand as it files their vertices and one as it describes their edges, and
-// one per shell.
+// The asks of the assembly of the cavity cut: two as it gathers the used edges (fewer than 256
+// pieces and 4,096 edges), one per operand as it files their vertices and one as it describes
+// their edges, and one per shell.
 std::uint64_t assembly_asks(const CavityCut& c) { return 2 + 2 * c.build.setup.operands.vertices.size() + c.in.shells.size(); }
 
 // Thousands of operands give tens of thousands of pieces, vertices and edges: the assembly asks
