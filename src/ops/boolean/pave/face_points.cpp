@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "check/classify/domain/boundary_entity.h"
 #include "ops/boolean/pave/blocks.h"
+#include "ops/boolean/pave/hits.h"
 #include "ops/boolean/pave/meetings.h"
 #include "ops/boolean/pave/operands.h"
 #include "ops/boolean/pave/pairs.h"
@@ -48,6 +50,43 @@ std::optional<platform::Vec3> turning_between(const geom::Curve& curve, double t
         (*side ? t0 : t1) = t;
     }
     return curve.point(0.5 * t0 + 0.5 * t1);
+}
+
+// The end the two edges share nearest `point`, if they share one.
+const EdgeEnd* shared_corner(const EdgeInfo& e, const EdgeInfo& f, platform::Vec3 point) {
+    const EdgeEnd* best = nullptr;
+    for (const EdgeEnd* x : {&e.start, &e.end})
+        for (const EdgeEnd* y : {&f.start, &f.end})
+            if (x->vertex == y->vertex && (!best || (x->point - point).norm() < (best->point - point).norm()))
+                best = x;
+    return best;
+}
+
+// How near the curve comes to `point` between parameters t0 and t1 (its foot there, else an end).
+double nearest_approach(const geom::Curve& curve, double t0, double t1, platform::Vec3 point) {
+    double nearest = std::min((curve.point(t0) - point).norm(), (curve.point(t1) - point).norm());
+    if (const auto foot = curve.project(point)) {
+        const double period = check::curve_period(curve);
+        const double t = period == 0.0 ? foot->t : wrapped_from(t0, period, foot->t);
+        if (t0 <= t && t <= t1) nearest = std::min(nearest, foot->distance);
+    }
+    return nearest;
+}
+
+// Whether the piece of curve between parameters t0 and t1, passing from the band of boundary edge
+// `from` to that of `to` at `turning`, cuts off the corner where the two edges meet: the turning
+// point on both faces (in the band of the corner's edges, so on the boundary) and the curve nowhere
+// within the corner vertex's tolerance. No chain of boundary blocks runs along such a piece, as any
+// would pass through that vertex, so the piece is the section's there.
+bool cuts_the_corner(const FaceInfo& a, const FaceInfo& b, const geom::Curve& curve, double t0, double t1,
+                     const EdgeInfo& from, const EdgeInfo& to, platform::Vec3 turning) {
+    const EdgeEnd* corner = shared_corner(from, to, turning);
+    if (!corner) return false;
+    for (const FaceInfo* face : {&a, &b}) {
+        const auto foot = foot_on(*face, turning);
+        if (!foot || foot->side.side == check::DomainSide::Outside) return false;
+    }
+    return nearest_approach(curve, t0, t1, corner->point) > corner->tolerance;
 }
 
 }  // namespace
@@ -100,6 +139,9 @@ bool Operands::inside_at_a_corner(const FaceInfo& a, const FaceInfo& b, const ge
             if (near && last && near->edge != last->edge) {
                 const auto turning = turning_between(curve, params[k - 1], params[k], *last->edge, *near->edge);
                 if (turning && inside_both(a, b, *turning)) return true;
+                if (turning && cuts_the_corner(a, b, curve, params[k - 1], params[k], *last->edge, *near->edge,
+                                               *turning))
+                    return true;
             }
             last = near;
         }
