@@ -224,5 +224,44 @@ TEST(PaveSections, AnArcTurningACornerJustPastTheToleranceIsKeptThoughEverySampl
     }
 }
 
+TEST(PaveSections, AnArcCuttingACornerWithinTheBandOfBothEdgesButBeyondTheCornerVertexIsKept) {
+    // The wall of a cylinder along y passes the box's edge at x = 3, z = 0.5 by d inside, its
+    // centre at an angle round the edge: across each end face it cuts an arc from the side edge to
+    // the top edge that lies within the tolerance of one or the other all the way, and passes the
+    // corner vertex farther than the tolerance.
+    struct Case {
+        double angle, d;
+    };
+    for (const Case c : {Case{40, 1.2e-7}, Case{30, 1.05e-7}, Case{60, 1.3e-7}}) {
+        const double s = std::sin(c.angle * kPi / 180), k = std::cos(c.angle * kPi / 180);
+        const Vec3 centre{3 + (1 - c.d) * s, -1, 0.5 + (1 - c.d) * k};
+        topo::Model model;
+        math::Meter meter;
+        const topo::Body bodies[] = {
+            ops::testing::paving_box(model, {2, 1, 0}, {3, 3.5, 0.5}),
+            ok(primitive_cylinder(model, *math::Axis::make(centre, {0, 1, 0}), 1.0, 5.0, meter)).body};
+        PavingSteps b = paved_edges(model, bodies);
+        ASSERT_TRUE(b.cut_sections()) << c.angle;
+        const auto wall = std::find_if(b.paired.faces[1].begin(), b.paired.faces[1].end(),
+                                       [](const FaceInfo& f) { return geom::holds<geom::Cylinder>(*f.surface); });
+        ASSERT_NE(wall, b.paired.faces[1].end());
+        const double below = centre.z - std::sqrt(1 - (centre.x - 3) * (centre.x - 3));
+        const double inward = centre.x - std::sqrt(1 - (centre.z - 0.5) * (centre.z - 0.5));
+        for (const double y : {1.0, 3.5}) {
+            const std::size_t p = b.paired.pair_of.at({flat_face_at(b, 0, 1, y).face, wall->face});
+            std::vector<const SectionEdge*> arcs;
+            for (const SectionEdge& e : b.sections.edges)
+                if (b.sections.curves[e.curve].pair == p) arcs.push_back(&e);
+            ASSERT_EQ(arcs.size(), 1u) << c.angle << " degrees, the end at y = " << y;
+            const geom::Curve& arc = b.sections.curves[arcs[0]->curve].curve;
+            const Vec3 ends[] = {arc.point(arcs[0]->range[0]), arc.point(arcs[0]->range[1])};
+            const Vec3 side{3, y, below}, top{inward, y, 0.5};
+            EXPECT_TRUE((near(ends[0], side) && near(ends[1], top)) || (near(ends[0], top) && near(ends[1], side)))
+                << c.angle << " degrees, the end at y = " << y;
+        }
+        expect_well_formed(b);
+    }
+}
+
 }  // namespace NORVE_TEST_NAMESPACE
 }  // namespace norve::ops::boolean::pave
