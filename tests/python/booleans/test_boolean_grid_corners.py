@@ -6,6 +6,8 @@ import math
 
 import pytest
 
+import norve
+
 from test_boolean_contacts import assert_valid_or_refused, cylinder
 
 
@@ -44,3 +46,40 @@ def test_a_cylinders_wall_cutting_a_grid_boxs_corner_by_a_hair_past_the_toleranc
         angle, radius, tilt, moves):
     # What the box and cylinder share is a sliver of at most 1e-13: the volumes are theirs.
     assert_valid_or_refused(grazing(angle, radius, tilt), 1.25, 5 * math.pi * radius ** 2, 0.0, moves)
+
+
+def notched(angle, radius=1.0):
+    """An L-shaped prism along y, its arms x in [2, 3] up to z = 2.5 and z in [0, 0.5] out to x = 5,
+    and a cylinder along y in the notch whose wall passes the reflex edge (x = 3, z = 0.5) d outside
+    the prism, its centre at `angle` degrees round that edge from straight above it."""
+    s, c = math.sin(math.radians(angle)), math.cos(math.radians(angle))
+
+    def make(m, d):
+        outline = norve.Loop.polygon([(2, 0), (5, 0), (5, 0.5), (3, 0.5), (3, 2.5), (2, 2.5)])
+        profile = norve.Profile(outline, origin=(0, 1, 0), normal=(0, -1, 0), x_axis=(1, 0, 0))
+        prism = m.extrude(profile, (0, 1, 0), 2.5)[0]
+        return prism, cylinder(m, (3 + (radius + d) * s, -1, 0.5 + (radius + d) * c), (0, 1, 0), radius, 5)
+
+    return make
+
+
+def segment(h):
+    """The area of a unit disc beyond a chord h from its centre."""
+    return math.acos(h) - h * math.sqrt(1 - h * h)
+
+
+# The centre's angle round the reflex edge and the depths d. The wall's arc across each end of the
+# prism crosses its two edges at the reflex corner a little beyond the corner vertex and runs
+# between them outside the end face, within the tolerance of both edges: it bounds nothing there.
+# At d = 0 the prism and the cylinder share the two segments the reflex edge's planes cut off.
+NOTCHED = [
+    (20, (1.05e-7, 1.2e-7)),
+    (45, (1.05e-7, 1.2e-7, 1.35e-7)),
+    (60, (1.05e-7, 1.2e-7)),
+]
+
+
+@pytest.mark.parametrize("angle, moves", NOTCHED, ids=[f"{n[0]} degrees" for n in NOTCHED])
+def test_a_cylinders_wall_passing_a_reflex_edge_by_a_hair_past_the_tolerance_gives_valid_solids(angle, moves):
+    s, c = math.sin(math.radians(angle)), math.cos(math.radians(angle))
+    assert_valid_or_refused(notched(angle), 8.75, 5 * math.pi, 2.5 * (segment(s) + segment(c)), moves)

@@ -75,9 +75,11 @@ double nearest_approach(const geom::Curve& curve, double t0, double t1, platform
 
 // Whether the piece of curve between parameters t0 and t1, passing from the band of boundary edge
 // `from` to that of `to` at `turning`, cuts off the corner where the two edges meet: the turning
-// point on both faces (in the band of the corner's edges, so on the boundary) and the curve nowhere
-// within the corner vertex's tolerance. No chain of boundary blocks runs along such a piece, as any
-// would pass through that vertex, so the piece is the section's there.
+// point within both faces (in the band of the corner's edges, so on the boundary, and inside the
+// loops as they wind) and the curve nowhere within the corner vertex's tolerance. No chain of
+// boundary blocks runs along such a piece, as any would pass through that vertex, so the piece is
+// the section's there. A piece passing outside a reflex corner within the band of both edges lies
+// off the face, as the other steps take a point of the band the loops do not wind around.
 bool cuts_the_corner(const FaceInfo& a, const FaceInfo& b, const geom::Curve& curve, double t0, double t1,
                      const EdgeInfo& from, const EdgeInfo& to, platform::Vec3 turning) {
     const EdgeEnd* corner = shared_corner(from, to, turning);
@@ -85,6 +87,7 @@ bool cuts_the_corner(const FaceInfo& a, const FaceInfo& b, const geom::Curve& cu
     for (const FaceInfo* face : {&a, &b}) {
         const auto foot = foot_on(*face, turning);
         if (!foot || foot->side.side == check::DomainSide::Outside) return false;
+        if (foot->side.side == check::DomainSide::On && !face->domain.winds_around(foot->uv)) return false;
     }
     return nearest_approach(curve, t0, t1, corner->point) > corner->tolerance;
 }
