@@ -12,9 +12,11 @@
 #include "ops/boolean/pave/hits.h"
 #include "ops/boolean/pave/sections.h"
 #include "ops/construct/primitive_cylinder.h"
+#include "ops/sweep/extrude.h"
 #include "support/numbers.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/paving_fixture.h"
+#include "support/ops/profile_fixture.h"
 #include "support/ops/section_edges.h"
 
 namespace norve::ops::boolean::pave {
@@ -258,6 +260,40 @@ TEST(PaveSections, AnArcCuttingACornerWithinTheBandOfBothEdgesButBeyondTheCorner
             const Vec3 side{3, y, below}, top{inward, y, 0.5};
             EXPECT_TRUE((near(ends[0], side) && near(ends[1], top)) || (near(ends[0], top) && near(ends[1], side)))
                 << c.angle << " degrees, the end at y = " << y;
+        }
+        expect_well_formed(b);
+    }
+}
+
+TEST(PaveSections, AnArcPassingOutsideAReflexCornerWithinTheBandOfBothEdgesIsDropped) {
+    // An L-shaped prism along z, its reflex edge at x = 3, y = 0.5, and a cylinder along z in the
+    // notch whose wall passes that edge d outside the prism: across each end face the wall's circle
+    // crosses the two edges at the reflex corner just beyond its vertex and runs between them
+    // outside the face, within the tolerance of both. That arc bounds nothing; the others stay.
+    for (const double d : {1.05e-7, 1.2e-7, 1.35e-7}) {
+        const Vec3 centre{3 + (1 + d) * std::sqrt(0.5), 0.5 + (1 + d) * std::sqrt(0.5), -1};
+        topo::Model model;
+        math::Meter meter;
+        const auto outline = norve::testing::polygon({{2, 0}, {5, 0}, {5, 0.5}, {3, 0.5}, {3, 2.5}, {2, 2.5}});
+        const topo::Body bodies[] = {
+            ok(sweep::extrude(model, norve::testing::profile(outline), {0, 0, 1}, 2.5, meter)).body,
+            ok(primitive_cylinder(model, *math::Axis::make(centre, {0, 0, 1}), 1.0, 5.0, meter)).body};
+        PavingSteps b = paved_edges(model, bodies);
+        ASSERT_TRUE(b.cut_sections()) << d;
+        const auto wall = std::find_if(b.paired.faces[1].begin(), b.paired.faces[1].end(),
+                                       [](const FaceInfo& f) { return geom::holds<geom::Cylinder>(*f.surface); });
+        ASSERT_NE(wall, b.paired.faces[1].end());
+        for (const double z : {0.0, 2.5}) {
+            const std::size_t p = b.paired.pair_of.at({flat_face_at(b, 0, 2, z).face, wall->face});
+            std::size_t arcs = 0;
+            for (const SectionEdge& e : b.sections.edges) {
+                if (b.sections.curves[e.curve].pair != p) continue;
+                ++arcs;
+                const geom::Curve& arc = b.sections.curves[e.curve].curve;
+                const Vec3 middle = arc.point(0.5 * e.range[0] + 0.5 * e.range[1]);
+                EXPECT_GT((middle - Vec3{3, 0.5, z}).norm(), 1e-3) << d << ", the end at z = " << z;
+            }
+            EXPECT_EQ(arcs, 2u) << d << ", the end at z = " << z;
         }
         expect_well_formed(b);
     }
