@@ -10,12 +10,18 @@ from test_boolean_contacts import ELBOW_PIPES, KINDS, assert_valid_or_refused, c
 
 
 # The same on elbows of a thinner and a thicker tube, bent at 3: the tube's radius, how the pipe is
-# moved by d (made wider, moved along x or along z), the moves, and the volume the pipe shares
-# with the tube (the integral by the elbow tables of test_boolean_contacts.py).
+# moved by d (made wider, moved along x, along z, or along (-1, 1) in (x, z)), the moves, and the
+# volume the pipe shares with the tube (the integral by the elbow tables of
+# test_boolean_contacts.py).
+# Made wider or narrower by 1.5 tolerances, the pipe's end disc or the elbow's keeps a ring
+# between the two rims: wider than a face holds, but narrower than twice the clearance, so no
+# point of it is clear of both rims and the pair of end discs is refused.
 ELBOW_TUBES = [
     (0.5, "along x", (-1e-6, -1.5e-7, -3e-7), 1.20722519),
     (0.5, "along z", (1.5e-7,), 1.20722519),
-    (1.2, "wider", (1e-6, 3e-7, -3e-7, 2e-7, -2e-7, 1e-7, -1e-7), 10.62754978),
+    (0.5, "wider", (1.5e-7, -1.5e-7), 1.20722519),
+    (0.8, "wider", (-1.5e-7,), 3.96991215),
+    (1.2, "wider", (1e-6, 3e-7, -3e-7, 2e-7, -2e-7, 1.5e-7, -1.5e-7, 1e-7, -1e-7), 10.62754978),
     (1.2, "along x", (-3e-7, -2e-7, -1.5e-7), 10.62754978),
     (1.2, "along z", (1.5e-7,), 10.62754978),
 ]
@@ -24,7 +30,9 @@ ELBOW_TUBES = [
 @pytest.mark.parametrize("radius, how, moves, shared", ELBOW_TUBES, ids=[f"radius {t[0]} {t[1]}" for t in ELBOW_TUBES])
 def test_a_pipe_on_a_thinner_or_thicker_elbows_end_disc_moved_gives_valid_solids_or_refusals(radius, how, moves, shared):
     def make(m, d):
-        origin = {"wider": (3, 0, 0), "along x": (3 + d, 0, 0), "along z": (3, 0, d)}[how]
+        s = math.sqrt(0.5)
+        origin = {"wider": (3, 0, 0), "along x": (3 + d, 0, 0), "along z": (3, 0, d),
+                  "diagonal": (3 - s * d, 0, s * d)}[how]
         return elbow(m, 3, radius, math.pi / 2), cylinder(m, origin, (0, 1, 0), radius + (d if how == "wider" else 0), 3)
 
     area = math.pi * radius ** 2
@@ -68,3 +76,20 @@ def test_the_interference_of_a_pipe_leaving_a_sliver_of_the_elbows_end_disc_is_r
     a, b = ELBOW_PIPES[2][1](m, 1.5e-7)
     with pytest.raises(norve.OpUnsupportedError):
         m.interference(a, b)
+
+
+@pytest.mark.parametrize("radius, d", [(0.5, 1.5e-7), (0.5, -1.5e-7), (0.8, -1.5e-7), (1.2, 1.5e-7), (1.2, -1.5e-7)])
+@pytest.mark.parametrize("kind, run, volume", KINDS, ids=[k[0] for k in KINDS])
+def test_a_ring_of_an_end_disc_between_the_rims_no_point_of_which_is_clear_of_both_is_refused_naming_the_two_discs(
+        kind, run, volume, radius, d):
+    # The ring is 1.5 tolerances wide: its area is more than a face needs, yet every point of it
+    # lies within the clearance of one rim, so which side of the other operand it lies on is not
+    # known, as for a sliver thinner than a face.
+    m = norve.Model()
+    a, b = elbow(m, 3, radius, math.pi / 2), cylinder(m, (3, 0, 0), (0, 1, 0), radius + d, 3)
+    before = m.to_native()
+    with pytest.raises(norve.OpUnsupportedError) as info:
+        run(m, a, b)
+    assert {info.value.a, info.value.b} == {m.faces(a)[0], m.faces(b)[0]}
+    assert (info.value.a_kind, info.value.b_kind) == ("plane surface", "plane surface")
+    assert m.to_native() == before

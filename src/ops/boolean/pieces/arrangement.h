@@ -224,10 +224,12 @@ private:
     std::expected<void, OpError> mark_touching(const Walks& walks, const Region& region,
                                                std::span<const geom::region::Polygon2> polygons,
                                                FacePiece& piece) const;
-    // The piece given its interior point; without one, where the piece is thinner than a face
-    // holds, the refusal of the face and another bounding it as without a closed form, else the
-    // fault of a piece without one.
-    std::expected<FacePiece, OpError> placed(FacePiece piece, std::optional<platform::Vec2> uv) const;
+    // The piece of `region` given its interior point; without one, the refusal of the face and
+    // another bounding the piece as without a closed form (the faces `thin` names, else those
+    // whose sections bound any of its loops), else, where only the face's own edges bound it,
+    // the fault of a piece without one.
+    std::expected<FacePiece, OpError> placed(const Walks& walks, const Region& region, FacePiece piece,
+                                             std::optional<platform::Vec2> uv) const;
 };
 
 }  // namespace norve::ops::boolean::pieces

@@ -250,14 +250,20 @@ std::vector<PieceUse> Arrangement::uses(std::span<const std::size_t> cycle) cons
     return out;
 }
 
-std::expected<FacePiece, OpError> Arrangement::placed(FacePiece piece, std::optional<platform::Vec2> uv) const {
+std::expected<FacePiece, OpError> Arrangement::placed(const Walks& walks, const Region& region, FacePiece piece,
+                                                     std::optional<platform::Vec2> uv) const {
     if (!uv) {
-        // A sliver thinner than a face holds, with no point clear of its sides, is no fault of the
-        // walk: its sides run within the tolerance of each other, and no point of it tells on
-        // which side of the other operand it lies. The rest of the result has its thickness, so
-        // this is not a result of none: the kernel cannot decide the face against the other face
-        // bounding the sliver, and refuses the pair as one without a closed form.
-        for (const topo::Shape& bound : piece.thin)
+        // A piece with no point clear of its sides is no fault of the walk: its sides run within
+        // the clearance of each other, and no point of it tells on which side of the other
+        // operand it lies, whether or not its area is thin enough for the checker to refuse it as
+        // a face (a strip between one and two tolerances wide is not, and holds no such point
+        // either). The rest of the result has its thickness, so this is not a result of none:
+        // the kernel cannot decide the face against the other face bounding the piece, and
+        // refuses the pair as one without a closed form.
+        std::vector<std::size_t> loops(1, region.cycle);
+        loops.insert(loops.end(), region.holes.begin(), region.holes.end());
+        const std::vector<topo::Shape> bounds = piece.thin.empty() ? bounded_by(walks, loops) : piece.thin;
+        for (const topo::Shape& bound : bounds)
             if (const auto* other = bound.id.get_if<topo::FaceId>(); other && *other != face)
                 if (const auto of = model.face(*other))
                     if (const auto s = model.surface((*of)->surface))
@@ -284,7 +290,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         bool narrow = false;
         const std::optional<platform::Vec2> uv = NORVE_TRY(interior(polygons, &narrow));
         if (too_thin(polygons.front(), narrow)) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
-        out.push_back(NORVE_TRY(placed(std::move(piece), uv)));
+        out.push_back(NORVE_TRY(placed(walks, region, std::move(piece), uv)));
     }
     return out;
 }
@@ -334,7 +340,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         if (thin[r]) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
         if (region.holes.empty() && alone[r]) {
             held[region.cycle].reset();
-            out.push_back(NORVE_TRY(placed(std::move(piece), *alone[r])));
+            out.push_back(NORVE_TRY(placed(walks, region, std::move(piece), *alone[r])));
             continue;
         }
         polygons.clear();
@@ -353,7 +359,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         bool narrow = false;
         const std::optional<platform::Vec2> uv = NORVE_TRY(interior(polygons, &narrow));
         if (too_thin(polygons.front(), narrow)) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
-        out.push_back(NORVE_TRY(placed(std::move(piece), uv)));
+        out.push_back(NORVE_TRY(placed(walks, region, std::move(piece), uv)));
     }
     return out;
 }
