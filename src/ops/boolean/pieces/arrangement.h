@@ -181,6 +181,10 @@ struct Arrangement {
     // `narrow` tells that the region holds no point clear of its sides by the clearance; a region
     // that holds one is measured only when the clearance is narrower than that width.
     bool too_thin(const geom::region::Polygon2& polygon, bool narrow) const;
+    // Whether a region of these polygons (its outer loop's, then its holes') is no wider on the
+    // whole than four clearances: its area no more than its perimeter across two. A region wider
+    // than that has points clear of its sides, which the interior search finds.
+    bool slender(std::span<const geom::region::Polygon2> polygons) const;
     // The face and the faces whose sections bound the cycles (a cycle made of the face's own
     // edges alone names its first half's), ascending and each once.
     std::vector<topo::Shape> bounded_by(const Walks& walks, std::span<const std::size_t> cycles) const;
@@ -225,11 +229,11 @@ private:
                                                std::span<const geom::region::Polygon2> polygons,
                                                FacePiece& piece) const;
     // The piece of `region` given its interior point; without one, the refusal of the face and
-    // another bounding the piece as without a closed form (the faces `thin` names, else those
-    // whose sections bound any of its loops), else, where only the face's own edges bound it,
-    // the fault of a piece without one.
+    // another bounding the piece as without a closed form (the faces `thin` names, else, where
+    // the region is `slim` (`slender`), those whose sections bound any of its loops), else, where only the
+    // face's own edges bound it or it is wider than that, the fault of a piece without one.
     std::expected<FacePiece, OpError> placed(const Walks& walks, const Region& region, FacePiece piece,
-                                             std::optional<platform::Vec2> uv) const;
+                                             std::optional<platform::Vec2> uv, bool slim) const;
 };
 
 }  // namespace norve::ops::boolean::pieces

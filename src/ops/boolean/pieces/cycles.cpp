@@ -251,7 +251,7 @@ std::vector<PieceUse> Arrangement::uses(std::span<const std::size_t> cycle) cons
 }
 
 std::expected<FacePiece, OpError> Arrangement::placed(const Walks& walks, const Region& region, FacePiece piece,
-                                                     std::optional<platform::Vec2> uv) const {
+                                                     std::optional<platform::Vec2> uv, bool slim) const {
     if (!uv) {
         // A piece with no point clear of its sides is no fault of the walk: its sides run within
         // the clearance of each other, and no point of it tells on which side of the other
@@ -259,10 +259,12 @@ std::expected<FacePiece, OpError> Arrangement::placed(const Walks& walks, const 
         // a face (a strip between one and two tolerances wide is not, and holds no such point
         // either). The rest of the result has its thickness, so this is not a result of none:
         // the kernel cannot decide the face against the other face bounding the piece, and
-        // refuses the pair as one without a closed form.
+        // refuses the pair as one without a closed form. A piece wider than that on the whole has
+        // such points, and their absence is the walk's fault.
         std::vector<std::size_t> loops(1, region.cycle);
         loops.insert(loops.end(), region.holes.begin(), region.holes.end());
-        const std::vector<topo::Shape> bounds = piece.thin.empty() ? bounded_by(walks, loops) : piece.thin;
+        std::vector<topo::Shape> bounds = piece.thin;
+        if (bounds.empty() && slim) bounds = bounded_by(walks, loops);
         for (const topo::Shape& bound : bounds)
             if (const auto* other = bound.id.get_if<topo::FaceId>(); other && *other != face)
                 if (const auto of = model.face(*other))
@@ -290,7 +292,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         bool narrow = false;
         const std::optional<platform::Vec2> uv = NORVE_TRY(interior(polygons, &narrow));
         if (too_thin(polygons.front(), narrow)) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
-        out.push_back(NORVE_TRY(placed(walks, region, std::move(piece), uv)));
+        out.push_back(NORVE_TRY(placed(walks, region, std::move(piece), uv, !uv && slender(polygons))));
     }
     return out;
 }
@@ -305,6 +307,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
     std::vector<std::optional<CycleBox>> boxes;
     std::vector<std::optional<std::optional<platform::Vec2>>> alone;
     std::vector<bool> thin;  // per region, whether its outer loop is thinner than a face holds
+    std::vector<bool> slim;  // per region let go without a point, whether its polygon is slender
     for (std::size_t c = 0; c < walks.cycles.size(); ++c) {
         NORVE_TRY(poll());
         if (NORVE_TRY(cycle_turns(walks, c)) != 1) {
@@ -316,6 +319,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         regions.push_back(std::move(region));
         geom::region::Polygon2 polygon = cycle_polygon(walks, c, by_curve);
         thin.push_back(false);
+        slim.push_back(false);
         boxes.push_back(cycle_box(walks.pieces[c], polygon));
         if (polygon.points().size() < kHeldPoints) {
             held[c] = std::move(polygon);
@@ -324,6 +328,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
             bool narrow = false;
             alone.emplace_back(NORVE_TRY(interior(std::span(&polygon, 1), &narrow)));
             thin.back() = too_thin(polygon, narrow);
+            slim.back() = !*alone.back() && slender(std::span(&polygon, 1));
         }
     }
     NORVE_TRY(place_holes(walks, regions, holes, boxes, [&](std::size_t c) -> const geom::region::Polygon2& {
@@ -340,7 +345,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         if (thin[r]) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
         if (region.holes.empty() && alone[r]) {
             held[region.cycle].reset();
-            out.push_back(NORVE_TRY(placed(walks, region, std::move(piece), *alone[r])));
+            out.push_back(NORVE_TRY(placed(walks, region, std::move(piece), *alone[r], slim[r])));
             continue;
         }
         polygons.clear();
@@ -359,7 +364,7 @@ std::expected<std::vector<FacePiece>, OpError> Arrangement::pieces(const Walks& 
         bool narrow = false;
         const std::optional<platform::Vec2> uv = NORVE_TRY(interior(polygons, &narrow));
         if (too_thin(polygons.front(), narrow)) piece.thin = bounded_by(walks, std::span(&region.cycle, 1));
-        out.push_back(NORVE_TRY(placed(walks, region, std::move(piece), uv)));
+        out.push_back(NORVE_TRY(placed(walks, region, std::move(piece), uv, !uv && slender(polygons))));
     }
     return out;
 }

@@ -158,6 +158,17 @@ bool Arrangement::too_thin(const geom::region::Polygon2& polygon, bool narrow) c
     return !std::isfinite(area) || 0.5 * perimeter * width >= std::fabs(area);
 }
 
+bool Arrangement::slender(std::span<const geom::region::Polygon2> polygons) const {
+    double perimeter = 0.0, area = 0.0, sag = 0.0;
+    for (const geom::region::Polygon2& polygon : polygons) {
+        const std::vector<platform::Vec2>& p = polygon.points();
+        for (std::size_t i = 0; i < p.size(); ++i) perimeter += (p[i + 1 == p.size() ? 0 : i + 1] - p[i]).norm();
+        area += polygon.area_about_first_point();
+        if (!std::isnan(polygon.sag())) sag = std::max(sag, polygon.sag());
+    }
+    return !std::isfinite(area) || std::fabs(area) <= 2.0 * perimeter * std::max(clearance, sag);
+}
+
 FacePiece Arrangement::piece_loops(const Walks& walks, const Region& region) const {
     FacePiece piece;
     piece.loops.push_back(uses(walks.cycles[region.cycle]));

@@ -223,5 +223,39 @@ TEST(Arrangement, ASectionEdgeGivesTwinHalvesFromTheNodesOfItsVertices) {
     EXPECT_DOUBLE_EQ(a.halves[0].angle_to, kPi);
 }
 
+TEST(Arrangement, OnlyAPieceNoWiderOnTheWholeThanFourClearancesIsSlender) {
+    // A piece without a point clear of its sides is refused as undecided only where it is that
+    // narrow: a wider one has such points, and missing them is a fault of the walk.
+    FaceSketch sketch;
+    const auto rim = sketch.circle(sketch.vertex(Vec2{1, 0}), {0, 0}, 1.0);
+    const topo::FaceId face = sketch.face({{{rim, ops::testing::kForward}}});
+    const Arrangement a(sketch.model, **sketch.model.surface(sketch.surface), face, 1e-7, 1e-12);
+    const auto strip = [](double width) {
+        return geom::region::Polygon2({{0, 0}, {1, 0}, {1, width}, {0, width}}, {}, 0.0);
+    };
+    const auto circle = [](double radius, bool clockwise) {
+        std::vector<Vec2> points;
+        for (int k = 0; k < 512; ++k) {
+            const double t = 2 * kPi * k / 512 * (clockwise ? -1 : 1);
+            points.push_back({radius * std::cos(t), radius * std::sin(t)});
+        }
+        return geom::region::Polygon2(std::move(points), {}, 0.0);
+    };
+    struct Case {
+        std::vector<geom::region::Polygon2> polygons;
+        bool slender;
+    };
+    const Case cases[] = {
+        {{strip(3e-7)}, true},
+        {{strip(3.9e-7)}, true},
+        {{strip(4.1e-7)}, false},
+        {{strip(1.0)}, false},
+        {{circle(1.0, false), circle(1.0 - 1.5e-7, true)}, true},
+        {{circle(1.0, false), circle(1.0 - 5e-7, true)}, false},
+        {{circle(1.0, false)}, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(a.slender(cases[i].polygons), cases[i].slender) << i;
+}
+
 }  // namespace NORVE_TEST_NAMESPACE
 }  // namespace norve::ops::boolean::pieces
