@@ -15,6 +15,17 @@ OpError geometry_error(geom::GeomError error, const topo::Shape& a, const topo::
     return OpError(std::move(error));
 }
 
+OpError section_error(geom::GeomError error, const topo::Shape& a, geom::GeomKind a_kind, const topo::Shape& b,
+                      geom::GeomKind b_kind) {
+    if (const auto* section = error.get_if<geom::GeomError::DegenerateSection>()) {
+        const geom::SectionFault fault = section->fault;
+        if (fault == geom::SectionFault::TangentAlongCurve || fault == geom::SectionFault::IndistinctTurningPoints ||
+            fault == geom::SectionFault::TubeCirclesOnOther)
+            return OpError::Unsupported{a, a_kind, b, b_kind};
+    }
+    return geometry_error(std::move(error), a, b);
+}
+
 namespace {
 
 double farthest_of(const topo::Model& model, topo::VertexId v) {

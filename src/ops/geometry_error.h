@@ -15,6 +15,16 @@ namespace norve::ops {
 // anything else is a kernel bug carrying the geometry error.
 OpError geometry_error(geom::GeomError error, const topo::Shape& a, const topo::Shape& b);
 
+// A section's failure for the faces `a` and `b` of the given surface kinds. A section the tracer
+// cannot decide (surfaces tangent along a curve it cannot follow within the tolerance, turning
+// points too close to part, tube circles of a torus lying along the other surface beside more of
+// the section) is of a pair this kernel cannot intersect: refused as one without a closed form,
+// naming the faces and their kinds, wherever the section is asked for, so that a boolean, a
+// distance and an interference of the same pair refuse it alike. Anything else as
+// `geometry_error`.
+OpError section_error(geom::GeomError error, const topo::Shape& a, geom::GeomKind a_kind, const topo::Shape& b,
+                      geom::GeomKind b_kind);
+
 // The largest magnitude of a coordinate of the body's vertices, 0 without vertices or for a body
 // that does not resolve: what the rounding of its coordinates grows with.
 double farthest_coordinate(const topo::Model& model, topo::Body body);

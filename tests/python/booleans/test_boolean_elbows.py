@@ -10,9 +10,8 @@ from test_boolean_contacts import ELBOW_PIPES, KINDS, assert_valid_or_refused, c
 
 
 # The same on elbows of a thinner and a thicker tube, bent at 3: the tube's radius, how the pipe is
-# moved by d (made wider, moved along x, along z, or along (-1, 1) in (x, z)), the moves, and the
-# volume the pipe shares with the tube (the integral by the elbow tables of
-# test_boolean_contacts.py).
+# moved by d (made wider, moved along x or along z), the moves, and the volume the pipe shares
+# with the tube (the integral by the elbow tables of test_boolean_contacts.py).
 # Made wider or narrower by 1.5 tolerances, the pipe's end disc or the elbow's keeps a ring
 # between the two rims: wider than a face holds, but narrower than twice the clearance, so no
 # point of it is clear of both rims and the pair of end discs is refused.
@@ -30,9 +29,7 @@ ELBOW_TUBES = [
 @pytest.mark.parametrize("radius, how, moves, shared", ELBOW_TUBES, ids=[f"radius {t[0]} {t[1]}" for t in ELBOW_TUBES])
 def test_a_pipe_on_a_thinner_or_thicker_elbows_end_disc_moved_gives_valid_solids_or_refusals(radius, how, moves, shared):
     def make(m, d):
-        s = math.sqrt(0.5)
-        origin = {"wider": (3, 0, 0), "along x": (3 + d, 0, 0), "along z": (3, 0, d),
-                  "diagonal": (3 - s * d, 0, s * d)}[how]
+        origin = {"wider": (3, 0, 0), "along x": (3 + d, 0, 0), "along z": (3, 0, d)}[how]
         return elbow(m, 3, radius, math.pi / 2), cylinder(m, origin, (0, 1, 0), radius + (d if how == "wider" else 0), 3)
 
     area = math.pi * radius ** 2
@@ -92,4 +89,24 @@ def test_a_ring_of_an_end_disc_between_the_rims_no_point_of_which_is_clear_of_bo
         run(m, a, b)
     assert {info.value.a, info.value.b} == {m.faces(a)[0], m.faces(b)[0]}
     assert (info.value.a_kind, info.value.b_kind) == ("plane surface", "plane surface")
+    assert m.to_native() == before
+
+
+@pytest.mark.parametrize("radius, d", [(0.5, 1.8e-7), (0.8, 1.2e-7), (0.8, -1.8e-7), (0.8, 2.2e-7)])
+def test_the_interference_of_a_pipe_whose_section_with_the_tube_cannot_be_traced_is_the_booleans_refusal(radius, d):
+    # Wider or narrower than the tube by one to two tolerances, the pipe meets the tube's torus in
+    # a section whose turning points cannot be told apart. Every boolean refuses the pair; the
+    # interference asks the distance first, which traces the same section, and must refuse it alike.
+    m = norve.Model()
+    a, b = elbow(m, 3, radius, math.pi / 2), cylinder(m, (3, 0, 0), (0, 1, 0), radius + d, 3)
+    before = m.to_native()
+    pairs = set()
+    for kind, run, volume in KINDS:
+        with pytest.raises(norve.OpUnsupportedError) as info:
+            run(m, a, b)
+        pairs.add(frozenset((info.value.a, info.value.b)))
+    with pytest.raises(norve.OpUnsupportedError) as info:
+        m.interference(a, b)
+    pairs.add(frozenset((info.value.a, info.value.b)))
+    assert pairs == {frozenset((m.faces(a)[2], m.faces(b)[1]))}
     assert m.to_native() == before

@@ -16,27 +16,6 @@ namespace norve::ops::boolean::pave {
 
 namespace {
 
-// Whether a section fault is the tracer's undecided geometry rather than a fault of the kernel:
-// surfaces tangent along a curve it cannot follow within the tolerance, turning points of the
-// section so close together (a section nearly tangent to the torus's meridians, as where two
-// surfaces run within a tolerance or two of each other along a circle) that the common-zero
-// search cannot part them into points, or tube circles of a torus lying along the other surface
-// within the tolerance beside more of the section, which the walk cannot join to them.
-bool undecided(geom::SectionFault fault) {
-    return fault == geom::SectionFault::TangentAlongCurve || fault == geom::SectionFault::IndistinctTurningPoints ||
-           fault == geom::SectionFault::TubeCirclesOnOther;
-}
-
-// A section's failure for the faces `a` and `b`. A section the tracer cannot decide is of a pair
-// this kernel cannot intersect: refused as one without a closed form, naming the faces and their
-// kinds. Whether the faces would touch in the result is not known here: the curve may run along
-// their boundaries, and the selection may keep neither face there.
-OpError pair_error(geom::GeomError error, const FaceInfo& a, const FaceInfo& b) {
-    if (const auto* section = error.get_if<geom::GeomError::DegenerateSection>(); section && undecided(section->fault))
-        return OpError::Unsupported{forward(a.face), a.surface->geom_kind(), forward(b.face), b.surface->geom_kind()};
-    return geometry_error(std::move(error), forward(a.face), forward(b.face));
-}
-
 // The section of one candidate pair, clipped to its operands' region, ticking `meter`.
 std::expected<geom::SurfaceIntersection, OpError> intersect_pair(const Operands& operands, const Candidate& c,
                                                                  math::Meter& meter) {
@@ -46,7 +25,11 @@ std::expected<geom::SurfaceIntersection, OpError> intersect_pair(const Operands&
     const math::Tolerance tolerance{platform::larger(fi.tolerance, fj.tolerance),
                                     operands.precision.angular_tolerance};
     auto section = geom::intersect::intersect_surfaces(*fi.surface, *fj.surface, region, meter, tolerance);
-    if (!section) return std::unexpected(pair_error(std::move(section).error(), fi, fj));
+    // Whether the faces would touch in the result is not known here when the section is refused:
+    // the curve may run along their boundaries, and the selection may keep neither face there.
+    if (!section)
+        return std::unexpected(section_error(std::move(section).error(), forward(fi.face), fi.surface->geom_kind(),
+                                             forward(fj.face), fj.surface->geom_kind()));
     return std::move(*section);
 }
 

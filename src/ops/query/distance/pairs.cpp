@@ -237,7 +237,9 @@ std::expected<void, OpError> section_points(Query& query, topo::Face a, topo::Fa
     auto section = geom::intersect::intersect_surfaces(*fa.surface, *fb.surface,
                                                        overlap(*box_a, *box_b, tolerance.linear), query.meter(),
                                                        tolerance);
-    if (!section) return std::unexpected(geometry_error(std::move(section.error()), topo::Face{a.id}, topo::Face{b.id}));
+    if (!section)
+        return std::unexpected(section_error(std::move(section.error()), topo::Face{a.id}, fa.surface->geom_kind(),
+                                             topo::Face{b.id}, fb.surface->geom_kind()));
     for (const Vec3 p : section_samples(*section)) {
         auto on_a = fa.surface->project(p);
         auto on_b = fb.surface->project(p);
