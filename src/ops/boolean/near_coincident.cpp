@@ -98,6 +98,34 @@ std::expected<std::optional<std::array<topo::FaceId, 2>>, math::Interrupted> nea
     return Found(std::nullopt);
 }
 
+std::optional<std::array<topo::FaceId, 2>> grazing_section_end(const topo::Model& model,
+                                                                const Interferences& paving) {
+    const double angular = model.precision().angular_tolerance;
+    for (const SectionEdge& edge : paving.section_edges) {
+        if (edge.curve >= paving.section_curves.size()) continue;
+        const std::size_t pair = paving.section_curves[edge.curve].pair;
+        if (pair >= paving.pairs.size()) continue;
+        const std::array<topo::FaceId, 2>& faces = paving.pairs[pair].faces;
+        const auto fa = model.face(faces[0]);
+        const auto fb = model.face(faces[1]);
+        if (!fa || !fb) continue;
+        const auto sa = model.surface((*fa)->surface);
+        const auto sb = model.surface((*fb)->surface);
+        if (!sa || !sb) continue;
+        // The pcurves' ends are pinned onto the end vertices, so their normals are read there
+        // without a projection.
+        for (const double t : edge.range) {
+            const platform::Vec2 a = edge.pcurves[0].point(t), b = edge.pcurves[1].point(t);
+            const auto na = (*sa)->normal(a.x, a.y);
+            const auto nb = (*sb)->normal(b.x, b.y);
+            if (!na || !nb) continue;
+            const double sine = na->cross(*nb).norm();
+            if (sine > angular && sine < kNearlyTangentCrossing) return faces;
+        }
+    }
+    return std::nullopt;
+}
+
 OpError too_nearly_coincident(const topo::Model& model, const std::array<topo::FaceId, 2>& faces) {
     return OpError::Unsupported{topo::Face{faces[0], topo::Orientation::Forward}, kind_of(model, faces[0]),
                                 topo::Face{faces[1], topo::Orientation::Forward}, kind_of(model, faces[1])};

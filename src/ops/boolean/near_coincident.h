@@ -30,6 +30,15 @@ std::optional<std::array<topo::FaceId, 2>> nearly_coincident(const topo::Model& 
 std::expected<std::optional<std::array<topo::FaceId, 2>>, math::Interrupted> nearly_coincident(
     const topo::Model& model, std::span<const FacePair> pairs, math::Meter& meter);
 
+// The faces of the first section edge, in edge order, that ends where its pair's surfaces cross at
+// an angle whose sine lies between the angular tolerance and `kNearlyTangentCrossing`, measured at
+// the ends of its two pcurves; none when no edge does. A section meeting the faces' boundaries
+// that nearly tangent stays within the tolerance of them along a stretch as long as the tolerance
+// over that sine, so where along it the edge's end vertex stands, and how the boundary is cut
+// there, is decided by rounding: a section crossing steeply in its middle may still end so.
+std::optional<std::array<topo::FaceId, 2>> grazing_section_end(const topo::Model& model,
+                                                                const Interferences& paving);
+
 // "no closed form for {} ({}) against {} ({})": the two faces, forward, with their surfaces' kinds.
 OpError too_nearly_coincident(const topo::Model& model, const std::array<topo::FaceId, 2>& faces);
 

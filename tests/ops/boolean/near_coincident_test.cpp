@@ -145,6 +145,36 @@ TEST(NearlyCoincident, APipeTangentToAnElbowAlongItsRimIsThePairWhereTheyTurnApa
     }
 }
 
+struct Grazing {
+    const char* name;
+    double radius, x, z;
+    bool grazing;
+};
+
+// Moved two or three tolerances across the rim, the tube's wall and the pipe's cross along
+// sections that end where the rims cross, as nearly tangent there as the move over the radius;
+// on the rim they touch along it and no section edge ends there.
+TEST(NearlyCoincident, ASectionEdgeEndingWhereTheSurfacesCrossNearlyTangentFlagsItsPair) {
+    for (const Grazing& g : {Grazing{"moved along x by 3e-7", 0.8, 3e-7, 0, true},
+                             Grazing{"raised by 2e-7", 0.8, 0, 2e-7, true},
+                             Grazing{"raised by 3e-7, radius 1.2", 1.2, 0, 3e-7, true},
+                             Grazing{"on the rim", 0.8, 0, 0, false}}) {
+        const OnElbow t(g.radius, g.x, g.z, 0);
+        math::Meter meter;
+        const Interferences paving = ok(pave::build(t.model, t.bodies, meter));
+        const auto grazing = grazing_section_end(t.model, paving);
+        ASSERT_EQ(grazing.has_value(), g.grazing) << g.name;
+        if (!grazing) continue;
+        EXPECT_EQ(t.kind((*grazing)[0]), geom::SurfaceKind::Torus) << g.name;
+        EXPECT_EQ(t.kind((*grazing)[1]), geom::SurfaceKind::Cylinder) << g.name;
+    }
+    topo::Model model;
+    math::Meter meter;
+    const std::vector<topo::Body> bodies{ok(primitive_box(model, {0, 0, 0}, {4, 4, 2}, meter)).body,
+                                         cylinder(model, {2, 2, -1}, {0, 0, 1}, 1, 4)};
+    EXPECT_FALSE(grazing_section_end(model, ok(pave::build(model, bodies, meter)))) << "a cylinder through a box";
+}
+
 TEST(NearlyCoincident, OnlyAnInternalFaultIsRefusedAsThePairs) {
     const InBore t(4e-8, 4e-8);
     const auto near = t.near();

@@ -36,6 +36,34 @@ def test_a_pipe_on_a_thinner_or_thicker_elbows_end_disc_moved_gives_valid_solids
     assert_valid_or_refused(make, area * 3 * math.pi / 2, area * 3, shared, moves, unintersected=True)
 
 
+# The pipe moved two or three tolerances across the rim (along x, along z, or along x and z at
+# once): the tube's wall and the pipe's cross where their rims cross, as nearly tangent there as
+# the move over the radius, and the section edges end at those points. Every kind returned a body
+# the full check refused: the rim circles' crossing merged with the pipe's seam vertex a move's
+# half away, and the pcurves of the two rims on each end disc ended a move's half apart there.
+# Where the section edges end that nearly tangent the result is checked, and a body the check
+# refuses is the pair's refusal. The tube's radius, the move's direction in (x, z), the moves, and
+# the volume the pipe and the tube share.
+ELBOW_PIPES_GRAZING_THE_RIM = [
+    (0.8, (1, 0), (3e-7,), 3.96991215),
+    (0.8, (0, 1), (2e-7, 3e-7), 3.96991215),
+    (0.8, (-math.sqrt(0.5), math.sqrt(0.5)), (2e-7,), 3.96991215),
+    (1.2, (0, 1), (2e-7, 3e-7), 10.62754978),
+]
+
+
+@pytest.mark.parametrize("radius, across, moves, shared", ELBOW_PIPES_GRAZING_THE_RIM,
+                         ids=[f"radius {t[0]} across {t[1][0]:.2f} {t[1][1]:.2f}" for t in ELBOW_PIPES_GRAZING_THE_RIM])
+def test_a_pipe_on_an_elbows_end_disc_moved_across_its_rim_by_a_few_tolerances_gives_valid_solids_or_refusals(
+        radius, across, moves, shared):
+    def make(m, d):
+        origin = (3 + d * across[0], 0, d * across[1])
+        return elbow(m, 3, radius, math.pi / 2), cylinder(m, origin, (0, 1, 0), radius, 3)
+
+    area = math.pi * radius ** 2
+    assert_valid_or_refused(make, area * 3 * math.pi / 2, area * 3, shared, moves, unintersected=True)
+
+
 @pytest.mark.parametrize("kind, run, volume", KINDS, ids=[k[0] for k in KINDS])
 def test_a_pipe_on_an_elbows_end_disc_leaving_a_sliver_of_the_disc_is_refused_naming_the_two_discs(kind, run, volume):
     # Raised by 1.5 tolerances, the pipe's end leaves a sliver of the elbow's end disc no wider

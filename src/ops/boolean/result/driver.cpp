@@ -146,7 +146,8 @@ std::expected<std::vector<Witnessed>, OpError> boolean_each_witnessed(topo::Mode
                                                                       std::span<const Selection> selections,
                                                                       math::Meter& meter, PavedDomains* paved) {
     const Operands data = NORVE_TRY(operands(model, paving, &meter));
-    const std::optional<std::array<topo::FaceId, 2>> near = NORVE_TRY(nearly_coincident(model, paving.pairs, meter));
+    std::optional<std::array<topo::FaceId, 2>> near = NORVE_TRY(nearly_coincident(model, paving.pairs, meter));
+    if (!near) near = grazing_section_end(model, paving);
     return model.transaction([&](topo::Model& m) -> std::expected<std::vector<Witnessed>, OpError> {
         std::vector<Witnessed> out;
         out.reserve(selections.size());
