@@ -112,6 +112,8 @@ std::optional<std::array<topo::FaceId, 2>> grazing_section_end(const topo::Model
         const auto sa = model.surface((*fa)->surface);
         const auto sb = model.surface((*fb)->surface);
         if (!sa || !sb) continue;
+        // Two planes cross at one angle all along their section, which `nearly_coincident` measures.
+        if ((*sa)->kind() == geom::SurfaceKind::Plane && (*sb)->kind() == geom::SurfaceKind::Plane) continue;
         // The pcurves' ends are pinned onto the end vertices, so their normals are read there
         // without a projection.
         for (const double t : edge.range) {
