@@ -49,7 +49,8 @@ TEST(Point3, RefusesOtherShapesNamingTheParameter) {
         {"5", "TypeError", "argument 'min': expected a sequence of 3 numbers, not int"},
         {"{1, 2, 3}", "TypeError", "argument 'min': expected a sequence of 3 numbers, not set"},
         {"(1, None, 3)", "TypeError", "argument 'min': must be real number, not NoneType"},
-        {"(1, 2, 10**400)", "OverflowError", "argument 'min': int too large to convert to float"},
+        // The platform's own error of another class than TypeError passes as raised.
+        {"(1, 2, 10**400)", "OverflowError", "int too large to convert to float"},
     };
     for (const auto& c : cases) {
         auto r = raised([&] { norve::py::to_point3(eval(c.expr), "min"); });

@@ -17,6 +17,10 @@ struct ProfileError : platform::VariantWrapper<ProfileError> {
     // A path's vertices are numbered from its start, 0, then each segment's end.
     struct NonFiniteVertex { std::size_t loop_index = 0, vertex = 0; };
     struct FarVertex { std::size_t loop_index = 0, vertex = 0; };
+    // A vertex ending a segment no longer than the tolerance, so far out that neighbouring doubles
+    // there (`spacing` apart) stand farther apart than the tolerance: its coordinates were rounded
+    // onto its neighbour's.
+    struct CoarseVertex { std::size_t loop_index = 0, vertex = 0; double spacing = 0.0; };
     // A number of a circle, an ellipse or an arc other than a vertex, such as "the circle's radius".
     struct NonFiniteValue {
         std::size_t loop_index = 0, segment = 0;
@@ -37,7 +41,7 @@ struct ProfileError : platform::VariantWrapper<ProfileError> {
     struct Geometry { GeomError error; };
     using Variant = std::variant<NotClosed, TooFewSegments, ShortSegment, ViaOnChord, DegenerateEllipse, OffEllipse,
                                  NoArea, SelfCrossing, LoopsCross, HoleNotInside, NestedHoles, Geometry,
-                                 NonFiniteVertex, FarVertex, NonFiniteValue>;
+                                 NonFiniteVertex, FarVertex, NonFiniteValue, CoarseVertex>;
     Variant value;
 
     template <class T>

@@ -7,6 +7,7 @@
 // left-handed.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -194,6 +195,22 @@ std::expected<void, E> vertices_measurable(std::size_t loop, const ProfileLoop::
     return {};
 }
 
+// The gap between a coordinate of `p`'s larger magnitude and the next double beyond it.
+double spacing_at(Vec2 p) {
+    const double a = std::max(std::abs(p.x), std::abs(p.y));
+    return std::nextafter(a, std::numeric_limits<double>::infinity()) - a;
+}
+
+// The refusal of segment i, from vertex i to vertex i + 1, no longer than the tolerance: where the
+// doubles at one of its ends stand farther apart than the tolerance, that end is named as too far
+// out (a unit square 1e16 out has corners the rounding puts together), else the segment is short.
+E short_segment(std::size_t loop, std::size_t i, Vec2 start, Vec2 end, double tol) {
+    const double at_start = spacing_at(start), at_end = spacing_at(end);
+    const double coarser = std::max(at_start, at_end);
+    if (!(coarser > tol)) return E::ShortSegment{loop, i};
+    return E::CoarseVertex{loop, at_end >= at_start ? i + 1 : i, coarser};
+}
+
 std::expected<Edges, E> path_edges(const Profile& profile, const OnPlane& plane, std::size_t loop,
                                    const ProfileLoop::Path& path, bool reversed, double tol) {
     const std::size_t n = path.segments.size();
@@ -212,7 +229,7 @@ std::expected<Edges, E> path_edges(const Profile& profile, const OnPlane& plane,
         Vec2 from = vertex(i), to = vertex(i + 1);
         if (reversed) std::swap(from, to);
         const double chord = (to - from).norm();
-        if (std::isnan(chord) || chord <= tol) return std::unexpected(E::ShortSegment{loop, i});
+        if (std::isnan(chord) || chord <= tol) return std::unexpected(short_segment(loop, i, vertex(i), vertex(i + 1), tol));
         const SegmentEdge made = NORVE_TRY(std::visit(
             [&](const auto& s) -> std::expected<SegmentEdge, E> {
                 using S = std::decay_t<decltype(s)>;

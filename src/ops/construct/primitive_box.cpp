@@ -242,6 +242,12 @@ std::expected<BoxPlan, OpError> box_plan(const topo::Model& model, Vec3 min, Vec
         // The edge along this axis would have a length `line` refuses: say so before the tick.
         if (!std::isfinite(extents[i] * extents[i])) return std::unexpected(OpError::not_finite("edge length"));
     }
+    // The checker measures each face by twice its area and the box by its volume: one the doubles
+    // cannot hold would make a box it rejects.
+    for (std::size_t i = 0; i < 3; ++i)
+        if (!std::isfinite(2.0 * extents[i] * extents[(i + 1) % 3]))
+            return std::unexpected(OpError::not_finite("face area"));
+    if (!std::isfinite(extents[0] * extents[1] * extents[2])) return std::unexpected(OpError::not_finite("volume"));
     NORVE_TRY(meter.tick());
 
     const auto [x0, y0, z0] = min;

@@ -25,16 +25,10 @@ void raise_argument_type(const char* param, const std::string& detail) {
 }
 
 void rethrow_named(const char* param) {
-    // A conversion's own TypeError, OverflowError or ValueError keeps its class and gains the
-    // parameter's name; anything else (MemoryError, an error raised by a user's __float__ that
-    // is of another class) passes unchanged.
-    PyObject* named = nullptr;
-    for (PyObject* c : {PyExc_TypeError, PyExc_OverflowError, PyExc_ValueError})
-        if (PyErr_ExceptionMatches(c)) {
-            named = c;
-            break;
-        }
-    if (!named) throw pb::error_already_set();
+    // A conversion's TypeError gains the parameter's name; an error of any other class (the
+    // platform's OverflowError for an int past the doubles, a user's __float__ or __getitem__
+    // raising its own) passes as raised.
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw pb::error_already_set();
     PyObject *type, *value, *trace;
     PyErr_Fetch(&type, &value, &trace);
     PyErr_NormalizeException(&type, &value, &trace);
@@ -49,9 +43,51 @@ void rethrow_named(const char* param) {
     Py_XDECREF(type);
     Py_XDECREF(value);
     Py_XDECREF(trace);
-    const std::string text = std::string("argument '") + param + "': " + detail;
-    PyErr_SetString(named, text.c_str());
-    throw pb::error_already_set();
+    raise_argument_type(param, detail);
+}
+
+namespace {
+
+// Whether the pending OverflowError of a length read is CPython's own for a `__len__` whose int no
+// index holds, rather than one that `__len__` raised itself: `__len__` is asked again. The pending
+// error is put back unless so.
+bool length_past_an_index(pb::handle object) {
+    PyObject *type, *value, *trace;
+    PyErr_Fetch(&type, &value, &trace);
+    bool past = false;
+    if (PyObject* claimed = PyObject_CallMethod(object.ptr(), "__len__", nullptr)) {
+        if (PyObject* index = PyNumber_Index(claimed)) {
+            if (PyObject* most = PyLong_FromSsize_t(PY_SSIZE_T_MAX)) {
+                past = PyObject_RichCompareBool(index, most, Py_GT) == 1;
+                Py_DECREF(most);
+            }
+            Py_DECREF(index);
+        }
+        Py_DECREF(claimed);
+    }
+    PyErr_Clear();
+    if (past) {
+        Py_XDECREF(type);
+        Py_XDECREF(value);
+        Py_XDECREF(trace);
+    } else {
+        PyErr_Restore(type, value, trace);
+    }
+    return past;
+}
+
+}  // namespace
+
+Py_ssize_t sequence_size(pb::handle object, const char* param) {
+    const Py_ssize_t size = PySequence_Size(object.ptr());
+    if (size >= 0) return size;
+    if (PyErr_ExceptionMatches(PyExc_OverflowError) && length_past_an_index(object)) {
+        const std::string text = "argument '" + std::string(param) + "': a sequence of more than " +
+                                 std::to_string(PY_SSIZE_T_MAX) + " items is too long";
+        PyErr_SetString(PyExc_ValueError, text.c_str());
+        throw pb::error_already_set();
+    }
+    rethrow_named(param);
 }
 
 double to_float(pb::handle object, const char* param) {
@@ -67,8 +103,7 @@ std::array<double, N> to_numbers(pb::handle object, const char* param) {
     if (!PySequence_Check(object.ptr()))
         raise_argument_type(param, "expected a sequence of " + std::to_string(N) + " numbers, not " +
                                        type_name(object));
-    const Py_ssize_t size = PySequence_Size(object.ptr());
-    if (size < 0) rethrow_named(param);
+    const Py_ssize_t size = sequence_size(object, param);
     if (size != static_cast<Py_ssize_t>(N)) {
         const std::string text = std::string("argument '") + param + "': expected " +
                                  std::to_string(N) + " numbers, not " + std::to_string(size);
@@ -179,8 +214,7 @@ std::vector<pb::object> to_instances(pb::handle object, pb::handle type, const c
     const std::string wanted = reinterpret_cast<PyTypeObject*>(type.ptr())->tp_name;
     if (PyUnicode_Check(object.ptr()) || !PySequence_Check(object.ptr()))
         raise_argument_type(param, "expected a sequence of " + wanted + ", not " + type_name(object));
-    const Py_ssize_t size = PySequence_Size(object.ptr());
-    if (size < 0) rethrow_named(param);
+    const Py_ssize_t size = sequence_size(object, param);
     std::vector<pb::object> out;
     out.reserve(room_for(size, sizeof(pb::object), param));
     for (Py_ssize_t i = 0; i < size; ++i) {

@@ -58,9 +58,12 @@ std::size_t room_for(Py_ssize_t size, std::size_t item_size, const char* param);
 
 // Raises TypeError "argument '{param}': {detail}".
 [[noreturn]] void raise_argument_type(const char* param, const std::string& detail);
-// Replaces a pending TypeError, OverflowError or ValueError by one of the same class naming the
-// parameter, then throws; other errors unchanged.
+// Replaces a pending TypeError by one naming the parameter, then throws; other errors unchanged.
 [[noreturn]] void rethrow_named(const char* param);
+// The length of a sequence argument. A `__len__` giving more than an index holds (2^63 or more)
+// is ValueError "argument '{param}': a sequence of more than {PY_SSIZE_T_MAX} items is too long";
+// an error `__len__` raises passes as `rethrow_named` passes it.
+Py_ssize_t sequence_size(pb::handle object, const char* param);
 
 // The type name shown in argument errors, such as "int" or "norve.Face".
 std::string type_name(pb::handle object);

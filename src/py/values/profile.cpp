@@ -98,8 +98,7 @@ ProfileLoop polygon(const std::vector<Vec2>& points) {
 std::vector<Vec2> to_points(pb::handle object, const char* param) {
     if (PyUnicode_Check(object.ptr()) || !PySequence_Check(object.ptr()))
         raise_argument_type(param, "expected a sequence of points, not " + type_name(object));
-    const Py_ssize_t size = PySequence_Size(object.ptr());
-    if (size < 0) rethrow_named(param);
+    const Py_ssize_t size = sequence_size(object, param);
     std::vector<Vec2> out;
     out.reserve(room_for(size, sizeof(Vec2), param));
     for (Py_ssize_t i = 0; i < size; ++i) {

@@ -245,17 +245,11 @@ def test_transform_takes_ellipsis_as_its_default():
     (lambda f: f.model.primitive_box((0, 0, 0), min=(1, 1, 1), max=(2, 2, 2)), TypeError,
      "primitive_box() got multiple values for argument 'min'"),
     (lambda f: norve.Role("box", "Face", "Z", part="Face"), TypeError, "Role() got multiple values for argument 'part'"),
-    # Conversions name the parameter and keep the class the conversion gives.
+    # The binding's own range refusals name the parameter.
     (lambda f: f.model.primitive_box((0, 0, 0), (1, 1, 1), budget=-1), OverflowError,
      "argument 'budget': expected an integer from 0 to 18446744073709551615, not -1"),
     (lambda f: f.model.primitive_box((0, 0, 0), (1, 1, 1), budget=2**64), OverflowError,
      "argument 'budget': expected an integer from 0 to 18446744073709551615, not 18446744073709551616"),
-    (lambda f: f.model.primitive_cylinder((0, 0, 0), (0, 0, 1), 10**400, 1), OverflowError,
-     "argument 'radius': int too large to convert to float"),
-    (lambda f: f.model.primitive_box((0, 0, 0), (1, 1, 10**400)), OverflowError,
-     "argument 'max': int too large to convert to float"),
-    (lambda f: f.model.transform(f.box, angle=10**400), OverflowError,
-     "argument 'angle': int too large to convert to float"),
     (lambda f: norve.Role.consumer(2**32, 1), OverflowError,
      "argument 'namespace': expected an integer from 0 to 4294967295, not 4294967296"),
     (lambda f: f.model.transform(f.box, None), TypeError, "argument 'translation': expected a sequence of 3 numbers, "
@@ -277,6 +271,63 @@ def test_argument_errors_name_the_parameter(call, error, message):
     with pytest.raises(error) as info:
         call(f)
     assert type(info.value) is error and str(info.value) == message
+    assert f.model.to_native() == before
+
+
+class _Raising:
+    """A number whose conversions raise `error`, and a sequence whose length does."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def __float__(self):
+        raise self.error
+
+    def __index__(self):
+        raise self.error
+
+    def __len__(self):
+        raise self.error
+
+    def __getitem__(self, i):
+        raise self.error
+
+
+# Only a TypeError raised while converting an argument is named for its parameter; an error of any
+# other class, the platform's or the caller's own, passes as raised.
+@pytest.mark.parametrize("call, error, message", [
+    (lambda f: f.model.primitive_cylinder((0, 0, 0), (0, 0, 1), 10**400, 1), OverflowError,
+     "int too large to convert to float"),
+    (lambda f: f.model.primitive_box((0, 0, 0), (1, 1, 10**400)), OverflowError, "int too large to convert to float"),
+    (lambda f: f.model.transform(f.box, angle=10**400), OverflowError, "int too large to convert to float"),
+    (lambda f: norve.Loop.polygon([(0, 0), (1, 10**400), (1, 1)]), OverflowError, "int too large to convert to float"),
+    (lambda f: f.model.read_step("ISO-10303-21;\ud800"), UnicodeEncodeError,
+     "'utf-8' codec can't encode character '\\ud800' in position 13: surrogates not allowed"),
+])
+def test_a_conversion_error_of_another_class_than_type_error_passes_unchanged(call, error, message):
+    f = made()
+    before = f.model.to_native()
+    with pytest.raises(error) as info:
+        call(f)
+    assert type(info.value) is error and str(info.value) == message
+    assert f.model.to_native() == before
+
+
+@pytest.mark.parametrize("call", [
+    lambda f, x: f.model.primitive_cylinder((0, 0, 0), (0, 0, 1), x, 1),
+    lambda f, x: f.model.primitive_box((0, 0, 0), (1, 1, x)),
+    lambda f, x: f.model.primitive_box((0, 0, 0), x),
+    lambda f, x: f.model.primitive_box((0, 0, 0), (1, 1, 1), budget=x),
+    lambda f, x: f.model.fuse_many(x),
+    lambda f, x: norve.Loop.polygon(x),
+], ids=["float", "point item", "point", "budget", "list", "points"])
+@pytest.mark.parametrize("error", [ValueError("not this one"), OverflowError("nor this")], ids=["value", "overflow"])
+def test_the_caller_s_own_error_in_a_conversion_passes_as_the_very_object(call, error):
+    f = made()
+    before = f.model.to_native()
+    with pytest.raises(type(error)) as info:
+        call(f, _Raising(error))
+    assert info.value is error
     assert f.model.to_native() == before
 
 
@@ -311,6 +362,16 @@ LIST_PARAMETERS = [
     (lambda f, s: f.model.retain(s), "keep"),
     (lambda f, s: norve.Loop.polygon(s), "points"),
     (lambda f, s: norve.weld(s), "meshes"),
+    (lambda f, s: f.model.tessellate_faces(f.box, s, 0.5), "faces"),
+    (lambda f, s: f.model.offset_faces(f.box, s, 0.1), "faces"),
+    (lambda f, s: f.model.shell(f.box, s, 0.1), "openings"),
+    (lambda f, s: f.model.fillet(f.box, s, 0.1), "edges"),
+    (lambda f, s: f.model.chamfer(f.box, s, 0.1), "edges"),
+    (lambda f, s: norve.Loop.path((0, 0), s), "segments"),
+    (lambda f, s: norve.Profile(norve.Loop.circle((0, 0), 1), s), "holes"),
+    (lambda f, s: norve.stl_binary(s), "meshes"),
+    (lambda f, s: norve.stl_ascii(s), "meshes"),
+    (lambda f, s: norve.obj(s), "meshes"),
 ]
 
 
@@ -321,6 +382,20 @@ def test_a_sequence_too_long_to_hold_is_refused_naming_its_argument(call, param)
     text = f"argument '{param}': a sequence of {2 ** 62} items is too long"
     with pytest.raises(ValueError, match=re.escape(text)):
         call(f, _Claiming(2 ** 62))
+    assert f.model.to_native() == before
+
+
+# A length past what an index holds (CPython's own OverflowError for such a __len__) is a sequence
+# too long all the same.
+@pytest.mark.parametrize("call, param", LIST_PARAMETERS)
+@pytest.mark.parametrize("size", [2 ** 63, 2 ** 100])
+def test_a_length_no_index_holds_is_refused_as_too_long_naming_its_argument(call, param, size):
+    f = made()
+    before = f.model.to_native()
+    text = f"argument '{param}': a sequence of more than {2 ** 63 - 1} items is too long"
+    with pytest.raises(ValueError) as info:
+        call(f, _Claiming(size))
+    assert type(info.value) is ValueError and str(info.value) == text
     assert f.model.to_native() == before
 
 

@@ -3,6 +3,7 @@ far from the origin, and lists long enough to size memory."""
 import math
 import os
 import pathlib
+import re
 import resource
 import subprocess
 import sys
@@ -226,7 +227,9 @@ def test_mass_properties_far_out_are_those_near_the_origin_moved(offset):
         assert row_far == pytest.approx(row_near, rel=1e-9, abs=1e-9)
 
 
-@pytest.mark.parametrize("offset", [1e9, 1e10, 1e11, 1e12])
+# Far out the rounding allowance of the gaps passes the maximum tolerance by itself (from 1e13);
+# the box's corners are still exact there, and it reads back.
+@pytest.mark.parametrize("offset", [1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15])
 def test_step_text_of_a_far_box_reads_back(offset):
     m = norve.Model()
     body = m.primitive_box((offset, 0, 0), (offset + 1, 1, 1))[0]
@@ -239,10 +242,13 @@ def test_step_text_of_a_far_box_reads_back(offset):
     assert back.mass_properties(read).volume == pytest.approx(1, rel=1e-9)
 
 
-@pytest.mark.parametrize("offset", [1e13, 1e14, 1e15])
-def test_step_text_of_a_box_past_the_tolerance_is_refused_by_its_gap(offset):
+def test_step_text_of_a_box_whose_gap_passes_the_cap_is_refused_by_its_gap():
+    # A corner 0.02 off its edges' ends, 1e13 out: the gap itself, not its rounding, passes the cap.
     m = norve.Model()
-    text = m.write_step([m.primitive_box((offset, 0, 0), (offset + 1, 1, 1))[0]])
+    text = m.write_step([m.primitive_box((1e13, 0, 0), (1e13 + 1, 1, 1))[0]])
+    point = re.search(r"VERTEX_POINT\('',#(\d+)\)", text).group(1)
+    text = text.replace(f"#{point} = CARTESIAN_POINT('',(10000000000000.,0.,0.))",
+                        f"#{point} = CARTESIAN_POINT('',(10000000000000.,0.02,0.))")
     [solid] = norve.Model().read_step(text).solids
     assert not solid.ok and "past the cap of 0.01" in str(solid.refusal)
 

@@ -65,6 +65,11 @@ BOXES = [
     ("rod 1 by 1 by 1e15", (0, 0, 0), (1, 1, 1e15), MADE),
     ("rod 1 by 1 by 1e100", (0, 0, 0), (1, 1, 1e100), MADE),
     ("edge too long to square", (0, 0, 0), (1, 1, 1e200), not_finite("edge length")),
+    # The checker measures faces by twice their area and the box by its volume.
+    ("cube of side 1e110: its volume overflows", (0, 0, 0), (1e110,) * 3, not_finite("volume")),
+    ("cube of side 1e154", (0, 0, 0), (1e154,) * 3, not_finite("face area")),
+    ("slab 1e154 by 1e154 by 1e-5: its faces' area overflows", (0, 0, 0), (1e154, 1e154, 1e-5),
+     not_finite("face area")),
     ("unit cube 1e15 out", (1e15,) * 3, (1e15 + 1,) * 3, MADE),
     ("unit cube 1e16 out: its corners round together", (1e16, 0, 0), (1e16 + 1, 1, 1),
      not_positive("x extent", 0)),
@@ -119,6 +124,11 @@ def square(side=1.0, at=(0.0, 0.0), **plane):
     return Profile(Loop.polygon([(x, y), (x + side, y), (x + side, y + side), (x, y + side)]), **plane)
 
 
+def too_far_out(loop, vertex, spacing):
+    return (norve.OpProfileError, f"^the profile is not valid: loop {loop}, vertex {vertex} is too large for the "
+            f"tolerance: coordinates there are {spacing} apart$")
+
+
 EXTRUSIONS = [
     ("length at the tolerance", square(), 1e-7, NO_THICKNESS),
     ("length just past the tolerance", square(), 2e-7, MADE),
@@ -136,7 +146,15 @@ EXTRUSIONS = [
     ("unit square 1e15 out", square(1, (1e15, 1e15)), 1, MADE),
     ("unit square on a plane 1e15 out", square(1, origin=(1e15, 1e15, 0)), 1, MADE),
     ("unit square 1e15 out swept 1e15", square(1, (1e15, 1e15)), 1e15, MADE),
+    # Corners the rounding puts together are named as too far out for the tolerance, with the
+    # spacing of the doubles there; a segment short where the doubles are finer stays short.
     ("unit square 1e16 out: its corners round together", square(1, (1e16, 0)), 1,
+     too_far_out(0, 1, 2)),
+    ("unit square 1e17 up: its corners round together", square(1, (0, 1e17)), 1, too_far_out(0, 2, 16)),
+    ("hole 1e16 out", Profile(Loop.polygon([(1e16 - 8, -8), (1e16 + 8, -8), (1e16 + 8, 8), (1e16 - 8, 8)]),
+                              [Loop.polygon([(1e16, 0), (1e16 + 0.5, 0), (1e16, 1)])]), 1, too_far_out(1, 1, 2)),
+    ("square 1e6 out with a step of 1e-8", Profile(Loop.polygon([(1e6, 0), (1e6 + 1e-8, 0), (1e6 + 1, 0),
+                                                                  (1e6 + 1, 1), (1e6, 1)])), 1,
      (norve.OpProfileError, "^the profile is not valid: loop 0, segment 0 is shorter than the tolerance$")),
     ("disc of radius 1e7 swept 1e7", Profile(Loop.circle((0, 0), 1e7)), 1e7, MADE),
     ("disc of radius 1e10 swept 1e10", Profile(Loop.circle((0, 0), 1e10)), 1e10, tolerance("the profile")),
@@ -320,7 +338,7 @@ def far_holed_block(m, at):
     return m.cut(far_block(m, at)[0], far_block(m, at + 1.5, 1.0, 4.0, -1.0)[0])
 
 
-# The holed block's cut is refused from 1e13 out (above).
+# The holed block's cut is refused from 1e13 out (above); the block reads back at every offset.
 FAR_STEP = ([("block", far_block, 32, at) for at in [1e8, 1e10, 1e12, 1e13, 1e15]] +
             [("holed block", far_holed_block, 30, at) for at in [1e8, 1e10, 1e12]])
 
@@ -329,9 +347,6 @@ FAR_STEP = ([("block", far_block, 32, at) for at in [1e8, 1e10, 1e12, 1e13, 1e15
 def test_step_text_of_a_solid_sketched_far_out_reads_back_or_is_refused_by_its_gap(name, make, volume, at):
     m, back = norve.Model(), norve.Model()
     [solid] = back.read_step(m.write_step([make(m, at)[0]])).solids
-    if at >= 1e13:
-        assert not solid.ok and "past the cap of 0.01" in str(solid.refusal)
-        return
     assert solid.ok, solid.refusal
     assert back.check(solid.body, "full").ok
     assert back.mass_properties(solid.body).volume == pytest.approx(volume, rel=1e-9)

@@ -1,6 +1,7 @@
 // io/step/read/geometry/solid_body.cpp: the last phases of a solid's build: the pending splits,
 // the tolerances and the body's description, the body, its check and its provenance.
 #include <algorithm>
+#include <cmath>
 
 #include "check/check.h"
 #include "check/classify/body_faces.h"
@@ -85,12 +86,18 @@ std::expected<topo::Assembly, Refusal> SolidBuild::assembly() {
     }
 
     gaps.measure_edges(points_, edges_, rebuilt_, model_);
-    const auto tolerances = gaps.tolerances(edges_, rebuilt_, tolerance, cap_);
+    // Far out the rounding allowance each gap carries passes the maximum tolerance by itself (a unit
+    // box 1e13 out, where doubles are still 0.002 apart): a gap is past the cap only when it stays
+    // past it without the allowance, and a tolerance the allowance lifts past the maximum stays at
+    // the maximum. The full check of the built body judges whether it holds there.
+    auto tolerances = gaps.tolerances(edges_, rebuilt_, tolerance, cap_ + allowance_);
     if (!tolerances) {
         const topology::GapPast& past = tolerances.error();
         const std::uint64_t entity = past.edge ? edge_entity(past.index) : vertex_entities_[past.index];
         return std::unexpected(Refusal::Gap{entity, past.gap, cap_});
     }
+    for (std::vector<double>* list : {&tolerances->vertices, &tolerances->edges})
+        for (double& t : *list) t = std::fmin(t, precision_.max_tolerance);
 
     assembly.vertices.reserve(points_.size());
     for (std::size_t i = 0; i < points_.size(); ++i)

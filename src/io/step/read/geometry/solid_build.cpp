@@ -109,7 +109,9 @@ std::expected<void, Refusal> SolidBuild::read_edges() {
         reach.push_back(box->max);
     }
     second_ball_ = topology::ball_of(reach, precision_.default_tolerance);
-    cap_ = topology::gap_cap(precision_, second_ball_.radius, second_ball_.centre.norm() + second_ball_.radius);
+    const double reach_of_solid = second_ball_.centre.norm() + second_ball_.radius;
+    cap_ = topology::gap_cap(precision_, second_ball_.radius, reach_of_solid);
+    allowance_ = math::kRelativeZero * reach_of_solid;
     near_ = 0.25 * precision_.default_tolerance;
 
     pieces_.resize(file_.edges.size());
