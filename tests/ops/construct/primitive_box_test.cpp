@@ -148,7 +148,8 @@ TEST(PrimitiveBox, DirectBuildLeavesWhatTheEulerPathLeaves) {
         {"long and thin", {0, 0, 0}, {1e4, 3e-7, 2e-7}},
         {"negative", {-7.25, -3, -1e3}, {-0.5, -2.9, -999}},
         {"huge coordinates", {1e15, -2e15, 4.5e14}, {1e15 + 2, -2e15 + 0.25, 4.5e14 + 1}},
-        {"huge extents", {-1e150, -3e149, 0}, {1e150, 1e149, 1e148}},
+        // Huge, yet with a volume the doubles hold (a larger one is refused).
+        {"huge extents", {-1e100, -3e99, 0}, {1e100, 1e99, 1e98}},
         {"tiny coordinates", {1e-300, -2e-310, 0}, {3e-7, 1.7e-7, 1e-6}},
         {"inexact sides", {0.1, 0.2, 0.3}, {0.7, 1.1, 1.3}},
         {"negative zeros below", {-0.0, -0.0, -0.0}, {1, 2, 3}},
