@@ -198,3 +198,45 @@ def test_interference_of_operands_sharing_entities(model):
     found = model.interference(bodies["fused"], bodies["a"])
     assert found.kind == "overlapping" and found.volume == pytest.approx(2, rel=1e-12)
     assert (found.a_in_b, found.b_in_a) == (False, True)
+
+
+def union_volume(cells, overlap):
+    """The volume of the union of the boxes (i, j, k) to (i, j, k) + 1 + overlap, cell by cell of
+    the grid their faces make."""
+    axes = [sorted({c[a] + d for c in cells for d in (0, 1 + overlap)}) for a in range(3)]
+    total = 0.0
+    for x0, x1 in zip(axes[0], axes[0][1:]):
+        for y0, y1 in zip(axes[1], axes[1][1:]):
+            for z0, z1 in zip(axes[2], axes[2][1:]):
+                m = (0.5 * (x0 + x1), 0.5 * (y0 + y1), 0.5 * (z0 + z1))
+                if any(all(c[a] <= m[a] <= c[a] + 1 + overlap for a in range(3)) for c in cells):
+                    total += (x1 - x0) * (y1 - y0) * (z1 - z0)
+    return total
+
+
+def grid(nx, ny, nz):
+    return [(i, j, k) for i in range(nx) for j in range(ny) for k in range(nz)]
+
+
+# Boxes overlapping their neighbours by 0.3: where two boxes' faces cross, a third box's edge lies
+# along the crossing (box (0, 0, 0)'s edge x = y = 1.3 in the faces x = 1.3 of box (0, 1, 0) and
+# y = 1.3 of box (1, 0, 0)), each of the two faces' planes holding a face of the third.
+GRIDS = {
+    "three boxes in an L": [(0, 0, 0), (1, 0, 0), (0, 1, 0)],
+    "the L the other way": [(0, 1, 0), (1, 1, 0), (1, 0, 0)],
+    "2 x 2 x 1": grid(2, 2, 1),
+    "2 x 1 x 2": grid(2, 1, 2),
+    "2 x 2 x 2": grid(2, 2, 2),
+    "3 x 3 x 2": grid(3, 3, 2),
+}
+
+
+@pytest.mark.parametrize("name", GRIDS)
+def test_a_grid_of_overlapping_boxes_fuses_to_one_box_at_once_and_in_turn(model, name):
+    cells = GRIDS[name]
+    expected = union_volume(cells, 0.3)
+    for way in (at_once, chained):
+        boxes = [box(model, c, tuple(x + 1.3 for x in c)) for c in cells]
+        result = way(model, boxes, [])
+        assert len(model.shells(result)) == 1, way.__name__
+        assert_valid(model, result, expected)

@@ -35,11 +35,13 @@ struct Block {
 };
 
 // A piece of a section curve that runs along a block of an operand edge, for the coincident step.
+// The edge bounds a face of the pair, or (`lying`) belongs to a third operand and lies on both.
 struct Along {
     Block block;
     std::size_t pair = 0;
     std::size_t operand = 0;  // the edge's
     topo::EdgeId edge;
+    bool lying = false;
     friend bool operator==(const Along&, const Along&) = default;
 };
 

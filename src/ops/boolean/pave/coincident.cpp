@@ -328,14 +328,25 @@ std::expected<void, OpError> lay_edges_on_faces(Reading& in, const Meetings& mee
     return {};
 }
 
-// Every edge block a section segment runs along laid onto the pair's other face, unless an image
-// of it there was already made.
+// Every edge block a section segment runs along laid onto the pair's other face (onto both faces
+// for a third operand's edge), unless an image of it there was already made.
 std::expected<void, OpError> lay_section_blocks(Reading& in, const Sections& sections, Made& made,
                                                 Touching& touching) {
     const Paired& b = in.paired;
     for (const Along& along : sections.blocks) {
         const auto [fa, fb] = b.pair_infos(along.pair);
         const FacePair& pair = b.pairs[along.pair];
+        if (along.lying) {
+            // The faces cross along the block, so it parts both whatever its own operand does there.
+            const EdgeInfo* edge = b.edge_record(along.operand, along.edge);
+            if (!edge) continue;
+            for (const auto& [onto, from] : {std::pair{&fa, &fb}, std::pair{&fb, &fa}}) {
+                if (made.laid_on(along.edge, along.block.index, onto->face)) continue;
+                made.add(NORVE_TRY(image(in.fitter, along.pair, along.operand, *edge, *from, *onto, along.block)),
+                         along.block);
+            }
+            continue;
+        }
         const bool first = pair.operands[0] == along.operand;
         const FaceInfo& own = first ? fa : fb;
         const FaceInfo& other = first ? fb : fa;

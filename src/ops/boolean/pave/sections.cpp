@@ -235,6 +235,24 @@ std::vector<EdgeBlock> edge_blocks(const Paired& paired, const Paves& paves, std
     return out;
 }
 
+// The edges of operands other than the pair's own two that lie on both faces' surfaces, each
+// once, in the order they lie on the first face: a section of the two faces may run along one.
+std::vector<std::pair<const EdgeInfo*, std::size_t>> lying_on_both(
+    const Paired& paired, const std::map<topo::FaceId, std::vector<topo::EdgeId>>& lying, const Sides& sides) {
+    const auto on_a = lying.find(sides.a.face), on_b = lying.find(sides.b.face);
+    if (on_a == lying.end() || on_b == lying.end()) return {};
+    std::vector<std::pair<const EdgeInfo*, std::size_t>> out;
+    for (const topo::EdgeId id : on_a->second) {
+        const auto owner = paired.edge_operands.find(id);
+        if (owner == paired.edge_operands.end() || owner->second == sides.oa || owner->second == sides.ob) continue;
+        if (std::find(on_b->second.begin(), on_b->second.end(), id) == on_b->second.end()) continue;
+        const EdgeInfo* edge = paired.edge_record(owner->second, id);
+        if (!edge || std::any_of(out.begin(), out.end(), [id](const auto& e) { return e.first->edge == id; })) continue;
+        out.emplace_back(edge, owner->second);
+    }
+    return out;
+}
+
 // The blocks of one edge of one face, from block `first` on in the edge's order (round past its
 // end when it closes on itself), that lead from one end of the segment to its other end: `first`
 // alone when its ends are the segment's. A chain passes ends that are no stops of the segment's
@@ -281,6 +299,7 @@ SectionCut::SectionCut(const Paired& paired, const Meetings& meetings, const Pav
       pass_(*paired.model, vertices) {
     for (std::size_t k = 0; k < made.edges.size(); ++k)
         between_[std::minmax(made.edges[k].vertices[0], made.edges[k].vertices[1])].push_back(k);
+    for (const auto& [edge, face] : meetings.edges_on_faces) lying_[face].push_back(edge);
 }
 
 std::expected<Sections, OpError> cut_sections(const Paired& paired, const Meetings& meetings, const Paves& paves,
@@ -358,6 +377,45 @@ std::expected<void, OpError> SectionCut::curve(std::size_t pair, std::size_t ind
         return false;
     };
 
+    // The blocks of a third operand's edges lying on both faces (boxes of a grid: the edge where
+    // one box's faces meet lies in the faces of two others that cross there). A segment running
+    // along such a block between its own vertices is that edge, which the coincident step lays
+    // onto both faces; a section edge besides would split each face twice along one curve.
+    std::vector<EdgeBlock> thirds;
+    std::vector<std::size_t> third_operands;  // per block of `thirds`
+    if (!segments.empty())
+        for (const auto& [edge, operand] : lying_on_both(paired_, lying_, sides)) {
+            const std::vector<Block> of_edge = blocks_of(paves_, *edge);
+            for (std::size_t k = 0; k < of_edge.size(); ++k) {
+                const auto result_of = [&](const End& end) -> std::optional<std::size_t> {
+                    if (const auto* paved = std::get_if<End::Paved>(&end.value)) return paved->vertex;
+                    return pass_.holders.of(std::get<End::Vertex>(end.value).id);
+                };
+                thirds.push_back({nullptr, edge, of_edge[k], {result_of(of_edge[k].from), result_of(of_edge[k].to)}, k,
+                                  of_edge.size()});
+                third_operands.push_back(operand);
+            }
+        }
+    const auto on_third = [&](const Segment& s, std::span<const platform::Vec3> samples) {
+        for (std::size_t k = 0; k < thirds.size(); ++k) {
+            if (thirds[k].ends[0] != s.v0 && thirds[k].ends[0] != s.v1) continue;
+            const std::vector<std::size_t> chain = chain_between(thirds, k, s);
+            if (chain.empty()) continue;
+            const EdgeInfo& edge = *thirds[k].edge;
+            const double w = platform::larger(edge.tolerance, sides.tolerance);
+            const auto along = [&](platform::Vec3 p) {
+                const platform::Vec3 one[] = {p};
+                return std::any_of(chain.begin(), chain.end(),
+                                   [&](std::size_t c) { return runs_along_block(edge, thirds[c].block, one, w); });
+            };
+            if (!std::all_of(samples.begin(), samples.end(), along)) continue;
+            for (const std::size_t c : chain)
+                made_.blocks.push_back({thirds[c].block, pair, third_operands[c], edge.edge, true});
+            return true;
+        }
+        return false;
+    };
+
     std::vector<std::size_t> edges;
     for (const Segment& s : segments) {
         if (!(s.t1 - s.t0 > 0.0) || along_an_edge(curve, s, along)) continue;
@@ -365,6 +423,7 @@ std::expected<void, OpError> SectionCut::curve(std::size_t pair, std::size_t ind
         if (on_block(s, samples)) continue;
         const auto middle = paired_.inside_along(sides.a, sides.b, curve, s.t0, s.t1, samples);
         if (!middle) continue;
+        if (on_third(s, samples)) continue;
         if (NORVE_TRY(shared_section(pair, curve, s, samples))) continue;
         NORVE_TRY(section_edge(pair, curve, s, *middle, edges));
     }

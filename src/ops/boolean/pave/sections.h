@@ -119,6 +119,8 @@ private:
     SectionPass pass_;
     // The section edges between each two result vertices (the lower first), in index order.
     std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> between_;
+    // Per face, the edges of other operands whose curves lie on its surface, in meeting order.
+    std::map<topo::FaceId, std::vector<topo::EdgeId>> lying_;
 };
 
 // The section curves of every pair whose section is a list of curves, crossing curves only, cut
