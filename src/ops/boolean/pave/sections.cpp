@@ -381,22 +381,28 @@ std::expected<void, OpError> SectionCut::curve(std::size_t pair, std::size_t ind
     // one box's faces meet lies in the faces of two others that cross there). A segment running
     // along such a block between its own vertices is that edge, which the coincident step lays
     // onto both faces; a section edge besides would split each face twice along one curve.
-    std::vector<EdgeBlock> thirds;
+    // Found when a segment first gets that far: most curves have none.
+    std::optional<std::vector<EdgeBlock>> thirds;
     std::vector<std::size_t> third_operands;  // per block of `thirds`
-    if (!segments.empty())
+    const auto third_blocks = [&]() -> const std::vector<EdgeBlock>& {
+        if (thirds) return *thirds;
+        thirds.emplace();
+        const auto result_of = [&](const End& end) -> std::optional<std::size_t> {
+            if (const auto* paved = std::get_if<End::Paved>(&end.value)) return paved->vertex;
+            return pass_.holders.of(std::get<End::Vertex>(end.value).id);
+        };
         for (const auto& [edge, operand] : lying_on_both(paired_, lying_, sides)) {
             const std::vector<Block> of_edge = blocks_of(paves_, *edge);
             for (std::size_t k = 0; k < of_edge.size(); ++k) {
-                const auto result_of = [&](const End& end) -> std::optional<std::size_t> {
-                    if (const auto* paved = std::get_if<End::Paved>(&end.value)) return paved->vertex;
-                    return pass_.holders.of(std::get<End::Vertex>(end.value).id);
-                };
-                thirds.push_back({nullptr, edge, of_edge[k], {result_of(of_edge[k].from), result_of(of_edge[k].to)}, k,
-                                  of_edge.size()});
+                thirds->push_back({nullptr, edge, of_edge[k], {result_of(of_edge[k].from), result_of(of_edge[k].to)}, k,
+                                   of_edge.size()});
                 third_operands.push_back(operand);
             }
         }
+        return *thirds;
+    };
     const auto on_third = [&](const Segment& s, std::span<const platform::Vec3> samples) {
+        const std::vector<EdgeBlock>& thirds = third_blocks();
         for (std::size_t k = 0; k < thirds.size(); ++k) {
             if (thirds[k].ends[0] != s.v0 && thirds[k].ends[0] != s.v1) continue;
             const std::vector<std::size_t> chain = chain_between(thirds, k, s);
