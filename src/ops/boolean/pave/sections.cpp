@@ -214,24 +214,31 @@ struct EdgeBlock {
     std::size_t count = 0;
 };
 
-// The blocks of every boundary edge of the faces, in face, edge and block order (an operand
-// vertex at an end maps to the first result vertex holding it).
+// The result vertex at a block's end: the one paved there, else the first holding its operand
+// vertex (none when no result vertex holds it).
+std::optional<std::size_t> result_vertex(const Holders& holders, const End& end) {
+    if (const auto* paved = std::get_if<End::Paved>(&end.value)) return paved->vertex;
+    return holders.of(std::get<End::Vertex>(end.value).id);
+}
+
+// Every block of one edge appended to `out`, of face side `side` (none for a third operand's).
+void append_blocks(const Paves& paves, const Holders& holders, const FaceSide* side, const EdgeInfo& edge,
+                   std::vector<EdgeBlock>& out) {
+    const std::vector<Block> of_edge = blocks_of(paves, edge);
+    for (std::size_t k = 0; k < of_edge.size(); ++k)
+        out.push_back({side, &edge, of_edge[k],
+                       {result_vertex(holders, of_edge[k].from), result_vertex(holders, of_edge[k].to)}, k,
+                       of_edge.size()});
+}
+
+// The blocks of every boundary edge of the faces, in face, edge and block order.
 std::vector<EdgeBlock> edge_blocks(const Paired& paired, const Paves& paves, std::span<const FaceSide> sides,
                                    const Holders& holders) {
-    const auto result_of = [&](const End& end) -> std::optional<std::size_t> {
-        if (const auto* paved = std::get_if<End::Paved>(&end.value)) return paved->vertex;
-        return holders.of(std::get<End::Vertex>(end.value).id);
-    };
     std::vector<EdgeBlock> out;
     for (const FaceSide& side : sides)
-        for (const topo::EdgeId id : side.face.domain.edges()) {
-            const EdgeInfo* edge = paired.edge_record(side.operand, id);
-            if (!edge) continue;
-            const std::vector<Block> of_edge = blocks_of(paves, *edge);
-            for (std::size_t k = 0; k < of_edge.size(); ++k)
-                out.push_back({&side, edge, of_edge[k], {result_of(of_edge[k].from), result_of(of_edge[k].to)}, k,
-                               of_edge.size()});
-        }
+        for (const topo::EdgeId id : side.face.domain.edges())
+            if (const EdgeInfo* edge = paired.edge_record(side.operand, id))
+                append_blocks(paves, holders, &side, *edge, out);
     return out;
 }
 
@@ -286,6 +293,87 @@ std::vector<std::size_t> chain_between(std::span<const EdgeBlock> blocks, std::s
     return blocks[at].ends[1] == goal ? chain : std::vector<std::size_t>{};
 }
 
+// The chain of `blocks` from one end of the segment to the other that every sample runs along,
+// within the larger of its edge's tolerance and `tolerance`; none when no chain does.
+std::vector<std::size_t> chain_along(std::span<const EdgeBlock> blocks, const Segment& s,
+                                     std::span<const platform::Vec3> samples, double tolerance) {
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        // A chain, one block or more, starts at an end of the segment.
+        if (blocks[k].ends[0] != s.v0 && blocks[k].ends[0] != s.v1) continue;
+        const std::vector<std::size_t> chain = chain_between(blocks, k, s);
+        if (chain.empty()) continue;
+        const EdgeInfo& edge = *blocks[k].edge;
+        const double w = platform::larger(edge.tolerance, tolerance);
+        const auto along = [&](platform::Vec3 p) {
+            const platform::Vec3 one[] = {p};
+            return std::any_of(chain.begin(), chain.end(),
+                               [&](std::size_t c) { return runs_along_block(edge, blocks[c].block, one, w); });
+        };
+        if (std::all_of(samples.begin(), samples.end(), along)) return chain;
+    }
+    return {};
+}
+
+// Whether the segment runs along a block of a boundary edge of the pair's faces between its own
+// two vertices; if so, and not also along the other face's boundary, the blocks are recorded for
+// the coincident step.
+bool on_boundary_block(const Paired& paired, std::size_t pair, const Sides& sides, std::span<const EdgeBlock> blocks,
+                       const Segment& s, std::span<const platform::Vec3> samples, Sections& made) {
+    const std::vector<std::size_t> chain = chain_along(blocks, s, samples, sides.tolerance);
+    if (chain.empty()) return false;
+    const EdgeBlock& e = blocks[chain.front()];
+    const bool bounding = std::all_of(samples.begin(), samples.end(),
+                                      [&](platform::Vec3 p) { return paired.along_boundary(pair, e.side->other, p); });
+    if (!bounding)
+        for (const std::size_t c : chain) made.blocks.push_back({blocks[c].block, pair, e.side->operand, e.edge->edge});
+    return true;
+}
+
+// The blocks of the third operands' edges lying on both faces of a pair, with each one's operand.
+struct ThirdBlocks {
+    std::vector<EdgeBlock> blocks;
+    std::vector<std::size_t> operands;  // per block
+};
+
+ThirdBlocks third_blocks(const Paired& paired, const Paves& paves, const Holders& holders,
+                         const std::map<topo::FaceId, std::vector<topo::EdgeId>>& lying, const Sides& sides) {
+    ThirdBlocks out;
+    for (const auto& [edge, operand] : lying_on_both(paired, lying, sides)) {
+        append_blocks(paves, holders, nullptr, *edge, out.blocks);
+        out.operands.resize(out.blocks.size(), operand);
+    }
+    return out;
+}
+
+// Whether the segment runs along a block of a third operand's edge lying on both faces between its
+// own two vertices (boxes of a grid: the edge where one box's faces meet lies in the faces of two
+// others that cross there). If so it is that edge, recorded for the coincident step to lay onto
+// both faces: a section edge besides would split each face twice along one curve.
+bool on_third_edge(std::size_t pair, const Sides& sides, const ThirdBlocks& thirds, const Segment& s,
+                   std::span<const platform::Vec3> samples, Sections& made) {
+    const std::vector<std::size_t> chain = chain_along(thirds.blocks, s, samples, sides.tolerance);
+    if (chain.empty()) return false;
+    for (const std::size_t c : chain)
+        made.blocks.push_back({thirds.blocks[c].block, pair, thirds.operands[c], thirds.blocks[c].edge->edge, true});
+    return true;
+}
+
+// The stops of a closed curve that meets no result vertex given one of its own at the start of
+// its domain when the curve lies inside both faces.
+void add_closed_stop(const Paired& paired, const Sides& sides, std::size_t pair, std::size_t index,
+                     const geom::Curve& curve, std::vector<VertexBuild>& vertices, std::vector<Pave>& stops) {
+    const geom::ParamRange domain = curve.domain();
+    if (!paired.inside_along(sides.a, sides.b, curve, domain.lo, domain.hi,
+                             Operands::along_block(curve, paired.sample_params(domain.lo, domain.hi))))
+        return;
+    VertexBuild made;
+    made.points = {curve.point(domain.lo)};
+    made.origin = VertexOrigin{VertexOrigin::ClosedSection{pair, index}};
+    made.margin = sides.tolerance;
+    vertices.push_back(std::move(made));
+    stops.push_back({domain.lo, vertices.size() - 1});
+}
+
 }  // namespace
 
 SectionCut::SectionCut(const Paired& paired, const Meetings& meetings, const Paves& paves,
@@ -324,112 +412,29 @@ std::expected<void, OpError> SectionCut::curve(std::size_t pair, std::size_t ind
     const Sides sides(paired_, pair);
     const bool closed = is_closed(curve);
     const double period = check::curve_period(curve);
-    // Stops, with a vertex of its own for a closed curve inside both faces that meets none.
     std::vector<Pave> stops = stops_of(*paired_.model, meetings_, vertices_, pass_, pair, index, curve);
-    const geom::ParamRange domain = curve.domain();
-    if (closed && stops.empty() &&
-        paired_.inside_along(sides.a, sides.b, curve, domain.lo, domain.hi,
-                             Operands::along_block(curve, paired_.sample_params(domain.lo, domain.hi)))) {
-        VertexBuild made;
-        made.points = {curve.point(domain.lo)};
-        made.origin = VertexOrigin{VertexOrigin::ClosedSection{pair, index}};
-        made.margin = sides.tolerance;
-        vertices_.push_back(std::move(made));
-        stops.push_back({domain.lo, vertices_.size() - 1});
-    }
+    if (closed && stops.empty()) add_closed_stop(paired_, sides, pair, index, curve, vertices_, stops);
     if (closed && period == 0.0) return std::unexpected(OpError::not_found("a periodic curve's period"));
     const std::vector<Segment> segments = segments_of(stops, closed, period);
 
     const FaceSide faces_of[] = {{sides.a, sides.oa, sides.b}, {sides.b, sides.ob, sides.a}};
     const std::vector<const EdgeInfo*> along =
         NORVE_TRY(edges_along(paired_, curve, faces_of, sides.tolerance, fitter_.meter));
-
-    // The blocks of the faces' boundary edges with the result vertices at their ends, found once
-    // for every segment of the curve.
+    // The faces' boundary blocks, found once for every segment of the curve; the third operands'
+    // when a segment first gets past the inside test, as most curves have none.
     const std::vector<EdgeBlock> blocks =
         segments.empty() ? std::vector<EdgeBlock>{} : edge_blocks(paired_, paves_, faces_of, pass_.holders);
-    // Whether the segment runs along a block of a boundary edge between its own two vertices; if
-    // so, and not also along the other face's boundary, the block is recorded for the coincident
-    // step.
-    const auto on_block = [&](const Segment& s, std::span<const platform::Vec3> samples) {
-        for (std::size_t k = 0; k < blocks.size(); ++k) {
-            // A chain, one block or more, starts at an end of the segment.
-            if (blocks[k].ends[0] != s.v0 && blocks[k].ends[0] != s.v1) continue;
-            const std::vector<std::size_t> chain = chain_between(blocks, k, s);
-            if (chain.empty()) continue;
-            const EdgeBlock& e = blocks[k];
-            const double w = platform::larger(e.edge->tolerance, sides.tolerance);
-            const auto along = [&](platform::Vec3 p) {
-                const platform::Vec3 one[] = {p};
-                return std::any_of(chain.begin(), chain.end(), [&](std::size_t c) {
-                    return runs_along_block(*e.edge, blocks[c].block, one, w);
-                });
-            };
-            if (!std::all_of(samples.begin(), samples.end(), along)) continue;
-            const bool bounding = std::all_of(samples.begin(), samples.end(), [&](platform::Vec3 p) {
-                return paired_.along_boundary(pair, e.side->other, p);
-            });
-            if (!bounding)
-                for (const std::size_t c : chain)
-                    made_.blocks.push_back({blocks[c].block, pair, e.side->operand, e.edge->edge});
-            return true;
-        }
-        return false;
-    };
-
-    // The blocks of a third operand's edges lying on both faces (boxes of a grid: the edge where
-    // one box's faces meet lies in the faces of two others that cross there). A segment running
-    // along such a block between its own vertices is that edge, which the coincident step lays
-    // onto both faces; a section edge besides would split each face twice along one curve.
-    // Found when a segment first gets that far: most curves have none.
-    std::optional<std::vector<EdgeBlock>> thirds;
-    std::vector<std::size_t> third_operands;  // per block of `thirds`
-    const auto third_blocks = [&]() -> const std::vector<EdgeBlock>& {
-        if (thirds) return *thirds;
-        thirds.emplace();
-        const auto result_of = [&](const End& end) -> std::optional<std::size_t> {
-            if (const auto* paved = std::get_if<End::Paved>(&end.value)) return paved->vertex;
-            return pass_.holders.of(std::get<End::Vertex>(end.value).id);
-        };
-        for (const auto& [edge, operand] : lying_on_both(paired_, lying_, sides)) {
-            const std::vector<Block> of_edge = blocks_of(paves_, *edge);
-            for (std::size_t k = 0; k < of_edge.size(); ++k) {
-                thirds->push_back({nullptr, edge, of_edge[k], {result_of(of_edge[k].from), result_of(of_edge[k].to)}, k,
-                                   of_edge.size()});
-                third_operands.push_back(operand);
-            }
-        }
-        return *thirds;
-    };
-    const auto on_third = [&](const Segment& s, std::span<const platform::Vec3> samples) {
-        const std::vector<EdgeBlock>& thirds = third_blocks();
-        for (std::size_t k = 0; k < thirds.size(); ++k) {
-            if (thirds[k].ends[0] != s.v0 && thirds[k].ends[0] != s.v1) continue;
-            const std::vector<std::size_t> chain = chain_between(thirds, k, s);
-            if (chain.empty()) continue;
-            const EdgeInfo& edge = *thirds[k].edge;
-            const double w = platform::larger(edge.tolerance, sides.tolerance);
-            const auto along = [&](platform::Vec3 p) {
-                const platform::Vec3 one[] = {p};
-                return std::any_of(chain.begin(), chain.end(),
-                                   [&](std::size_t c) { return runs_along_block(edge, thirds[c].block, one, w); });
-            };
-            if (!std::all_of(samples.begin(), samples.end(), along)) continue;
-            for (const std::size_t c : chain)
-                made_.blocks.push_back({thirds[c].block, pair, third_operands[c], edge.edge, true});
-            return true;
-        }
-        return false;
-    };
+    std::optional<ThirdBlocks> thirds;
 
     std::vector<std::size_t> edges;
     for (const Segment& s : segments) {
         if (!(s.t1 - s.t0 > 0.0) || along_an_edge(curve, s, along)) continue;
         const std::vector<platform::Vec3> samples = Operands::along_block(curve, paired_.sample_params(s.t0, s.t1));
-        if (on_block(s, samples)) continue;
+        if (on_boundary_block(paired_, pair, sides, blocks, s, samples, made_)) continue;
         const auto middle = paired_.inside_along(sides.a, sides.b, curve, s.t0, s.t1, samples);
         if (!middle) continue;
-        if (on_third(s, samples)) continue;
+        if (!thirds) thirds = third_blocks(paired_, paves_, pass_.holders, lying_, sides);
+        if (on_third_edge(pair, sides, *thirds, s, samples, made_)) continue;
         if (NORVE_TRY(shared_section(pair, curve, s, samples))) continue;
         NORVE_TRY(section_edge(pair, curve, s, *middle, edges));
     }
