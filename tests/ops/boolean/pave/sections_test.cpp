@@ -256,6 +256,34 @@ TEST(PaveSections, ASegmentAlongABlockOfAnEdgeTheCurveDoesNotCoincideWithIsAnAlo
     EXPECT_TRUE(s.b.sections.edges.empty());
 }
 
+TEST(PaveSections, ASegmentAlongAThirdOperandsEdgeLyingOnBothFacesIsThatEdgeLaidOntoBoth) {
+    // Three boxes in an L overlapping by 0.3: the second's face y = 1.3 and the third's x = 1.3
+    // cross along x = y = 1.3, inside both, where the first box's edge lies on both faces. The
+    // segment is that edge, recorded for the coincident step and laid onto each face once; no
+    // section edge runs beside it.
+    const Boxes boxes{{{0, 0, 0}, {1.3, 1.3, 1.3}}, {{1, 0, 0}, {2.3, 1.3, 1.3}}, {{0, 1, 0}, {1.3, 2.3, 1.3}}};
+    PavingSteps b = paved_edges(boxes.model, boxes.bodies);
+    ASSERT_TRUE(b.cut_sections());
+    EXPECT_TRUE(edges_on_line(b, {1.3, 1.3, 0}, {0, 0, 1}).empty());
+    const EdgeInfo& e = ops::testing::edge_between(b, 0, {1.3, 1.3, 0}, {1.3, 1.3, 1.3});
+    const auto lying = std::find_if(b.sections.blocks.begin(), b.sections.blocks.end(),
+                                    [&](const Along& a) { return a.edge == e.edge; });
+    ASSERT_NE(lying, b.sections.blocks.end());
+    EXPECT_TRUE(lying->lying);
+    EXPECT_EQ(lying->operand, 0u);
+    const auto [p, q] = b.paired.pairs.at(lying->pair).operands;
+    EXPECT_EQ(std::min(p, q), 1u);
+    EXPECT_EQ(std::max(p, q), 2u);
+    expect_well_formed(b);
+
+    ASSERT_TRUE(b.coincident());
+    std::vector<std::size_t> onto;
+    for (const EdgeImage& i : b.laid.images)
+        if (i.edge == e.edge) onto.push_back(i.face_operand);
+    std::sort(onto.begin(), onto.end());
+    EXPECT_EQ(onto, (std::vector<std::size_t>{1, 2}));
+}
+
 TEST(PaveSections, AStopTakesTheExactParameterOfItsCrossingOrTriplePointOnThatCurve) {
     // A vertex 1e-9 off the line at z = 1.25, whose own record says where it lies on curve 0 of
     // the pair; records of another pair, or joining a curve with itself, are passed over.
