@@ -201,13 +201,25 @@ double spacing_at(Vec2 p) {
     return std::nextafter(a, std::numeric_limits<double>::infinity()) - a;
 }
 
+// The larger side of the box of the path's vertices.
+double vertex_extent(const ProfileLoop::Path& path) {
+    Vec2 lo = path.start, hi = path.start;
+    for (const auto& segment : path.segments) {
+        const Vec2 p = segment.end();
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    return std::max(hi.x - lo.x, hi.y - lo.y);
+}
+
 // The refusal of segment i, from vertex i to vertex i + 1, no longer than the tolerance: where the
-// doubles at one of its ends stand farther apart than the tolerance, that end is named as too far
-// out (a unit square 1e16 out has corners the rounding puts together), else the segment is short.
-E short_segment(std::size_t loop, std::size_t i, Vec2 start, Vec2 end, double tol) {
+// doubles at one of its ends stand farther apart than the tolerance and than the loop is wide,
+// that end is named as too far out (a unit square 1e16 out has corners the rounding puts
+// together), else the segment is short (a point given twice, wherever the loop lies).
+E short_segment(std::size_t loop, std::size_t i, const ProfileLoop::Path& path, Vec2 start, Vec2 end, double tol) {
     const double at_start = spacing_at(start), at_end = spacing_at(end);
     const double coarser = std::max(at_start, at_end);
-    if (!(coarser > tol)) return E::ShortSegment{loop, i};
+    if (!(coarser > tol) || coarser < vertex_extent(path)) return E::ShortSegment{loop, i};
     return E::CoarseVertex{loop, at_end >= at_start ? i + 1 : i, coarser};
 }
 
@@ -229,7 +241,8 @@ std::expected<Edges, E> path_edges(const Profile& profile, const OnPlane& plane,
         Vec2 from = vertex(i), to = vertex(i + 1);
         if (reversed) std::swap(from, to);
         const double chord = (to - from).norm();
-        if (std::isnan(chord) || chord <= tol) return std::unexpected(short_segment(loop, i, vertex(i), vertex(i + 1), tol));
+        if (std::isnan(chord) || chord <= tol)
+            return std::unexpected(short_segment(loop, i, path, vertex(i), vertex(i + 1), tol));
         const SegmentEdge made = NORVE_TRY(std::visit(
             [&](const auto& s) -> std::expected<SegmentEdge, E> {
                 using S = std::decay_t<decltype(s)>;
