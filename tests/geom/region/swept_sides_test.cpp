@@ -10,31 +10,13 @@
 #include <vector>
 
 #include "math/periodic.h"
+#include "support/geom/polygon_sides.h"
 
 namespace norve::geom::region {
 namespace NORVE_TEST_NAMESPACE {
 
-// Every pair of sides that meet, by trying them all.
-std::vector<SidePair> every_pair(const Polygon2& a, const Polygon2& b) {
-    std::vector<Segment2> s, t;
-    for (const Segment2 side : a.segments()) s.push_back(side);
-    for (const Segment2 side : b.segments()) t.push_back(side);
-    std::vector<SidePair> out;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        for (std::size_t j = 0; j < t.size(); ++j)
-            if (segments_intersect(s[i].start, s[i].end, t[j].start, t[j].end)) out.push_back({i, j});
-    return out;
-}
-
-// n points on a circle about c, clockwise when `turn` is negative.
-std::vector<Vec2> ring(Vec2 c, double r, int n, int turn) {
-    std::vector<Vec2> points;
-    for (int i = 0; i < n; ++i) {
-        const double a = turn * math::kTwoPi * i / n;
-        points.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
-    }
-    return points;
-}
+using norve::geom::testing::every_pair;
+using norve::geom::testing::ring;
 
 // The square [0, 4]² with `per_side` points along each side: collinear vertices, so not convex.
 std::vector<Vec2> dotted_square(int per_side) {
