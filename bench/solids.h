@@ -1,4 +1,4 @@
-// bench/solids.h: the operands the boolean and model benchmarks build (a box, an upright
+// bench/solids.h: the operands the boolean, model and query benchmarks build (a box, an upright
 // cylinder, each made or the program stopped with the refusal), and the steady heap they run on.
 #pragma once
 #include <malloc.h>

@@ -16,11 +16,14 @@ polygons chorded again and its interior point found without a poll. After, the s
 
     40 x 40  0.1-1.0 s: 68 7 10 11 14 17 23 15 11 21; later: 19 8 15 14 (done from 0.6 of the call)
     60 x 60  0.1-1.0 s: 6 6 122 21 62 25 19 41 39 27; later: 23 25 45 24 24 32 34 36"""
+import pathlib
 import sys
-import threading
 import time
 
 import norve
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from cancel_latency import cancelled_at  # noqa: E402
 
 
 def plate(side):
@@ -34,31 +37,11 @@ def plate(side):
     return model.to_native()
 
 
-def cancelled_at(native, delay):
-    """Milliseconds from setting the token `delay` s into the call to its return, or None when the
-    call ended first."""
+def cancelled_at_from(native, delay):
+    """`cancelled_at` of the cut_many of a fresh model read from `native`."""
     model = norve.Model.from_native(native)
     target, *tools = model.bodies()
-    token = norve.Cancel()
-    set_at = []
-
-    def cancel():
-        set_at.append(time.perf_counter())
-        token.set()
-
-    timer = threading.Timer(delay, cancel)
-    timer.start()
-    try:
-        model.cut_many(target, tools, cancel=token)
-    except norve.Interrupted:
-        pass
-    ended = time.perf_counter()
-    timer.cancel()
-    timer.join()
-    if not set_at or set_at[0] > ended:
-        return None
-    assert model.to_native() == native
-    return 1e3 * (ended - set_at[0])
+    return cancelled_at(model, lambda token: model.cut_many(target, tools, cancel=token), delay)
 
 
 def main(sides):
@@ -74,7 +57,7 @@ def main(sides):
         later = [whole * k / 10 for k in range(2, 10)]
         print(f"{side} x {side} holes, whole call {whole:.2f} s; ms from the cancel to the return:")
         for row in (delays, later):
-            latencies = [cancelled_at(native, d) for d in row]
+            latencies = [cancelled_at_from(native, d) for d in row]
             print("  " + "  ".join(f"{d:.1f}s:{'done' if ms is None else f'{ms:.0f}'}" for d, ms in zip(row, latencies)))
 
 

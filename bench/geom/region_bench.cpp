@@ -13,11 +13,8 @@
 
 namespace {
 
-using norve::geom::Circle2;
-using norve::geom::Curve2;
-using norve::geom::region::Piece;
-using norve::geom::region::Polygon2;
-using norve::geom::region::SideIndex;
+using namespace norve::geom;
+using namespace norve::geom::region;
 using norve::platform::Vec2;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;

@@ -23,12 +23,8 @@
 
 namespace {
 
-using norve::geom::Circle2;
-using norve::geom::Curve2;
-using norve::geom::Line2;
-using norve::geom::region::Piece;
-using norve::geom::region::Polygon2;
-using norve::geom::region::SideIndex;
+using namespace norve::geom;
+using namespace norve::geom::region;
 using norve::platform::Vec2;
 
 constexpr double kChord = 1e-7;

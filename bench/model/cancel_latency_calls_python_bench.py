@@ -20,11 +20,14 @@ the other way):
         bands, asked since)
     fuse_row at 2.0 s: 923 / 354; at 3.0 s: 325 / 353
 """
+import pathlib
 import sys
-import threading
 import time
 
 import norve
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from cancel_latency import cancelled_at  # noqa: E402
 
 
 def _plate_profile(n):
@@ -69,32 +72,10 @@ CALLS = {"cut_drawn_holes": cut_drawn_holes, "fuse_row": fuse_row, "read_plate":
          "tessellate_plate": tessellate_plate, "extrude_half_circles": extrude_half_circles}
 
 
-def cancelled_at(make, delay):
-    """Milliseconds from setting the token `delay` s into the call to its return, or None when the
-    call ended first."""
+def cancelled_at_made(make, delay):
+    """`cancelled_at` of the call `make` sets up in a fresh model."""
     model = norve.Model()
-    call = make(model)
-    native = model.to_native()
-    token = norve.Cancel()
-    set_at = []
-
-    def cancel():
-        set_at.append(time.perf_counter())
-        token.set()
-
-    timer = threading.Timer(delay, cancel)
-    timer.start()
-    try:
-        call(token)
-    except norve.Interrupted:
-        pass
-    ended = time.perf_counter()
-    timer.cancel()
-    timer.join()
-    if not set_at or set_at[0] > ended:
-        return None
-    assert model.to_native() == native
-    return 1e3 * (ended - set_at[0])
+    return cancelled_at(model, make(model), delay)
 
 
 def main(names):
@@ -106,7 +87,7 @@ def main(names):
         call(None)
         whole = time.perf_counter() - began
         delays = [0.1, 0.2, 0.5, 1.0] + [whole * k / 5 for k in range(1, 5)]
-        latencies = [cancelled_at(make, d) for d in delays]
+        latencies = [cancelled_at_made(make, d) for d in delays]
         shown = "  ".join(f"{d:.1f}s:{'done' if ms is None else f'{ms:.0f}'}" for d, ms in zip(delays, latencies))
         longest = max((ms for ms in latencies if ms is not None), default=0.0)
         print(f"{name}: whole {whole:.2f} s, longest {longest:.0f} ms; {shown}", flush=True)

@@ -6,29 +6,17 @@
 
 #include <stdexcept>
 
-#include "math/axis.h"
-#include "ops/construct/primitive_box.h"
-#include "ops/construct/primitive_cylinder.h"
 #include "ops/query/distance/distance.h"
+#include "solids.h"
 
 namespace {
 
 using namespace norve;
+using bench::box;
 using ops::query::distance::QueryOperand;
 
-topo::Body cylinder(topo::Model& model, platform::Vec3 base) {
-    math::Meter meter;
-    auto made = ops::primitive_cylinder(model, *math::Axis::make(base, {0, 0, 1}), 1, 2, meter);
-    if (!made) throw std::runtime_error(made.error().message());
-    return made->body;
-}
-
-topo::Body box(topo::Model& model, platform::Vec3 min, platform::Vec3 max) {
-    math::Meter meter;
-    auto made = ops::primitive_box(model, min, max, meter);
-    if (!made) throw std::runtime_error(made.error().message());
-    return made->body;
-}
+// A cylinder of radius 1 and height 2 standing on `base`.
+topo::Body cylinder(topo::Model& model, platform::Vec3 base) { return bench::cylinder(model, base, 1, 2); }
 
 void queries(benchmark::State& state, const topo::Model& model, const QueryOperand& a, const QueryOperand& b) {
     for (auto _ : state) {

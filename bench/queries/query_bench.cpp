@@ -16,12 +16,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "math/axis.h"
-#include "ops/construct/primitive_box.h"
-#include "ops/construct/primitive_cylinder.h"
 #include "ops/measure/mass_properties.h"
 #include "ops/query/interference.h"
 #include "ops/query/ray_fire.h"
+#include "solids.h"
 
 namespace {
 
@@ -29,12 +27,10 @@ using namespace norve;
 
 constexpr int kRays = 10'000;
 
-topo::Body cylinder(topo::Model& model) {
-    math::Meter meter;
-    auto made = ops::primitive_cylinder(model, *math::Axis::make({0, 0, 0}, {0, 0, 1}), 1, 2, meter);
-    if (!made) throw std::runtime_error(made.error().message());
-    return made->body;
-}
+using bench::box;
+
+// A cylinder of radius 1 and height 2 standing on the origin.
+topo::Body cylinder(topo::Model& model) { return bench::cylinder(model, {0, 0, 0}, 1, 2); }
 
 void measure(benchmark::State& state, const topo::Model& model, topo::Body body) {
     for (auto _ : state) {
@@ -48,9 +44,8 @@ void measure(benchmark::State& state, const topo::Model& model, topo::Body body)
 
 void BM_MassPropertiesOfABox(benchmark::State& state) {
     topo::Model model;
-    math::Meter meter;
-    const topo::Body box = ops::primitive_box(model, {0, 0, 0}, {1, 2, 3}, meter)->body;
-    measure(state, model, box);
+    const topo::Body body = box(model, {0, 0, 0}, {1, 2, 3});
+    measure(state, model, body);
 }
 
 void BM_MassPropertiesOfACylinder(benchmark::State& state) {
@@ -77,13 +72,6 @@ void BM_TenThousandRaysAtACylinder(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(hits);
     state.counters["rays/s"] = benchmark::Counter(double(kRays) * state.iterations(), benchmark::Counter::kIsRate);
-}
-
-topo::Body box(topo::Model& model, platform::Vec3 min, platform::Vec3 max) {
-    math::Meter meter;
-    auto made = ops::primitive_box(model, min, max, meter);
-    if (!made) throw std::runtime_error(made.error().message());
-    return made->body;
 }
 
 // Two boxes sharing a unit cube: the distance, the common in a scratch copy and its volume.
