@@ -10,7 +10,10 @@
 #include "geom/surface.h"
 #include "math/frame.h"
 #include "math/interval.h"
+#include "math/periodic.h"
+#include "platform/ieee.h"
 #include "platform/vec.h"
+#include "support/numbers.h"
 #include "topo/model.h"
 
 namespace norve::testing {
@@ -67,3 +70,22 @@ inline const geom::Surface kTorus = geom::Torus{math::Frame::world(), 3.0, 1.0};
 inline const geom::Surface kSphere = geom::Sphere{math::Frame::world(), 2.0};
 
 }  // namespace norve::testing
+
+// The names the face domain's tests write bare: `using namespace face_domain_names;` in their
+// namespace inside norve::check.
+namespace norve::check::face_domain_names {
+
+using platform::Vec2;
+using platform::Vec3;
+using topo::record::Coedge;
+using topo::record::Edge;
+using topo::record::EdgeGeometry;
+using topo::record::Loop;
+
+using norve::math::kTwoPi;
+using norve::platform::kInf;
+using norve::testing::numbers::kPi;
+using norve::testing::Faces, norve::testing::range;
+using norve::testing::kCylinder, norve::testing::kPlane, norve::testing::kSphere, norve::testing::kTorus;
+
+}  // namespace norve::check::face_domain_names

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "check/classify/domain/boundary_entity.h"
-#include "check/classify/domain/loop_polygons.h"
 
 namespace norve::check {
 
@@ -30,18 +29,7 @@ std::expected<FaceDomain, OutlineError> FaceDomain::of(const topo::Model& model,
 std::expected<std::optional<geom::ParamBox>, topo::NotFound> FaceDomain::uv_box_of(const topo::Model& model,
                                                                                   topo::FaceId face_id,
                                                                                   double tolerance) {
-    auto face_found = model.face(face_id);
-    if (!face_found) return std::unexpected(face_found.error());
-    const topo::record::Face& face = **face_found;
-    auto surface = model.surface(face.surface);
-    if (!surface) return std::unexpected(surface.error());
-    auto polygons = loop_polygons(model, face, **surface, tolerance);
-    if (!polygons) return std::unexpected(polygons.error());
-    const std::optional<geom::ParamBox> box = widened_box(*polygons, boxes_of_polygons(*polygons));
-    // The same lookups as `of`, so that a face fails here exactly when its domain would.
-    auto edges = face_edges(model, face, false);
-    if (!edges) return std::unexpected(edges.error());
-    return box;
+    return FaceOutline::uv_box_of(model, face_id, tolerance);
 }
 
 std::expected<FaceDomain, topo::NotFound> FaceDomain::rebound(const topo::Model& model) && {

@@ -49,19 +49,16 @@ struct ShiftedSide {
 // holds a copy of the surface.
 class FaceDomain {
 public:
-    // The domain at model-space tolerance `tolerance`, which fixes the chord tolerance of the
-    // loops and the boundary band of `side`. Fails with the first face, surface, loop piece, edge
-    // or curve that does not resolve.
-    static std::expected<FaceDomain, topo::NotFound> of(const topo::Model& model, topo::FaceId face,
-                                                        double tolerance);
-    // `of` under `meter`'s poll, as `FaceOutline::of` is.
+    // The domain of `FaceOutline::of(model, face, tolerance)`, failing alike, with or without a
+    // poll; the tolerance also fixes the boundary band of `side`.
+    static std::expected<FaceDomain, topo::NotFound> of(const topo::Model& model, topo::FaceId face, double tolerance);
     static std::expected<FaceDomain, OutlineError> of(const topo::Model& model, topo::FaceId face, double tolerance,
                                                       math::Meter& meter);
-    // `of(model, face, tolerance).uv_box()`, failing alike, without the index and the space box.
+    // `FaceOutline::uv_box_of`: the parameter box `of` would give, without the index and the space box.
     static std::expected<std::optional<geom::ParamBox>, topo::NotFound> uv_box_of(const topo::Model& model,
                                                                                   topo::FaceId face,
                                                                                   double tolerance);
-    // The domain of an outline, its sides to be indexed. `of` is `FaceOutline::of` followed by this.
+    // The domain of an outline, its sides to be indexed.
     explicit FaceDomain(FaceOutline outline);
 
     const FaceOutline& outline() const { return outline_; }

@@ -46,18 +46,26 @@ Shifts shifts_of(const geom::Surface& surface) {
 
 std::expected<FaceOutline, topo::NotFound> FaceOutline::of(const topo::Model& model, topo::FaceId face_id,
                                                            double tolerance) {
-    auto outline = outlined(model, face_id, tolerance, nullptr);
+    auto outline = outlined(model, face_id, tolerance, nullptr, true);
     if (!outline) return std::unexpected(std::get<topo::NotFound>(outline.error()));
     return std::move(*outline);
 }
 
 std::expected<FaceOutline, OutlineError> FaceOutline::of(const topo::Model& model, topo::FaceId face_id,
                                                          double tolerance, math::Meter& meter) {
-    return outlined(model, face_id, tolerance, &meter);
+    return outlined(model, face_id, tolerance, &meter, true);
+}
+
+std::expected<std::optional<geom::ParamBox>, topo::NotFound> FaceOutline::uv_box_of(const topo::Model& model,
+                                                                                   topo::FaceId face_id,
+                                                                                   double tolerance) {
+    auto outline = outlined(model, face_id, tolerance, nullptr, false);
+    if (!outline) return std::unexpected(std::get<topo::NotFound>(outline.error()));
+    return outline->uv_box_;
 }
 
 std::expected<FaceOutline, OutlineError> FaceOutline::outlined(const topo::Model& model, topo::FaceId face_id,
-                                                               double tolerance, math::Meter* meter) {
+                                                               double tolerance, math::Meter* meter, bool whole) {
     auto face_found = model.face(face_id);
     if (!face_found) return std::unexpected(face_found.error());
     const topo::record::Face& face = **face_found;
@@ -73,9 +81,10 @@ std::expected<FaceOutline, OutlineError> FaceOutline::outlined(const topo::Model
     outline.polygons_ = std::move(*polygons);
     outline.polygon_boxes_ = boxes_of_polygons(outline.polygons_);
     outline.uv_box_ = widened_box(outline.polygons_, outline.polygon_boxes_);
-    auto edges = face_edges(model, face, true);
+    auto edges = face_edges(model, face, whole);
     if (!edges) return std::unexpected(edges.error());
     outline.edges_ = std::move(edges->edges);
+    if (!whole) return outline;
 
     // The space box: the surface's over the parameter box, with the edges' when every edge has one.
     if (outline.uv_box_) {

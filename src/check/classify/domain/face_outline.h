@@ -47,6 +47,11 @@ public:
     // their outlines are built. None when it cannot be told so cheaply (a lookup fails, a curve
     // has no such box): build the outline.
     static std::optional<math::Aabb> enclosing_bounds(const topo::Model& model, topo::FaceId face, double tolerance);
+    // `of(model, face, tolerance).uv_box()`, failing alike, without the space box and the edges'
+    // boxes.
+    static std::expected<std::optional<geom::ParamBox>, topo::NotFound> uv_box_of(const topo::Model& model,
+                                                                                  topo::FaceId face,
+                                                                                  double tolerance);
 
     const std::optional<geom::ParamBox>& uv_box() const { return uv_box_; }
     const std::optional<math::Aabb>& bounds() const { return bounds_; }
@@ -81,9 +86,10 @@ public:
 private:
     FaceOutline() = default;
 
-    // `of`, asking the poll of `meter` when one is given.
+    // `of`, asking the poll of `meter` when one is given; without the space box and the edges'
+    // boxes (for `uv_box_of`) unless `whole`.
     static std::expected<FaceOutline, OutlineError> outlined(const topo::Model& model, topo::FaceId face,
-                                                             double tolerance, math::Meter* meter);
+                                                             double tolerance, math::Meter* meter, bool whole);
 
     // The polygons chorded again after `release_polygons`, from the model they were let go on.
     struct Released {

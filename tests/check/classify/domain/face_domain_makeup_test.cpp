@@ -24,22 +24,7 @@
 namespace norve::check {
 namespace NORVE_TEST_NAMESPACE {
 
-using platform::Vec2;
-using platform::Vec3;
-using topo::record::Coedge;
-using topo::record::Edge;
-using topo::record::EdgeGeometry;
-using topo::record::Loop;
-
-using norve::testing::numbers::kPi;
-using norve::math::kTwoPi;
-using norve::platform::kInf;
-using norve::testing::range;
-using norve::testing::Faces;
-using norve::testing::kPlane;
-using norve::testing::kCylinder;
-using norve::testing::kTorus;
-using norve::testing::kSphere;
+using namespace face_domain_names;
 
 TEST(Bands, LengthOverTheDerivativeLengths) {
     struct Case {
