@@ -73,7 +73,6 @@ std::expected<FaceOutline, OutlineError> FaceOutline::outlined(const topo::Model
     if (!surface) return std::unexpected(surface.error());
 
     FaceOutline outline;
-    outline.surface_ = **surface;
     outline.face_ = face_id;
     outline.tolerance_ = tolerance;
     auto polygons = loop_polygons(model, face, **surface, tolerance, meter);
@@ -84,7 +83,9 @@ std::expected<FaceOutline, OutlineError> FaceOutline::outlined(const topo::Model
     auto edges = face_edges(model, face, whole);
     if (!edges) return std::unexpected(edges.error());
     outline.edges_ = std::move(edges->edges);
+    // The parameter box alone needs no copy of the surface.
     if (!whole) return outline;
+    outline.surface_ = **surface;
 
     // The space box: the surface's over the parameter box, with the edges' when every edge has one.
     if (outline.uv_box_) {
