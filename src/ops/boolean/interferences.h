@@ -216,6 +216,10 @@ struct Interferences {
     std::vector<EdgeImage> images;
     std::vector<CommonBlock> common_blocks;
     std::map<topo::EdgeId, std::vector<Pave>> paves;
+    // A face pair whose faces run within the tolerance of each other where an edge of one crosses
+    // the other beside its touch: a result built there is checked in full, and refused as theirs
+    // when it fails.
+    std::optional<std::array<topo::FaceId, 2>> crossed_near_touch;
 };
 
 // The meet curves of `kind` in `intersection`, each copied with its position in the full list,

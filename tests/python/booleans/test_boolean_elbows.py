@@ -17,7 +17,9 @@ from test_boolean_contacts import ELBOW_PIPES, KINDS, assert_valid_or_refused, c
 # point of it is clear of both rims and the pair of end discs is refused.
 ELBOW_TUBES = [
     (0.5, "along x", (-1e-6, -1.5e-7, -3e-7), 1.20722519),
-    (0.5, "along z", (1.5e-7,), 1.20722519),
+    # Raised by two or three tolerances, the tube's seam touches the pipe's wall at the end disc and
+    # crosses it a few tolerances on, where the section crosses the seam.
+    (0.5, "along z", (1.5e-7, 2e-7, 3e-7, -3e-7, 1e-6, -1e-6), 1.20722519),
     (0.5, "wider", (1.5e-7, -1.5e-7), 1.20722519),
     (0.8, "wider", (-1.5e-7,), 3.96991215),
     (1.2, "wider", (1e-6, 3e-7, -3e-7, 2e-7, -2e-7, 1.5e-7, -1.5e-7, 1e-7, -1e-7), 10.62754978),

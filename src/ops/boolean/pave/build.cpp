@@ -98,7 +98,8 @@ std::expected<Interferences, OpError> after_pairs(const topo::Model& model, Pair
                       .crossings = std::move(meetings.crossings),
                       .images = std::move(laid.images),
                       .common_blocks = std::move(laid.common_blocks),
-                      .paves = std::move(paves)};
+                      .paves = std::move(paves),
+                      .crossed_near_touch = meetings.crossed_near_touch};
     if (keep != nullptr)
         for (std::vector<FaceInfo>& faces : paired.faces) {
             NORVE_TRY(counted.poll());

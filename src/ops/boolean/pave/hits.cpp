@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "check/classify/domain/face_domain.h"
+#include "geom/implicit.h"
 #include "geom/intersect/curve_surface.h"
 #include "geom/intersect/curves/intersect_curves.h"
 #include "geom/region/side_index.h"
@@ -57,6 +58,48 @@ bool runs_along(const EdgeInfo& edge, double t, double te, const EdgeInfo& other
         if (!foot || !(foot->distance <= limit)) return false;
     }
     return true;
+}
+
+// Where an edge that touches a surface at `t` crosses it farther than `radius` from the touch,
+// at most one place on each side. A curve meeting the surface at a tangency stays within the
+// radius of it over a stretch far longer than the radius (a torus's seam along a pipe whose wall
+// touches the torus along the seam's end circle), and the hit search takes that run as one touch
+// at its nearest point; yet the signed distance may change sign inside the run, where the edge
+// crosses the surface and the two faces' section crosses the edge. Steps double outward from the
+// touch until the distance leaves the radius or the range ends; a sign change between two steps
+// is bisected. One within the radius of the touch is the touch itself.
+std::vector<double> crossings_beside(const EdgeInfo& edge, const geom::Implicit& implicit, double t,
+                                     double radius) {
+    std::vector<double> found;
+    const platform::Vec3 touch = edge.curve->point(t);
+    const double speed = edge.curve->eval(t).d1.norm();
+    if (!(speed > 0.0) || !std::isfinite(speed) || !(radius > 0.0)) return found;
+    const double at_touch = implicit.distance(touch);
+    for (const double way : {1.0, -1.0}) {
+        double before = t, last = at_touch, step = radius / speed;
+        for (int k = 0; k < 64; ++k, step *= 2.0) {
+            const double end = way > 0.0 ? edge.range.hi : edge.range.lo;
+            const bool past = way > 0.0 ? t + step >= end : t - step <= end;
+            const double next = past ? end : t + way * step;
+            const double here = implicit.distance(edge.curve->point(next));
+            if (!std::isfinite(here)) break;
+            if ((here < 0.0) != (last < 0.0)) {
+                double lo = before, hi = next;
+                for (int b = 0; b < 64 && lo != hi; ++b) {
+                    const double mid = 0.5 * lo + 0.5 * hi;
+                    if (mid == lo || mid == hi) break;
+                    ((implicit.distance(edge.curve->point(mid)) < 0.0) == (last < 0.0) ? lo : hi) = mid;
+                }
+                const double root = 0.5 * lo + 0.5 * hi;
+                if ((edge.curve->point(root) - touch).norm() > radius) found.push_back(root);
+                break;
+            }
+            if (past || !(std::fabs(here) <= radius)) break;
+            before = next;
+            last = here;
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -245,7 +288,7 @@ std::expected<FoundHits, OpError> find_hits(const Operands& operands, math::Mete
     const auto& faces = operands.faces;
     std::vector<EdgeFaceHit> found;
     std::vector<double> radii;
-    std::vector<std::pair<topo::EdgeId, topo::FaceId>> lying;
+    std::vector<std::pair<topo::EdgeId, topo::FaceId>> lying, crossed_beside;
     std::vector<std::vector<math::Aabb>> edge_boxes(edges.size()), face_boxes(faces.size());
     for (std::size_t o = 0; o < edges.size(); ++o)
         for (const EdgeInfo& e : edges[o]) edge_boxes[o].push_back(e.bounds);
@@ -268,23 +311,46 @@ std::expected<FoundHits, OpError> find_hits(const Operands& operands, math::Mete
         // The face's side index, which placing a hit reads, is built under the poll (uncharged): a
         // face with hundreds of holes has millions of sides.
         if (!meetings->hits.empty()) NORVE_TRY(f.domain.index(meter));
-        for (const geom::CurveSurfaceHit& h : meetings->hits) {
-            NORVE_TRY(check_finite(h, e.curve->kind(), forward(e.edge), forward(f.face)));
-            const auto hit = NORVE_TRY(land(operands, e, f, h.uv, h.point, h.t, h.kind == geom::MeetKind::Tangent));
-            if (!hit) continue;
-            found.push_back(*hit);
+        const auto keep = [&](const EdgeFaceHit& hit) {
+            found.push_back(hit);
             // A hit taken onto a boundary edge from farther than tolerance reaches that far.
             double reach = radius;
-            if (const auto* bounding = hit->boundary ? hit->boundary->get_if<topo::EdgeId>() : nullptr)
+            if (const auto* bounding = hit.boundary ? hit.boundary->get_if<topo::EdgeId>() : nullptr)
                 if (const auto owner = operands.face_operands.find(f.face); owner != operands.face_operands.end())
                     if (const EdgeInfo* b = operands.edge_record(owner->second, *bounding))
-                        if (const auto foot = b->curve->project(hit->point))
+                        if (const auto foot = b->curve->project(hit.point))
                             reach = platform::larger(reach, foot->distance);
             radii.push_back(reach);
+        };
+        for (const geom::CurveSurfaceHit& h : meetings->hits) {
+            NORVE_TRY(check_finite(h, e.curve->kind(), forward(e.edge), forward(f.face)));
+            const bool tangent = h.kind == geom::MeetKind::Tangent;
+            const auto hit = NORVE_TRY(land(operands, e, f, h.uv, h.point, h.t, tangent));
+            if (!hit) continue;
+            const std::optional<geom::Implicit> implicit =
+                tangent ? geom::Implicit::of(*f.surface) : std::optional<geom::Implicit>{};
+            bool crossed = false;
+            if (implicit)
+                for (const double t : crossings_beside(e, *implicit, hit->t, radius)) {
+                    const platform::Vec3 point = e.curve->point(t);
+                    const auto on = f.surface->project(point);
+                    if (!on) continue;
+                    NORVE_TRY(check_finite({t, on->uv.x, on->uv.y}, point, e.curve->kind(), forward(e.edge),
+                                           forward(f.face)));
+                    if (const auto crossing = NORVE_TRY(land(operands, e, f, on->uv, point, t, false))) {
+                        keep(*crossing);
+                        crossed = true;
+                    }
+                }
+            if (crossed) {
+                crossed_beside.emplace_back(e.edge, f.face);
+            } else {
+                keep(*hit);
+            }
         }
     }
     pave::sort_hits(found, radii);
-    return FoundHits{{std::move(found), std::move(radii)}, std::move(lying)};
+    return FoundHits{{std::move(found), std::move(radii)}, std::move(lying), std::move(crossed_beside)};
 }
 
 namespace {
@@ -362,6 +428,28 @@ std::expected<void, OpError> hits_of_lying_edges(const Paired& paired,
     return {};
 }
 
+// The first face pair, in pair order, of a face of the edge with the face, for each listed edge.
+std::optional<std::array<topo::FaceId, 2>> first_pair_beside(
+    const Paired& paired, std::span<const std::pair<topo::EdgeId, topo::FaceId>> listed) {
+    std::optional<std::size_t> first;
+    for (const auto& [edge_id, face_id] : listed) {
+        const auto eo = paired.edge_operands.find(edge_id);
+        const auto fo = paired.face_operands.find(face_id);
+        if (eo == paired.edge_operands.end() || fo == paired.face_operands.end()) continue;
+        const std::size_t o = eo->second, theirs = fo->second;
+        const auto holding = paired.edge_faces[o].find(edge_id);
+        if (holding == paired.edge_faces[o].end()) continue;
+        for (const std::size_t k : holding->second) {
+            const topo::FaceId beside = paired.faces[o][k].face;
+            const auto pair = paired.pair_of.find(o < theirs ? std::pair{beside, face_id} : std::pair{face_id, beside});
+            if (pair != paired.pair_of.end() && (!first || pair->second < *first)) first = pair->second;
+        }
+    }
+    if (!first) return std::nullopt;
+    const auto [a, b] = paired.pair_infos(*first);
+    return std::array<topo::FaceId, 2>{a.face, b.face};
+}
+
 }  // namespace
 
 std::expected<Meetings, OpError> find_meetings(const Paired& paired, math::Meter& meter) {
@@ -383,7 +471,8 @@ std::expected<Meetings, OpError> find_meetings(const Paired& paired, math::Meter
                     .triple_points = std::move(triple_points.records),
                     .triple_point_radii = std::move(triple_points.radii),
                     .edges_on_faces = std::move(hits.lying),
-                    .overlapping_edges = std::move(crossings.overlapping)};
+                    .overlapping_edges = std::move(crossings.overlapping),
+                    .crossed_near_touch = first_pair_beside(paired, hits.crossed_beside)};
 }
 
 }  // namespace norve::ops::boolean::pave

@@ -1,5 +1,6 @@
 // ops/boolean/pave/meetings.h
 #pragma once
+#include <array>
 #include <expected>
 #include <optional>
 #include <set>
@@ -32,6 +33,8 @@ struct Found {
 struct FoundHits {
     Found<EdgeFaceHit> hits;
     std::vector<std::pair<topo::EdgeId, topo::FaceId>> lying;
+    // The edges touching a face whose hit was taken where they cross it beside the touch.
+    std::vector<std::pair<topo::EdgeId, topo::FaceId>> crossed_beside;
 };
 
 // What the edge crossings find: the crossings, and the edge pairs that run together.
@@ -55,6 +58,10 @@ struct Meetings {
     // Edges whose curve lies on the surface of a face of another operand.
     std::vector<std::pair<topo::EdgeId, topo::FaceId>> edges_on_faces;
     std::set<EdgePair> overlapping_edges;  // boundary edges of coincident faces running together
+    // The first face pair, in pair order, of an edge's face with a face the edge crosses beside
+    // its touch: the two run within the tolerance of each other there, and a body built across
+    // that stretch is checked in full.
+    std::optional<std::array<topo::FaceId, 2>> crossed_near_touch;
 };
 
 // How many tolerances from a face's curved boundary edge a point is still taken as on it when

@@ -147,6 +147,7 @@ std::expected<std::vector<Witnessed>, OpError> boolean_each_witnessed(topo::Mode
                                                                       math::Meter& meter, PavedDomains* paved) {
     const Operands data = NORVE_TRY(operands(model, paving, &meter));
     std::optional<std::array<topo::FaceId, 2>> near = NORVE_TRY(nearly_coincident(model, paving.pairs, meter));
+    if (!near) near = paving.crossed_near_touch;
     if (!near) near = grazing_section_end(model, paving);
     return model.transaction([&](topo::Model& m) -> std::expected<std::vector<Witnessed>, OpError> {
         std::vector<Witnessed> out;
