@@ -327,8 +327,12 @@ std::expected<FoundHits, OpError> find_hits(const Operands& operands, math::Mete
             const bool tangent = h.kind == geom::MeetKind::Tangent;
             const auto hit = NORVE_TRY(land(operands, e, f, h.uv, h.point, h.t, tangent));
             if (!hit) continue;
+            // A straight edge touching a surface, or an edge touching a plane, is left as its touch:
+            // those contacts are decided from the touch, in the contact steps.
+            const bool curved =
+                e.curve->kind() != geom::CurveKind::Line && f.surface->kind() != geom::SurfaceKind::Plane;
             const std::optional<geom::Implicit> implicit =
-                tangent ? geom::Implicit::of(*f.surface) : std::optional<geom::Implicit>{};
+                tangent && curved ? geom::Implicit::of(*f.surface) : std::optional<geom::Implicit>{};
             bool crossed = false;
             if (implicit)
                 for (const double t : crossings_beside(e, *implicit, hit->t, radius)) {
