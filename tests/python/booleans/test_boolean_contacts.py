@@ -295,7 +295,7 @@ ELBOW_PIPES = [
      ELBOW_MOVES + (-1e-6, -1.5e-7, -2e-7, -3e-7)),
     ("the pipe moved by d along z",
      lambda m, d: (elbow(m, 3, 0.8, math.pi / 2), cylinder(m, (3, 0, d), (0, 1, 0), 0.8, 3)),
-     ELBOW_MOVES + (-1e-7, 1.5e-7)),
+     ELBOW_MOVES + (-1e-7, 1.5e-7, 1e-6, -1e-6)),
 ]
 
 
