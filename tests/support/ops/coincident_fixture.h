@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "ops/boolean/pave/blocks.h"
-#include "ops/boolean/pave/coincident.h"
+#include "ops/boolean/pave/coincident/coincident.h"
 #include "ops/boolean/pave/vertices.h"
 #include "support/ops/paving_fixture.h"
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "ops/boolean/pave/build.h"
-#include "ops/boolean/pave/coincident.h"
-#include "ops/boolean/pave/meetings.h"
-#include "ops/boolean/pave/merge.h"
+#include "ops/boolean/pave/coincident/coincident.h"
+#include "ops/boolean/pave/meetings/meetings.h"
+#include "ops/boolean/pave/merge/merge.h"
 #include "ops/boolean/pave/operands.h"
 #include "ops/boolean/pave/pairs.h"
-#include "ops/boolean/pave/pcurves.h"
-#include "ops/boolean/pave/sections.h"
+#include "ops/boolean/pave/pcurves/pcurves.h"
+#include "ops/boolean/pave/sections/sections.h"
 #include "ops/boolean/pave/vertices.h"
 #include "ops/construct/primitive_box.h"
 #include "support/ops/expect_ok.h"

@@ -9,8 +9,8 @@
 
 #include "geom/curve.h"
 #include "ops/boolean/interferences.h"
-#include "ops/boolean/pave/pcurves.h"
-#include "ops/boolean/pave/sections.h"
+#include "ops/boolean/pave/pcurves/pcurves.h"
+#include "ops/boolean/pave/sections/sections.h"
 #include "ops/boolean/pave/vertices.h"
 #include "platform/ieee.h"
 #include "platform/vec.h"

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "ops/boolean/near_coincident.h"
-#include "ops/boolean/pave/coincident.h"
-#include "ops/boolean/pave/meetings.h"
-#include "ops/boolean/pave/merge.h"
+#include "ops/boolean/pave/coincident/coincident.h"
+#include "ops/boolean/pave/meetings/meetings.h"
+#include "ops/boolean/pave/merge/merge.h"
 #include "ops/boolean/pave/operands.h"
 #include "ops/boolean/pave/pairs.h"
-#include "ops/boolean/pave/sections.h"
+#include "ops/boolean/pave/sections/sections.h"
 #include "ops/boolean/pave/vertices.h"
 #include "platform/try.h"
 

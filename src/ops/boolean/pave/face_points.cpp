@@ -5,8 +5,8 @@
 
 #include "check/classify/domain/boundary_entity.h"
 #include "ops/boolean/pave/blocks.h"
-#include "ops/boolean/pave/hits.h"
-#include "ops/boolean/pave/meetings.h"
+#include "ops/boolean/pave/meetings/hits.h"
+#include "ops/boolean/pave/meetings/meetings.h"
 #include "ops/boolean/pave/operands.h"
 #include "ops/boolean/pave/pairs.h"
 #include "platform/ieee.h"

@@ -5,7 +5,7 @@
 
 #include "geom/intersect/surfaces/intersect_surfaces.h"
 #include "math/boxes/aabb_pairs.h"
-#include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/meetings/hits.h"
 #include "ops/geometry_error.h"
 #include "ops/pass.h"
 #include "platform/fault.h"

@@ -1,6 +1,6 @@
 // tests/ops/boolean/pave/build_test.cpp
 #include "ops/boolean/pave/build.h"
-#include "ops/boolean/pave/merge.h"
+#include "ops/boolean/pave/merge/merge.h"
 #include "ops/boolean/pave/operands.h"
 #include "ops/boolean/pave/pairs.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "math/axis.h"
-#include "ops/boolean/pave/coincident.h"
-#include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/coincident/coincident.h"
+#include "ops/boolean/pave/meetings/hits.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/construct/transform.h"
 #include "support/numbers.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ops/boolean/pave/build.h"
-#include "ops/boolean/pave/coincident.h"
-#include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/coincident/coincident.h"
+#include "ops/boolean/pave/meetings/hits.h"
 #include "ops/construct/transform.h"
 #include "support/numbers.h"
 #include "support/ops/coincident_fixture.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ops/boolean/pave/sections.h"
+#include "ops/boolean/pave/sections/sections.h"
 #include "support/numbers.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/paving_fixture.h"

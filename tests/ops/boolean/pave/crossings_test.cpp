@@ -7,8 +7,8 @@
 
 #include "geom/nurbs/curve.h"
 #include "math/periodic.h"
-#include "ops/boolean/pave/hits.h"
-#include "ops/boolean/pave/meetings.h"
+#include "ops/boolean/pave/meetings/hits.h"
+#include "ops/boolean/pave/meetings/meetings.h"
 #include "support/ops/expect_ok.h"
 #include "support/ops/paving_fixture.h"
 

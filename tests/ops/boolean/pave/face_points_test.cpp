@@ -8,7 +8,7 @@
 
 #include "math/axis.h"
 #include "ops/boolean/pave/blocks.h"
-#include "ops/boolean/pave/merge.h"
+#include "ops/boolean/pave/merge/merge.h"
 #include "ops/boolean/pave/operands.h"
 #include "ops/boolean/pave/pairs.h"
 #include "ops/construct/primitive_box.h"

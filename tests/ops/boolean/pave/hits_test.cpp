@@ -1,5 +1,5 @@
 // tests/ops/boolean/pave/hits_test.cpp
-#include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/meetings/hits.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "geom/nurbs/curve.h"
 #include "math/axis.h"
 #include "math/periodic.h"
-#include "ops/boolean/pave/meetings.h"
+#include "ops/boolean/pave/meetings/meetings.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"

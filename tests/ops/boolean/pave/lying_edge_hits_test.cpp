@@ -10,7 +10,7 @@
 #include "geom/curve.h"
 #include "math/axis.h"
 #include "ops/boolean/boolean.h"
-#include "ops/boolean/pave/meetings.h"
+#include "ops/boolean/pave/meetings/meetings.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "platform/ieee.h"
 #include "support/ops/expect_ok.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ops/boolean/pave/build.h"
-#include "ops/boolean/pave/hits.h"
-#include "ops/boolean/pave/merge.h"
+#include "ops/boolean/pave/meetings/hits.h"
+#include "ops/boolean/pave/merge/merge.h"
 #include "platform/ieee.h"
 #include "support/numbers.h"
 #include "support/ops/expect_ok.h"

@@ -11,7 +11,7 @@
 
 #include "ops/boolean/boolean.h"
 #include "ops/boolean/pave/build.h"
-#include "ops/boolean/pave/meetings.h"
+#include "ops/boolean/pave/meetings/meetings.h"
 #include "ops/boolean/pave/operands.h"
 #include "ops/boolean/pave/pairs.h"
 #include "ops/construct/primitive_box.h"

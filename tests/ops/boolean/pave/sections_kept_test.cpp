@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "math/axis.h"
-#include "ops/boolean/pave/hits.h"
-#include "ops/boolean/pave/sections.h"
+#include "ops/boolean/pave/meetings/hits.h"
+#include "ops/boolean/pave/sections/sections.h"
 #include "ops/construct/primitive_cylinder.h"
 #include "ops/sweep/extrude.h"
 #include "support/numbers.h"

@@ -9,9 +9,9 @@
 
 #include "math/axis.h"
 #include "ops/boolean/pave/build.h"
-#include "ops/boolean/pave/hits.h"
-#include "ops/boolean/pave/pcurves.h"
-#include "ops/boolean/pave/sections.h"
+#include "ops/boolean/pave/meetings/hits.h"
+#include "ops/boolean/pave/pcurves/pcurves.h"
+#include "ops/boolean/pave/sections/sections.h"
 #include "ops/sweep/revolve.h"
 #include "support/numbers.h"
 #include "support/ops/expect_ok.h"

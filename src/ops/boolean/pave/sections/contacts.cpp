@@ -1,10 +1,10 @@
-// ops/boolean/pave/contacts.cpp: where two faces touch along a tangent meet curve.
+// ops/boolean/pave/sections/contacts.cpp: where two faces touch along a tangent meet curve.
 #include <algorithm>
 #include <vector>
 
 #include "check/classify/domain/face_domain.h"
-#include "ops/boolean/pave/hits.h"
-#include "ops/boolean/pave/sections.h"
+#include "ops/boolean/pave/meetings/hits.h"
+#include "ops/boolean/pave/sections/sections.h"
 #include "platform/ieee.h"
 
 namespace norve::ops::boolean::pave {

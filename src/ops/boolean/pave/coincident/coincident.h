@@ -1,4 +1,4 @@
-// ops/boolean/pave/coincident.h
+// ops/boolean/pave/coincident/coincident.h
 #pragma once
 #include <cstddef>
 #include <expected>
@@ -10,10 +10,10 @@
 #include "ops/boolean/faces.h"
 #include "ops/boolean/interferences.h"
 #include "ops/boolean/pave/blocks.h"
-#include "ops/boolean/pave/meetings.h"
+#include "ops/boolean/pave/meetings/meetings.h"
 #include "ops/boolean/pave/pairs.h"
-#include "ops/boolean/pave/pcurves.h"
-#include "ops/boolean/pave/sections.h"
+#include "ops/boolean/pave/pcurves/pcurves.h"
+#include "ops/boolean/pave/sections/sections.h"
 #include "ops/boolean/pave/vertices.h"
 #include "ops/op_error.h"
 #include "topo/id.h"

@@ -1,4 +1,4 @@
-// ops/boolean/pave/section_points.cpp: the section crossings and the triple points.
+// ops/boolean/pave/meetings/section_points.cpp: the section crossings and the triple points.
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -8,8 +8,8 @@
 #include "geom/intersect/curves/intersect_curves.h"
 #include "math/boxes/aabb.h"
 #include "math/boxes/aabb_pairs.h"
-#include "ops/boolean/pave/hits.h"
-#include "ops/boolean/pave/meetings.h"
+#include "ops/boolean/pave/meetings/hits.h"
+#include "ops/boolean/pave/meetings/meetings.h"
 #include "ops/geometry_error.h"
 #include "platform/ieee.h"
 #include "platform/try.h"

@@ -1,4 +1,4 @@
-// ops/boolean/pave/section_pass.cpp: what one pass of section cuts finds once of the result
+// ops/boolean/pave/sections/section_pass.cpp: what one pass of section cuts finds once of the result
 // vertices, and the tree that rules out the vertices a line cannot stop at.
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "math/boxes/aabb.h"
-#include "ops/boolean/pave/sections.h"
+#include "ops/boolean/pave/sections/sections.h"
 #include "platform/ieee.h"
 
 namespace norve::ops::boolean::pave {

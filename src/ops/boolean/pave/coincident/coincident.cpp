@@ -1,4 +1,4 @@
-// ops/boolean/pave/coincident.cpp: the blocks of coincident faces' edges and of edges lying on
+// ops/boolean/pave/coincident/coincident.cpp: the blocks of coincident faces' edges and of edges lying on
 // faces, paired into common blocks (a block matched with the coinciding block of another
 // operand's edge) or laid onto the other face as images.
 #include <algorithm>
@@ -11,8 +11,8 @@
 
 #include "check/classify/classifier.h"
 #include "check/classify/domain/face_domain.h"
-#include "ops/boolean/pave/coincident.h"
-#include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/coincident/coincident.h"
+#include "ops/boolean/pave/meetings/hits.h"
 #include "ops/geometry_error.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"

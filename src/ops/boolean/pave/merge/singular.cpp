@@ -1,4 +1,4 @@
-// ops/boolean/pave/singular.cpp: the merge candidates that the hit lists alone do not give (the
+// ops/boolean/pave/merge/singular.cpp: the merge candidates that the hit lists alone do not give (the
 // apexes and poles that sections run through, and the crossings that replace a lone touch), and
 // the paves where section edges arrive on the degenerate edges at apexes and poles.
 #include <algorithm>
@@ -8,9 +8,9 @@
 
 #include "geom/intersect/curves/coincide.h"
 #include "geom/intersect/curves/intersect_curves.h"
-#include "ops/boolean/pave/hits.h"
-#include "ops/boolean/pave/merge.h"
-#include "ops/boolean/pave/sections.h"
+#include "ops/boolean/pave/meetings/hits.h"
+#include "ops/boolean/pave/merge/merge.h"
+#include "ops/boolean/pave/sections/sections.h"
 #include "ops/geometry_error.h"
 #include "platform/ieee.h"
 #include "platform/try.h"

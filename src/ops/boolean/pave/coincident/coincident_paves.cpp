@@ -1,4 +1,4 @@
-// ops/boolean/pave/coincident_paves.cpp: the edges of coincident faces and of edges lying on
+// ops/boolean/pave/coincident/coincident_paves.cpp: the edges of coincident faces and of edges lying on
 // faces, paved at every result vertex they pass by, so that coinciding edges are cut alike.
 #include <algorithm>
 #include <optional>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "math/boxes/aabb_pairs.h"
-#include "ops/boolean/pave/coincident.h"
-#include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/coincident/coincident.h"
+#include "ops/boolean/pave/meetings/hits.h"
 #include "platform/ieee.h"
 
 namespace norve::ops::boolean::pave {

@@ -1,4 +1,4 @@
-// ops/boolean/pave/sections.cpp: the section curves of the face pairs cut at the result vertices
+// ops/boolean/pave/sections/sections.cpp: the section curves of the face pairs cut at the result vertices
 // into section edges, one curve at a time.
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "check/classify/domain/face_domain.h"
 #include "geom/intersect/curves/coincide.h"
 #include "math/boxes/aabb.h"
-#include "ops/boolean/pave/hits.h"
-#include "ops/boolean/pave/sections.h"
+#include "ops/boolean/pave/meetings/hits.h"
+#include "ops/boolean/pave/sections/sections.h"
 #include "ops/geometry_error.h"
 #include "platform/ieee.h"
 #include "platform/try.h"

@@ -1,4 +1,4 @@
-// ops/boolean/pave/hits.h
+// ops/boolean/pave/meetings/hits.h
 #pragma once
 #include <expected>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-// ops/boolean/pave/merge.h
+// ops/boolean/pave/merge/merge.h
 #pragma once
 #include <cstddef>
 #include <expected>
@@ -10,7 +10,7 @@
 
 #include "math/control.h"
 #include "ops/boolean/interferences.h"
-#include "ops/boolean/pave/meetings.h"
+#include "ops/boolean/pave/meetings/meetings.h"
 #include "ops/boolean/pave/operands.h"
 #include "ops/boolean/pave/pairs.h"
 #include "ops/boolean/pave/vertices.h"

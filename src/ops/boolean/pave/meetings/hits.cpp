@@ -1,6 +1,6 @@
-// ops/boolean/pave/hits.cpp: the point meetings' shared rules (finiteness, orders, period wrap,
+// ops/boolean/pave/meetings/hits.cpp: the point meetings' shared rules (finiteness, orders, period wrap,
 // end snap), the edge-face hits, and the four kinds of meeting gathered into one record.
-#include "ops/boolean/pave/hits.h"
+#include "ops/boolean/pave/meetings/hits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@
 #include "geom/region/side_index.h"
 #include "math/boxes/aabb_pairs.h"
 #include "ops/boolean/near_coincident.h"
-#include "ops/boolean/pave/meetings.h"
+#include "ops/boolean/pave/meetings/meetings.h"
 #include "ops/geometry_error.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"

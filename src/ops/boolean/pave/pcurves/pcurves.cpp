@@ -1,4 +1,4 @@
-// ops/boolean/pave/pcurves.cpp: the parameter-space curves of section edges, placed on the copy
+// ops/boolean/pave/pcurves/pcurves.cpp: the parameter-space curves of section edges, placed on the copy
 // of the (u, v) plane where their face lives and with their ends pinned onto their vertices.
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "geom/pcurve/fitted.h"
 #include "geom/pcurve/pcurve.h"
 #include "math/precision.h"
-#include "ops/boolean/pave/hits.h"
-#include "ops/boolean/pave/pcurves.h"
+#include "ops/boolean/pave/meetings/hits.h"
+#include "ops/boolean/pave/pcurves/pcurves.h"
 #include "ops/geometry_error.h"
 #include "platform/ieee.h"
 #include "platform/try.h"

@@ -1,4 +1,4 @@
-// ops/boolean/pave/sections.h
+// ops/boolean/pave/sections/sections.h
 #pragma once
 #include <cstddef>
 #include <expected>
@@ -12,9 +12,9 @@
 #include "math/control.h"
 #include "ops/boolean/interferences.h"
 #include "ops/boolean/pave/blocks.h"
-#include "ops/boolean/pave/meetings.h"
+#include "ops/boolean/pave/meetings/meetings.h"
 #include "ops/boolean/pave/pairs.h"
-#include "ops/boolean/pave/pcurves.h"
+#include "ops/boolean/pave/pcurves/pcurves.h"
 #include "ops/boolean/pave/vertices.h"
 #include "ops/op_error.h"
 #include "platform/vec.h"

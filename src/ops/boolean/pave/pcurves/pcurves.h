@@ -1,4 +1,4 @@
-// ops/boolean/pave/pcurves.h
+// ops/boolean/pave/pcurves/pcurves.h
 #pragma once
 #include <array>
 #include <cstddef>

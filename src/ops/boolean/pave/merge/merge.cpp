@@ -1,4 +1,4 @@
-// ops/boolean/pave/merge.cpp: the result vertices, the point meetings merged into them, and the
+// ops/boolean/pave/merge/merge.cpp: the result vertices, the point meetings merged into them, and the
 // paves those vertices put on operand edges.
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 
 #include "math/boxes/aabb.h"
 #include "math/boxes/aabb_pairs.h"
-#include "ops/boolean/pave/hits.h"
-#include "ops/boolean/pave/merge.h"
+#include "ops/boolean/pave/meetings/hits.h"
+#include "ops/boolean/pave/merge/merge.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"
 #include "platform/try.h"

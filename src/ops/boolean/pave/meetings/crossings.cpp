@@ -1,4 +1,4 @@
-// ops/boolean/pave/crossings.cpp: the crossings of boundary edges of coincident face pairs.
+// ops/boolean/pave/meetings/crossings.cpp: the crossings of boundary edges of coincident face pairs.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "geom/intersect/curves/intersect_curves.h"
-#include "ops/boolean/pave/hits.h"
-#include "ops/boolean/pave/meetings.h"
+#include "ops/boolean/pave/meetings/hits.h"
+#include "ops/boolean/pave/meetings/meetings.h"
 #include "ops/geometry_error.h"
 #include "platform/ieee.h"
 #include "platform/try.h"

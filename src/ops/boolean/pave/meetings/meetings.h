@@ -1,4 +1,4 @@
-// ops/boolean/pave/meetings.h
+// ops/boolean/pave/meetings/meetings.h
 #pragma once
 #include <array>
 #include <expected>
