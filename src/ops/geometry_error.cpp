@@ -70,7 +70,10 @@ double farthest_coordinate(const topo::Model& model, const topo::Shape& shape) {
 
 OpError far_geometry(OpError error, const topo::Model& model, std::span<const topo::Shape> shapes) {
     const auto* internal = error.get_if<OpError::Internal>();
-    if (!internal || !std::holds_alternative<Fault::Geometry>(internal->fault.value)) return error;
+    // A point classified against a surface the rounding has blurred fails for the same cause.
+    if (!internal || !(std::holds_alternative<Fault::Geometry>(internal->fault.value) ||
+                       std::holds_alternative<Fault::Classify>(internal->fault.value)))
+        return error;
     double farthest = 0.0;
     const topo::Shape* named = nullptr;
     for (const topo::Shape& shape : shapes) {

@@ -32,12 +32,12 @@ double farthest_coordinate(const topo::Model& model, topo::Body body);
 // anything else or what does not resolve.
 double farthest_coordinate(const topo::Model& model, const topo::Shape& shape);
 
-// `error` unless it is a geometry query's failure among `shapes` (bodies, faces, edges or
-// vertices) placed so far out that the
-// rounding of their coordinates (2^-49 of the farthest vertex coordinate) passes the model's
-// maximum tolerance: then that rounding, not the kernel, failed the query, and the error says
-// the farthest shape would need it as its tolerance. Boxes there already meet such a refusal
-// where their sections are paved; curved faces meet it in a projection first.
+// `error` unless it is a geometry query's or a point classification's failure among `shapes`
+// (bodies, faces, edges or vertices) placed so far out that the rounding of their coordinates
+// (2^-49 of the farthest vertex coordinate) passes the model's maximum tolerance: then that
+// rounding, not the kernel, failed the query, and the error says the farthest shape would need
+// it as its tolerance. Boxes there already meet such a refusal where their sections are paved;
+// curved faces meet it in a projection first.
 OpError far_geometry(OpError error, const topo::Model& model, std::span<const topo::Shape> shapes);
 
 // A result far out that the rounding of its coordinates broke at the tolerance `tried` is built

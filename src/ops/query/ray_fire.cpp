@@ -17,6 +17,7 @@
 #include "geom/region/chord_memo.h"
 #include "geom/surface.h"
 #include "ops/degenerate.h"
+#include "ops/geometry_error.h"
 #include "ops/query/face_frame.h"
 #include "platform/fault.h"
 #include "platform/ieee.h"
@@ -414,7 +415,12 @@ std::expected<std::vector<RayHit>, OpError> fire(const topo::Model& model, topo:
 
 std::expected<std::vector<RayHit>, OpError> ray_fire(const topo::Model& model, topo::Body body, Vec3 origin,
                                                      Vec3 direction, bool all) {
-    return fire(model, body, origin, direction, all, true);
+    auto hits = fire(model, body, origin, direction, all, true);
+    if (!hits) {
+        const topo::Shape shapes[] = {topo::Shape(body)};
+        return std::unexpected(far_geometry(std::move(hits).error(), model, shapes));
+    }
+    return hits;
 }
 
 std::expected<std::vector<RayHit>, OpError> ray_fire_outlined(const topo::Model& model, topo::Body body, Vec3 origin,

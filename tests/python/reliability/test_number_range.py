@@ -191,6 +191,27 @@ def test_far_bodies_meet_the_tolerance_refusal_not_a_kernel_fault(name, make, ca
     assert m.to_native() == before
 
 
+# Apart, the cylinders' distance classifies points against the walls, and a ray crosses one.
+APART = [
+    ("distance 5 apart", lambda m, a, b: m.distance(a, b)),
+    ("distance 7 apart", lambda m, a, b: m.distance(b, a)),
+    ("first ray hit", lambda m, a, b: m.ray_fire(a, (1e15 - 10, 0, 1), (1, 0, 0))),
+    ("every ray hit", lambda m, a, b: m.ray_fire(a, (1e15 - 10, 0, 1), (1, 0, 0), all=True)),
+]
+
+
+@pytest.mark.parametrize("name, call", APART, ids=[c[0] for c in APART])
+def test_far_cylinders_apart_meet_the_tolerance_refusal_in_queries_too(name, call):
+    m = norve.Model()
+    gap = 7 if "7" in name else 5
+    a, b = cylinder(m, 1e15), cylinder(m, 1e15 + gap)
+    before = m.to_native()
+    with pytest.raises(norve.OpToleranceError, match="above the model's maximum") as raised:
+        call(m, a, b)
+    assert raised.value.entity in (a, b) and raised.value.wanted > 1e-2
+    assert m.to_native() == before
+
+
 @pytest.mark.parametrize("name, call", ENTITY_DISTANCES, ids=[c[0] for c in ENTITY_DISTANCES])
 @pytest.mark.parametrize("offset", [0.0, 1e6])
 def test_entity_distances_nearer_the_origin_are_measured(name, call, offset):
