@@ -1,12 +1,6 @@
 """scripts/check_includes.py on small seeded trees: the layer graph, the order inside a layer and the entry
 headers it refuses, and what it lets pass."""
-import pathlib
-import subprocess
-import sys
-
 import pytest
-
-SCRIPT = pathlib.Path(__file__).resolve().parents[3] / "scripts" / "check_includes.py"
 
 # The order block and map table of the seeded trees' notes, as the project's own notes write them.
 ORDER = ["geom: nurbs < trace < intersect", "geom/intersect: curves < surfaces"]
@@ -149,20 +143,16 @@ CLEAN = [
 ]
 
 
-def run(tmp_path, files, text):
+def run(seeded_run, files, text):
     """Runs the script on the files and, unless `text` is None, the notes."""
     if text is not None:
         files = dict(files, **{"docs/ARCHITECTURE.md": text})
-    for name, body in files.items():
-        path = tmp_path / name
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(body)
-    return subprocess.run([sys.executable, str(SCRIPT), str(tmp_path)], capture_output=True, text=True)
+    return seeded_run("check_includes.py", files)
 
 
 @pytest.mark.parametrize("files,text,expected", [c[1:] for c in CASES], ids=[c[0] for c in CASES])
-def test_refuses(tmp_path, files, text, expected):
-    result = run(tmp_path, files, text)
+def test_refuses(seeded_run, files, text, expected):
+    result = run(seeded_run, files, text)
     assert result.returncode == 1
     lines = result.stdout.splitlines()
     assert lines[-1].startswith(f"{len(expected)} refusal(s)"), result.stdout
@@ -172,6 +162,6 @@ def test_refuses(tmp_path, files, text, expected):
 
 
 @pytest.mark.parametrize("files,text", [c[1:] for c in CLEAN], ids=[c[0] for c in CLEAN])
-def test_lets_pass(tmp_path, files, text):
-    result = run(tmp_path, files, text)
+def test_lets_pass(seeded_run, files, text):
+    result = run(seeded_run, files, text)
     assert (result.returncode, result.stdout) == (0, "")

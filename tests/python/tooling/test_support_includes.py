@@ -1,11 +1,5 @@
 """scripts/check_includes.py on small seeded trees: the shared test headers kept in a layer's folder."""
-import pathlib
-import subprocess
-import sys
-
 import pytest
-
-SCRIPT = pathlib.Path(__file__).resolve().parents[3] / "scripts" / "check_includes.py"
 
 GEOM_ONLY = '#pragma once\n#include "geom/curve.h"\n'
 
@@ -55,17 +49,9 @@ LET_PASS = [
 ]
 
 
-def run(tmp_path, files):
-    for name, text in files.items():
-        path = tmp_path / name
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(text)
-    return subprocess.run([sys.executable, str(SCRIPT), str(tmp_path)], capture_output=True, text=True)
-
-
 @pytest.mark.parametrize("files,expected", [c[1:] for c in REFUSED], ids=[c[0] for c in REFUSED])
-def test_refuses(tmp_path, files, expected):
-    result = run(tmp_path, files)
+def test_refuses(seeded_run, files, expected):
+    result = seeded_run("check_includes.py", files)
     assert result.returncode == 1
     lines = result.stdout.splitlines()[:-1]
     assert len(lines) == len(expected), result.stdout
@@ -74,6 +60,6 @@ def test_refuses(tmp_path, files, expected):
 
 
 @pytest.mark.parametrize("files", [c[1] for c in LET_PASS], ids=[c[0] for c in LET_PASS])
-def test_lets_pass(tmp_path, files):
-    result = run(tmp_path, files)
+def test_lets_pass(seeded_run, files):
+    result = seeded_run("check_includes.py", files)
     assert (result.returncode, result.stdout) == (0, "")

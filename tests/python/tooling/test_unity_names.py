@@ -1,11 +1,5 @@
 """scripts/check_unity_names.py on small seeded trees: what it refuses and what it lets pass."""
-import pathlib
-import subprocess
-import sys
-
 import pytest
-
-SCRIPT = pathlib.Path(__file__).resolve().parents[3] / "scripts" / "check_unity_names.py"
 
 HEADER = """#pragma once
 #include <vector>
@@ -83,17 +77,9 @@ CLEAN = [
 ]
 
 
-def run(tmp_path, files):
-    for name, text in files.items():
-        path = tmp_path / name
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(text)
-    return subprocess.run([sys.executable, str(SCRIPT), str(tmp_path)], capture_output=True, text=True)
-
-
 @pytest.mark.parametrize("files,expected", [c[1:] for c in CASES], ids=[c[0] for c in CASES])
-def test_refuses(tmp_path, files, expected):
-    result = run(tmp_path, files)
+def test_refuses(seeded_run, files, expected):
+    result = seeded_run("check_unity_names.py", files)
     assert result.returncode == 1
     lines = result.stdout.splitlines()
     assert len(lines) == len(expected), result.stdout
@@ -102,7 +88,7 @@ def test_refuses(tmp_path, files, expected):
 
 
 @pytest.mark.parametrize("files", [c[1] for c in CLEAN], ids=[c[0] for c in CLEAN])
-def test_lets_pass(tmp_path, files):
-    result = run(tmp_path, files)
+def test_lets_pass(seeded_run, files):
+    result = seeded_run("check_unity_names.py", files)
     assert (result.returncode, result.stdout) == (0, "")
 
