@@ -1,9 +1,11 @@
-// bench/solids.h: the operands the boolean, model and query benchmarks build (a box, an upright
-// cylinder, each made or the program stopped with the refusal), and the steady heap they run on.
+// bench/solids.h: the operands the boolean, model, query and edit benchmarks build (a box, an
+// upright cylinder, each made or the program stopped with the refusal), and the steady heap they run on.
 #pragma once
 #include <malloc.h>
 
+#include <expected>
 #include <stdexcept>
+#include <utility>
 
 #include "math/axis.h"
 #include "math/control.h"
@@ -25,19 +27,22 @@ inline bool steady_heap() {
     return mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 32 << 20) == 1;
 }
 
+// What an operation that must succeed made; the program stops with the refusal otherwise.
+template <class T>
+T made(std::expected<T, ops::OpError> r) {
+    if (!r) throw std::runtime_error(r.error().message());
+    return std::move(*r);
+}
+
 inline topo::Body box(topo::Model& model, platform::Vec3 min, platform::Vec3 max) {
     math::Meter meter;
-    auto made = ops::primitive_box(model, min, max, meter);
-    if (!made) throw std::runtime_error(made.error().message());
-    return made->body;
+    return made(ops::primitive_box(model, min, max, meter)).body;
 }
 
 // A cylinder standing on `base`, its axis along +z.
 inline topo::Body cylinder(topo::Model& model, platform::Vec3 base, double radius, double height) {
     math::Meter meter;
-    auto made = ops::primitive_cylinder(model, *math::Axis::make(base, {0, 0, 1}), radius, height, meter);
-    if (!made) throw std::runtime_error(made.error().message());
-    return made->body;
+    return made(ops::primitive_cylinder(model, *math::Axis::make(base, {0, 0, 1}), radius, height, meter)).body;
 }
 
 }  // namespace norve::bench

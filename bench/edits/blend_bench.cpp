@@ -7,22 +7,17 @@
 // samples that check a fitted curve: the corners' arcs and the contacts).
 #include <benchmark/benchmark.h>
 
-#include <stdexcept>
 #include <vector>
 
 #include "ops/blend/blend.h"
 #include "ops/construct/primitive_box.h"
 #include "topo/walk.h"
+#include "solids.h"
 
 namespace {
 
 using namespace norve;
-
-template <class T>
-T made(std::expected<T, ops::OpError> r) {
-    if (!r) throw std::runtime_error(r.error().message());
-    return std::move(*r);
-}
+using bench::made;
 
 template <class Blend>
 void run(benchmark::State& state, std::size_t count, Blend blend) {

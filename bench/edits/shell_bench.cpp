@@ -15,16 +15,12 @@
 #include "ops/offset/offset.h"
 #include "ops/shell/shell.h"
 #include "topo/walk.h"
+#include "solids.h"
 
 namespace {
 
 using namespace norve;
-
-template <class T>
-T made(std::expected<T, ops::OpError> r) {
-    if (!r) throw std::runtime_error(r.error().message());
-    return std::move(*r);
-}
+using bench::made;
 
 // The face of the body whose surface is a plane with its normal along +z at height z.
 topo::Face top_of(const topo::Model& model, topo::Body body, double z) {
