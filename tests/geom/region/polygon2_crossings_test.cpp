@@ -18,9 +18,6 @@ namespace NORVE_TEST_NAMESPACE {
 using namespace norve::geom::testing;
 using norve::testing::numbers::kNaN;
 
-const std::vector<Vec2> kSquare{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-const std::vector<Vec2> kSquareCw{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-
 struct SegmentCase {
     const char* name;
     Vec2 a0, a1, b0, b1;

@@ -18,8 +18,6 @@ namespace NORVE_TEST_NAMESPACE {
 using namespace norve::geom::testing;
 using norve::testing::numbers::kNaN;
 
-const std::vector<Vec2> kSquare{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-
 // Long polygons whose runs the queries pass over or enter: repeats (degenerate sides) at and
 // across run ends, a NaN point, a ring wound three times, a zigzag, and small ones of one run.
 std::vector<std::pair<const char*, Polygon2>> run_cases() {

@@ -19,9 +19,6 @@ namespace NORVE_TEST_NAMESPACE {
 using namespace norve::geom::testing;
 using norve::testing::numbers::kNaN;
 
-const std::vector<Vec2> kSquare{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-const std::vector<Vec2> kSquareCw{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-
 struct FromPointsCase {
     const char* name;
     std::vector<Vec2> in;

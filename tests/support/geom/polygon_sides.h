@@ -18,6 +18,10 @@ using region::Polygon2;
 using region::Segment2;
 using region::SidePair;
 
+// The unit square, counter-clockwise and clockwise.
+inline const std::vector<Vec2> kSquare{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+inline const std::vector<Vec2> kSquareCw{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+
 // The polygon's sides, degenerate ones skipped, in order.
 inline std::vector<Segment2> sides_of(const Polygon2& p) {
     std::vector<Segment2> out;
