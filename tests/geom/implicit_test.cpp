@@ -2,6 +2,7 @@
 #include "platform/boxed.h"
 #include "platform/overload.h"
 #include "support/expect_near.h"
+#include "support/geom/analytic_surfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,16 @@ namespace NORVE_TEST_NAMESPACE {
 
 using testing::expect_near;
 using testing::frame;
+using testing::kAnalytic;
+using testing::kTilted;
+using testing::Named;
 
 using platform::Vec3;
 
 using norve::testing::numbers::kNaN;
 
-const math::Frame kTilted = frame({1, -2, 0.5}, {1, 2, 2}, {0, 1, -1});
 // World axes at a shifted origin: points on the axis stay exactly on it in local coordinates.
 const math::Frame kShifted = frame({1, -2, 0.5}, {0, 0, 1}, {1, 0, 0});
-
-struct Named {
-    const char* name;
-    Surface surface;
-};
-
-const Named kAnalytic[] = {
-    {"plane", Plane{kTilted}},
-    {"cylinder", Cylinder{kTilted, 2.0}},
-    {"elliptic cylinder", EllipticCylinder{kTilted, 3.0, 1.5}},
-    {"cone", Cone{kTilted, 1.5, 0.4}},
-    {"sphere", Sphere{kTilted, 2.5}},
-    {"torus", Torus{kTilted, 3.0, 1.0}},
-};
 
 Implicit implicit_of(const Surface& s) { return Implicit::of(s).value(); }
 

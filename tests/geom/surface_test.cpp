@@ -1,5 +1,6 @@
 #include "geom/surface.h"
 #include "support/expect_near.h"
+#include "support/geom/analytic_surfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@ namespace NORVE_TEST_NAMESPACE {
 
 using testing::expect_near;
 using testing::frame;
+using testing::kAnalytic;
+using testing::kTilted;
+using testing::Named;
 
 using platform::Vec3;
 
@@ -27,23 +31,7 @@ using norve::math::kTwoPi;
 using norve::platform::kInf;
 using norve::testing::numbers::kNaN;
 
-const math::Frame kTilted = frame({1, -2, 0.5}, {1, 2, 2}, {0, 1, -1});
 const math::Frame kWorld = math::Frame::world();
-
-struct Named {
-    const char* name;
-    Surface surface;
-};
-
-// One surface of each analytic kind, in a frame that is not the world's.
-const Named kAnalytic[] = {
-    {"plane", Plane{kTilted}},
-    {"cylinder", Cylinder{kTilted, 2.0}},
-    {"elliptic cylinder", EllipticCylinder{kTilted, 3.0, 1.5}},
-    {"cone", Cone{kTilted, 1.5, 0.4}},
-    {"sphere", Sphere{kTilted, 2.5}},
-    {"torus", Torus{kTilted, 3.0, 1.0}},
-};
 
 TEST(SurfaceEval, DerivativesMatchDifferencesOfThePoint) {
     const double h = 1e-5;
