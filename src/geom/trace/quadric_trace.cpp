@@ -99,43 +99,45 @@ RulingRange extent(const Pencil& pencil, const math::Aabb& bounds) {
     return range;
 }
 
-std::expected<SectionTrace, GeomError> trace_quadrics(const Surface& a, const Surface& b, const math::Aabb& bounds,
-                                                      math::Meter& meter, const math::Tolerance& tolerance) {
-    NORVE_TRY(check_tolerance(tolerance));
-    if (!ruled(a) && !ruled(b)) return std::unexpected(GeomError::Unsupported{a.geom_kind(), b.geom_kind()});
-    const bool first = base_is_first(a, b);
-    const Surface& base = first ? a : b;
-    const Surface& other = first ? b : a;
-    const auto quadric = CanonicalQuadric::of(other);
-    if (!quadric) return std::unexpected(GeomError::Unsupported{base.geom_kind(), other.geom_kind()});
-    auto fault = [&](SectionFault f) {
-        return std::unexpected(GeomError::DegenerateSection{base.geom_kind(), other.geom_kind(), f});
-    };
+namespace {
 
-    Sweep sweep{Implicit::of(other)->frame(), {}, *quadric, {}, 0, 0, 0, {}};
+// The refusal of a section that the sweep cannot trace, naming both surfaces.
+std::unexpected<GeomError> section_refused(const Surface& base, const Surface& other, SectionFault f) {
+    return std::unexpected(GeomError(GeomError::DegenerateSection{base.geom_kind(), other.geom_kind(), f}));
+}
+
+// The other quadric along the base's rulings, with the magnitudes its noise is measured by.
+Sweep sweep_of(const Surface& base, const Surface& other, const CanonicalQuadric& quadric) {
+    Sweep sweep{Implicit::of(other)->frame(), {}, quadric, {}, 0, 0, 0, {}};
     sweep.rulings = Rulings::of(base)->in(sweep.frame);
     sweep.q = Quadric::against(sweep.quadric, sweep.rulings);
     const Quadric magnitude = Quadric::against(sweep.quadric.absolute(), sweep.rulings.absolute());
     sweep.ma = coefficient_sum(magnitude.a);
     sweep.mf = coefficient_sum(magnitude.f_trig());
     sweep.mc = coefficient_sum(magnitude.c);
-    const double eps = kNoise * (sweep.mf * sweep.mf + 4.0 * sweep.ma * sweep.mc);
-    if (!std::isfinite(eps))
-        return std::unexpected(GeomError::Degenerate{base.geom_kind(), "a non-finite frame or radius"});
-    // Only finite coefficients keep one of A and C constant, which the discriminant needs.
-    sweep.delta = sweep.q.discriminant();
-    const Trig2& delta = sweep.delta;
-    const Trig2 slope = delta.derivative();
-    const Trig2 bend = slope.derivative();
+    return sweep;
+}
 
-    // Critical angles of the discriminant: singular where it (or the gap of the ruling from the
-    // other surface at the double root) vanishes.
-    const Angles angles = slope.roots();
-    if (angles.empty() && std::fabs(delta.c[0]) <= eps) return fault(SectionFault::TangentAlongCurve);
-    const Pencil probe({}, sweep.frame, sweep.rulings, sweep.quadric, delta);
+// What the critical angles of the discriminant tell: each angle, the singular ones, and the
+// bumps the pencil is widened by about those where the discriminant does not vanish.
+struct Criticals {
     std::vector<Critical> critical;
     std::vector<Singular> singulars;
     std::vector<Pencil::Bump> bumps;
+};
+
+// Singular where the discriminant (or the gap of the ruling from the other surface at the double
+// root) vanishes; a ruling lying on the other surface, turning points too close to part, or two
+// singular angles side by side are refused.
+std::expected<Criticals, GeomError> critical_angles(const Surface& base, const Surface& other, const Sweep& sweep,
+                                                    const Pencil& probe, const Angles& angles, double eps,
+                                                    math::Meter& meter, const math::Tolerance& tolerance) {
+    const Trig2& delta = sweep.delta;
+    const Trig2 bend = delta.derivative().derivative();
+    Criticals out;
+    std::vector<Critical>& critical = out.critical;
+    std::vector<Singular>& singulars = out.singulars;
+    std::vector<Pencil::Bump>& bumps = out.bumps;
     for (double theta : angles) {
         NORVE_TRY(meter.tick());
         const RulingQuadratic at = probe.at(theta);
@@ -154,11 +156,12 @@ std::expected<SectionTrace, GeomError> trace_quadrics(const Surface& a, const Su
         if (!singular) continue;
         if (std::fabs(at.a) <= kNoise * sweep.ma && std::fabs(at.f) <= kNoise * sweep.mf &&
             std::fabs(at.c) <= kNoise * sweep.mc)
-            return fault(SectionFault::RulingOnOther);
+            return section_refused(base, other, SectionFault::RulingOnOther);
         double width = 0.0;
         if (dk != 0.0) {
             const double s = std::fabs(bend(theta)) / 2;
-            if (s <= kNoise * coefficient_sum(delta)) return fault(SectionFault::ClusteredTurningPoints);
+            if (s <= kNoise * coefficient_sum(delta))
+                return section_refused(base, other, SectionFault::ClusteredTurningPoints);
             width = 2.0 * std::sqrt(std::fabs(dk) / s);
             bumps.push_back({theta, dk, width});
         }
@@ -167,9 +170,15 @@ std::expected<SectionTrace, GeomError> trace_quadrics(const Surface& a, const Su
     const std::size_t n = critical.size();
     if (n >= 2)
         for (std::size_t k = 0; k < n; ++k)
-            if (critical[k].singular && critical[(k + 1) % n].singular) return fault(SectionFault::TangentAlongCurve);
+            if (critical[k].singular && critical[(k + 1) % n].singular)
+                return section_refused(base, other, SectionFault::TangentAlongCurve);
+    return out;
+}
 
-    // Turning angles: a zero of the discriminant between two plain critical angles of either sign.
+// Turning angles: a zero of the discriminant between two plain critical angles of either sign.
+std::vector<double> turning_angles(const std::vector<Critical>& critical, const Trig2& delta) {
+    const Trig2 slope = delta.derivative();
+    const std::size_t n = critical.size();
     std::vector<double> turning;
     if (n >= 2)
         for (std::size_t k = 0; k < n; ++k) {
@@ -181,21 +190,30 @@ std::expected<SectionTrace, GeomError> trace_quadrics(const Surface& a, const Su
                                                        [&](double x) { return slope(x); }, lo.angle, end, 0.0);
             if (root) turning.push_back(math::wrap_angle(*root));
         }
+    return turning;
+}
+
+// Whether a turning angle or another singular angle lies within a singular angle's width.
+bool clustered(const std::vector<double>& turning, const std::vector<Singular>& singulars) {
     for (double tau : turning)
         for (const Singular& s : singulars)
-            if (circular_distance(tau, s.angle) <= s.width) return fault(SectionFault::ClusteredTurningPoints);
+            if (circular_distance(tau, s.angle) <= s.width) return true;
     for (std::size_t i = 0; i < singulars.size(); ++i)
         for (std::size_t j = i + 1; j < singulars.size(); ++j)
             if (circular_distance(singulars[i].angle, singulars[j].angle) < singulars[i].width + singulars[j].width)
-                return fault(SectionFault::ClusteredTurningPoints);
+                return true;
+    return false;
+}
 
-    // The breaks of the angle circle, one per angle.
-    const RulingRange range = extent(probe, bounds);
+// The breaks of the angle circle, one per angle: turning and singular angles, and where the
+// rulings leave the parameter range that reaches the box.
+std::vector<Break> angle_breaks(const std::vector<double>& turning, const std::vector<Singular>& singulars,
+                             const Quadric& q, const RulingRange& range) {
     std::vector<Break> breaks;
     for (double tau : turning) breaks.push_back({tau, BreakKind::Turning, 0});
     for (std::size_t i = 0; i < singulars.size(); ++i) breaks.push_back({singulars[i].angle, BreakKind::Singular, i});
     for (double t : {range.lo, range.hi})
-        for (double theta : sweep.q.at_parameter(t).roots()) breaks.push_back({theta, BreakKind::BoxLimit, 0});
+        for (double theta : q.at_parameter(t).roots()) breaks.push_back({theta, BreakKind::BoxLimit, 0});
     std::stable_sort(breaks.begin(), breaks.end(), [](const Break& x, const Break& y) {
         const auto order = std::strong_order(x.angle, y.angle);
         return order != 0 ? order < 0 : x.kind < y.kind;
@@ -203,8 +221,42 @@ std::expected<SectionTrace, GeomError> trace_quadrics(const Surface& a, const Su
     breaks.erase(std::unique(breaks.begin(), breaks.end(),
                              [](const Break& x, const Break& y) { return std::strong_order(x.angle, y.angle) == 0; }),
                  breaks.end());
+    return breaks;
+}
 
-    const auto pencil = std::make_shared<const Pencil>(std::move(bumps), sweep.frame, sweep.rulings, sweep.quadric, delta);
+}  // namespace
+
+std::expected<SectionTrace, GeomError> trace_quadrics(const Surface& a, const Surface& b, const math::Aabb& bounds,
+                                                      math::Meter& meter, const math::Tolerance& tolerance) {
+    NORVE_TRY(check_tolerance(tolerance));
+    if (!ruled(a) && !ruled(b)) return std::unexpected(GeomError::Unsupported{a.geom_kind(), b.geom_kind()});
+    const bool first = base_is_first(a, b);
+    const Surface& base = first ? a : b;
+    const Surface& other = first ? b : a;
+    const auto quadric = CanonicalQuadric::of(other);
+    if (!quadric) return std::unexpected(GeomError::Unsupported{base.geom_kind(), other.geom_kind()});
+
+    Sweep sweep = sweep_of(base, other, *quadric);
+    const double eps = kNoise * (sweep.mf * sweep.mf + 4.0 * sweep.ma * sweep.mc);
+    if (!std::isfinite(eps))
+        return std::unexpected(GeomError::Degenerate{base.geom_kind(), "a non-finite frame or radius"});
+    // Only finite coefficients keep one of A and C constant, which the discriminant needs.
+    sweep.delta = sweep.q.discriminant();
+    const Trig2& delta = sweep.delta;
+
+    const Angles angles = delta.derivative().roots();
+    if (angles.empty() && std::fabs(delta.c[0]) <= eps)
+        return section_refused(base, other, SectionFault::TangentAlongCurve);
+    const Pencil probe({}, sweep.frame, sweep.rulings, sweep.quadric, delta);
+    auto found_critical = NORVE_TRY(critical_angles(base, other, sweep, probe, angles, eps, meter, tolerance));
+    std::vector<Singular>& singulars = found_critical.singulars;
+    const std::vector<double> turning = turning_angles(found_critical.critical, delta);
+    if (clustered(turning, singulars)) return section_refused(base, other, SectionFault::ClusteredTurningPoints);
+
+    const RulingRange range = extent(probe, bounds);
+    const std::vector<Break> breaks = angle_breaks(turning, singulars, sweep.q, range);
+    const auto pencil = std::make_shared<const Pencil>(std::move(found_critical.bumps), sweep.frame, sweep.rulings,
+                                                       sweep.quadric, delta);
     for (Singular& s : singulars)
         if (std::isfinite(s.t_star) && range.lo <= s.t_star && s.t_star <= range.hi)
             s.point = pencil->point(pencil->root(s.angle, Label::Plus, std::nullopt));
