@@ -252,80 +252,109 @@ std::expected<void, SectionFault> Tracer::keep_tube_factors(std::vector<TubeFact
     return {};
 }
 
-std::expected<std::optional<SectionTrace>, SectionFault> Tracer::divide_tube_circles() {
+namespace {
+
+// Where a tube circle at u0 lies in the patches: its quarter, its local parameter there, and half
+// its offset from each quarter's centre.
+struct CirclePlace {
+    std::size_t k0 = 0;
+    double s0 = 0.0;
+    std::array<double, 4> half{};
+};
+
+CirclePlace place_of(double u0) {
+    CirclePlace place;
+    place.k0 = quarter_of(u0);
+    place.s0 = std::fmin(std::fmax(local_parameter(static_cast<long long>(place.k0), u0), 0.0), 1.0);
+    for (std::size_t i = 0; i < 4; ++i)
+        place.half[i] = math::wrap_offset(u0 - (static_cast<double>(i) * kQuarter + std::numbers::pi / 4), math::kTwoPi) / 2.0;
+    return place;
+}
+
+// The numerator's residual value (and u-derivative) on the circle, removed as a function of v so
+// that the division after it is exact up to the noise; the noise the removal leaves.
+double remove_residual(PatchedSection& section, const TubeFactor& factor, const CirclePlace& place,
+                       const Binomials& table, double working) {
     const unsigned d = section.degree();
-    const Binomials table = Binomials::make(4 * d + 2);
+    const std::size_t k0 = place.k0;
+    const double s0 = place.s0;
+    const std::array<double, 4>& half = place.half;
     auto patch_at = [&](std::size_t i, std::size_t j) -> Patch* {
         const std::size_t index = 4 * i + j;
         return index < section.patches.size() ? &section.patches[index] : nullptr;
     };
+    const double w0 = 1.0 - kTwoMinusRoot2 * s0 * (1.0 - s0);
+    const double w0d = std::pow(w0, static_cast<double>(d));
+    const std::array<double, 2> c{1.0 / w0d, w0 / (kTwiceRoot2MinusOne * w0d)};
+    for (unsigned pass = 0; pass < factor.order && pass < 2; ++pass) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            const Patch* source = patch_at(k0, j);
+            if (!source) continue;
+            const std::vector<double> r =
+                pass == 0 ? source->numerator.across(s0) : source->numerator.du().across(s0);
+            for (std::size_t i = 0; i < 4; ++i) {
+                Patch* target = patch_at(i, j);
+                if (!target) continue;
+                std::vector<double> e;
+                if (pass == 0) {
+                    e = weight_power(d, table);
+                } else {
+                    const double sn = std::sin(half[i]), cs = std::cos(half[i]);
+                    const std::array<double, 2> l1{-cs * kTanEighth - sn, cs * kTanEighth - sn};
+                    const std::array<double, 2> l2{cs - sn * kTanEighth, sn * kTanEighth + cs};
+                    e = mul(mul(weight_power(d - 1, table), l1, table), l2, table);
+                }
+                const Poly2 term = Poly2::outer(e, r);
+                const std::array<Term<Poly2>, 2> terms{Term<Poly2>{1.0, target->numerator},
+                                                       Term<Poly2>{-c[pass], term}};
+                target->numerator = Poly2::combine(terms);
+            }
+        }
+        working += section.noise;
+    }
+    return working;
+}
+
+// Each patch that the circle crosses divided by it `order` times, and the patches past it turned
+// when the order is odd; the largest noise the divisions leave.
+double divide_patches(PatchedSection& section, const TubeFactor& factor, const CirclePlace& place,
+                      const Binomials& table, double working) {
+    const double u0 = factor.u0;
+    const bool odd = factor.order % 2 == 1;
+    double largest = working;
+    for (Patch& patch : section.patches) {
+        const std::size_t i = patch.u_quarter;
+        const double centre = static_cast<double>(i) * kQuarter + std::numbers::pi / 4;
+        const double si = i == place.k0 ? place.s0 : (std::tan(place.half[i]) / kTanEighth + 1.0) / 2.0;
+        if (!(si >= -0.5 && si <= 1.5)) {
+            if (odd && centre < u0) patch.numerator = Poly2::combine(std::array{Term<Poly2>{-1.0, patch.numerator}});
+            continue;
+        }
+        double bound = working;
+        for (unsigned k = 0; k < factor.order; ++k) {
+            auto [q, e] = patch.numerator.over_linear(table, si, bound);
+            patch.numerator = std::move(q);
+            bound = e;
+        }
+        if (odd && std::fabs(centre - u0) > std::numbers::pi)
+            patch.numerator = Poly2::combine(std::array{Term<Poly2>{-1.0, patch.numerator}});
+        largest = platform::larger(largest, bound);
+    }
+    return largest;
+}
+
+}  // namespace
+
+std::expected<std::optional<SectionTrace>, SectionFault> Tracer::divide_tube_circles() {
+    const Binomials table = Binomials::make(4 * section.degree() + 2);
     for (std::size_t f = 0; f < tube_factors.size(); ++f) {
         const TubeFactor& factor = tube_factors[f];
-        const double u0 = factor.u0;
-        const std::size_t k0 = quarter_of(u0);
-        const double s0 = std::fmin(std::fmax(local_parameter(static_cast<long long>(k0), u0), 0.0), 1.0);
-        std::array<double, 4> half{};
-        for (std::size_t i = 0; i < 4; ++i)
-            half[i] = math::wrap_offset(u0 - (static_cast<double>(i) * kQuarter + std::numbers::pi / 4), math::kTwoPi) / 2.0;
+        const CirclePlace place = place_of(factor.u0);
         double working = section.noise;
-
-        // The numerator's residual value (and u-derivative) on the circle, removed as a function
-        // of v so that the division below is exact up to the noise.
-        if (f == 0 && factor.order != 0) {
-            const double w0 = 1.0 - kTwoMinusRoot2 * s0 * (1.0 - s0);
-            const double w0d = std::pow(w0, static_cast<double>(d));
-            const std::array<double, 2> c{1.0 / w0d, w0 / (kTwiceRoot2MinusOne * w0d)};
-            for (unsigned pass = 0; pass < factor.order && pass < 2; ++pass) {
-                for (std::size_t j = 0; j < 4; ++j) {
-                    const Patch* source = patch_at(k0, j);
-                    if (!source) continue;
-                    const std::vector<double> r =
-                        pass == 0 ? source->numerator.across(s0) : source->numerator.du().across(s0);
-                    for (std::size_t i = 0; i < 4; ++i) {
-                        Patch* target = patch_at(i, j);
-                        if (!target) continue;
-                        std::vector<double> e;
-                        if (pass == 0) {
-                            e = weight_power(d, table);
-                        } else {
-                            const double sn = std::sin(half[i]), cs = std::cos(half[i]);
-                            const std::array<double, 2> l1{-cs * kTanEighth - sn, cs * kTanEighth - sn};
-                            const std::array<double, 2> l2{cs - sn * kTanEighth, sn * kTanEighth + cs};
-                            e = mul(mul(weight_power(d - 1, table), l1, table), l2, table);
-                        }
-                        const Poly2 term = Poly2::outer(e, r);
-                        const std::array<Term<Poly2>, 2> terms{Term<Poly2>{1.0, target->numerator},
-                                                               Term<Poly2>{-c[pass], term}};
-                        target->numerator = Poly2::combine(terms);
-                    }
-                }
-                working += section.noise;
-            }
-        }
-
-        const bool odd = factor.order % 2 == 1;
-        double largest = working;
-        for (Patch& patch : section.patches) {
-            const std::size_t i = patch.u_quarter;
-            const double centre = static_cast<double>(i) * kQuarter + std::numbers::pi / 4;
-            const double si = i == k0 ? s0 : (std::tan(half[i]) / kTanEighth + 1.0) / 2.0;
-            if (!(si >= -0.5 && si <= 1.5)) {
-                if (odd && centre < u0) patch.numerator = Poly2::combine(std::array{Term<Poly2>{-1.0, patch.numerator}});
-                continue;
-            }
-            double bound = working;
-            for (unsigned k = 0; k < factor.order; ++k) {
-                auto [q, e] = patch.numerator.over_linear(table, si, bound);
-                patch.numerator = std::move(q);
-                bound = e;
-            }
-            if (odd && std::fabs(centre - u0) > std::numbers::pi)
-                patch.numerator = Poly2::combine(std::array{Term<Poly2>{-1.0, patch.numerator}});
-            largest = platform::larger(largest, bound);
-        }
-        section.noise = largest;
+        if (f == 0 && factor.order != 0) working = remove_residual(section, factor, place, table, working);
+        section.noise = divide_patches(section, factor, place, table, working);
         section.level = section.noise + section.slack;
-        section.flipped = section.flipped != odd;
+        section.flipped = section.flipped != (factor.order % 2 == 1);
     }
 
     if (tube_factors.size() == 1) {
