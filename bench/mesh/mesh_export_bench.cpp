@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "io/mesh/obj.h"
@@ -89,11 +90,14 @@ void is_closed(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * mesh.triangles().size()));
 }
 
+using Listed = std::span<const TriMesh* const>;
+
 template <class Write>
 void write_bench(benchmark::State& state, Write write) {
+    const TriMesh* const listed[] = {&welded()[0]};
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto out = write(welded());
+        auto out = write(Listed(listed));
         bytes = out.size();
         benchmark::DoNotOptimize(out);
     }
@@ -103,15 +107,15 @@ void write_bench(benchmark::State& state, Write write) {
 }
 
 void obj(benchmark::State& state) {
-    write_bench(state, [](const std::vector<TriMesh>& m) { return norve::io::obj::write(m).value(); });
+    write_bench(state, [](Listed m) { return norve::io::obj::write(m).value(); });
 }
 
 void stl_ascii(benchmark::State& state) {
-    write_bench(state, [](const std::vector<TriMesh>& m) { return norve::io::stl::write_ascii(m, "torus"); });
+    write_bench(state, [](Listed m) { return norve::io::stl::write_ascii(m, "torus"); });
 }
 
 void stl_binary(benchmark::State& state) {
-    write_bench(state, [](const std::vector<TriMesh>& m) { return norve::io::stl::write_binary(m, "torus").value(); });
+    write_bench(state, [](Listed m) { return norve::io::stl::write_binary(m, "torus").value(); });
 }
 
 BENCHMARK(weld)->Unit(benchmark::kMillisecond);

@@ -40,9 +40,10 @@ std::expected<void, MeshWriteError> check_index_counts(std::uint64_t positions, 
     return {};
 }
 
-std::expected<std::string, MeshWriteError> write(std::span<const mesh::TriMesh> meshes) {
+std::expected<std::string, MeshWriteError> write(std::span<const mesh::TriMesh* const> meshes) {
     std::uint64_t positions = 0, face_local = 0, triangles = 0;
-    for (const mesh::TriMesh& m : meshes) {
+    for (const mesh::TriMesh* each : meshes) {
+        const mesh::TriMesh& m = *each;
         positions += m.positions().size();
         triangles += m.triangles().size();
         if (m.corners()) face_local += m.corners()->size();
@@ -51,7 +52,8 @@ std::expected<std::string, MeshWriteError> write(std::span<const mesh::TriMesh> 
     std::string out;
     out.reserve(static_cast<std::size_t>(positions * 80 + face_local * 100 + triangles * 48));
     std::uint64_t pk = 0, ck = 0;
-    for (const mesh::TriMesh& m : meshes) {
+    for (const mesh::TriMesh* each : meshes) {
+        const mesh::TriMesh& m = *each;
         for (const platform::Vec3& p : m.positions()) append_reals(out, "v", {p.x, p.y, p.z});
         const mesh::Corners* corners = m.corners() ? &*m.corners() : nullptr;
         if (corners) {

@@ -14,8 +14,9 @@ namespace norve::io::obj {
 
 // Wavefront OBJ text of the meshes one after another: "v" lines, then "vt" and "vn" lines when
 // a mesh has a corner block, then one "g" group per face run with its "f" lines; indices count
-// on across meshes. Triangles outside every face run are not written.
-std::expected<std::string, MeshWriteError> write(std::span<const mesh::TriMesh> meshes);
+// on across meshes. Triangles outside every face run are not written. The meshes are read where
+// they are, never copied.
+std::expected<std::string, MeshWriteError> write(std::span<const mesh::TriMesh* const> meshes);
 
 // The refusal for totals that OBJ's 1-based u32 indices cannot number.
 std::expected<void, MeshWriteError> check_index_counts(std::uint64_t positions, std::uint64_t face_local_vertices);

@@ -123,18 +123,18 @@ Vec3 facet_normal(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
     return {n.x / l, n.y / l, n.z / l};
 }
 
-std::string write_ascii(std::span<const mesh::TriMesh> meshes, std::string_view name) {
+std::string write_ascii(std::span<const mesh::TriMesh* const> meshes, std::string_view name) {
     const std::string safe = safe_name(name);
     std::size_t triangles = 0;
-    for (const mesh::TriMesh& m : meshes) triangles += m.triangles().size();
+    for (const mesh::TriMesh* m : meshes) triangles += m->triangles().size();
     std::string out;
     out.reserve(2 * safe.size() + 16 + triangles * 420);
     out += "solid ";
     out += safe;
     out += '\n';
-    for (const mesh::TriMesh& m : meshes) {
-        const auto& p = m.positions();
-        for (const mesh::Triangle& t : m.triangles()) {
+    for (const mesh::TriMesh* m : meshes) {
+        const auto& p = m->positions();
+        for (const mesh::Triangle& t : m->triangles()) {
             const Vec3 &p0 = p[t[0]], &p1 = p[t[1]], &p2 = p[t[2]];
             append_facet(out, facet_normal(p0, p1, p2), p0, p1, p2);
         }
@@ -151,10 +151,10 @@ std::expected<void, MeshWriteError> check_triangle_count(std::uint64_t triangles
     return {};
 }
 
-std::expected<std::vector<std::uint8_t>, MeshWriteError> write_binary(std::span<const mesh::TriMesh> meshes,
+std::expected<std::vector<std::uint8_t>, MeshWriteError> write_binary(std::span<const mesh::TriMesh* const> meshes,
                                                                        std::string_view name) {
     std::uint64_t total = 0;
-    for (const mesh::TriMesh& m : meshes) total += m.triangles().size();
+    for (const mesh::TriMesh* m : meshes) total += m->triangles().size();
     NORVE_TRY(check_triangle_count(total));
     std::vector<std::uint8_t> out(84 + 50 * static_cast<std::size_t>(total), 0);
     // The longest run of whole characters that fits the header.
@@ -166,9 +166,9 @@ std::expected<std::vector<std::uint8_t>, MeshWriteError> write_binary(std::span<
     }
     for (std::size_t i = 0; i < cut; ++i) out[i] = static_cast<std::uint8_t>(name[i]);
     std::uint8_t* o = put_u32(out.data() + kHeader, static_cast<std::uint32_t>(total));
-    for (const mesh::TriMesh& m : meshes) {
-        const auto& p = m.positions();
-        for (const mesh::Triangle& t : m.triangles()) {
+    for (const mesh::TriMesh* m : meshes) {
+        const auto& p = m->positions();
+        for (const mesh::Triangle& t : m->triangles()) {
             o = put_vector(o, facet_normal(p[t[0]], p[t[1]], p[t[2]]));
             for (const std::uint32_t i : t) o = put_vector(o, p[i]);
             o += 2;  // the attribute word, already zero

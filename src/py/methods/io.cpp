@@ -55,19 +55,19 @@ void raise_mesh_write_error(const io::MeshWriteError& error) {
 void add_mesh_functions(pb::handle module) {
     module_add(module, "weld", weld_function(module));
     module_add(module, "stl_binary", function(module, kStlBinaryDoc, [](pb::handle meshes, pb::handle name) {
-                   const std::vector<mesh::TriMesh> copies = meshes_of(meshes, "meshes");
+                   const BorrowedMeshes borrowed = meshes_of(meshes, "meshes");
                    const std::string text = name_of(name);
-                   auto bytes = io::stl::write_binary(copies, text);
+                   auto bytes = io::stl::write_binary(borrowed.meshes, text);
                    if (!bytes) raise_mesh_write_error(bytes.error());
                    return pb::bytes(reinterpret_cast<const char*>(bytes->data()), bytes->size());
                }));
     module_add(module, "stl_ascii", function(module, kStlAsciiDoc, [](pb::handle meshes, pb::handle name) {
-                   const std::vector<mesh::TriMesh> copies = meshes_of(meshes, "meshes");
-                   return pb::str(io::stl::write_ascii(copies, name_of(name)));
+                   const BorrowedMeshes borrowed = meshes_of(meshes, "meshes");
+                   return pb::str(io::stl::write_ascii(borrowed.meshes, name_of(name)));
                }));
     module_add(module, "obj", function(module, kObjDoc, [](pb::handle meshes) {
-                   const std::vector<mesh::TriMesh> copies = meshes_of(meshes, "meshes");
-                   auto text = io::obj::write(copies);
+                   const BorrowedMeshes borrowed = meshes_of(meshes, "meshes");
+                   auto text = io::obj::write(borrowed.meshes);
                    if (!text) raise_mesh_write_error(text.error());
                    return pb::str(*text);
                }));

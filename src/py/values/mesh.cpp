@@ -187,11 +187,10 @@ const mesh::TriMesh& kernel_mesh(pb::handle object) { return as_mesh(object).mes
 
 const SharedPtr& mesh_model(pb::handle object) { return as_mesh(object).model; }
 
-std::vector<mesh::TriMesh> meshes_of(pb::handle meshes, const char* param) {
-    const std::vector<pb::object> objects = to_instances(meshes, mesh_type(), param);
-    std::vector<mesh::TriMesh> out;
-    out.reserve(objects.size());
-    for (const pb::object& m : objects) out.push_back(kernel_mesh(m));
+BorrowedMeshes meshes_of(pb::handle meshes, const char* param) {
+    BorrowedMeshes out{to_instances(meshes, mesh_type(), param), {}};
+    out.meshes.reserve(out.objects.size());
+    for (const pb::object& m : out.objects) out.meshes.push_back(&kernel_mesh(m));
     return out;
 }
 

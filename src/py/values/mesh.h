@@ -22,9 +22,16 @@ pb::object mesh_object(mesh::TriMesh mesh, SharedPtr model);
 const mesh::TriMesh& kernel_mesh(pb::handle object);
 const SharedPtr& mesh_model(pb::handle object);
 
-// A copy of each kernel mesh of `meshes` (any sequence but a `str` of `Mesh` objects; TypeError
-// naming `param` otherwise), in order.
-std::vector<mesh::TriMesh> meshes_of(pb::handle meshes, const char* param);
+// The kernel meshes of a `meshes` argument, read in place: `objects` holds each `Mesh` (so its
+// kernel mesh lives as long as this does) and `meshes` points at their kernel meshes, in order.
+struct BorrowedMeshes {
+    std::vector<pb::object> objects;
+    std::vector<const mesh::TriMesh*> meshes;
+};
+
+// The kernel meshes of `meshes` (any sequence but a `str` of `Mesh` objects; TypeError naming
+// `param` otherwise), in order, borrowed rather than copied.
+BorrowedMeshes meshes_of(pb::handle meshes, const char* param);
 
 // The tessellation error, one class per variant.
 Mapped mesh_error(const mesh::MeshError& error);

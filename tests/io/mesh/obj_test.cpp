@@ -12,7 +12,7 @@ using mesh::TriMesh;
 using topo::FaceId;
 
 std::string write(std::vector<TriMesh> meshes) {
-    const auto r = obj::write(meshes);
+    const auto r = obj::write(fixture::listed(meshes));
     EXPECT_TRUE(r.has_value());
     return r.value_or("");
 }

@@ -17,7 +17,7 @@ using mesh::TriMesh;
 using platform::Vec3;
 
 std::vector<std::uint8_t> binary(const std::vector<TriMesh>& meshes, std::string_view name) {
-    auto r = stl::write_binary(meshes, name);
+    auto r = stl::write_binary(fixture::listed(meshes), name);
     EXPECT_TRUE(r.has_value());
     return r.value_or(std::vector<std::uint8_t>{});
 }
@@ -93,11 +93,11 @@ TEST(Stl, AsciiByteForByte) {
          "solid " + std::string(100, 'n') + "\nendsolid " + std::string(100, 'n') + "\n"},
         {"unicode kept", {}, "p\xc3\xa9k", "solid p\xc3\xa9k\nendsolid p\xc3\xa9k\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(stl::write_ascii(c.meshes, c.name), c.text) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(stl::write_ascii(fixture::listed(c.meshes), c.name), c.text) << c.what;
 }
 
 TEST(Stl, AsciiCubeHasTwelveAxisNormals) {
-    const std::string text = stl::write_ascii(std::vector{mesh::fixture::box_mesh()}, "cube");
+    const std::string text = stl::write_ascii(fixture::listed({mesh::fixture::box_mesh()}), "cube");
     std::size_t count = 0;
     for (std::size_t at = text.find("facet normal"); at != std::string::npos; at = text.find("facet normal", at + 1))
         ++count;

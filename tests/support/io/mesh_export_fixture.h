@@ -1,9 +1,19 @@
 // tests/support/io/mesh_export_fixture.h
 #pragma once
+#include <vector>
+
 #include "mesh/trimesh.h"
 #include "support/mesh/mesh_fixture.h"
 
 namespace norve::io::fixture {
+
+// The meshes as the writers take them: one pointer each, in order.
+inline std::vector<const mesh::TriMesh*> listed(const std::vector<mesh::TriMesh>& meshes) {
+    std::vector<const mesh::TriMesh*> out;
+    out.reserve(meshes.size());
+    for (const mesh::TriMesh& m : meshes) out.push_back(&m);
+    return out;
+}
 
 // One counter-clockwise triangle in the xy plane, face f0.
 inline mesh::TriMesh one_triangle() {
