@@ -208,7 +208,7 @@ bool clustered(const std::vector<double>& turning, const std::vector<Singular>& 
 // The breaks of the angle circle, one per angle: turning and singular angles, and where the
 // rulings leave the parameter range that reaches the box.
 std::vector<Break> angle_breaks(const std::vector<double>& turning, const std::vector<Singular>& singulars,
-                             const Quadric& q, const RulingRange& range) {
+                                const Quadric& q, const RulingRange& range) {
     std::vector<Break> breaks;
     for (double tau : turning) breaks.push_back({tau, BreakKind::Turning, 0});
     for (std::size_t i = 0; i < singulars.size(); ++i) breaks.push_back({singulars[i].angle, BreakKind::Singular, i});
