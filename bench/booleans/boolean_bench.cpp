@@ -142,6 +142,19 @@ void BM_FuseOfAGridOfBoxesSharingFaces(benchmark::State& state) {
     run(state, model, [&](topo::Model& m, math::Meter& meter) { return ops::boolean::fuse_many(m, boxes, meter); });
 }
 
+// A side × side × side grid of boxes 1.3 wide a unit apart, so each overlaps its neighbours by
+// 0.3: every pair of crossing side faces meets along a line down a row of the grid.
+void BM_FuseOfAGridOfOverlappingBoxes(benchmark::State& state) {
+    const int side = int(state.range(0));
+    topo::Model model;
+    std::vector<topo::Body> boxes;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            for (int k = 0; k < side; ++k)
+                boxes.push_back(box(model, {double(i), double(j), double(k)}, {i + 1.3, j + 1.3, k + 1.3}));
+    run(state, model, [&](topo::Model& m, math::Meter& meter) { return ops::boolean::fuse_many(m, boxes, meter); });
+}
+
 void check(std::expected<void, ops::OpError> r) {
     if (!r) throw std::runtime_error(r.error().message());
 }
@@ -231,6 +244,7 @@ BENCHMARK(BM_CutOfACylinderThroughABox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutOfAGridOfCylindersFromAPlate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutOfAGridOfCylindersBySide)->Arg(2)->Arg(5)->Arg(10)->Arg(14)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FuseOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FuseOfAGridOfOverlappingBoxes)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitOfAPlateWithHoles)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SectionOfAPlateWithHoles)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoincidentStepOfAGridOfBoxesSharingFaces)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);

@@ -95,6 +95,23 @@ TEST(PaveSections, StopsAtOneParameterGiveNoEdgeAndTheLaterVertexStartsTheNext) 
     EXPECT_EQ(s.b.vertices[top].base_tolerance, e.tolerance);
 }
 
+TEST(PaveSections, ALineStopsAcrossItsFacesAndAtTheNearestVertexBeyondEitherEnd) {
+    // Vertices on the line x = 2, y = 1 from z = -5 to 7; the pair's faces span z 0..2 and 1..3.
+    // Those beyond the nearest one past either end bound no piece that could lie on a face.
+    OneLine s;
+    const double zs[] = {-5.0, -3.0, 0.5, 1.0, 1.5, 2.0, 5.0, 7.0};
+    std::vector<std::size_t> at;
+    for (const double z : zs) at.push_back(s.vertex_at({2, 1, z}));
+    ASSERT_TRUE(s.b.section_curve(s.pair, 0, s.line));
+    const SectionCurve& c = s.b.sections.curves.back();
+    std::vector<Pave> want;
+    for (std::size_t k = 1; k + 1 < at.size(); ++k) want.push_back({zs[k], at[k]});
+    EXPECT_EQ(c.paves, want);
+    ASSERT_EQ(c.edges.size(), 2u);
+    EXPECT_EQ(s.b.sections.edges[c.edges[0]].vertices, (std::array<std::size_t, 2>{at[3], at[4]}));
+    EXPECT_EQ(s.b.sections.edges[c.edges[1]].vertices, (std::array<std::size_t, 2>{at[4], at[5]}));
+}
+
 TEST(PaveSections, APassReadsEachFloorAfreshAndTakesInVerticesAddedSinceItBegan) {
     // One pass over two cuts of the line: between them a vertex off the line has its floor raised
     // past its distance (through the pass, as its edges raise floors) and a vertex is added on

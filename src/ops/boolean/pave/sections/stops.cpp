@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <iterator>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "math/boxes/aabb.h"
 #include "ops/boolean/pave/meetings/hits.h"
 #include "ops/boolean/pave/sections/stops.h"
+#include "platform/ieee.h"
 
 namespace norve::ops::boolean::pave {
 
@@ -30,7 +33,62 @@ std::optional<double> exact_param(const Meetings& meetings, const VertexBuild& v
     return std::nullopt;
 }
 
+// The parameters of the line's feet of the box's corners, least and greatest: the line's stretch
+// across the box lies between them.
+std::pair<double, double> stretch_across(const geom::Line& line, const math::Aabb& box) {
+    double lo = platform::kInf, hi = -platform::kInf;
+    for (int k = 0; k < 8; ++k) {
+        const platform::Vec3 corner{(k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y,
+                                    (k & 4) ? box.max.z : box.min.z};
+        const double t = line.parameter(corner);
+        lo = std::min(lo, t);
+        hi = std::max(hi, t);
+    }
+    return {lo, hi};
+}
+
+// The stops from the last one before the stretch [lo, hi] to the first one after it; all of them
+// when a bound is not a number.
+void keep_across(std::vector<Pave>& stops, double lo, double hi) {
+    if (!(lo <= hi)) return;
+    const auto first = std::find_if(stops.begin(), stops.end(), [lo](const Pave& p) { return !(p.t < lo); });
+    const auto past = std::find_if(first, stops.end(), [hi](const Pave& p) { return p.t > hi; });
+    const auto from = first == stops.begin() ? first : std::prev(first);
+    const auto to = past == stops.end() ? past : std::next(past);
+    stops.erase(to, stops.end());
+    stops.erase(stops.begin(), from);
+}
+
 }  // namespace
+
+std::optional<math::Aabb> section_reach(const Paired& paired, std::size_t pair, const geom::Curve& curve) {
+    if (curve.kind() != geom::CurveKind::Line) return std::nullopt;
+    const auto [a, b] = paired.pair_infos(pair);
+    const auto is_plane = [](const FaceInfo& f) { return f.surface->kind() == geom::SurfaceKind::Plane; };
+    if (!is_plane(a) && !is_plane(b)) return std::nullopt;
+    const double tolerance = platform::larger(a.tolerance, b.tolerance);
+    const auto [oa, ob] = paired.pairs[pair].operands;
+    std::optional<math::Aabb> reach;
+    for (const auto& [face, operand] : {std::pair{&a, oa}, std::pair{&b, ob}}) {
+        // A plane's face with no edge, or one without a curve, has no box of edges that holds it.
+        if (is_plane(*face) && face->domain.edges().empty()) return std::nullopt;
+        for (const topo::EdgeId id : face->domain.edges()) {
+            const EdgeInfo* edge = paired.edge_record(operand, id);
+            if (!edge) {
+                if (is_plane(*face)) return std::nullopt;
+                continue;
+            }
+            const double band = 2.0 * (kBand + 1.0) * platform::larger(edge->tolerance, tolerance);
+            const math::Aabb grown = edge->bounds.inflated(band);
+            if (!(grown.min.is_finite() && grown.max.is_finite())) return std::nullopt;
+            reach = reach ? reach->united(grown) : grown;
+        }
+    }
+    if (!reach) return std::nullopt;
+    const double scale = std::max({std::abs(reach->min.x), std::abs(reach->min.y), std::abs(reach->min.z),
+                                   std::abs(reach->max.x), std::abs(reach->max.y), std::abs(reach->max.z), 1.0});
+    return reach->inflated(std::ldexp(scale, -20));
+}
 
 bool is_closed(const geom::Curve& curve) {
     if (const auto* nurbs = std::get_if<geom::nurbs::NurbsCurve>(&curve)) return nurbs->period().has_value();
@@ -38,7 +96,8 @@ bool is_closed(const geom::Curve& curve) {
 }
 
 std::vector<Pave> stops_of(const topo::Model& model, const Meetings& meetings, const std::vector<VertexBuild>& vertices,
-                           SectionPass& pass, std::size_t pair, std::size_t index, const geom::Curve& curve) {
+                           SectionPass& pass, std::size_t pair, std::size_t index, const geom::Curve& curve,
+                           const std::optional<math::Aabb>& reach) {
     // A closed curve's foot lies in its box: a vertex farther than its tolerance from the box
     // (grown by a margin against rounding) is no stop, and is not projected; the pass's tree
     // passes over most of them unread.
@@ -94,6 +153,10 @@ std::vector<Pave> stops_of(const topo::Model& model, const Meetings& meetings, c
         if (const auto c = std::strong_order(x.t, y.t); c != 0) return c < 0;
         return x.vertex < y.vertex;
     });
+    if (const auto* line = std::get_if<geom::Line>(&curve); line && reach) {
+        const auto [lo, hi] = stretch_across(*line, *reach);
+        keep_across(out, lo, hi);
+    }
     return out;
 }
 
