@@ -35,6 +35,13 @@ const topo::EdgeSpec::New* spec_at(const edit::Rewrite& rewrite, std::uint64_t s
     return std::get_if<topo::EdgeSpec::New>(&rewrite.edges[slot].first.value);
 }
 
+// The edge a slot of the assembly names: a rewrite's edge, or past them a rim piece.
+const topo::EdgeSpec::New* slot_at(const edit::Rewrite& rewrite, const RimPieces& pieces, std::uint64_t slot) {
+    if (slot < rewrite.edges.size()) return spec_at(rewrite, slot);
+    if (slot < pieces.base || slot - pieces.base >= pieces.list.size()) return nullptr;
+    return std::get_if<topo::EdgeSpec::New>(&pieces.list[slot - pieces.base].spec.value);
+}
+
 // The vertices a use runs from and to, as the assembly names them.
 std::expected<std::pair<topo::VertexKey, topo::VertexKey>, OpError> ends_of(const topo::Model& model,
                                                                             const edit::Rewrite& rewrite,
@@ -306,11 +313,11 @@ std::expected<std::vector<RimFace>, OpError> rim_faces(const topo::Model& model,
     }
     if (loops.empty()) return std::vector<RimFace>{};
     if (loops.size() == 1) return std::vector<RimFace>{RimFace{std::move(loops[0])}};
-    return group(model, rewrite, opening, linear, std::move(loops));
+    return group(model, rewrite, pieces, opening, linear, std::move(loops));
 }
 
 std::expected<std::vector<RimFace>, OpError> group(const topo::Model& model, const edit::Rewrite& rewrite,
-                                                   topo::FaceId opening, double linear,
+                                                   const RimPieces& rim_pieces, topo::FaceId opening, double linear,
                                                    std::vector<StoredLoop> loops) {
     const topo::record::Face* face = NORVE_TRY(model.face(opening));
     const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(face->surface));
@@ -330,7 +337,7 @@ std::expected<std::vector<RimFace>, OpError> group(const topo::Model& model, con
             std::optional<math::Interval> range;
             if (const auto* kept = std::get_if<topo::EdgeKey::Kept>(&use.edge.value)) {
                 range = NORVE_TRY(model.edge(kept->id))->geometry.range();
-            } else if (const auto* spec = spec_at(rewrite, std::get<topo::EdgeKey::Spec>(use.edge.value).index)) {
+            } else if (const auto* spec = slot_at(rewrite, rim_pieces, std::get<topo::EdgeKey::Spec>(use.edge.value).index)) {
                 range = spec->geometry.range();
             }
             if (!range) return std::unexpected(OpError::not_found("a skin edge appended"));

@@ -48,9 +48,10 @@ std::expected<std::vector<RimFace>, OpError> rim_faces(const topo::Model& model,
                                                        RimPieces& pieces);
 
 // The loops of a planar opening grouped into faces: each counter-clockwise loop starts a face, and
-// each other loop is a hole of the smallest face around its first point.
+// each other loop is a hole of the smallest face around its first point. A loop's slots name the
+// rewrite's edges or, past them, the rim pieces.
 std::expected<std::vector<RimFace>, OpError> group(const topo::Model& model, const edit::Rewrite& rewrite,
-                                                   topo::FaceId opening, double linear,
+                                                   const RimPieces& rim_pieces, topo::FaceId opening, double linear,
                                                    std::vector<edit::StoredLoop> loops);
 
 }  // namespace norve::ops::shell

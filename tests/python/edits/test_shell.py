@@ -66,3 +66,58 @@ def test_shell_of_a_hollow_body_merges_only_the_opened_shell(open_top, volume, f
     assert model.mass_properties(result).volume == pytest.approx(volume, rel=1e-12)
     assert (len(model.faces(result)), len(model.shells(result))) == (faces, shells)
     assert model.mass_properties(hollow).volume == pytest.approx(8 - 1.5 ** 3, rel=1e-12)
+
+
+def holed_block(model):
+    """A 4 × 4 × 2 block with a 1 × 1 hole through its middle: a box cut by a box."""
+    block, _ = model.primitive_box((0, 0, 0), (4, 4, 2))
+    tool, _ = model.primitive_box((1.5, 1.5, -1), (2.5, 2.5, 3))
+    return model.cut(block, tool)[0]
+
+
+def face_nearest(model, body, point):
+    return min(model.faces(body), key=lambda face: model.distance(point, face).distance)
+
+
+def holed_cup_inward(t):
+    # The cavity runs out through the open side at x = 0 and up through the top; the hole's walls
+    # grow t into the block.
+    return 30 - (2 - t) * ((4 - t) * (4 - 2 * t) - (1 + 2 * t) ** 2)
+
+
+def holed_cup_outward(t):
+    # The skin grows t outside every wall but the open side and top; the hole narrows by 2t.
+    return (4 + t) * (4 + 2 * t) * (2 + t) - (1 - 2 * t) ** 2 * (2 + t) - 30
+
+
+@pytest.mark.parametrize("t, side, volume", [
+    (0.1, "inward", holed_cup_inward(0.1)),
+    (0.3, "inward", holed_cup_inward(0.3)),
+    (0.1, "outward", holed_cup_outward(0.1)),
+    (0.3, "outward", holed_cup_outward(0.3)),
+])
+def test_shell_of_a_holed_block_open_at_its_top_and_one_outer_side(t, side, volume):
+    # The top's rim splits into a ring round the hole and a U along the three walls left, the U
+    # ending at the pieces of the edge the two openings share.
+    model = norve.Model()
+    body = holed_block(model)
+    openings = [face_nearest(model, body, p) for p in [(1, 1, 2), (0, 1, 1)]]
+    result, _ = model.shell(body, openings, t, side)
+    assert model.check(result, "full").ok
+    assert model.mass_properties(result).volume == pytest.approx(volume, rel=1e-12)
+    assert len(model.shells(result)) == 1
+
+
+@pytest.mark.parametrize("side", ["inward", "outward"])
+def test_shell_of_a_holed_block_open_at_its_top_and_one_hole_wall_is_refused(side):
+    # The wall's skin passes beyond the opened hole wall on both sides, so that opening's rim
+    # crosses itself: the refusal names it, and the model is as it was.
+    model = norve.Model()
+    body = holed_block(model)
+    openings = [face_nearest(model, body, p) for p in [(1, 1, 2), (1.5, 2, 1)]]
+    before = model.to_native()
+    with pytest.raises(norve.OpDegenerateError) as info:
+        model.shell(body, openings, 0.1, side)
+    assert info.value.reason == "the offset body's faces run into each other"
+    assert len(info.value.entities) == 1
+    assert model.to_native() == before
