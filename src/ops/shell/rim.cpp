@@ -304,6 +304,11 @@ std::expected<std::vector<RimFace>, OpError> rim_faces(const topo::Model& model,
             face.push_back(pair.outer);
             face.push_back(reversed_loop(pair.inner));
         }
+        // An opening with holes gets a band inside its outer loop and one round each hole, apart
+        // from each other: on a plane they are grouped into faces.
+        const topo::Held<geom::Surface> surface = NORVE_TRY(model.surface(record.surface));
+        if (pairs.size() > 1 && geom::holds<geom::Plane>(*surface))
+            return group(model, rewrite, pieces, opening, linear, std::move(face));
         return std::vector<RimFace>{std::move(face)};
     }
     std::vector<StoredLoop> loops;

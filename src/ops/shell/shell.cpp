@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -50,6 +51,47 @@ struct Groups {
     std::vector<Group> shells;
     std::vector<topo::FaceId> without_rim;  // openings that gave no rim face
 };
+
+// Opening a shell can cut it apart: a pocket's walls, thickened, hang free of the rest once the
+// face round the pocket is opened. Each edge-connected piece of the group becomes a shell of its
+// own, the pieces in the order of their first faces.
+std::expected<std::vector<Group>, OpError> pieces_of(const topo::Model& model, Group group) {
+    std::vector<std::size_t> root(group.faces.size());
+    std::iota(root.begin(), root.end(), std::size_t{0});
+    const auto find = [&](std::size_t i) {
+        while (root[i] != i) i = root[i] = root[root[i]];
+        return i;
+    };
+    std::map<topo::EdgeId, std::size_t> kept;
+    std::map<std::uint64_t, std::size_t> slots;
+    const auto meet = [&](auto& first, auto key, std::size_t i) {
+        const auto [at, fresh] = first.try_emplace(key, i);
+        if (fresh) return;
+        const std::size_t a = find(at->second), b = find(i);
+        root[std::max(a, b)] = std::min(a, b);
+    };
+    for (std::size_t i = 0; i < group.faces.size(); ++i) {
+        if (const auto* same = std::get_if<topo::FaceSpec::Kept>(&group.faces[i].value)) {
+            for (const topo::Edge& edge : NORVE_TRY(topo::edges_of(model, topo::Face{same->face, Orientation::Forward})))
+                meet(kept, edge.id, i);
+            continue;
+        }
+        for (const auto& loop : std::get<topo::FaceSpec::New>(group.faces[i].value).loops)
+            for (const topo::UseSpec& use : loop) {
+                if (const auto* id = std::get_if<topo::EdgeKey::Kept>(&use.edge.value)) meet(kept, id->id, i);
+                else meet(slots, std::get<topo::EdgeKey::Spec>(use.edge.value).index, i);
+            }
+    }
+    std::vector<Group> out;
+    std::map<std::size_t, std::size_t> piece;  // root face -> its piece in `out`
+    for (std::size_t i = 0; i < group.faces.size(); ++i) {
+        const auto [at, fresh] = piece.try_emplace(find(i), out.size());
+        if (fresh) out.push_back(Group{{}, {}, group.input});
+        out[at->second].faces.push_back(std::move(group.faces[i]));
+        out[at->second].roles.push_back(group.roles[i]);
+    }
+    return out;
+}
 
 // The output shells: per input shell its walls, rims and skins when it has an opening, else the
 // walls and the skin as two shells, the inner of which follows every input shell's.
@@ -98,7 +140,8 @@ std::expected<Groups, OpError> shell_groups(const topo::Model& model, topo::Body
                 std::move(part->faces.begin(), part->faces.end(), std::back_inserter(merged.faces));
                 std::move(part->roles.begin(), part->roles.end(), std::back_inserter(merged.roles));
             }
-            out.shells.push_back(std::move(merged));
+            for (Group& piece : NORVE_TRY(pieces_of(model, std::move(merged))))
+                out.shells.push_back(std::move(piece));
         } else if (outward) {
             out.shells.push_back(std::move(skins));
             held.push_back(std::move(walls));

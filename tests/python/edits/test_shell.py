@@ -121,3 +121,35 @@ def test_shell_of_a_holed_block_open_at_its_top_and_one_hole_wall_is_refused(sid
     assert info.value.reason == "the offset body's faces run into each other"
     assert len(info.value.entities) == 1
     assert model.to_native() == before
+
+
+
+def pocket_block(model):
+    """A 4 × 4 × 2 block with a 1 × 1 pocket 1 deep sunk in the middle of its top."""
+    block, _ = model.primitive_box((0, 0, 0), (4, 4, 2))
+    tool, _ = model.primitive_box((1.5, 1.5, 1), (2.5, 2.5, 3))
+    return model.cut(block, tool)[0]
+
+
+TOP, SIDE = (1, 1, 2), (1, 0, 1)
+
+
+@pytest.mark.parametrize("shape, points, t, side, volume, shells", [
+    # The top's rim is a band along the outer walls and a ring round the hole: two faces.
+    (holed_block, [TOP], 0.1, "inward", lambda t: 30 - (4 - 2 * t) ** 2 * (2 - t) + (1 + 2 * t) ** 2 * (2 - t), 1),
+    (holed_block, [TOP], 0.3, "outward", lambda t: (4 + 2 * t) ** 2 * (2 + t) - (1 - 2 * t) ** 2 * (2 + t) - 30, 1),
+    # With the top opened the pocket's thickened walls and floor hang free: a lump of their own.
+    (pocket_block, [TOP], 0.1, "inward", lambda t: 31 - (4 - 2 * t) ** 2 * (2 - t) + (1 + 2 * t) ** 2 * (1 + t), 2),
+    (pocket_block, [TOP], 0.3, "outward", lambda t: (4 + 2 * t) ** 2 * (2 + t) - 31 - (1 - 2 * t) ** 2 * (1 - t), 2),
+    (pocket_block, [TOP, SIDE], 0.1, "inward",
+     lambda t: 31 - (4 - 2 * t) * (4 - t) * (2 - t) + (1 + 2 * t) ** 2 * (1 + t), 2),
+    (pocket_block, [TOP, SIDE], 0.3, "outward",
+     lambda t: (4 + 2 * t) * (4 + t) * (2 + t) - 31 - (1 - 2 * t) ** 2 * (1 - t), 2),
+])
+def test_shell_of_a_block_whose_top_has_a_hole(shape, points, t, side, volume, shells):
+    model = norve.Model()
+    body = shape(model)
+    result, _ = model.shell(body, [face_nearest(model, body, p) for p in points], t, side)
+    assert model.check(result, "full").ok
+    assert model.mass_properties(result).volume == pytest.approx(volume(t), rel=1e-12)
+    assert len(model.shells(result)) == shells
