@@ -111,7 +111,7 @@ def test_shell_of_a_holed_block_open_at_its_top_and_one_outer_side(t, side, volu
 @pytest.mark.parametrize("side", ["inward", "outward"])
 def test_shell_of_a_holed_block_open_at_its_top_and_one_hole_wall_is_refused(side):
     # The wall's skin passes beyond the opened hole wall on both sides, so that opening's rim
-    # crosses itself: the refusal names it, and the model is as it was.
+    # crosses itself: the full check refuses the rim face, and the model is as it was.
     model = norve.Model()
     body = holed_block(model)
     openings = [face_nearest(model, body, p) for p in [(1, 1, 2), (1.5, 2, 1)]]
