@@ -26,7 +26,9 @@ std::expected<Report, math::Interrupted> check(const topo::Model& model, topo::B
     if (auto ticked = meter.tick(); !ticked) return std::unexpected(ticked.error());
     // The loops of equal holes share their chords' cosines and sines.
     const geom::region::ChordMemo::Scope memo;
-    auto made = BodyFaces::make(model, body);
+    auto asked = BodyFaces::make(model, body, meter);
+    if (!asked) return std::unexpected(asked.error());
+    auto& made = *asked;
     if (!made) {
         Report lone;
         lone.violations.push_back(Violation::Unresolved{body.id, topo::AnyId(body.id)});

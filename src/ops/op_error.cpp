@@ -45,6 +45,7 @@ Rejection::~Rejection() = default;
 OpError::OpError(topo::NotFound e) : value_(Unresolved{e.id}) {}
 OpError::OpError(math::Interrupted e) : value_(Interrupted{e}) {}
 OpError::OpError(topo::BuildError e) : value_(Internal{{Fault::Build{std::move(e)}}}) {}
+OpError::OpError(topo::BuildHalt e) : OpError(std::visit([](const auto& v) { return OpError(v); }, e.variant())) {}
 OpError::OpError(math::FrameError e) : value_(Internal{{Fault::Frame{e}}}) {}
 OpError::OpError(geom::GeomError e) : value_(geometry_failed(std::move(e))) {}
 OpError::OpError(check::ClassifyError e) : value_(Internal{{Fault::Classify{std::move(e)}}}) {}

@@ -143,6 +143,8 @@ public:
     OpError(topo::NotFound e);           // NOLINT
     OpError(math::Interrupted e);        // NOLINT
     OpError(topo::BuildError e);         // NOLINT
+    // A builder refusal as above, or the stop of the poll a build asked.
+    OpError(topo::BuildHalt e);          // NOLINT
     OpError(math::FrameError e);         // NOLINT
     OpError(geom::GeomError e);          // NOLINT
     OpError(check::ClassifyError e);     // NOLINT

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "math/control.h"
 #include "topo/entity.h"
 #include "topo/error.h"
 #include "topo/handle.h"
@@ -72,15 +73,23 @@ void visit_edge(const Model& model, Edge edge, Walk& out, Seen& seen) {
     }
 }
 
+// How many faces a walk or a closure takes between two asks of the poll: a fuse of thousands of
+// operands gives a body of tens of thousands of faces, a walk of which lasts a tenth of a second.
+inline constexpr std::size_t kFacesPerAsk = 1024;
+
 // Depth first through shells, faces, loops and coedges, then free edges, then free vertices;
-// dead references are skipped silently, only a dead body is an error.
+// dead references are skipped silently, only a dead body is an error. `meter`'s poll is asked
+// (uncharged) before the first face and every `kFacesPerAsk` faces after it; its stop ends the walk.
 template <class Model>
-std::expected<Walk, NotFound> walk(const Model& model, Body body) {
+std::expected<std::expected<Walk, NotFound>, math::Interrupted> walk(const Model& model, Body body,
+                                                                     math::Meter& meter) {
+    using Walked = std::expected<Walk, NotFound>;
     auto found = model.body(body.id);
-    if (!found) return std::unexpected(found.error());
+    if (!found) return Walked(std::unexpected(found.error()));
     const record::Body& b = **found;
     Walk out;
     Seen seen;
+    std::size_t faces_seen = 0;
     for (const Shell& shell_use : b.shells) {
         auto shell = model.shell(shell_use.id);
         if (!shell || seen.shells.contains(shell_use.id)) continue;
@@ -88,6 +97,8 @@ std::expected<Walk, NotFound> walk(const Model& model, Body body) {
         const Orientation s = compose(shell_use.orientation, body.orientation);
         out.shells.push_back({shell_use.id, s});
         for (const Face& face_use : (*shell)->faces) {
+            if (faces_seen++ % kFacesPerAsk == 0)
+                if (auto asked = meter.poll(); !asked) return std::unexpected(asked.error());
             auto face = model.face(face_use.id);
             if (!face || seen.faces.contains(face_use.id)) continue;
             seen.faces.insert(face_use.id);
@@ -105,7 +116,14 @@ std::expected<Walk, NotFound> walk(const Model& model, Body body) {
         seen.vertices.insert(v);
         out.vertices.push_back({v, body.orientation});
     }
-    return out;
+    return Walked(std::move(out));
+}
+
+// The same walk, unpolled.
+template <class Model>
+std::expected<Walk, NotFound> walk(const Model& model, Body body) {
+    math::Meter unpolled;
+    return *walk(model, body, unpolled);
 }
 
 // Each runs a full walk and keeps one list; callers that need several take the `Walk` once.
@@ -197,17 +215,27 @@ std::expected<std::vector<Edge>, NotFound> edges_at(const Model& model, Body bod
 }
 
 // The sorted ids of a body's walk plus the geometry its live edges, faces and coedges name
-// (only geometry ids that resolve).
+// (only geometry ids that resolve). `meter`'s poll is asked (uncharged) through the walk and
+// before the first face and the first edge and every `kFacesPerAsk` after each; its stop ends it.
 template <class Model>
-std::expected<Closure, NotFound> closure(const Model& model, Body body) {
-    auto w = walk(model, body);
-    if (!w) return std::unexpected(w.error());
+std::expected<std::expected<Closure, NotFound>, math::Interrupted> closure(const Model& model, Body body,
+                                                                           math::Meter& meter) {
+    using Closed = std::expected<Closure, NotFound>;
+    auto walked = walk(model, body, meter);
+    if (!walked) return std::unexpected(walked.error());
+    auto& w = *walked;
+    if (!w) return Closed(std::unexpected(w.error()));
+    auto ask = [&meter](std::size_t i) {
+        return i % kFacesPerAsk == 0 ? meter.poll() : std::expected<void, math::Interrupted>{};
+    };
     Closure out;
     std::set<CurveId> curves;
     std::set<SurfaceId> surfaces;
     std::set<Curve2Id> curve2s;
     for (const Shell& s : w->shells) out.shells.push_back(s.id);
-    for (const Face& f : w->faces) {
+    for (std::size_t i = 0; i < w->faces.size(); ++i) {
+        if (auto asked = ask(i); !asked) return std::unexpected(asked.error());
+        const Face& f = w->faces[i];
         out.faces.push_back(f.id);
         auto face = model.face(f.id);
         if (!face) continue;
@@ -216,7 +244,9 @@ std::expected<Closure, NotFound> closure(const Model& model, Body body) {
             for (const record::Coedge& c : loop.coedges)
                 if (model.contains(c.pcurve)) curve2s.insert(c.pcurve);
     }
-    for (const Edge& e : w->edges) {
+    for (std::size_t i = 0; i < w->edges.size(); ++i) {
+        if (auto asked = ask(i); !asked) return std::unexpected(asked.error());
+        const Edge& e = w->edges[i];
         out.edges.push_back(e.id);
         auto edge = model.edge(e.id);
         if (!edge) continue;
@@ -230,7 +260,14 @@ std::expected<Closure, NotFound> closure(const Model& model, Body body) {
     out.curves.assign(curves.begin(), curves.end());
     out.surfaces.assign(surfaces.begin(), surfaces.end());
     out.curve2s.assign(curve2s.begin(), curve2s.end());
-    return out;
+    return Closed(std::move(out));
+}
+
+// The same closure, unpolled.
+template <class Model>
+std::expected<Closure, NotFound> closure(const Model& model, Body body) {
+    math::Meter unpolled;
+    return *closure(model, body, unpolled);
 }
 
 // One piece per coedge; the first coedge whose edge (tested first) or pcurve does not resolve

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+
 #include "support/topo/model_fixture.h"
 #include "topo/build/euler.h"
 
@@ -221,6 +226,67 @@ TEST(Closure, DegenerateEdgesNameNoCurve) {
     EXPECT_TRUE(c.curves.empty());
     EXPECT_EQ(c.edges, (std::vector<EdgeId>{e}));
     EXPECT_EQ(c.vertices, (std::vector<VertexId>{v}));
+}
+
+// Each ask of the poll counts; the one numbered `stop_at` says stop.
+struct Asks {
+    std::uint64_t asked = 0, stop_at = 0;
+    bool operator()() { return ++asked == stop_at; }
+};
+
+// A sheet of 2,100 faces, each a copy of one square's face sharing its four edges: a fuse of
+// thousands of operands gives bodies of tens of thousands of faces, whose walk lasts a while.
+Body many_faces(TestModel& m) {
+    const Square s = push_square(m);
+    const record::Face face = **m.face(s.face);
+    record::Shell shell;
+    for (int i = 0; i < 2100; ++i) shell.faces.push_back(Face{m.push_face(record::Face(face)), Forward});
+    const ShellId id = m.push_shell(std::move(shell));
+    return Body{m.push_body({record::BodyKind::Sheet, {Shell{id, Forward}}, {}, {}}), Forward};
+}
+
+// The walk asks the poll (uncharged) before its 1st, 1,025th and 2,049th face; the closure asks
+// as often again over the faces it lists, and once over the four edges. A stop at any ask ends
+// the call as that stop, asking no more; a poll that never stops gives the unpolled lists.
+TEST(Closure, AsksThePollEvery1024Faces) {
+    TestModel m;
+    const Body body = many_faces(m);
+    struct Case {
+        const char* name;
+        std::uint64_t asks;
+        std::function<std::optional<math::Interrupted>(math::Meter&)> call;
+    };
+    const Case cases[] = {
+        {"walk", 3,
+         [&](math::Meter& meter) -> std::optional<math::Interrupted> {
+             auto w = walk(m, body, meter);
+             if (!w) return w.error();
+             EXPECT_EQ(**w, *walk(m, body));
+             return std::nullopt;
+         }},
+        {"closure", 7,
+         [&](math::Meter& meter) -> std::optional<math::Interrupted> {
+             auto c = closure(m, body, meter);
+             if (!c) return c.error();
+             EXPECT_EQ(**c, *closure(m, body));
+             return std::nullopt;
+         }},
+    };
+    for (const Case& c : cases) {
+        Asks counting;
+        math::Meter never(std::nullopt, math::Poll(counting));
+        EXPECT_FALSE(c.call(never)) << c.name;
+        EXPECT_EQ(counting.asked, c.asks) << c.name;
+        EXPECT_EQ(never.count(), 0u) << c.name;
+        for (std::uint64_t k = 1; k <= c.asks; ++k) {
+            Asks stopping{0, k};
+            math::Meter meter(std::nullopt, math::Poll(stopping));
+            const std::optional<math::Interrupted> stop = c.call(meter);
+            ASSERT_TRUE(stop) << c.name << " at ask " << k;
+            EXPECT_EQ(stop->message(), "interrupted by the caller's poll after 0 steps") << c.name;
+            EXPECT_EQ(stopping.asked, k) << c.name << ": asked again after the stop at ask " << k;
+        }
+    }
 }
 
 TEST(LoopPieces, OnePiecePerCoedgeOrTheFirstFailure) {

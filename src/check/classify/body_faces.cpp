@@ -15,6 +15,16 @@ std::expected<BodyFaces, topo::NotFound> BodyFaces::make(const topo::Model& mode
     return BodyFaces(model, body, std::move(*closure));
 }
 
+std::expected<std::expected<BodyFaces, topo::NotFound>, math::Interrupted> BodyFaces::make(const topo::Model& model,
+                                                                                          topo::Body body,
+                                                                                          math::Meter& meter) {
+    using Made = std::expected<BodyFaces, topo::NotFound>;
+    auto closure = topo::closure(model, body, meter);
+    if (!closure) return std::unexpected(closure.error());
+    if (!*closure) return Made(std::unexpected(closure->error()));
+    return Made(BodyFaces(model, body, std::move(**closure)));
+}
+
 void BodyFaces::discretise_faces() { domains_ = check::discretise_faces(*model_, closure_.faces); }
 
 std::expected<void, math::Interrupted> BodyFaces::discretise_faces(math::Meter& meter) {

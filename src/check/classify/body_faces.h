@@ -31,6 +31,11 @@ public:
     // The faces of `body`, or the body's `NotFound`; ids below the body that do not resolve are
     // kept in the closure as it lists them and skipped by every question.
     static std::expected<BodyFaces, topo::NotFound> make(const topo::Model& model, topo::Body body);
+    // The same, asking `meter`'s poll (uncharged) through the closure (`topo::closure`), which
+    // takes a while on a body of tens of thousands of faces; the poll's stop ends it.
+    static std::expected<std::expected<BodyFaces, topo::NotFound>, math::Interrupted> make(const topo::Model& model,
+                                                                                           topo::Body body,
+                                                                                           math::Meter& meter);
 
     const topo::Model& model() const { return *model_; }
     topo::Body body() const { return body_; }

@@ -17,7 +17,9 @@ std::expected<std::expected<std::vector<Lump>, LumpError>, math::Interrupted> lu
                                                                                    topo::Body body,
                                                                                    math::Meter& meter) {
     using Found = std::expected<std::vector<Lump>, LumpError>;
-    auto made = BodyFaces::make(model, body);
+    auto asked = BodyFaces::make(model, body, meter);
+    if (!asked) return std::unexpected(asked.error());
+    auto& made = *asked;
     if (!made) return Found(std::unexpected(LumpError(made.error())));
     BodyFaces& faces = *made;
     auto record = model.body(body.id);

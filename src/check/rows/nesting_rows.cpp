@@ -2,6 +2,8 @@
 // B1 (how its shells nest).
 #include "check/rows/rows.h"
 
+#include <utility>
+
 namespace norve::check {
 
 void nesting_rows(const BodyFaces& faces, Findings& out) {
@@ -13,7 +15,19 @@ void nesting_rows(const BodyFaces& faces, Findings& out) {
         out.violations.push_back(Violation::ShellNesting{body.id, {ShellNestingFault::NoShells{}}});
         return;
     }
-    auto volumes = faces.shell_volumes(shells);
+    // Under the check's meter, the volumes and the nesting ask its poll (uncharged) shell by shell:
+    // the nesting takes every two shells, and a fuse of thousands of operands has hundreds.
+    std::expected<std::vector<ShellVolume>, topo::ShellId> volumes;
+    if (out.meter == nullptr) {
+        volumes = faces.shell_volumes(shells);
+    } else {
+        auto asked = faces.shell_volumes(shells, *out.meter);
+        if (!asked) {
+            out.stop = asked.error();
+            return;
+        }
+        volumes = std::move(*asked);
+    }
     if (!volumes) {
         // Neither the total nor the nesting can be judged: say so rather than pass the body.
         out.unchecked.push_back(Unchecked::Volume{body.id, volumes.error()});
@@ -26,7 +40,17 @@ void nesting_rows(const BodyFaces& faces, Findings& out) {
     if (!volume_passes(total)) out.violations.push_back(Violation::NonPositiveVolume{body.id, total});
 
     // B1; the lumps are not needed here.
-    Nesting nested = faces.nesting(*volumes);
+    Nesting nested;
+    if (out.meter == nullptr) {
+        nested = faces.nesting(*volumes);
+    } else {
+        auto asked = faces.nesting(*volumes, *out.meter);
+        if (!asked) {
+            out.stop = asked.error();
+            return;
+        }
+        nested = std::move(*asked);
+    }
     for (ShellNestingFault& fault : nested.faults)
         out.violations.push_back(Violation::ShellNesting{body.id, std::move(fault)});
     for (Unchecked& entry : nested.unchecked) out.unchecked.push_back(std::move(entry));

@@ -171,15 +171,19 @@ std::expected<std::uint64_t, BuildError> shell_genus(std::span<const StagedFace>
 
 }  // namespace
 
-std::expected<void, BuildError> check_assembled(Builder& builder, bool sheet) {
+std::expected<void, BuildHalt> check_assembled(Builder& builder, bool sheet, math::Meter& meter) {
     const auto faces = builder.faces();
     const auto edges = builder.edges();
     const auto vertices = builder.vertices();
 
+    NORVE_TRY(meter.poll());
     const std::vector<Recorded> uses = NORVE_TRY(closed_loop_uses(builder));
+    NORVE_TRY(meter.poll());
     NORVE_TRY(check_use_counts(edges, uses, sheet));
     if (faces.empty()) return std::unexpected(BuildError::NoFace{});
+    NORVE_TRY(meter.poll());
     const ShellOf shell_of = NORVE_TRY(assign_shells(faces, edges, vertices.size(), uses));
+    NORVE_TRY(meter.poll());
 
     // The faces of each shell number, ascending; per shell its vertex count and its edges.
     std::map<std::uint64_t, std::vector<FaceRef>> shells;
@@ -193,7 +197,9 @@ std::expected<void, BuildError> check_assembled(Builder& builder, bool sheet) {
 
     std::uint64_t genus = 0;
     std::vector<bool> reached(faces.size(), false);
+    std::size_t checked = 0;
     for (const auto& [s, members] : shells) {
+        if (checked++ % Builder::kStagedPerAsk == 0) NORVE_TRY(meter.poll());
         NORVE_TRY(check_connected(faces, uses, members, reached));
         genus += NORVE_TRY(shell_genus(faces, edges, uses, members, shell_vertices[s], shell_edges[s], sheet));
     }

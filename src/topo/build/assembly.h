@@ -157,8 +157,9 @@ List effective_uses(Orientation orientation, List uses) {
 }
 
 // The checks after staging (loop closure, use counts, shells, connectivity, Euler test per
-// shell, vertex coverage); on success the builder's genus is set.
-std::expected<void, BuildError> check_assembled(Builder& builder, bool sheet);
+// shell, vertex coverage); on success the builder's genus is set. `meter`'s poll is asked
+// (uncharged) before each check and every `Builder::kStagedPerAsk` shells.
+std::expected<void, BuildHalt> check_assembled(Builder& builder, bool sheet, math::Meter& meter);
 
 namespace assembly_detail {
 
@@ -276,22 +277,29 @@ std::expected<FaceRef, BuildError> stage_new_face(const Model& model, Builder& b
 
 // Stages every description of `assembly` in a new builder, then refuses every description that is not
 // a set of connected, properly oriented surfaces of whole genus, one per shell. `sheet` allows
-// edges used once (the sheet's boundary). Reads the model, never writes it.
+// edges used once (the sheet's boundary). Reads the model, never writes it. `meter`'s poll is
+// asked (uncharged) before the vertices, the edges, the first and every `Builder::kStagedPerAsk`-th
+// face, and through the checks; its stop ends the assembly.
 template <class Model>
-std::expected<std::pair<Builder, AssemblySlots>, BuildError> assemble_shells(const Model& model, Assembly assembly,
-                                                                             bool sheet, double tolerance) {
+std::expected<std::pair<Builder, AssemblySlots>, BuildHalt> assemble_shells(const Model& model, Assembly assembly,
+                                                                            bool sheet, double tolerance,
+                                                                            math::Meter& meter) {
     using namespace assembly_detail;
     Builder builder(tolerance);
     Assembled a;
+    NORVE_TRY(meter.poll());
     NORVE_TRY(stage_vertices(model, builder, a, assembly.vertices));
+    NORVE_TRY(meter.poll());
     NORVE_TRY(stage_edges(model, builder, a, assembly.edges));
     const std::uint64_t edge_specs = a.edges.size();
     AssemblySlots slots;
+    std::size_t staged = 0;
     for (std::uint64_t s = 0; s < assembly.shells.size(); ++s) {
         const std::vector<FaceSpec>& shell = assembly.shells[s];
         if (shell.empty()) return std::unexpected(BuildError::EmptyShell{s});
         std::vector<FaceRef>& refs = slots.faces.emplace_back();
         for (const FaceSpec& spec : shell) {
+            if (staged++ % Builder::kStagedPerAsk == 0) NORVE_TRY(meter.poll());
             if (const auto* kept = std::get_if<FaceSpec::Kept>(&spec.value))
                 refs.push_back(NORVE_TRY(stage_kept_face(model, builder, a, *kept, s)));
             else
@@ -299,10 +307,20 @@ std::expected<std::pair<Builder, AssemblySlots>, BuildError> assemble_shells(con
                                                         edge_specs)));
         }
     }
-    NORVE_TRY(check_assembled(builder, sheet));
+    NORVE_TRY(check_assembled(builder, sheet, meter));
     slots.vertices = std::move(a.vertices);
     slots.edges = std::move(a.edges);
     return std::pair{std::move(builder), std::move(slots)};
+}
+
+// The same, unpolled.
+template <class Model>
+std::expected<std::pair<Builder, AssemblySlots>, BuildError> assemble_shells(const Model& model, Assembly assembly,
+                                                                             bool sheet, double tolerance) {
+    math::Meter unpolled;
+    auto made = assemble_shells(model, std::move(assembly), sheet, tolerance, unpolled);
+    if (!made) return std::unexpected(std::move(made.error()).refusal());
+    return std::move(*made);
 }
 
 template <class Model>
@@ -316,6 +334,12 @@ std::expected<std::pair<Builder, AssemblySlots>, BuildError> Builder::assemble_s
                                                                                      Assembly assembly,
                                                                                      double tolerance) {
     return assemble_shells(model, std::move(assembly), true, tolerance);
+}
+
+template <class Model>
+std::expected<std::pair<Builder, AssemblySlots>, BuildHalt> Builder::assemble(const Model& model, Assembly assembly,
+                                                                              double tolerance, math::Meter& meter) {
+    return assemble_shells(model, std::move(assembly), false, tolerance, meter);
 }
 
 template <class Model, class Key>

@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "platform/fault.h"
+
 namespace norve::topo {
 
 BuildError::BuildError(const BuildError&) = default;
@@ -9,6 +11,11 @@ BuildError::BuildError(BuildError&&) noexcept = default;
 BuildError& BuildError::operator=(const BuildError&) = default;
 BuildError& BuildError::operator=(BuildError&&) noexcept = default;
 BuildError::~BuildError() = default;
+
+BuildError BuildHalt::refusal() && {
+    if (auto* refused = std::get_if<BuildError>(&value_)) return std::move(*refused);
+    throw InternalFault("a build under a meter that cannot stop was stopped");
+}
 
 std::string Position::text() const {
     return face.text() + "/" + std::to_string(loop) + "/" + std::to_string(index);

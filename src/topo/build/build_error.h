@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "math/control.h"
 #include "platform/variant_wrapper.h"
 #include "topo/entity.h"
 #include "topo/error.h"
@@ -206,6 +207,24 @@ public:
 
 private:
     Variant value_;
+};
+
+// How a build under the caller's meter ends when it does not: the builder's refusal, or the stop
+// of the meter's poll, which a build of tens of thousands of faces asks as it goes.
+class BuildHalt {
+public:
+    // Whatever makes a refusal (a variant, a `NotFound`, a `BuildError`) makes one here.
+    template <class E>
+        requires std::is_constructible_v<BuildError, E>
+    BuildHalt(E e) : value_(BuildError(std::move(e))) {}  // NOLINT: a refusal rises unchanged
+    BuildHalt(math::Interrupted stop) : value_(stop) {}   // NOLINT
+
+    const std::variant<BuildError, math::Interrupted>& variant() const { return value_; }
+    // The refusal of a build whose meter cannot stop; a stop there is a broken invariant.
+    BuildError refusal() &&;
+
+private:
+    std::variant<BuildError, math::Interrupted> value_;
 };
 
 }  // namespace norve::topo

@@ -201,6 +201,11 @@ public:
     // in ascending shell number, then the body. Consumes the builder.
     template <class Model>
     std::expected<Built, BuildError> finish(Model& model, record::BodyKind kind) &&;
+    // The same, asking `meter`'s poll (uncharged) as it checks and as it writes, before the first
+    // and every `kStagedPerAsk`-th vertex, edge and face: a fuse of thousands of operands stages
+    // tens of thousands. The poll's stop ends it with the model as it was.
+    template <class Model>
+    std::expected<Built, BuildHalt> finish(Model& model, record::BodyKind kind, math::Meter& meter) &&;
 
     // The declarative assembly of a closed solid or an open sheet (defined in topo/build/assembly.h).
     template <class Model>
@@ -211,6 +216,15 @@ public:
     static std::expected<std::pair<Builder, AssemblySlots>, BuildError> assemble_sheet(const Model& model,
                                                                                        Assembly assembly,
                                                                                        double tolerance);
+    // The solid's assembly, asking `meter`'s poll (uncharged) as it stages and checks.
+    template <class Model>
+    static std::expected<std::pair<Builder, AssemblySlots>, BuildHalt> assemble(const Model& model,
+                                                                                Assembly assembly,
+                                                                                double tolerance,
+                                                                                math::Meter& meter);
+
+    // How many staged entities of one kind a polled check, write or assembly takes between asks.
+    static constexpr std::size_t kStagedPerAsk = 1024;
 
     // The vertex at which a use starts, or the edge the builder does not hold.
     std::expected<VertexRef, BuildError> start_of(const Use& use) const;
@@ -220,7 +234,7 @@ private:
     std::expected<std::pair<StagedFace*, StagedLoop*>, BuildError> loop_at(FaceRef face, std::uint32_t loop);
     std::expected<std::pair<const StagedFace*, const StagedLoop*>, BuildError> loop_at(FaceRef face,
                                                                                        std::uint32_t loop) const;
-    std::expected<void, BuildError> check(const auto& model, record::BodyKind kind) const;
+    std::expected<void, BuildHalt> check(const auto& model, record::BodyKind kind, math::Meter& meter) const;
 
     Slots<StagedVertex, IdKind::Vertex> vertices_;
     Slots<StagedEdge, IdKind::Edge> edges_;
@@ -261,8 +275,11 @@ std::expected<EdgeRef, BuildError> Builder::keep_edge(const Model& model, Assemb
     return ref;
 }
 
-std::expected<void, BuildError> Builder::check(const auto& model, record::BodyKind kind) const {
+std::expected<void, BuildHalt> Builder::check(const auto& model, record::BodyKind kind, math::Meter& meter) const {
     using record::BodyKind;
+    auto ask = [&meter](std::size_t i) {
+        return i % kStagedPerAsk == 0 ? meter.poll() : std::expected<void, math::Interrupted>{};
+    };
     if (kind != BodyKind::Solid && kind != BodyKind::Sheet) return std::unexpected(BuildError::UnsupportedKind{kind});
     if (faces_.empty()) return std::unexpected(BuildError::NoFace{});
 
@@ -274,6 +291,7 @@ std::expected<void, BuildError> Builder::check(const auto& model, record::BodyKi
     std::vector<Uses> uses(edges_.size());
     const auto faces = faces_.all();
     for (std::size_t f = 0; f < faces.size(); ++f) {
+        NORVE_TRY(ask(f));
         const StagedFace& face = faces[f];
         const FaceRef fref{static_cast<std::uint32_t>(f)};
         if (!model.contains(face.surface)) return std::unexpected(BuildError::Unresolved{face.surface});
@@ -296,6 +314,7 @@ std::expected<void, BuildError> Builder::check(const auto& model, record::BodyKi
     }
     const auto edges = edges_.all();
     for (std::size_t i = 0; i < edges.size(); ++i) {
+        NORVE_TRY(ask(i));
         const StagedEdge& edge = edges[i];
         const EdgeRef ref{static_cast<std::uint32_t>(i)};
         const Uses& u = uses[i];
@@ -309,24 +328,40 @@ std::expected<void, BuildError> Builder::check(const auto& model, record::BodyKi
         for (VertexRef v : edge.vertices)
             if (!vertices_.get(v)) return std::unexpected(BuildError::NotAVertex{v});
     }
-    for (const StagedVertex& v : vertices_.all())
+    const auto vertices = vertices_.all();
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        NORVE_TRY(ask(i));
+        const StagedVertex& v = vertices[i];
         if (v.kept && !model.contains(*v.kept)) return std::unexpected(BuildError::Unresolved{*v.kept});
+    }
     return {};
 }
 
 template <class Model>
 std::expected<Built, BuildError> Builder::finish(Model& model, record::BodyKind kind) && {
+    math::Meter unpolled;
+    auto built = std::move(*this).finish(model, kind, unpolled);
+    if (!built) return std::unexpected(std::move(built.error()).refusal());
+    return std::move(*built);
+}
+
+template <class Model>
+std::expected<Built, BuildHalt> Builder::finish(Model& model, record::BodyKind kind, math::Meter& meter) && {
     // The builder is released whatever the outcome.
     const Builder staged = std::move(*this);
     *this = Builder(staged.tolerance_);
-    NORVE_TRY(staged.check(model, kind));
-    return model.transaction([&](Model& m) -> std::expected<Built, BuildError> {
+    NORVE_TRY(staged.check(model, kind, meter));
+    auto ask = [&meter](std::size_t i) {
+        return i % kStagedPerAsk == 0 ? meter.poll() : std::expected<void, math::Interrupted>{};
+    };
+    return model.transaction([&](Model& m) -> std::expected<Built, BuildHalt> {
         Built built;
         const auto vertices = staged.vertices_.all();
         built.vertices.reserve(vertices.size());
         built.edges.reserve(staged.edges_.size());
         built.faces.reserve(staged.faces_.size());
         for (std::size_t i = 0; i < vertices.size(); ++i) {
+            NORVE_TRY(ask(i));
             const StagedVertex& v = vertices[i];
             const VertexId id = v.kept ? *v.kept : m.push_vertex(record::Vertex{v.point, v.tolerance});
             built.vertices.emplace_hint(built.vertices.end(), VertexRef{static_cast<std::uint32_t>(i)}, id);
@@ -338,6 +373,7 @@ std::expected<Built, BuildError> Builder::finish(Model& model, record::BodyKind 
 
         const auto edges = staged.edges_.all();
         for (std::size_t i = 0; i < edges.size(); ++i) {
+            NORVE_TRY(ask(i));
             const StagedEdge& e = edges[i];
             const EdgeId id = e.kept ? *e.kept
                                      : m.push_edge(record::Edge{e.geometry, vertex_id(e.vertices[0]),
@@ -350,6 +386,7 @@ std::expected<Built, BuildError> Builder::finish(Model& model, record::BodyKind 
         const auto faces = staged.faces_.all();
         shell_uses.reserve(faces.size());
         for (std::size_t i = 0; i < faces.size(); ++i) {
+            NORVE_TRY(ask(i));
             const StagedFace& f = faces[i];
             FaceId id;
             if (f.kept) {

@@ -1,6 +1,8 @@
 // The full level's B block: row B2 (the solid's total volume) and row B1 (how its shells nest).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,6 +141,44 @@ TEST(NestingRows, ShellsTouchingAtACornerOrAlongAnEdgeMeet) {
         const BBlock got = b_block(model, body);
         EXPECT_EQ(got.rows, "B1 " + body.id.text() + ": shells " + a.id.text() + " and " + b.id.text() + " meet\n");
         EXPECT_TRUE(got.report.unchecked.empty());
+    }
+}
+
+// Each ask of the poll counts; the one numbered `stop_at` says stop.
+struct Asks {
+    std::uint64_t asked = 0, stop_at = 0;
+    bool operator()() { return ++asked == stop_at; }
+};
+
+// A fuse of thousands of operands has hundreds of shells, whose nesting takes every two: under the
+// check's meter, the B block asks the poll (uncharged) before each shell's volume and through the
+// nesting (as it starts its contact test, twice in the test's box search and before each shell's
+// row of it, once the shells' points are found and before each shell's row of their
+// classification), as the closure does before the faces are made (its walk, faces and edges). A
+// stop at any ask ends the check as that stop, asking no more; a poll that never stops gives the
+// unmetered report.
+TEST(NestingRows, AskThePollShellByShell) {
+    topo::Model model;
+    const topo::Shell block = box_shell(model, {0, 0, 0}, {10, 10, 10});
+    const topo::Shell cavity = box_shell(model, {1, 1, 1}, {9, 9, 9}, true);
+    const topo::Shell far_void = box_shell(model, {20, 0, 0}, {21, 1, 1}, true);
+    const topo::Body body = solid_of(model, {block, cavity, far_void});
+    const std::uint64_t shells = 3, loops = 18;
+    Asks counting;
+    math::Meter never(std::nullopt, math::Poll(counting));
+    const auto whole = check(model, body, Level::Full, never);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->text(), check(model, body, Level::Full).text());
+    // Each face's loop is chorded under the poll as its domain is made.
+    const std::uint64_t closure = 3, nesting = (1 + 2 + shells) + (1 + shells);
+    EXPECT_EQ(counting.asked - never.count(), closure + loops + shells + nesting);
+    for (std::uint64_t k = 1; k <= counting.asked; ++k) {
+        Asks stopping{0, k};
+        math::Meter meter(std::nullopt, math::Poll(stopping));
+        const auto stopped = check(model, body, Level::Full, meter);
+        ASSERT_FALSE(stopped) << "stopped at ask " << k;
+        EXPECT_EQ(stopped.error().cause, math::StopCause::Poll) << "stopped at ask " << k;
+        EXPECT_EQ(stopping.asked, k) << "asked again after the stop at ask " << k;
     }
 }
 

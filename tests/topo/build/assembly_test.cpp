@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -332,6 +333,62 @@ TEST(EffectiveUses, ReversesAndFlipsForAReversedFace) {
                                                 {EdgeId{1, 0}, kR, Curve2Id{1, 0}}};
     EXPECT_EQ(effective_uses(kR, loop), turned);
     EXPECT_EQ(effective_uses(kR, effective_uses(kR, loop)), loop);
+}
+
+// Each ask of the poll counts; the one numbered `stop_at` says stop.
+struct Asks {
+    std::uint64_t asked = 0, stop_at = 0;
+    bool operator()() { return ++asked == stop_at; }
+};
+
+// A fuse of thousands of operands assembles tens of thousands of faces: the assembly asks the poll
+// (uncharged) before the vertices, the edges and the first face (one more every 1,024), and before
+// each of its checks and the first shell's; the writing asks before the first vertex, edge and
+// face it checks and again before the first it writes (one more every 1,024 of each). A stop at
+// any ask ends the call as that stop, asking no more, with the model as it was; a poll that
+// never stops builds the same body.
+TEST(Assemble, AsksThePollAsItStagesChecksAndWrites) {
+    const Cycles two_boxes{16, {kCube, shifted(kCube, 8)}};
+    World w;
+    const auto plain = assemble_shells(w.model, assembly_of(w, two_boxes), false, 1e-6);
+    ASSERT_TRUE(plain) << plain.error().message();
+    const auto stopped = [](const BuildHalt& halt) { return std::get_if<math::Interrupted>(&halt.variant()); };
+    const Lengths before = w.model.lengths();
+    {
+        Asks counting;
+        math::Meter never(std::nullopt, math::Poll(counting));
+        const auto asked = assemble_shells(w.model, assembly_of(w, two_boxes), false, 1e-6, never);
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(counting.asked, 8u);
+        EXPECT_EQ(asked->first.counts(), plain->first.counts());
+        for (std::uint64_t k = 1; k <= counting.asked; ++k) {
+            Asks stopping{0, k};
+            math::Meter meter(std::nullopt, math::Poll(stopping));
+            const auto made = assemble_shells(w.model, assembly_of(w, two_boxes), false, 1e-6, meter);
+            ASSERT_FALSE(made) << "stopped at ask " << k;
+            ASSERT_TRUE(stopped(made.error())) << "stopped at ask " << k;
+            EXPECT_EQ(stopped(made.error())->message(), "interrupted by the caller's poll after 0 steps");
+            EXPECT_EQ(stopping.asked, k) << "asked again after the stop at ask " << k;
+        }
+    }
+    Asks counting;
+    math::Meter never(std::nullopt, math::Poll(counting));
+    Builder whole = std::move(*assemble_shells(w.model, assembly_of(w, two_boxes), false, 1e-6)).first;
+    ASSERT_TRUE(std::move(whole).finish(w.model, record::BodyKind::Solid, never));
+    EXPECT_EQ(counting.asked, 6u);
+    EXPECT_NE(w.model.lengths(), before);
+    for (std::uint64_t k = 1; k <= counting.asked; ++k) {
+        World fresh;
+        const Lengths start = fresh.model.lengths();
+        Asks stopping{0, k};
+        math::Meter meter(std::nullopt, math::Poll(stopping));
+        Builder b = std::move(*assemble_shells(fresh.model, assembly_of(fresh, two_boxes), false, 1e-6)).first;
+        const auto made = std::move(b).finish(fresh.model, record::BodyKind::Solid, meter);
+        ASSERT_FALSE(made) << "stopped at ask " << k;
+        ASSERT_TRUE(stopped(made.error())) << "stopped at ask " << k;
+        EXPECT_EQ(stopping.asked, k) << "asked again after the stop at ask " << k;
+        EXPECT_EQ(fresh.model.lengths(), start) << "stopped at ask " << k;
+    }
 }
 
 }  // namespace

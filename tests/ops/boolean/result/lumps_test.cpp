@@ -258,8 +258,9 @@ TEST(ResultShells, AskThePollThroughEachPassOverThePieces) {
 }
 
 // The ordering asks the poll (uncharged) through the assembly; before the copy of the model and
-// before the trial build; between the build's staging and its writing, and after it; then, in
-// the lumps, once the trial body's faces are gathered, before each shell's volume, before each
+// before the trial build; through the build's staging and checks, between them and its writing,
+// through its checks and writing, and after it; then, in the lumps, through the closure of the
+// trial body (its walk, its faces, its edges), once the trial body's faces are gathered, before each shell's volume, before each
 // face's domain and each loop it chords, and, as the nesting takes every two shells, through the
 // contact test's box search and before each shell's row of it, once the shells' points are found,
 // and before each shell's row of the classification. A stop at any ask ends the call as that interruption, asking no more,
@@ -277,8 +278,11 @@ TEST(LumpOrder, AsksThePollBeforeEachShellsRowOfTheNesting) {
     ASSERT_EQ(loops, 12u);
     // The contact test asks once more as it starts and twice in its box search (after each of its
     // orderings; fewer than 4,096 boxes and nodes ask nothing more).
-    const std::uint64_t lumps = 1 + shells + faces + loops + (1 + 2 + shells) + 1 + shells;
-    expect_stops_at_each_ask(c.model, assembly_asks(c) + 4 + lumps, [&c](math::Meter& meter) {
+    const std::uint64_t lumps = 3 + 1 + shells + faces + loops + (1 + 2 + shells) + 1 + shells;
+    // The staging asks before the vertices, the edges, the first face, each of the four checks and
+    // the first shell; the writing before the first vertex, edge and face it checks and writes.
+    const std::uint64_t build = 8 + 6;
+    expect_stops_at_each_ask(c.model, assembly_asks(c) + 4 + build + lumps, [&c](math::Meter& meter) {
         return lump_order(c.build.setup, c.build.realised, c.build.selected, c.in.shells, meter);
     });
 }

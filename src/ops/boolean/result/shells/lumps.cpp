@@ -133,9 +133,13 @@ std::set<topo::Shape> touching_shells(const Trial& trial, const Interferences& p
 
 std::expected<BuiltBody, OpError> build_body(topo::Model& model, topo::Assembly assembly, double tolerance,
                                              math::Meter* meter) {
-    auto [builder, slots] = NORVE_TRY(topo::Builder::assemble(model, std::move(assembly), tolerance));
-    if (meter != nullptr) NORVE_TRY(meter->poll());
-    topo::Built built = NORVE_TRY(std::move(builder).finish(model, topo::record::BodyKind::Solid));
+    // The builder asks the poll as it stages, checks and writes the tens of thousands of faces of
+    // a fuse of thousands of operands.
+    math::Meter unpolled;
+    math::Meter& asked = meter != nullptr ? *meter : unpolled;
+    auto [builder, slots] = NORVE_TRY(topo::Builder::assemble(model, std::move(assembly), tolerance, asked));
+    NORVE_TRY(asked.poll());
+    topo::Built built = NORVE_TRY(std::move(builder).finish(model, topo::record::BodyKind::Solid, asked));
     return BuiltBody{std::move(built), std::move(slots)};
 }
 
