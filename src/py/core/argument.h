@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/vec.h"
@@ -45,6 +46,10 @@ std::shared_ptr<const CancelFlag> to_cancel(pb::handle object, const char* param
 Limits to_limits(pb::handle cancel, pb::handle budget);
 // Only a `str`, as UTF-8.
 std::string to_str(pb::handle object, const char* param);
+// The UTF-8 text of a `str` in place, without a copy: valid while the object lives, which a
+// call's argument does for the call (a str never changes). A text of tens of megabytes copied
+// while the interpreter lock is held would keep a cancel from being set for as long.
+std::string_view to_str_view(pb::handle object, const char* param);
 // Only `bytes`.
 std::vector<std::byte> to_bytes(pb::handle object, const char* param);
 // An object of exactly this class.

@@ -83,7 +83,7 @@ void def_step_read(pb::handle cls) {
     def_method(
         cls, kReadStepDoc, [](pb::handle self, pb::handle text, pb::handle unit, pb::handle cancel, pb::handle budget) {
             const SharedPtr shared = shared_of(self);
-            const std::string s = to_str(text, "text");
+            const std::string_view s = to_str_view(text, "text");
             const std::string unit_text = is_omitted(unit) ? std::string("mm") : to_str(unit, "length_unit");
             const Limits limits = to_limits(cancel, budget);
             const LengthUnit u = length_unit(unit_text);
