@@ -260,11 +260,11 @@ TEST(ResultShells, AskThePollThroughEachPassOverThePieces) {
 // The ordering asks the poll (uncharged) through the assembly; before the copy of the model and
 // before the trial build; through the build's staging and checks, between them and its writing,
 // through its checks and writing, and after it; then, in the lumps, through the closure of the
-// trial body (its walk, its faces, its edges), once the trial body's faces are gathered, before each shell's volume, before each
-// face's domain and each loop it chords, and, as the nesting takes every two shells, through the
-// contact test's box search and before each shell's row of it, once the shells' points are found,
-// and before each shell's row of the classification. A stop at any ask ends the call as that interruption, asking no more,
-// with the model as it was.
+// trial body (its walk, its faces, its edges), once the trial body's faces are gathered, before
+// each shell's volume, before each face's domain and each loop it chords, and, as the nesting
+// takes every two shells, through the contact test's box search and before each shell's row of
+// it, once the shells' points are found, and before each shell's row of the classification. A
+// stop at any ask ends the call as that interruption, asking no more, with the model as it was.
 TEST(LumpOrder, AsksThePollBeforeEachShellsRowOfTheNesting) {
     CavityCut c;
     const std::uint64_t shells = c.in.shells.size();
