@@ -30,6 +30,10 @@ std::string ProfileError::message() const {
                 return "loop " + n(e.loop_index) + ", vertex " + n(e.vertex) +
                        " is too large for the tolerance: coordinates there are " + plain(e.spacing) + " apart";
             },
+            [](const CoarseCurve& e) {
+                return at(e.loop_index, e.segment) + ": " + std::string(e.value) +
+                       " is too large for the tolerance: coordinates there are " + plain(e.spacing) + " apart";
+            },
             [](const NonFiniteValue& e) {
                 return at(e.loop_index, e.segment) + ": " + std::string(e.value) + " is not finite";
             },

@@ -21,6 +21,14 @@ struct ProfileError : platform::VariantWrapper<ProfileError> {
     // there (`spacing` apart) stand farther apart than the tolerance: its coordinates were rounded
     // onto its neighbour's.
     struct CoarseVertex { std::size_t loop_index = 0, vertex = 0; double spacing = 0.0; };
+    // A circle, an ellipse or an arc (`value`, such as "the circle") so far out for its size that
+    // the doubles there (`spacing` apart, farther than the tolerance) cannot draw it: its loop,
+    // sound about its own centre, crosses itself or flattens where it lies.
+    struct CoarseCurve {
+        std::size_t loop_index = 0, segment = 0;
+        std::string_view value;
+        double spacing = 0.0;
+    };
     // A number of a circle, an ellipse or an arc other than a vertex, such as "the circle's radius".
     struct NonFiniteValue {
         std::size_t loop_index = 0, segment = 0;
@@ -41,7 +49,7 @@ struct ProfileError : platform::VariantWrapper<ProfileError> {
     struct Geometry { GeomError error; };
     using Variant = std::variant<NotClosed, TooFewSegments, ShortSegment, ViaOnChord, DegenerateEllipse, OffEllipse,
                                  NoArea, SelfCrossing, LoopsCross, HoleNotInside, NestedHoles, Geometry,
-                                 NonFiniteVertex, FarVertex, NonFiniteValue, CoarseVertex>;
+                                 NonFiniteVertex, FarVertex, NonFiniteValue, CoarseVertex, CoarseCurve>;
     Variant value;
 
     template <class T>

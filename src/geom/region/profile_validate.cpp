@@ -8,6 +8,8 @@
 // chording them (profile_region.cpp), which gives the same verdict where it gives one.
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <variant>
 
 #include "geom/region/integral/grid.h"
 #include "geom/region/piece.h"
@@ -64,6 +66,95 @@ std::expected<void, ProfileErr> check_region(const std::vector<LoopPolygon>& loo
     return {};
 }
 
+// A curved segment of a loop: its number, its name in a refusal, and the spacing of the doubles
+// at the farthest of its numbers.
+struct Curved {
+    std::size_t segment = 0;
+    std::string_view value;
+    double spacing = 0.0;
+};
+
+// The gap between a coordinate of magnitude `a` and the next double beyond it.
+double spacing_of(double a) { return std::nextafter(a, platform::kInf) - a; }
+
+double magnitude(Vec2 p) { return std::fmax(std::abs(p.x), std::abs(p.y)); }
+
+std::vector<Curved> curved_segments(const ProfileLoop& loop) {
+    if (const auto* c = std::get_if<ProfileLoop::Circle>(&loop.value))
+        return {{0, "the circle", spacing_of(magnitude(c->center) + c->radius)}};
+    if (const auto* e = std::get_if<ProfileLoop::Ellipse>(&loop.value))
+        return {{0, "the ellipse", spacing_of(magnitude(e->center) + std::fmax(e->major.norm(), e->minor_radius))}};
+    const auto& path = std::get<ProfileLoop::Path>(loop.value);
+    std::vector<Curved> out;
+    Vec2 from = path.start;
+    for (std::size_t i = 0; i < path.segments.size(); ++i) {
+        const ProfileSegment& segment = path.segments[i];
+        const double ends = std::fmax(magnitude(from), magnitude(segment.end()));
+        if (const auto* arc = std::get_if<ProfileSegment::ArcTo>(&segment.value))
+            out.push_back({i, "the arc", spacing_of(std::fmax(ends, magnitude(arc->via)))});
+        else if (const auto* ellipse = std::get_if<ProfileSegment::EllipseTo>(&segment.value))
+            out.push_back({i, "the elliptic arc", spacing_of(std::fmax(ends, magnitude(ellipse->center)))});
+        from = segment.end();
+    }
+    return out;
+}
+
+// The loop with every point moved by −`shift`; radii and axes stay.
+ProfileLoop shifted(const ProfileLoop& loop, Vec2 shift) {
+    if (const auto* c = std::get_if<ProfileLoop::Circle>(&loop.value))
+        return {ProfileLoop::Circle{c->center - shift, c->radius}};
+    if (const auto* e = std::get_if<ProfileLoop::Ellipse>(&loop.value))
+        return {ProfileLoop::Ellipse{e->center - shift, e->major, e->minor_radius}};
+    ProfileLoop::Path path = std::get<ProfileLoop::Path>(loop.value);
+    path.start = path.start - shift;
+    for (ProfileSegment& segment : path.segments)
+        std::visit(
+            [&](auto& s) {
+                s.to = s.to - shift;
+                if constexpr (requires { s.via; }) s.via = s.via - shift;
+                if constexpr (requires { s.center; }) s.center = s.center - shift;
+            },
+            segment.value);
+    return {std::move(path)};
+}
+
+// The point a loop is drawn from: its centre or its path's start.
+Vec2 anchor(const ProfileLoop& loop) {
+    if (const auto* c = std::get_if<ProfileLoop::Circle>(&loop.value)) return c->center;
+    if (const auto* e = std::get_if<ProfileLoop::Ellipse>(&loop.value)) return e->center;
+    return std::get<ProfileLoop::Path>(loop.value).start;
+}
+
+// A loop that crosses itself or encloses no area where it lies but not drawn about its own start
+// was broken by the doubles there, which stand too far apart to chord its curves: the curve is
+// named as too large for the tolerance (the one crossing, else the coarsest). Any other failure,
+// and a loop the move does not mend, keeps `failure`.
+ProfileErr coarse_curve(const Profile& profile, std::size_t index, const ProfileLoop& loop, ProfileErr failure,
+                        const math::Tolerance& tolerance) {
+    const auto* crossing = std::get_if<ProfileErr::SelfCrossing>(&failure.value);
+    if (!crossing && !std::holds_alternative<ProfileErr::NoArea>(failure.value)) return failure;
+    const double tol = tolerance.linear;
+    const Curved* named = nullptr;
+    const std::vector<Curved> curved = curved_segments(loop);
+    for (const Curved& c : curved) {
+        if (!(c.spacing > tol)) continue;
+        const bool crossed = crossing && (c.segment == crossing->first || c.segment == crossing->second);
+        const bool named_crossed =
+            named && crossing && (named->segment == crossing->first || named->segment == crossing->second);
+        if (!named || (crossed && !named_crossed) || (crossed == named_crossed && c.spacing > named->spacing))
+            named = &c;
+    }
+    if (!named) return failure;
+    const ProfileLoop near = shifted(loop, anchor(loop));
+    const Profile alone{near, {}, profile.plane};
+    const auto edges = alone.loop_edges(index, near, false, tolerance);
+    if (!edges) return failure;
+    const LoopPolygon polygon = polygon_of(*edges, tol);
+    const SweptSides sides(polygon.polygon);
+    if (!check_loop(index, polygon, sides, tol)) return failure;
+    return ProfileErr::CoarseCurve{index, named->segment, named->value, named->spacing};
+}
+
 // The validated edges with the polygons they were judged on (as drawn, before orientation).
 struct Validated {
     std::vector<ProfileEdges> edges;
@@ -105,7 +196,8 @@ std::expected<Validated, ProfileErr> validate(const Profile& profile, const math
         NORVE_TRY(tick(meter));
         v.polygons.push_back(polygon_of(v.edges[i], tol));
         sides.emplace_back(v.polygons.back().polygon);
-        NORVE_TRY(check_loop(i, v.polygons.back(), sides.back(), tol));
+        if (auto judged = check_loop(i, v.polygons.back(), sides.back(), tol); !judged)
+            return std::unexpected(coarse_curve(profile, i, loop_at(i), std::move(judged.error()), tolerance));
     }
     NORVE_TRY(check_region(v.polygons, sides, meter));
     // The outer loop counter-clockwise, the holes clockwise.

@@ -220,5 +220,34 @@ TEST(ProfileValidation, EachLoopBuiltAgainTheOtherWayAsksThePoll) {
     }
 }
 
+TEST(ProfileEdges, NamesACurveTheDoublesFarOutCannotChordAsTooLargeForTheTolerance) {
+    struct Case {
+        const char* name;
+        Profile profile;
+        std::string refusal;
+    };
+    const Vec2 far{1e15, 0};
+    const std::string coarse = " is too large for the tolerance: coordinates there are 0.125 apart";
+    const Case cases[] = {
+        {"a unit circle 1e15 out", {circle(far, 1), {}}, "loop 0, segment 0: the circle" + coarse},
+        {"an ellipse 1e15 out", {ellipse(far, {2, 0}, 1), {}}, "loop 0, segment 0: the ellipse" + coarse},
+        {"a round hole 1e15 out", {rectangle({1e15 - 8, -8}, {1e15 + 8, 8}), {circle(far, 1)}},
+         "loop 1, segment 0: the circle" + coarse},
+        // Crossing itself wherever it lies, a loop far out with an arc still crosses itself.
+        {"a bow tie closed by an arc 1e10 out",
+         {{ProfileLoop::Path{{1e10, 0},
+                             {{Seg::LineTo{{1e10 + 2, 2}}}, {Seg::LineTo{{1e10 + 2, 0}}}, {Seg::LineTo{{1e10, 2}}},
+                              {Seg::ArcTo{{1e10, 0}, {1e10 - 0.5, 1}}}}}},
+          {}},
+         "loop 0 crosses itself: segments 0 and 2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(outcome(c.profile.edges(kTol)), c.refusal) << c.name;
+        expect_as_chorded(c.profile, c.name);
+    }
+    const Profile near{circle({1e9, 0}, 1), {}};
+    EXPECT_TRUE(near.edges(kTol).has_value());
+}
+
 }  // namespace
 }  // namespace norve::geom::region

@@ -72,6 +72,8 @@ TEST(ProfileError, MessagesNameLoopsSegmentsAndValues) {
         {E::FarVertex{0, 2}, "loop 0, vertex 2 is too large: its loop's lengths and area would not be numbers"},
         {E::NonFiniteValue{1, 0, "the circle's radius"}, "loop 1, segment 0: the circle's radius is not finite"},
         {E::CoarseVertex{0, 1, 2.0}, "loop 0, vertex 1 is too large for the tolerance: coordinates there are 2 apart"},
+        {E::CoarseCurve{0, 2, "the arc", 0.125},
+         "loop 0, segment 2: the arc is too large for the tolerance: coordinates there are 0.125 apart"},
         {E(GeomError::InvalidTolerance{{0.0, 1e-12}}),
          "profile geometry: tolerance Tolerance { linear: 0.0, angular: 1e-12 } is not finite and positive"},
     };
