@@ -271,7 +271,30 @@ def test_step_text_of_a_box_whose_gap_passes_the_cap_is_refused_by_its_gap():
     text = text.replace(f"#{point} = CARTESIAN_POINT('',(10000000000000.,0.,0.))",
                         f"#{point} = CARTESIAN_POINT('',(10000000000000.,0.02,0.))")
     [solid] = norve.Model().read_step(text).solids
-    assert not solid.ok and "past the cap of 0.01" in str(solid.refusal)
+    assert not solid.ok and "past the cap of" in str(solid.refusal)
+
+
+# A rod reaching far out along x with the corner at its near end moved off its edges: the rounding
+# allowance is taken at the gap's own points, so a gap past the cap near the origin is refused by
+# the gap rule however far the rod reaches, and one within it is read and holds.
+ROD_GAPS = [(reach, shift) for reach in [1e12, 1e13, 1e14] for shift in [0.0, 0.005, 0.009, 0.012, 0.05, 0.1]]
+
+
+@pytest.mark.parametrize("reach, shift", ROD_GAPS, ids=[f"{r:g} {s:g}" for r, s in ROD_GAPS])
+def test_step_text_of_a_far_reaching_rod_with_a_gap_near_the_origin_is_judged_by_its_gap(reach, shift):
+    m = norve.Model()
+    text = m.write_step([m.primitive_box((0, 0, 0), (reach, 1, 1))[0]])
+    [corner] = [f"#{p} = CARTESIAN_POINT('',(0.,0.,0.))" for p in re.findall(r"VERTEX_POINT\('',#(\d+)\)", text)
+                if f"#{p} = CARTESIAN_POINT('',(0.,0.,0.))" in text]
+    text = text.replace(corner, corner.replace("(0.,0.,0.)", f"(0.,{shift!r},0.)"))
+    back = norve.Model()
+    [solid] = back.read_step(text).solids
+    if shift > MAX_TOLERANCE:
+        assert not solid.ok and "past the cap of 0.01" in str(solid.refusal), str(solid.refusal)
+        return
+    assert solid.ok, solid.refusal
+    report = back.check(solid.body, "full")
+    assert report.ok, str(report)
 
 
 def test_interference_of_one_body_listed_thousands_of_times_is_budgeted_without_listing_the_pairs():

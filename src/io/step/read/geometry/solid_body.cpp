@@ -88,9 +88,9 @@ std::expected<topo::Assembly, Refusal> SolidBuild::assembly() {
     gaps.measure_edges(points_, edges_, rebuilt_, model_);
     // Far out the rounding allowance each gap carries passes the maximum tolerance by itself (a unit
     // box 1e13 out, where doubles are still 0.002 apart): a gap is past the cap only when it stays
-    // past it without the allowance, and a tolerance the allowance lifts past the maximum stays at
-    // the maximum. The full check of the built body judges whether it holds there.
-    auto tolerances = gaps.tolerances(edges_, rebuilt_, tolerance, cap_ + allowance_);
+    // past it beyond the rounding at its own points, and a tolerance the allowance lifts past the
+    // maximum stays at the maximum. The full check of the built body judges whether it holds there.
+    auto tolerances = gaps.tolerances(edges_, rebuilt_, tolerance, cap_);
     if (!tolerances) {
         const topology::GapPast& past = tolerances.error();
         const std::uint64_t entity = past.edge ? edge_entity(past.index) : vertex_entities_[past.index];

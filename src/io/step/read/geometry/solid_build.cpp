@@ -109,9 +109,7 @@ std::expected<void, Refusal> SolidBuild::read_edges() {
         reach.push_back(box->max);
     }
     second_ball_ = topology::ball_of(reach, precision_.default_tolerance);
-    const double reach_of_solid = second_ball_.centre.norm() + second_ball_.radius;
-    cap_ = topology::gap_cap(precision_, second_ball_.radius, reach_of_solid);
-    allowance_ = math::kRelativeZero * reach_of_solid;
+    cap_ = topology::gap_cap(precision_, second_ball_.radius);
     near_ = 0.25 * precision_.default_tolerance;
 
     pieces_.resize(file_.edges.size());

@@ -110,8 +110,6 @@ private:
     Ball first_ball_;
     Ball second_ball_;
     double cap_ = 0.0;
-    // The rounding allowance every gap carries, at most: 2^-49 of the farthest the solid reaches.
-    double allowance_ = 0.0;
     double near_ = 0.0;
 
     std::vector<platform::Vec3> points_;

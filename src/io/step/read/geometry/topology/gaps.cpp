@@ -79,8 +79,12 @@ UseCurve use_curve(const UseEdge& edge, std::span<const Edge> edges, std::span<c
 
 double gap(Vec3 p, Vec3 q) { return (p - q).norm() + math::kRelativeZero * std::max(p.norm(), q.norm()); }
 
-double gap_cap(const math::Precision& precision, double radius, double reach) {
-    const double scaled = 0.0004 * radius + math::kRelativeZero * reach;
+double beyond_rounding(Vec3 p, Vec3 q) {
+    return (p - q).norm() - math::kRelativeZero * std::max(p.norm(), q.norm());
+}
+
+double gap_cap(const math::Precision& precision, double radius) {
+    const double scaled = 0.0004 * radius;
     const double inner = std::isnan(precision.max_tolerance) ? scaled : std::min(scaled, precision.max_tolerance);
     if (std::isnan(precision.default_tolerance)) return inner;
     return platform::larger(precision.default_tolerance, inner);
@@ -138,16 +142,20 @@ double worst_gap(std::span<const double> parameters, double threshold, const std
     return best;
 }
 
-void Gaps::raise_vertex(std::size_t i, std::size_t count, double g) {
+void Gaps::raise_vertex(std::size_t i, std::size_t count, double g, double beyond) {
     if (i >= count || i >= vertices.size() || std::isnan(g)) return;
     vertices[i] = std::max(vertices[i], g);
+    if (i >= vertices_beyond.size()) vertices_beyond.resize(vertices.size(), 0.0);
+    if (!std::isnan(beyond)) vertices_beyond[i] = std::max(vertices_beyond[i], beyond);
 }
 
-void Gaps::raise_edge(std::size_t k, double g) {
+void Gaps::raise_edge(std::size_t k, double g, double beyond) {
     if (k >= edges.max_size()) throw InternalFault("an edge number past any sequence of edges");
     if (k >= edges.size()) edges.resize(k + 1, 0.0);
+    if (k >= edges_beyond.size()) edges_beyond.resize(edges.size(), 0.0);
     if (std::isnan(edges[k])) return;
     edges[k] = std::isnan(g) ? g : std::max(edges[k], g);
+    if (!std::isnan(beyond)) edges_beyond[k] = std::max(edges_beyond[k], beyond);
 }
 
 namespace {
@@ -160,7 +168,7 @@ void raise_end(Gaps& gaps, std::size_t vertex, std::span<const Vec3> points, std
     if (std::isnan(g))
         gaps.raise_edge(number, g);
     else
-        gaps.raise_vertex(vertex, points.size(), g);
+        gaps.raise_vertex(vertex, points.size(), g, beyond_rounding(at, points[vertex]));
 }
 
 }  // namespace
@@ -172,7 +180,7 @@ void Gaps::measure_edges(std::span<const Vec3> points, std::span<const Edge> rea
         const Vec3 a = curve.point(range.lo), b = curve.point(range.hi);
         raise_end(*this, start, points, k, a);
         raise_end(*this, end, points, k, b);
-        if (start == end) raise_edge(k, gap(a, b));
+        if (start == end) raise_edge(k, gap(a, b), beyond_rounding(a, b));
     };
     for (std::size_t i = 0; i < read.size(); ++i) measure(i, read[i].curve, read[i].range, read[i].start, read[i].end);
     for (std::size_t j = 0; j < rebuilt.size(); ++j) {
@@ -204,35 +212,50 @@ void Gaps::measure_uses(const geom::Surface& surface, std::span<const Use> uses,
             samples.insert(samples.end(), grid.begin(), grid.end());
             geom::region::sort_distinct(samples);
             const geom::Curve& curve = *found.curve();
-            raise_edge(found.number, worst_gap(samples, precision.default_tolerance,
-                                               [&](double t) { return gap(on_surface(t), curve.point(t)); }));
+            double farthest = 0.0;
+            const double g = worst_gap(samples, precision.default_tolerance, [&](double t) {
+                const Vec3 p = on_surface(t), q = curve.point(t);
+                farthest = std::fmax(farthest, std::fmax(p.norm(), q.norm()));
+                return gap(p, q);
+            });
+            // Where the rounding of the use's points is within the default tolerance, the gap
+            // stands for its part beyond it; farther out that part is searched for on its own.
+            double beyond = g;
+            if (!std::isnan(g) && g > precision.default_tolerance &&
+                math::kRelativeZero * farthest > precision.default_tolerance)
+                beyond = worst_gap(samples, precision.default_tolerance,
+                                   [&](double t) { return beyond_rounding(on_surface(t), curve.point(t)); });
+            raise_edge(found.number, g, beyond);
             continue;
         }
         // A degenerate edge: its whole pcurve stands for one point.
         std::vector<Vec3> at;
         at.reserve(samples.size());
         for (const double t : samples) at.push_back(on_surface(t));
-        double spread = 0.0;
+        double spread = 0.0, beyond = 0.0;
         for (std::size_t a = 0; a < at.size() && !std::isnan(spread); ++a)
             for (std::size_t b = a + 1; b < at.size() && !std::isnan(spread); ++b) {
                 const double g = gap(at[a], at[b]);
                 spread = std::isnan(g) ? g : std::max(spread, g);
+                beyond = std::fmax(beyond, beyond_rounding(at[a], at[b]));
             }
         if (std::isnan(spread))
             raise_edge(found.number, spread);
         else
-            raise_vertex(first, points.size(), spread);
+            raise_vertex(first, points.size(), spread, beyond);
     }
 }
 
 std::expected<Tolerances, GapPast> Gaps::tolerances(std::span<const Edge> read, std::span<const Rebuilt> rebuilt,
                                                     double floor, double cap) const {
     const std::size_t count = read.size() + rebuilt.size();
-    const auto past = [cap](double g) { return std::isnan(g) || g > cap; };
+    const auto past = [cap](double g, const std::vector<double>& beyond, std::size_t i) {
+        return std::isnan(g) || (i < beyond.size() ? beyond[i] : g) > cap;
+    };
     for (std::size_t k = 0; k < count; ++k)
-        if (past(edge(k))) return std::unexpected(GapPast{true, k, edge(k)});
+        if (past(edge(k), edges_beyond, k)) return std::unexpected(GapPast{true, k, edge(k)});
     for (std::size_t i = 0; i < vertices.size(); ++i)
-        if (past(vertices[i])) return std::unexpected(GapPast{false, i, vertices[i]});
+        if (past(vertices[i], vertices_beyond, i)) return std::unexpected(GapPast{false, i, vertices[i]});
 
     Tolerances out;
     out.edges.reserve(count);

@@ -20,12 +20,10 @@ namespace norve::io::step::reader::topology {
 // origin keep a gap above the rounding of their coordinates.
 double gap(platform::Vec3 p, platform::Vec3 q);
 
-// The solid's gap cap: max(default, min(0.0004 · radius + 2^-49 · reach, max)) of the precision's
-// tolerances, `reach` the farthest the solid's points lie from the origin; a tolerance that is
-// not a number drops out of its comparison. The reach term is the allowance `gap` adds for the
-// rounding of coordinates: without it, points that coincide exactly measure a gap past the cap
-// from about 1e12 out, and a solid the writer placed there would not read back.
-double gap_cap(const math::Precision& precision, double radius, double reach = 0.0);
+// The solid's gap cap: max(default, min(0.0004 · radius, max)) of the precision's tolerances; a
+// tolerance that is not a number drops out of its comparison. The rounding of coordinates far out
+// is allowed for at each gap's own points (`Gaps::beyond`), not here.
+double gap_cap(const math::Precision& precision, double radius);
 
 // The centre and half diagonal of the points' box, the radius raised to `floor`; no points give
 // the origin and `floor`.
@@ -61,6 +59,11 @@ struct Tolerances {
     std::vector<double> edges;
 };
 
+// How far a gap between two points passes the rounding of their coordinates: |p − q| less the
+// allowance `gap` adds for them, 2^-49 · max(|p|, |q|). Points that coincide to the doubles far
+// out stand apart by about that much, and a gap near the origin keeps its whole length.
+double beyond_rounding(platform::Vec3 p, platform::Vec3 q);
+
 // How far the read solid's vertices and edges stray from each other, per vertex point and per
 // edge number (read edges, then rebuilt ones). Entries only grow. A measurement that is not a
 // number marks its edge not a number, which `tolerances` refuses.
@@ -68,6 +71,12 @@ struct Gaps {
     std::vector<double> vertices;
     // Lengthened with zeros as edge numbers past its end are raised; past the end reads as 0.
     std::vector<double> edges;
+    // The largest of each entry's measurements less the rounding at that measurement's own
+    // points (`beyond_rounding`), which the cap is held against: a solid reaching far out gives
+    // no allowance to a gap near the origin. Lengthened as the entries are raised; an entry past
+    // their end (set without a measurement) is held against the cap as it stands.
+    std::vector<double> vertices_beyond;
+    std::vector<double> edges_beyond;
 
     explicit Gaps(std::size_t vertex_count) : vertices(vertex_count, 0.0) {}
 
@@ -83,18 +92,22 @@ struct Gaps {
                       const math::Precision& precision);
 
     // The vertex and edge tolerances, each at least `floor`, every vertex at least as tolerant
-    // as the edges that meet it; or the first gap above `cap` (edges before vertices), or not a
-    // number.
+    // as the edges that meet it; or the first gap that passes `cap` beyond the rounding at its
+    // own points (edges before vertices), or not a number.
     std::expected<Tolerances, GapPast> tolerances(std::span<const Edge> edges, std::span<const Rebuilt> rebuilt,
                                                   double floor, double cap) const;
 
     // Entry `k` of `edges`, 0 past its end.
     double edge(std::size_t k) const { return k < edges.size() ? edges[k] : 0.0; }
-    // Raises vertex entry `i` to g when i indexes both the entries and `count` points.
-    void raise_vertex(std::size_t i, std::size_t count, double g);
-    // Raises edge entry `k` to g, lengthening the entries as needed; a g that is not a number
-    // marks the edge not a number for good. A `k` no sequence can reach is a broken invariant.
-    void raise_edge(std::size_t k, double g);
+    // Raises vertex entry `i` to g, and its part beyond the rounding to `beyond`, when i indexes
+    // both the entries and `count` points.
+    void raise_vertex(std::size_t i, std::size_t count, double g, double beyond);
+    void raise_vertex(std::size_t i, std::size_t count, double g) { raise_vertex(i, count, g, g); }
+    // Raises edge entry `k` to g, and its part beyond the rounding to `beyond`, lengthening the
+    // entries as needed; a g that is not a number marks the edge not a number for good. A `k` no
+    // sequence can reach is a broken invariant.
+    void raise_edge(std::size_t k, double g, double beyond);
+    void raise_edge(std::size_t k, double g) { raise_edge(k, g, g); }
 };
 
 }  // namespace norve::io::step::reader::topology

@@ -196,6 +196,27 @@ TEST(StepGaps, TolerancesReportEdgesBeforeVerticesAndPassTheCapItself) {
     }
 }
 
+TEST(StepGaps, TheCapHoldsAgainstEachGapBeyondTheRoundingAtItsOwnPoints) {
+    // The same 0.012 gap at a vertex 1e13 out, where its points' rounding allowance is 0.0178, and
+    // at one near the origin: only the near one passes the cap of 0.01, whatever the solid reaches.
+    const Tube tube;
+    const Vec3 far{1e13, 0, 0}, near{1, 0, 0}, off{0, 0.012, 0};
+    EXPECT_NEAR(beyond_rounding(far, far + off), 0.012 - kTiny * (far + off).norm(), 1e-15 * 1e13);
+    EXPECT_EQ(beyond_rounding(near, near + off), off.norm() - kTiny * (near + off).norm());
+    Gaps gaps(2);
+    gaps.raise_vertex(0, 2, gap(far, far + off), beyond_rounding(far, far + off));
+    ASSERT_TRUE(gaps.tolerances(tube.edges, tube.rebuilt, 1e-7, 0.01).has_value());
+    gaps.raise_vertex(1, 2, gap(near, near + off), beyond_rounding(near, near + off));
+    EXPECT_EQ(gaps.tolerances(tube.edges, tube.rebuilt, 1e-7, 0.01).error(),
+              (GapPast{false, 1, gap(near, near + off)}));
+    // An edge measured far along keeps the part beyond its rounding of its measurement near the
+    // origin, though a larger gap far out raised its entry.
+    gaps.raise_edge(1, 0.012, 0.012);
+    gaps.raise_edge(1, gap(far, far + off), beyond_rounding(far, far + off));
+    EXPECT_EQ(gaps.tolerances(tube.edges, tube.rebuilt, 1e-7, 0.01).error(),
+              (GapPast{true, 1, gap(far, far + off)}));
+}
+
 TEST(StepGaps, EveryVertexEndsAtLeastAsTolerantAsItsEdges) {
     const Tube tube;
     Gaps gaps(2);
