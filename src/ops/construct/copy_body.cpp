@@ -97,6 +97,44 @@ private:
     bool finite_ = true;
 };
 
+// The linear part of each remap: how it carries a difference of two points.
+platform::Vec3 carried(const topo::Move& move, platform::Vec3 v) { return move.motion().apply_vec(v); }
+platform::Vec3 carried(const topo::Reflect& mirror, platform::Vec3 v) {
+    const platform::Vec3 n = mirror.mirror().normal();
+    return v - 2.0 * v.dot(n) * n;
+}
+
+// A share of an edge's length beyond which the rounding of its ends bends the copy out of shape.
+constexpr double kBentShare = 0.25;
+
+// Whether the rounding of the copy's coordinates far out moves the ends of an input edge against
+// each other by more than the tolerance and a quarter of the edge's length: then the copy is
+// bent out of shape (a 0.001 plate turned and moved 1e13 loses a tenth of its volume) though its
+// faces still meet within the rounding the checker allows for. Differences of nearby points far
+// out are exact, and the remap carries the input's differences without that rounding.
+template <class Remap>
+std::expected<bool, OpError> rounding_bends(const topo::Model& model, const Remap& remap, const topo::BodyIndex& index,
+                                            const topo::Built& built, const topo::AssemblySlots& slots,
+                                            double tolerance) {
+    if (math::kRelativeZero * farthest_coordinate(model, built.body) <= tolerance) return false;
+    const auto copied_point = [&](topo::VertexId source) -> std::expected<platform::Vec3, OpError> {
+        const auto place = index.vertices.find(source);
+        if (place == index.vertices.end()) throw InternalFault("an edge's vertex has no place in the copy");
+        const topo::VertexId made = entry(built.vertices, at(slots.vertices, place->second));
+        return NORVE_TRY(model.vertex(made))->point;
+    };
+    for (const auto& placed : index.edges) {
+        const topo::record::Edge* edge = NORVE_TRY(model.edge(placed.first));
+        if (edge->start == edge->end) continue;
+        const platform::Vec3 a = NORVE_TRY(model.vertex(edge->start))->point;
+        const platform::Vec3 b = NORVE_TRY(model.vertex(edge->end))->point;
+        const platform::Vec3 moved = NORVE_TRY(copied_point(edge->end)) - NORVE_TRY(copied_point(edge->start));
+        const double bend = (moved - carried(remap, b - a)).norm();
+        if (bend > tolerance && bend > kBentShare * (b - a).norm()) return true;
+    }
+    return false;
+}
+
 // Raises every new entity's tolerance of the copy to at least `tolerance`.
 void raise_tolerances(topo::Assembly& assembly, double tolerance) {
     for (topo::VertexSpec& v : assembly.vertices)
@@ -137,6 +175,10 @@ std::expected<std::optional<Made>, OpError> copied(topo::Model& model, topo::Bod
         rounding = math::kRelativeZero * farthest_coordinate(model, built.body);
         return std::nullopt;
     }
+    // Held together at its tolerance, a thin solid can still be bent out of shape by the rounding.
+    if (kind == BodyKind::Solid && NORVE_TRY(rounding_bends(model, remap, index, built, slots, tolerance)))
+        return std::unexpected(
+            OpError(OpError::Degenerate{InputReason{InputReason::NoThickness{}}, {topo::Shape(body)}}));
 
     topo::Provenance provenance;
     for (const auto& [id, place] : index.vertices)

@@ -129,6 +129,15 @@ def too_far_out(loop, vertex, spacing):
             f"tolerance: coordinates there are {spacing} apart$")
 
 
+def coarse(loop, segment, curve, spacing):
+    return (norve.OpProfileError, f"^the profile is not valid: loop {loop}, segment {segment}: {curve} is too large for "
+            f"the tolerance: coordinates there are {spacing} apart$")
+
+
+def far_square(at, half):
+    return Loop.polygon([(at - half, -half), (at + half, -half), (at + half, half), (at - half, half)])
+
+
 EXTRUSIONS = [
     ("length at the tolerance", square(), 1e-7, NO_THICKNESS),
     ("length just past the tolerance", square(), 2e-7, MADE),
@@ -159,6 +168,21 @@ EXTRUSIONS = [
     ("unit square 1e9 out with a point given twice", Profile(Loop.polygon([(1e9, 0), (1e9 + 1, 0), (1e9 + 1, 0),
                                                                             (1e9 + 1, 1), (1e9, 1)])), 1,
      (norve.OpProfileError, "^the profile is not valid: loop 0, segment 1 is shorter than the tolerance$")),
+    # Curves whose chords the doubles far out cannot draw are named as too large for the tolerance,
+    # as corners are; a loop that crosses itself wherever it lies still crosses itself.
+    ("disc of radius 1 1e15 out", Profile(Loop.circle((1e15, 0), 1)), 1, coarse(0, 0, "the circle", 0.125)),
+    ("disc of radius 1 1e15 up", Profile(Loop.circle((0, -1e15), 1)), 1, coarse(0, 0, "the circle", 0.125)),
+    ("ellipse 1e15 out", Profile(Loop.ellipse((1e15, 0), (2, 0), 1)), 1, coarse(0, 0, "the ellipse", 0.125)),
+    ("round hole 1e15 out", Profile(far_square(1e15, 8), [Loop.circle((1e15, 0), 1)]), 1,
+     coarse(1, 0, "the circle", 0.125)),
+    ("half disc 1e15 out", Profile(Loop.path((1e15 - 1, 0), [Segment.line((1e15 + 1, 0)),
+                                                             Segment.arc((1e15 - 1, 0), (1e15, 1))])), 1,
+     coarse(0, 1, "the arc", 0.125)),
+    ("bow tie with an arc 1e10 out", Profile(Loop.path((1e10, 0), [
+        Segment.line((1e10 + 2, 2)), Segment.line((1e10 + 2, 0)), Segment.line((1e10, 2)),
+        Segment.arc((1e10, 0), (1e10 - 0.5, 1))])), 1,
+     (norve.OpProfileError, "^the profile is not valid: loop 0 crosses itself: segments 0 and 2$")),
+    ("disc of radius 1 1e9 out", Profile(Loop.circle((1e9, 0), 1)), 1, MADE),
     ("disc of radius 1e7 swept 1e7", Profile(Loop.circle((0, 0), 1e7)), 1e7, MADE),
     ("disc of radius 1e10 swept 1e10", Profile(Loop.circle((0, 0), 1e10)), 1e10, tolerance("the profile")),
     ("disc of radius 1e13 swept 1e13", Profile(Loop.circle((0, 0), 1e13)), 1e13, tolerance("the profile")),
@@ -238,6 +262,10 @@ def unit_cylinder(m):
     return m.primitive_cylinder((0, 0, 0), (0, 0, 1), 1, 1)[0]
 
 
+def plate(m):
+    return m.primitive_box((0, 0, 0), (1, 1, 1e-3))[0]
+
+
 TRANSFORMS = [
     ("box moved 1e15", unit_box, {"translation": (1e15,) * 3}, MADE),
     ("box moved 1e16: it rounds flat", unit_box, {"translation": (1e16, 0, 0)}, NO_THICKNESS),
@@ -249,6 +277,13 @@ TRANSFORMS = [
     ("cylinder turned and moved 1e15", unit_cylinder, {"translation": (1e15,) * 3, "axis": (1, 1, 1), "angle": 1},
      MADE),
     ("cylinder moved 1e16", unit_cylinder, {"translation": (1e16, 0, 0)}, NO_THICKNESS),
+    # A copy whose vertices the rounding there can move by a quarter of its thinnest feature is
+    # bent out of shape, though its faces still meet within the rounding the check allows.
+    ("plate turned and moved 1e11", plate, {"translation": (1e11,) * 3, "axis": (1, 1, 0), "angle": 1}, MADE),
+    ("plate turned and moved 1e13", plate, {"translation": (1e13, 0, 0), "axis": (1, 1, 0), "angle": math.pi / 4},
+     NO_THICKNESS),
+    ("plate moved 1e13", plate, {"translation": (1e13, 0, 0)}, MADE),
+    ("plate moved 1e13 along z", plate, {"translation": (0, 0, 1e13)}, NO_THICKNESS),
     ("translation not finite", unit_box, {"translation": (0, math.nan, 0)}, not_finite("translation")),
     ("angle not finite", unit_box, {"angle": -math.inf}, not_finite("angle")),
 ]
@@ -270,6 +305,8 @@ MIRRORS = [
     ("box in a plane of normal 1e300", unit_box, (2, 0, 0), (0, 1e300, 1e300), MADE),
     ("cylinder in a plane 1e15 out", unit_cylinder, (1e15, 0, 0), (1, 0, 0), MADE),
     ("cylinder in a tilted plane 1e10 out", unit_cylinder, (1e10,) * 3, (1, 2, 3), MADE),
+    ("plate in a tilted plane 1e11 out", plate, (1e11,) * 3, (1, 2, 3), MADE),
+    ("plate in a tilted plane 1e13 out", plate, (1e13,) * 3, (1, 2, 3), tolerance(r"\+b0")),
     ("origin not finite", unit_box, (math.inf, 0, 0), (1, 0, 0), not_finite("mirror origin")),
     ("normal of zero length", unit_box, (0, 0, 0), (0, 0, 0), not_positive("mirror normal", 0)),
 ]
