@@ -104,11 +104,13 @@ platform::Vec3 carried(const topo::Reflect& mirror, platform::Vec3 v) {
     return v - 2.0 * v.dot(n) * n;
 }
 
-// A share of an edge's length beyond which the rounding of its ends bends the copy out of shape.
-constexpr double kBentShare = 0.25;
+// A share of an edge's length beyond which the rounding of its ends bends the copy out of shape: a
+// tenth, as a plate 0.1 thick moved 1e15 along its normal rounds to 0.125 (a quarter more volume),
+// while a unit box turned and moved 1e15 bends its edges by 0.072 of their length.
+constexpr double kBentShare = 0.1;
 
 // Whether the rounding of the copy's coordinates far out moves the ends of an input edge against
-// each other by more than the tolerance and a quarter of the edge's length: then the copy is
+// each other by more than the tolerance and a tenth of the edge's length: then the copy is
 // bent out of shape (a 0.001 plate turned and moved 1e13 loses a tenth of its volume) though its
 // faces still meet within the rounding the checker allows for. Differences of nearby points far
 // out are exact, and the remap carries the input's differences without that rounding.

@@ -277,13 +277,16 @@ TRANSFORMS = [
     ("cylinder turned and moved 1e15", unit_cylinder, {"translation": (1e15,) * 3, "axis": (1, 1, 1), "angle": 1},
      MADE),
     ("cylinder moved 1e16", unit_cylinder, {"translation": (1e16, 0, 0)}, NO_THICKNESS),
-    # A copy whose vertices the rounding there can move by a quarter of its thinnest feature is
+    # A copy whose vertices the rounding there can move by a tenth of an edge feature is
     # bent out of shape, though its faces still meet within the rounding the check allows.
     ("plate turned and moved 1e11", plate, {"translation": (1e11,) * 3, "axis": (1, 1, 0), "angle": 1}, MADE),
     ("plate turned and moved 1e13", plate, {"translation": (1e13, 0, 0), "axis": (1, 1, 0), "angle": math.pi / 4},
      NO_THICKNESS),
     ("plate moved 1e13", plate, {"translation": (1e13, 0, 0)}, MADE),
     ("plate moved 1e13 along z", plate, {"translation": (0, 0, 1e13)}, NO_THICKNESS),
+    # 0.1 thick, it rounds to 0.125 there: a quarter more volume.
+    ("0.1 plate moved 1e15 along z", lambda m: m.primitive_box((0, 0, 0), (1, 1, 0.1))[0],
+     {"translation": (0, 0, 1e15)}, NO_THICKNESS),
     ("translation not finite", unit_box, {"translation": (0, math.nan, 0)}, not_finite("translation")),
     ("angle not finite", unit_box, {"angle": -math.inf}, not_finite("angle")),
 ]
