@@ -93,7 +93,7 @@ std::vector<Curved> curved_segments(const ProfileLoop& loop) {
         if (const auto* arc = std::get_if<ProfileSegment::ArcTo>(&segment.value))
             out.push_back({i, "the arc", spacing_of(std::fmax(ends, magnitude(arc->via)))});
         else if (const auto* ellipse = std::get_if<ProfileSegment::EllipseTo>(&segment.value))
-            out.push_back({i, "the elliptic arc", spacing_of(std::fmax(ends, magnitude(ellipse->center)))});
+            out.push_back({i, "the ellipse", spacing_of(std::fmax(ends, magnitude(ellipse->center)))});
         from = segment.end();
     }
     return out;

@@ -271,7 +271,10 @@ def test_step_text_of_a_box_whose_gap_passes_the_cap_is_refused_by_its_gap():
     text = text.replace(f"#{point} = CARTESIAN_POINT('',(10000000000000.,0.,0.))",
                         f"#{point} = CARTESIAN_POINT('',(10000000000000.,0.02,0.))")
     [solid] = norve.Model().read_step(text).solids
-    assert not solid.ok and "past the cap of" in str(solid.refusal)
+    # The cap is the box's own, 0.0004 of its half diagonal: far out the rounding is allowed for at
+    # the gap's points, not by lifting the cap.
+    assert not solid.ok and re.search(r"a gap of 0\.020\d* past the cap of 0\.000346\d*$", str(solid.refusal)), \
+        str(solid.refusal)
 
 
 # A rod reaching far out along x with the corner at its near end moved off its edges: the rounding

@@ -178,6 +178,10 @@ EXTRUSIONS = [
     ("half disc 1e15 out", Profile(Loop.path((1e15 - 1, 0), [Segment.line((1e15 + 1, 0)),
                                                              Segment.arc((1e15 - 1, 0), (1e15, 1))])), 1,
      coarse(0, 1, "the arc", 0.125)),
+    # An elliptic arc is named as the ellipse, as its other refusals name it.
+    ("half ellipse 1e15 out", Profile(Loop.path((1e15 - 2, 0), [
+        Segment.line((1e15 + 2, 0)), Segment.ellipse_arc((1e15 - 2, 0), (1e15, 0), (2, 0), 1, True)])), 1,
+     coarse(0, 1, "the ellipse", 0.125)),
     ("bow tie with an arc 1e10 out", Profile(Loop.path((1e10, 0), [
         Segment.line((1e10 + 2, 2)), Segment.line((1e10 + 2, 0)), Segment.line((1e10, 2)),
         Segment.arc((1e10, 0), (1e10 - 0.5, 1))])), 1,
