@@ -106,25 +106,28 @@ platform::Vec3 carried(const topo::Reflect& mirror, platform::Vec3 v) {
 
 // A share of an edge's length beyond which the rounding of its ends bends the copy out of shape: a
 // tenth, as a plate 0.1 thick moved 1e15 along its normal rounds to 0.125 (a quarter more volume),
-// while a unit box turned and moved 1e15 bends its edges by 0.072 of their length.
+// while a unit box turned and moved 1e15 bends its edges by 0.072 of their length: not out of
+// shape, but more than the model's maximum tolerance can cover.
 constexpr double kBentShare = 0.1;
 
-// Whether the rounding of the copy's coordinates far out moves the ends of an input edge against
-// each other by more than the tolerance and a tenth of the edge's length: then the copy is
-// bent out of shape (a 0.001 plate turned and moved 1e13 loses a tenth of its volume) though its
-// faces still meet within the rounding the checker allows for. Differences of nearby points far
-// out are exact, and the remap carries the input's differences without that rounding.
+// How far the rounding of the copy's coordinates far out moves the ends of an input edge against
+// each other, at most over its edges (0 where that stays within the tolerance everywhere): none
+// where it passes the tolerance and a tenth of an edge's length, for then the copy is bent out of
+// shape (a 0.001 plate turned and moved 1e13 loses a tenth of its volume) though its faces still
+// meet within the rounding the checker allows for. Differences of nearby points far out are
+// exact, and the remap carries the input's differences without that rounding.
 template <class Remap>
-std::expected<bool, OpError> rounding_bends(const topo::Model& model, const Remap& remap, const topo::BodyIndex& index,
-                                            const topo::Built& built, const topo::AssemblySlots& slots,
-                                            double tolerance) {
-    if (math::kRelativeZero * farthest_coordinate(model, built.body) <= tolerance) return false;
+std::expected<std::optional<double>, OpError> rounding_bend(const topo::Model& model, const Remap& remap,
+                                                            const topo::BodyIndex& index, const topo::Built& built,
+                                                            const topo::AssemblySlots& slots, double tolerance) {
+    if (math::kRelativeZero * farthest_coordinate(model, built.body) <= tolerance) return 0.0;
     const auto copied_point = [&](topo::VertexId source) -> std::expected<platform::Vec3, OpError> {
         const auto place = index.vertices.find(source);
         if (place == index.vertices.end()) throw InternalFault("an edge's vertex has no place in the copy");
         const topo::VertexId made = entry(built.vertices, at(slots.vertices, place->second));
         return NORVE_TRY(model.vertex(made))->point;
     };
+    double largest = 0.0;
     for (const auto& placed : index.edges) {
         const topo::record::Edge* edge = NORVE_TRY(model.edge(placed.first));
         if (edge->start == edge->end) continue;
@@ -132,9 +135,11 @@ std::expected<bool, OpError> rounding_bends(const topo::Model& model, const Rema
         const platform::Vec3 b = NORVE_TRY(model.vertex(edge->end))->point;
         const platform::Vec3 moved = NORVE_TRY(copied_point(edge->end)) - NORVE_TRY(copied_point(edge->start));
         const double bend = (moved - carried(remap, b - a)).norm();
-        if (bend > tolerance && bend > kBentShare * (b - a).norm()) return true;
+        if (!(bend > tolerance)) continue;
+        if (bend > kBentShare * (b - a).norm()) return std::nullopt;
+        largest = std::fmax(largest, bend);
     }
-    return false;
+    return largest;
 }
 
 // Raises every new entity's tolerance of the copy to at least `tolerance`.
@@ -152,8 +157,8 @@ void raise_tolerances(topo::Assembly& assembly, double tolerance) {
 }
 
 // One copy inside the call's transaction, its new entities' tolerances raised to at least `raised`
-// (none when 0); none where only the rounding of its coordinates far out broke it there, with
-// that rounding in `rounding`.
+// (none when 0); none where only the rounding of its coordinates far out broke it there, or bent
+// it by more than the tolerance it was built at, with that rounding or bend in `rounding`.
 template <class Remap>
 std::expected<std::optional<Made>, OpError> copied(topo::Model& model, topo::Body body, Remap& remap,
                                                    double tolerance, double raised, BodyKind kind, double& rounding,
@@ -177,10 +182,19 @@ std::expected<std::optional<Made>, OpError> copied(topo::Model& model, topo::Bod
         rounding = math::kRelativeZero * farthest_coordinate(model, built.body);
         return std::nullopt;
     }
-    // Held together at its tolerance, a thin solid can still be bent out of shape by the rounding.
-    if (kind == BodyKind::Solid && NORVE_TRY(rounding_bends(model, remap, index, built, slots, tolerance)))
-        return std::unexpected(
-            OpError(OpError::Degenerate{InputReason{InputReason::NoThickness{}}, {topo::Shape(body)}}));
+    // Held together at its tolerance, a thin solid can still be bent out of shape by the rounding;
+    // one bent less than that is made again with tolerances that cover the bend, as its vertices
+    // stand off their places by as much.
+    if (kind == BodyKind::Solid) {
+        const std::optional<double> bend = NORVE_TRY(rounding_bend(model, remap, index, built, slots, tolerance));
+        if (!bend)
+            return std::unexpected(
+                OpError(OpError::Degenerate{InputReason{InputReason::NoThickness{}}, {topo::Shape(body)}}));
+        if (*bend > assembled) {
+            rounding = *bend;
+            return std::nullopt;
+        }
+    }
 
     topo::Provenance provenance;
     for (const auto& [id, place] : index.vertices)
@@ -198,8 +212,8 @@ std::expected<std::optional<Made>, OpError> copied(topo::Model& model, topo::Bod
 
 }  // namespace
 
-// A copy that the rounding far out broke is made again, each try rolled back, at raised tolerances
-// up to the model's maximum; one that not even that holds is refused as needing more.
+// A copy that the rounding far out broke or bent is made again, each try rolled back, at raised
+// tolerances up to the model's maximum; one that not even that holds is refused as needing more.
 template <class Remap>
 std::expected<Made, OpError> copy_body(topo::Model& model, topo::Body body, Remap& remap, double tolerance,
                                        BodyKind kind, math::Meter& meter) {

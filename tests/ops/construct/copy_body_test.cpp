@@ -1,9 +1,11 @@
 // tests/ops/construct/copy_body_test.cpp: mirror and transform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "geom/curve2.h"
 #include "geom/surface.h"
@@ -370,6 +372,76 @@ TEST(CopyBody, RefusesACopyThatRoundsFlatAndRollsBack) {
         ASSERT_FALSE(copy) << what;
         EXPECT_EQ(copy.error().message(), "degenerate result: the result has no thickness (+" + c.body.id.text() + ")");
         EXPECT_EQ(model.lengths(), before) << what;
+    }
+}
+
+// Volume and area of a body of planar faces, taken about `pivot`: far out, differences of
+// nearby points are exact where the points themselves are not.
+testing::Measure measure_about(const topo::Model& model, topo::Body body, Vec3 pivot) {
+    testing::Measure m;
+    const std::vector<topo::Face> uses = *topo::faces(model, body);
+    for (const topo::Face& use : uses) {
+        for (const auto& loop : (*model.face(use.id))->loops) {
+            std::vector<Vec3> points = testing::loop_points(model, loop);
+            for (Vec3& p : points) p = p - pivot;
+            if (use.orientation == Orientation::Reversed) std::ranges::reverse(points);
+            m.area += testing::newell(points).norm() / 2;
+            for (std::size_t i = 1; i + 1 < points.size(); ++i)
+                m.volume += points[0].dot(points[i].cross(points[i + 1])) / 6;
+        }
+    }
+    return m;
+}
+
+// The rounding far out moves the corners of a copy off their places: where it moves an edge's
+// ends against each other by more than the tolerance, though by less than a tenth of the edge,
+// the copy is made with its vertices' and edges' tolerances raised to cover that bend, its volume
+// off by no more than the bend over its area; where the bend passes the model's maximum
+// tolerance it is refused as needing more.
+TEST(CopyBody, CoversTheBendOfItsEdgesFarOutWithItsTolerances) {
+    const double s = std::sin(0.5) / std::sqrt(3.0);
+    const platform::Quat turn{s, s, s, std::cos(0.5)};  // 1 radian about (1, 1, 1)
+    struct Case {
+        double thickness;
+        double at;
+        bool made;
+    };
+    const Case cases[] = {{1.0, 1e12, true}, {1.0, 1e13, true}, {0.1, 1e14, true}, {1.0, 1e15, false}};
+    for (const Case& c : cases) {
+        topo::Model model;
+        const topo::Body input = box(model, {0, 0, 0}, {1, 1, c.thickness});
+        const math::Isometry motion(turn, {c.at, c.at, c.at});
+        const auto before = model.lengths();
+        math::Meter meter;
+        const auto copy = transform(model, input, motion, meter);
+        const std::string what = "thickness " + std::to_string(c.thickness) + " at " + std::to_string(c.at);
+        if (!c.made) {
+            ASSERT_FALSE(copy) << what;
+            const auto* refusal = copy.error().get_if<OpError::Tolerance>();
+            ASSERT_NE(refusal, nullptr) << copy.error().message();
+            EXPECT_GT(refusal->wanted, model.precision().max_tolerance) << what;
+            EXPECT_EQ(model.lengths(), before) << what;
+            continue;
+        }
+        ASSERT_TRUE(copy) << what << ": " << copy.error().message();
+        // Each edge of the copy turned back is one of the box's, along an axis and as long.
+        const math::Isometry back = math::Isometry::from_rotation(turn.conjugate());
+        const std::vector<topo::Edge> edges = *topo::edges(model, copy->body);
+        double bend = 0.0;
+        for (const topo::Edge& e : edges) {
+            const auto* edge = *model.edge(e.id);
+            const Vec3 d = back.apply_vec((*model.vertex(edge->end))->point - (*model.vertex(edge->start))->point);
+            const Vec3 side{std::round(d.x), std::round(d.y), std::round(d.z / c.thickness) * c.thickness};
+            bend = std::fmax(bend, (d - side).norm());
+        }
+        EXPECT_GT(bend, model.precision().default_tolerance) << what;
+        for (const topo::Edge& e : edges) {
+            const auto* edge = *model.edge(e.id);
+            EXPECT_GE(edge->tolerance, bend) << what;
+            EXPECT_GE((*model.vertex(edge->start))->tolerance, bend) << what;
+        }
+        const auto m = measure_about(model, copy->body, motion.apply({0, 0, 0}));
+        EXPECT_NEAR(m.volume, c.thickness, bend * m.area) << what;
     }
 }
 

@@ -82,8 +82,10 @@ CASES = [
     ("ring turned 1e13 out", lambda m, box: far_ring(m, 1e13, 1.0), None),
     ("ring turned 1e15 out", lambda m, box: far_ring(m, 1e15, 1.0), PROFILE_TOLERANCE),
     ("ring turned fully 1e15 out", lambda m, box: far_ring(m, 1e15, 2 * math.pi), PROFILE_TOLERANCE),
+    # Turned there, the rounding moves the box's corners against each other by 0.07: more than
+    # the model's maximum tolerance can cover.
     ("turned and moved 1e15", lambda m, box: m.transform(box, translation=(1e15,) * 3, axis=(1, 1, 1), angle=1.0),
-     None),
+     TOLERANCE),
     ("turned and moved 1e16", lambda m, box: m.transform(box, translation=(1e16,) * 3, axis=(1, 1, 1), angle=1.0),
      TOLERANCE),
     ("turned about z and moved 1e16",

@@ -278,8 +278,15 @@ TRANSFORMS = [
     ("box turned by 1e300", unit_box, {"axis": (1, 1, 1), "angle": 1e300}, MADE),
     ("box turned about a 1e-150 axis", unit_box, {"axis": (0, 1e-150, 0), "angle": 1}, MADE),
     ("cylinder moved 1e15", unit_cylinder, {"translation": (1e15, 0, 0)}, MADE),
+    # Turned far out, the rounding moves a copy's corners against each other: made with its
+    # tolerances raised to cover that, refused where it passes the model's maximum.
+    ("box turned and moved 1e13", unit_box, {"translation": (1e13,) * 3, "axis": (1, 1, 1), "angle": 1}, MADE),
+    ("0.1 plate turned and moved 1e14", lambda m: m.primitive_box((0, 0, 0), (1, 1, 0.1))[0],
+     {"translation": (1e14,) * 3, "axis": (1, 1, 1), "angle": 1}, MADE),
+    ("box turned and moved 1e15", unit_box, {"translation": (1e15,) * 3, "axis": (1, 1, 1), "angle": 1},
+     tolerance(r"\+b0")),
     ("cylinder turned and moved 1e15", unit_cylinder, {"translation": (1e15,) * 3, "axis": (1, 1, 1), "angle": 1},
-     MADE),
+     tolerance(r"\+b0")),
     ("cylinder moved 1e16", unit_cylinder, {"translation": (1e16, 0, 0)}, NO_THICKNESS),
     # A copy whose vertices the rounding there can move by a tenth of an edge feature is
     # bent out of shape, though its faces still meet within the rounding the check allows.
