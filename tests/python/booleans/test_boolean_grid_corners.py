@@ -37,6 +37,12 @@ GRAZING = [
     (60, 1.0, 0.0, (1.1e-7, 1.3e-7)),
     (0, 0.01, 0.0, (1.000001e-7,)),
     (50, 0.01, 0.0, (1.05e-7, 1.3e-7)),
+    # Within the tolerance of the corner edge, the wall crosses the top face (at 10 and 20 degrees)
+    # or the side face (at 80) beyond it: the strip of the wall between that section and the edge
+    # is too narrow for the probes beside the edge, which found the edge only touching the wall.
+    (10, 1.0, 0.0, (9e-8, 5e-8)),
+    (20, 1.0, 0.0, (9e-8,)),
+    (80, 1.0, 0.0, (9e-8, 5e-8)),
 ]
 
 

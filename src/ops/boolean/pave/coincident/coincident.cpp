@@ -209,6 +209,23 @@ bool on_tangent_curve(const FacePair& pair, platform::Vec3 point, double toleran
     });
 }
 
+// Whether a crossing section curve of the pair runs beside the point, inside `beside` (a face of
+// the pair), farther than `tolerance` (beyond which it is not taken onto the edge there) but
+// within `near`: a strip of the other face that narrow lies between the edge and that section,
+// which probes a step of `near` beside the edge pass over.
+bool crossed_beside(const FacePair& pair, const FaceInfo& beside, platform::Vec3 point, double tolerance,
+                    double near) {
+    const auto* section = pair.intersection.get_if<geom::SurfaceIntersection::Curves>();
+    if (!section) return false;
+    return std::any_of(section->curves.begin(), section->curves.end(), [&](const geom::MeetCurve& c) {
+        if (c.kind != geom::MeetKind::Crossing) return false;
+        const auto foot = c.curve.project(point);
+        if (!foot || !(foot->distance > tolerance) || !(foot->distance <= near)) return false;
+        const auto on = beside.surface->project(foot->point);
+        return on && beside.domain.side(on->uv).side == check::DomainSide::Inside;
+    });
+}
+
 // Whether an edge lying on a face only touches it: the points of the face a little beside the
 // edge's middle, on either side of it, fall on the same side of the edge's operand (both inside
 // or both outside), so the face's pieces there are one and the edge splits nothing. A face
@@ -219,6 +236,9 @@ bool on_tangent_curve(const FacePair& pair, platform::Vec3 point, double toleran
 class Touching {
 public:
     explicit Touching(const Paired& paired) : paired_(paired), classifiers_(paired.bodies.size()) {}
+
+    // The first step beside the edge.
+    double first_step() const { return kFirstStep * paired_.precision.default_tolerance; }
 
     std::expected<bool, OpError> only(std::size_t operand, const EdgeInfo& edge, double t, const FaceInfo& face) {
         const geom::CurveEval along = edge.curve->eval(t);
@@ -234,7 +254,7 @@ public:
         const double pu = across.dot(at.du), pv = across.dot(at.dv);
         const platform::Vec2 unit{(c * pu - b * pv) / (det * length), (a * pv - b * pu) / (det * length)};
         const check::Classifier* classifier = NORVE_TRY(of(operand));
-        double step = 1e3 * paired_.precision.default_tolerance;
+        double step = first_step();
         for (int k = 0; k < 3; ++k, step *= 10.0) {
             std::optional<check::Location::Kind> sides[2];
             for (int s = 0; s < 2; ++s) {
@@ -250,6 +270,8 @@ public:
     }
 
 private:
+    static constexpr double kFirstStep = 1e3;  // tolerances
+
     std::expected<const check::Classifier*, OpError> of(std::size_t operand) {
         std::optional<check::Classifier>& slot = classifiers_.at(operand);
         if (!slot) {
@@ -315,7 +337,15 @@ std::expected<void, OpError> lay_edges_on_faces(Reading& in, const Meetings& mee
         });
         if (carried) continue;
         for (const Block& block : blocks_of(in.paves, *edge)) {
-            if (NORVE_TRY(touching.only(o, *edge, 0.5 * block.t0 + 0.5 * block.t1, *face))) continue;
+            // A section of a face beside the edge that runs along it a little beyond the
+            // tolerance bounds a strip of the face between them, which the edge closes: the
+            // sections at the strip's ends reach the edge's vertices.
+            const platform::Vec3 at = edge->curve->point(0.5 * block.t0 + 0.5 * block.t1);
+            const double apart = platform::larger(edge->tolerance, face->tolerance);
+            const bool strip = std::any_of(beside.begin(), beside.end(), [&](const auto& g) {
+                return g.second && crossed_beside(b.pairs[*g.second], *g.first, at, apart, touching.first_step());
+            });
+            if (!strip && NORVE_TRY(touching.only(o, *edge, 0.5 * block.t0 + 0.5 * block.t1, *face))) continue;
             const auto match = NORVE_TRY(in.matching(o, *edge, block, *face, made.holders));
             if (!match) {
                 made.add(NORVE_TRY(image(in.fitter, *first->second, o, *edge, *first->first, *face, block)), block);
