@@ -43,6 +43,10 @@ GRAZING = [
     (10, 1.0, 0.0, (9e-8, 5e-8)),
     (20, 1.0, 0.0, (9e-8,)),
     (80, 1.0, 0.0, (9e-8, 5e-8)),
+    # At the tolerance, the wall crosses both faces beyond the edge: the strip lies between the two
+    # sections, which bound it without the edge.
+    (10, 100.0, 0.0, (1e-7,)),
+    (30, 0.01, 0.0, (1e-7,)),
 ]
 
 
@@ -82,6 +86,9 @@ NOTCHED = [
     (20, (1.05e-7, 1.2e-7)),
     (45, (1.05e-7, 1.2e-7, 1.35e-7)),
     (60, (1.05e-7, 1.2e-7)),
+    # Just within the tolerance the arc crosses both edges beyond the reflex one and bounds the
+    # strip of the wall between them alone.
+    (30, (9e-8, 1e-7)),
 ]
 
 

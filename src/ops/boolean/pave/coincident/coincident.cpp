@@ -338,14 +338,21 @@ std::expected<void, OpError> lay_edges_on_faces(Reading& in, const Meetings& mee
         if (carried) continue;
         for (const Block& block : blocks_of(in.paves, *edge)) {
             // A section of a face beside the edge that runs along it a little beyond the
-            // tolerance bounds a strip of the face between them, which the edge closes: the
-            // sections at the strip's ends reach the edge's vertices.
-            const platform::Vec3 at = edge->curve->point(0.5 * block.t0 + 0.5 * block.t1);
-            const double apart = platform::larger(edge->tolerance, face->tolerance);
-            const bool strip = std::any_of(beside.begin(), beside.end(), [&](const auto& g) {
-                return g.second && crossed_beside(b.pairs[*g.second], *g.first, at, apart, touching.first_step());
-            });
-            if (!strip && NORVE_TRY(touching.only(o, *edge, 0.5 * block.t0 + 0.5 * block.t1, *face))) continue;
+            // tolerance bounds a strip of the face between them, which the edge closes where the
+            // other faces' sections are taken onto the edge: the sections at the strip's ends
+            // reach the edge's vertices. Where every face's section runs beside the edge, the
+            // strip lies between two sections, which bound it without the edge. The sections are
+            // sought only where the probes found the edge touching, as projecting onto them costs.
+            const double t = 0.5 * block.t0 + 0.5 * block.t1;
+            if (NORVE_TRY(touching.only(o, *edge, t, *face))) {
+                const platform::Vec3 at = edge->curve->point(t);
+                const double apart = platform::larger(edge->tolerance, face->tolerance);
+                const auto crossed = std::count_if(beside.begin(), beside.end(), [&](const auto& g) {
+                    return g.second &&
+                           crossed_beside(b.pairs[*g.second], *g.first, at, apart, touching.first_step());
+                });
+                if (crossed == 0 || static_cast<std::size_t>(crossed) == beside.size()) continue;
+            }
             const auto match = NORVE_TRY(in.matching(o, *edge, block, *face, made.holders));
             if (!match) {
                 made.add(NORVE_TRY(image(in.fitter, *first->second, o, *edge, *first->first, *face, block)), block);
