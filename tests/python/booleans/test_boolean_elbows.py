@@ -20,7 +20,7 @@ ELBOW_TUBES = [
     # Raised by two or three tolerances, the tube's seam touches the pipe's wall at the end disc and
     # crosses it a few tolerances on, where the section crosses the seam.
     (0.5, "along z", (1.5e-7, 2e-7, 3e-7, -3e-7, 1e-6, -1e-6), 1.20722519),
-    (0.5, "wider", (1.5e-7, -1.5e-7), 1.20722519),
+    (0.5, "wider", (1.5e-7, -1.5e-7, -1e-7), 1.20722519),
     (0.8, "wider", (-1.5e-7,), 3.96991215),
     (1.2, "wider", (1e-6, 3e-7, -3e-7, 2e-7, -2e-7, 1.5e-7, -1.5e-7, 1e-7, -1e-7), 10.62754978),
     (1.2, "along x", (-3e-7, -2e-7, -1.5e-7), 10.62754978),
@@ -36,6 +36,21 @@ def test_a_pipe_on_a_thinner_or_thicker_elbows_end_disc_moved_gives_valid_solids
 
     area = math.pi * radius ** 2
     assert_valid_or_refused(make, area * 3 * math.pi / 2, area * 3, shared, moves, unintersected=True)
+
+
+@pytest.mark.parametrize("radius, shared", [(0.5, 1.20722519), (0.8, 3.96991215)])
+@pytest.mark.parametrize("kind, run, volume", KINDS, ids=[k[0] for k in KINDS])
+def test_a_pipe_wider_than_the_tube_by_the_tolerance_is_cut_where_the_tubes_seam_and_its_far_rim_cross_the_section(
+        kind, run, volume, radius, shared):
+    # The pipe's wall and the tube's torus share their radius within the tolerance, and the section
+    # is traced that far off the wall: where the tube's seam (the thinner tube) or the pipe's far
+    # rim (the thicker) meets the wall, the hit lies a little more than the tolerance from the
+    # trace, yet the section must stop there, as the hit took the edge as crossing the face.
+    m = norve.Model()
+    a, b = elbow(m, 3, radius, math.pi / 2), cylinder(m, (3, 0, 0), (0, 1, 0), radius + 1e-7, 3)
+    body = run(m, a, b)[0]
+    area = math.pi * radius ** 2
+    assert m.mass_properties(body).volume == pytest.approx(volume(area * 3 * math.pi / 2, area * 3, shared), abs=1e-4)
 
 
 # The pipe moved two or three tolerances across the rim (along x, along z, or along x and z at

@@ -316,7 +316,8 @@ std::expected<void, OpError> SectionCut::curve(std::size_t pair, std::size_t ind
     const bool closed = is_closed(curve);
     const double period = check::curve_period(curve);
     std::vector<Pave> stops =
-        stops_of(*paired_.model, meetings_, vertices_, pass_, pair, index, curve, section_reach(paired_, pair, curve));
+        stops_of(*paired_.model, meetings_, vertices_, pass_, pair, index, curve, {sides.a, sides.b, sides.tolerance},
+                 section_reach(paired_, pair, curve));
     if (closed && stops.empty()) add_closed_stop(paired_, sides, pair, index, curve, vertices_, stops);
     if (closed && period == 0.0) return std::unexpected(OpError::not_found("a periodic curve's period"));
     const std::vector<Segment> segments = segments_of(stops, closed, period);

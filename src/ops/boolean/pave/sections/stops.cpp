@@ -59,6 +59,19 @@ void keep_across(std::vector<Pave>& stops, double lo, double hi) {
     stops.erase(stops.begin(), from);
 }
 
+// Whether a hit merged into the vertex is of a boundary edge of one of the faces on the other.
+bool hit_across(const Meetings& meetings, const VertexBuild& v, const SectionFaces& faces) {
+    const auto bounds = [](const FaceInfo& f, topo::EdgeId edge) {
+        return std::any_of(f.boundary.begin(), f.boundary.end(),
+                           [edge](const BoundaryUse& u) { return u.edge == edge; });
+    };
+    return std::any_of(v.hits.begin(), v.hits.end(), [&](std::size_t k) {
+        const EdgeFaceHit& h = meetings.hits.at(k);
+        return (h.face == faces.b.face && bounds(faces.a, h.edge)) ||
+               (h.face == faces.a.face && bounds(faces.b, h.edge));
+    });
+}
+
 }  // namespace
 
 std::optional<math::Aabb> section_reach(const Paired& paired, std::size_t pair, const geom::Curve& curve) {
@@ -97,7 +110,7 @@ bool is_closed(const geom::Curve& curve) {
 
 std::vector<Pave> stops_of(const topo::Model& model, const Meetings& meetings, const std::vector<VertexBuild>& vertices,
                            SectionPass& pass, std::size_t pair, std::size_t index, const geom::Curve& curve,
-                           const std::optional<math::Aabb>& reach) {
+                           const SectionFaces& faces, const std::optional<math::Aabb>& reach) {
     // A closed curve's foot lies in its box: a vertex farther than its tolerance from the box
     // (grown by a margin against rounding) is no stop, and is not projected; the pass's tree
     // passes over most of them unread.
@@ -144,7 +157,9 @@ std::vector<Pave> stops_of(const topo::Model& model, const Meetings& meetings, c
         const auto foot = curve.project(ends[k].point);
         if (!foot) continue;
         if (std::any_of(at_ends.begin(), at_ends.end(), [v](const Pave& p) { return p.vertex == v; })) continue;
-        if (!(foot->distance <= ends[k].tolerance)) continue;
+        if (!(foot->distance <= ends[k].tolerance) &&
+            !(foot->distance <= ends[k].tolerance + faces.slack && hit_across(meetings, vertices[v], faces)))
+            continue;
         const double t = exact_param(meetings, vertices[v], pair, index).value_or(foot->t);
         out.push_back({is_closed(curve) ? wrapped(curve, t) : t, v});
     }
