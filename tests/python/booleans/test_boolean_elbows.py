@@ -38,16 +38,30 @@ def test_a_pipe_on_a_thinner_or_thicker_elbows_end_disc_moved_gives_valid_solids
     assert_valid_or_refused(make, area * 3 * math.pi / 2, area * 3, shared, moves, unintersected=True)
 
 
-@pytest.mark.parametrize("radius, shared", [(0.5, 1.20722519), (0.8, 3.96991215)])
+# The pipe made wider, narrower or moved along x by the tolerance: its wall and the tube's torus
+# share their radius within the tolerance, and the section is traced that far off the wall. Where
+# the tube's seam (the thinner tube) or the pipe's far rim (the thicker) meets the wall, the hit
+# lies a little more than the tolerance from the trace, yet the section must stop there, as the
+# hit took the edge as crossing the face. The tube's radius, the move, and the volume shared.
+ELBOW_PIPES_TRACED_OFF_THE_WALL = [
+    (0.5, "wider", 1e-7, 1.20722519),
+    (0.5, "along x", 1e-7, 1.20722519),
+    (0.5, "along x", -1e-7, 1.20722519),
+    (0.8, "wider", 1e-7, 3.96991215),
+    (0.8, "wider", -1e-7, 3.96991215),
+    (0.8, "along x", -1e-7, 3.96991215),
+]
+
+
+@pytest.mark.parametrize("radius, how, d, shared", ELBOW_PIPES_TRACED_OFF_THE_WALL,
+                         ids=[f"radius {t[0]} {t[1]} {t[2]:+.0e}" for t in ELBOW_PIPES_TRACED_OFF_THE_WALL])
 @pytest.mark.parametrize("kind, run, volume", KINDS, ids=[k[0] for k in KINDS])
-def test_a_pipe_wider_than_the_tube_by_the_tolerance_is_cut_where_the_tubes_seam_and_its_far_rim_cross_the_section(
-        kind, run, volume, radius, shared):
-    # The pipe's wall and the tube's torus share their radius within the tolerance, and the section
-    # is traced that far off the wall: where the tube's seam (the thinner tube) or the pipe's far
-    # rim (the thicker) meets the wall, the hit lies a little more than the tolerance from the
-    # trace, yet the section must stop there, as the hit took the edge as crossing the face.
+def test_a_pipe_whose_section_with_the_tube_is_traced_a_tolerance_off_its_wall_gives_valid_solids(
+        kind, run, volume, radius, how, d, shared):
     m = norve.Model()
-    a, b = elbow(m, 3, radius, math.pi / 2), cylinder(m, (3, 0, 0), (0, 1, 0), radius + 1e-7, 3)
+    origin = (3 + d, 0, 0) if how == "along x" else (3, 0, 0)
+    a = elbow(m, 3, radius, math.pi / 2)
+    b = cylinder(m, origin, (0, 1, 0), radius + (d if how == "wider" else 0), 3)
     body = run(m, a, b)[0]
     area = math.pi * radius ** 2
     assert m.mass_properties(body).volume == pytest.approx(volume(area * 3 * math.pi / 2, area * 3, shared), abs=1e-4)
