@@ -8,6 +8,7 @@
 
 #include "check/classify/domain/face_domain.h"
 #include "check/coedges.h"
+#include "check/pcurve_joins.h"
 #include "check/rows/rows.h"
 #include "geom/curve2.h"
 #include "geom/region/discretise.h"
@@ -66,33 +67,9 @@ void loop_breaks(const topo::Model& model, topo::FaceId id, const record::Face& 
 }
 
 // L2: each pcurve ends where the next one starts, or one period away.
-void pcurve_gaps(const BodyIndex& index, topo::FaceId id, const record::Face& face, Findings& out) {
-    const topo::Model& model = index.model();
-    const geom::Surface& surface = **model.surface(face.surface);
-    const geom::SurfacePeriod period = surface.period();
-    const double ptol = index.precision().parametric_tolerance;
-    for (std::size_t k = 0; k < face.loops.size(); ++k) {
-        const auto& loop = face.loops[k].coedges;
-        for (std::size_t i = 0; i < loop.size(); ++i) {
-            const record::Coedge &ci = loop[i], &cj = loop[i + 1 == loop.size() ? 0 : i + 1];
-            auto pi = model.curve2(ci.pcurve), pj = model.curve2(cj.pcurve);
-            auto ei = model.edge(ci.edge), ej = model.edge(cj.edge);
-            if (!pi || !pj || !ei || !ej) continue;
-            const math::Interval &ri = (*ei)->geometry.range(), &rj = (*ej)->geometry.range();
-            if (!finite(ri.lo()) || !finite(ri.hi()) || !finite(rj.lo()) || !finite(rj.hi())) continue;
-            const Vec2 h = (*pi)->point(forward(ci) ? ri.hi() : ri.lo());
-            const Vec2 t = (*pj)->point(forward(cj) ? rj.lo() : rj.hi());
-            const Vec2 delta = t - h;
-            const ParamWidths b = bands(surface, h, ptol);
-            const double du = std::fabs(delta.x), dv = std::fabs(delta.y);
-            const bool joins = (du <= b.u && dv <= b.v) ||
-                               (period.u && std::fabs(du - *period.u) <= b.u && dv <= b.v) ||
-                               (period.v && du <= b.u && std::fabs(dv - *period.v) <= b.v);
-            if (!joins)
-                out.violations.push_back(
-                    Violation::PcurveGap{id, k, i, std::sqrt(delta.x * delta.x + delta.y * delta.y)});
-        }
-    }
+void pcurve_breaks(const BodyIndex& index, topo::FaceId id, const record::Face& face, Findings& out) {
+    for (Violation::PcurveGap& gap : pcurve_gaps(index.model(), id, face, index.precision().parametric_tolerance))
+        out.violations.push_back(gap);
 }
 
 // L3: an edge used twice in one face only as a seam.
@@ -186,7 +163,7 @@ void l4_nesting(const BodyIndex& index, topo::FaceId id, const record::Face& fac
 void loop_rows(const BodyIndex& index, topo::FaceId id, const record::Face& face, Findings& out) {
     const topo::Model& model = index.model();
     loop_breaks(model, id, face, out);
-    if (model.contains(face.surface)) pcurve_gaps(index, id, face, out);
+    if (model.contains(face.surface)) pcurve_breaks(index, id, face, out);
     l3_reuse(model, id, face, out);
     if (model.contains(face.surface)) l4_nesting(index, id, face, out);
 }

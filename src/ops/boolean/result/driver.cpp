@@ -13,6 +13,7 @@
 #include "ops/boolean/assemble/provenance.h"
 #include "ops/boolean/near_coincident.h"
 #include "ops/boolean/result/contacts/contacts.h"
+#include "ops/boolean/result/joins.h"
 #include "ops/boolean/result/prepare.h"
 #include "ops/boolean/result/provenance/provenance.h"
 #include "ops/boolean/result/realise/realise.h"
@@ -119,7 +120,11 @@ std::expected<Witnessed, OpError> one_selection(topo::Model& model, const Interf
     Selected selected = NORVE_TRY(select(setup, std::move(split), meter));
     NORVE_TRY(meter.poll());
     const Result result = NORVE_TRY(build_result(setup, realised, selected, meter));
-    NORVE_TRY(check_built(model, result.built.body, near, meter));
+    // A face whose pcurves jump fails the full check whatever else holds: refused as its pair's
+    // when one is named, else checked in full, which reports it.
+    const std::optional<Unjoined> unjoined = unjoined_face(model, paving, selected.pieces_by_face, result.faces);
+    if (unjoined && unjoined->pair) return std::unexpected(too_nearly_coincident(model, *unjoined->pair));
+    NORVE_TRY(check_built(model, result.built.body, near || unjoined, meter));
     NORVE_TRY(meter.poll());
     topo::Provenance written = provenance(setup, realised, selected, result);
     return Witnessed{result.built.body, std::move(written), std::move(selected.outside)};
