@@ -121,9 +121,10 @@ std::expected<Witnessed, OpError> one_selection(topo::Model& model, const Interf
     NORVE_TRY(meter.poll());
     const Result result = NORVE_TRY(build_result(setup, realised, selected, meter));
     // A face whose pcurves jump fails the full check whatever else holds: refused as its pair's
-    // when one is named, else checked in full, which reports it.
+    // when one is named, else checked in full, which reports it. A call flagged near is checked in
+    // full anyway and refused for its flagged pair, so that pair stays the one named.
     const std::optional<Unjoined> unjoined = unjoined_face(model, paving, selected.pieces_by_face, result.faces);
-    if (unjoined && unjoined->pair) return std::unexpected(too_nearly_coincident(model, *unjoined->pair));
+    if (unjoined && unjoined->pair && !near) return std::unexpected(too_nearly_coincident(model, *unjoined->pair));
     NORVE_TRY(check_built(model, result.built.body, near || unjoined, meter));
     NORVE_TRY(meter.poll());
     topo::Provenance written = provenance(setup, realised, selected, result);
