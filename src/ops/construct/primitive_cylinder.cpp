@@ -147,6 +147,30 @@ std::pair<double, std::string_view> rounding_of(const math::Axis& axis, double r
     return {math::kRelativeZero * farthest, argument};
 }
 
+// How far the rounded point `rounded` lies from `from` + `along` × `step` + `across` × `side`, where
+// the wall's own parameters put it: the difference of two near points is exact, so only the small
+// steps' rounding counts.
+double strayed(Vec3 rounded, Vec3 from, double along, Vec3 step, double across = 0.0, Vec3 side = {}) {
+    const Vec3 moved = rounded - from;
+    auto off = [&](double m, double s, double t) { return std::fma(-across, t, std::fma(-along, s, m)); };
+    const Vec3 o{off(moved.x, step.x, side.x), off(moved.y, step.y, side.y), off(moved.z, step.z, side.z)};
+    return std::sqrt(o.x * o.x + o.y * o.y + o.z * o.z);
+}
+
+// How far the rounded top centre and vertices lie from where the wall's domain puts them (a tilted
+// axis far out rounds them off it by up to half a unit of the coordinates): the tolerance the
+// entities need. Each rim lies in its cap's plane by construction.
+double placement_stray(const CylinderPlace& at, double radius, double height) {
+    const Vec3 o = at.bottom.origin();
+    const Vec3 x = at.bottom.x();
+    const Vec3 z = at.bottom.z();
+    const double centre = strayed(at.top.origin(), o, height, z);
+    const double bottom = strayed(at.p0, o, radius, x);
+    // The top vertex against the seam's end and against the start of the top rim.
+    const double top = std::fmax(strayed(at.p1, o, height, z, radius, x), strayed(at.p1, at.top.origin(), radius, x));
+    return std::fmax(centre, std::fmax(bottom, top));
+}
+
 }  // namespace
 
 std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::Axis& axis, double radius,
@@ -165,11 +189,13 @@ std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::
         !resolved_thickness(std::fmin(across, height), std::fmax(across, height), thinnest).has_value();
     const auto [rounding, argument] = rounding_of(axis, radius, height, model.precision().parametric_tolerance);
     const double most = model.precision().max_tolerance;
+    // The entities' tolerance must cover how far rounding put the caps and vertices off the wall.
+    const double stray = placement_stray(at, radius, height);
 
     // Built again, each try rolled back, with the entities' tolerance raised where the rounding of
     // a large or far cylinder breaks it (a rim's ends at 0 and 2π stand apart by the rounding of
     // the radius): refused as needing a tolerance only past the model's maximum.
-    for (std::optional<double> tolerance = thinnest; tolerance;
+    for (std::optional<double> tolerance = std::fmin(std::fmax(thinnest, stray), most); tolerance;
          tolerance = raised_tolerance(*tolerance, rounding, most)) {
         bool broke = false;
         auto made = model.transaction([&]() -> std::expected<Made, OpError> {
@@ -181,6 +207,8 @@ std::expected<Made, OpError> primitive_cylinder(topo::Model& model, const math::
                 return std::unexpected(OpError(InputReason{InputReason::NoThickness{}}));
             if (reached) {
                 NORVE_TRY(thickness_held(model, built.body, meter));
+            } else if (stray > most) {
+                return std::unexpected(OpError(OpError::Tolerance{{}, stray, argument}));
             } else if (rounding > thinnest &&
                        !NORVE_TRY(check::check(model, built.body, check::Level::Full, meter)).violations.empty()) {
                 broke = true;  // the error only rolls this try back

@@ -337,6 +337,43 @@ TEST(PrimitiveCylinder, RefusesAPlacementThatRoundsFlatAndRollsBack) {
     }
 }
 
+// On a tilted axis far out the top centre and the vertices round off the wall's own ends: the
+// vertices carry a tolerance that covers the top vertex's offset, and a cylinder that would need
+// more than the model's maximum is refused with the model as it was.
+TEST(PrimitiveCylinder, CoversOrRefusesTheRoundingOffItsTiltedAxis) {
+    struct Case {
+        double out;
+        bool refused;
+    };
+    const Case cases[] = {{1e9, false}, {1e12, false}, {1e14, false}, {1e15, true}};
+    topo::Model model;
+    cylinder(model, axis({0, 0, 0}, {0, 0, 1}), 1, 1);
+    for (const Case& c : cases) {
+        const std::string what = "at " + std::to_string(c.out);
+        const math::Axis tilted = axis({c.out, -c.out, c.out}, {1, 1, 1});
+        const auto before = model.lengths();
+        math::Meter meter;
+        const auto made = primitive_cylinder(model, tilted, 1, 2, meter);
+        if (c.refused) {
+            ASSERT_FALSE(made) << what;
+            EXPECT_NE(made.error().get_if<OpError::Tolerance>(), nullptr) << what;
+            EXPECT_TRUE(made.error().message().starts_with("the axis origin would need tolerance ")) << what;
+            EXPECT_EQ(model.lengths(), before) << what;
+            continue;
+        }
+        ASSERT_TRUE(made) << what << ": " << made.error().message();
+        const auto top = only<topo::VertexId>(*made, CylinderPart::TopVertex);
+        const topo::record::Vertex& vertex = **model.vertex(top);
+        const math::Frame frame = *math::Frame::from_z(tilted.origin(), tilted.direction());
+        // Where the wall puts the top vertex, with the far origin taken out before rounding (the
+        // offset measured here may differ from the kernel's in its last bits).
+        const Vec3 moved = vertex.point - tilted.origin();
+        const Vec3 off = moved - (frame.x() + 2.0 * frame.z());
+        EXPECT_LE(off.norm(), vertex.tolerance * (1.0 + 1e-9)) << what;
+        EXPECT_TRUE(check::check(model, made->body, check::Level::Full).violations.empty()) << what;
+    }
+}
+
 TEST(PrimitiveCylinder, SpentBudgetStopsAtTheOneTick) {
     topo::Model model;
     cylinder(model, axis({0, 0, 0}, {0, 0, 1}), 1, 1);

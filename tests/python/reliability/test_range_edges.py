@@ -104,7 +104,8 @@ CYLINDERS = [
     ("disc 3e308 wide", (0, 0, 0), (0, 0, 1), 1.5e308, 1, NO_THICKNESS),
     ("cylinder of size 1e150", (0, 0, 0), (0, 0, 1), 1e150, 1e150, tolerance("the radius")),
     ("unit cylinder 1e15 out", (1e15, 0, 0), (0, 0, 1), 1, 1, MADE),
-    ("unit cylinder 1e15 out, tilted", (1e15, 1e15, 1e15), (1, 2, 3), 1, 1, MADE),
+    # Tilted, its top cap and vertices round off the wall's ends by more than the maximum.
+    ("unit cylinder 1e15 out, tilted", (1e15, 1e15, 1e15), (1, 2, 3), 1, 1, tolerance("the axis origin")),
     ("unit cylinder 1e16 out", (1e16, 0, 0), (0, 0, 1), 1, 1, NO_THICKNESS),
     ("origin not finite", (0, math.inf, 0), (0, 0, 1), 1, 1, not_finite("axis origin")),
     ("radius not finite", (0, 0, 0), (0, 0, 1), math.inf, 1, not_finite("radius")),
@@ -118,6 +119,30 @@ CYLINDERS = [
 def test_cylinder_at_the_range_edges(name, origin, axis, radius, height, outcome):
     made_or_refused(norve.Model(), lambda m: m.primitive_cylinder(origin, axis, radius, height), outcome)
 
+
+# A cylinder of radius 1 and height 2 on the axis (1, 1, 1) from (d, -d, d): the rounding of its
+# coordinates puts the top cap and the vertices off the wall's own ends by up to half their spacing.
+# Within the model's maximum the entities carry a tolerance that covers it, and the volume is then
+# good to what that tolerance allows (the top cap lies within it of height 2); past the maximum the
+# cylinder is refused. On an axis of the coordinates it is placed exactly however far out.
+FAR_CYLINDERS = [
+    ("tilted 1e9 out", (1e9, -1e9, 1e9), (1, 1, 1), 1e-6),
+    ("tilted 1e12 out", (1e12, -1e12, 1e12), (1, 1, 1), 5e-5),
+    ("tilted 1e13 out", (1e13, -1e13, 1e13), (1, 1, 1), 5e-4),
+    ("tilted 1e14 out", (1e14, -1e14, 1e14), (1, 1, 1), 5e-3),
+    ("tilted 1e15 out", (1e15, -1e15, 1e15), (1, 1, 1), tolerance("the axis origin")),
+    ("upright 1e15 out", (1e15, -1e15, 1e15), (0, 0, 1), 1e-12),
+]
+
+
+@pytest.mark.parametrize("name, origin, axis, outcome", FAR_CYLINDERS, ids=ids(FAR_CYLINDERS))
+def test_far_cylinder_has_its_height_or_is_refused(name, origin, axis, outcome):
+    m = norve.Model()
+    make = lambda m: m.primitive_cylinder(origin, axis, 1, 2)
+    made_or_refused(m, make, outcome if isinstance(outcome, tuple) else MADE)
+    if not isinstance(outcome, tuple):
+        body = m.bodies()[-1]
+        assert m.mass_properties(body).volume == pytest.approx(2 * math.pi, rel=outcome)
 
 def square(side=1.0, at=(0.0, 0.0), **plane):
     x, y = at
