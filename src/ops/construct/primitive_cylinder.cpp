@@ -166,8 +166,12 @@ double placement_stray(const CylinderPlace& at, double radius, double height) {
     const Vec3 z = at.bottom.z();
     const double centre = strayed(at.top.origin(), o, height, z);
     const double bottom = strayed(at.p0, o, radius, x);
-    // The top vertex against the seam's end and against the start of the top rim.
-    const double top = std::fmax(strayed(at.p1, o, height, z, radius, x), strayed(at.p1, at.top.origin(), radius, x));
+    // The top vertex against the wall's corner at (0, height), the seam's end (the seam runs from the
+    // rounded bottom vertex, so its end can miss the corner by both roundings) and the top rim's start.
+    const double corner = strayed(at.p1, o, height, z, radius, x);
+    const double seam_end = strayed(at.p1, at.p0, height, z);
+    const double rim_start = strayed(at.p1, at.top.origin(), radius, x);
+    const double top = std::fmax(corner, std::fmax(seam_end, rim_start));
     return std::fmax(centre, std::fmax(bottom, top));
 }
 

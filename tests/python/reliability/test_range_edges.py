@@ -144,6 +144,7 @@ def test_far_cylinder_has_its_height_or_is_refused(name, origin, axis, outcome):
         body = m.bodies()[-1]
         assert m.mass_properties(body).volume == pytest.approx(2 * math.pi, rel=outcome)
 
+
 def square(side=1.0, at=(0.0, 0.0), **plane):
     x, y = at
     return Profile(Loop.polygon([(x, y), (x + side, y), (x + side, y + side), (x, y + side)]), **plane)
