@@ -175,15 +175,6 @@ Limits to_limits(pb::handle cancel, pb::handle budget) {
     return limits;
 }
 
-std::string to_str(pb::handle object, const char* param) {
-    if (!PyUnicode_Check(object.ptr()))
-        raise_argument_type(param, "expected str, not " + type_name(object));
-    Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(object.ptr(), &size);
-    if (!data) rethrow_named(param);
-    return std::string(data, static_cast<std::size_t>(size));
-}
-
 std::string_view to_str_view(pb::handle object, const char* param) {
     if (!PyUnicode_Check(object.ptr()))
         raise_argument_type(param, "expected str, not " + type_name(object));
@@ -192,6 +183,8 @@ std::string_view to_str_view(pb::handle object, const char* param) {
     if (!data) rethrow_named(param);
     return std::string_view(data, static_cast<std::size_t>(size));
 }
+
+std::string to_str(pb::handle object, const char* param) { return std::string(to_str_view(object, param)); }
 
 std::vector<std::byte> to_bytes(pb::handle object, const char* param) {
     if (!PyBytes_Check(object.ptr()))
