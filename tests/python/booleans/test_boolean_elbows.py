@@ -95,6 +95,16 @@ def test_a_pipe_on_an_elbows_end_disc_moved_across_its_rim_by_a_few_tolerances_g
     assert_valid_or_refused(make, area * 3 * math.pi / 2, area * 3, shared, moves, unintersected=True)
 
 
+def assert_refused_for_the_end_discs(m, a, b, run):
+    # The refusal names the two end discs, one of each operand, and leaves the model as it was.
+    before = m.to_native()
+    with pytest.raises(norve.OpUnsupportedError) as info:
+        run(m, a, b)
+    assert {info.value.a, info.value.b} == {m.faces(a)[0], m.faces(b)[0]}
+    assert (info.value.a_kind, info.value.b_kind) == ("plane surface", "plane surface")
+    assert m.to_native() == before
+
+
 @pytest.mark.parametrize("kind, run, volume", KINDS, ids=[k[0] for k in KINDS])
 def test_a_pipe_on_an_elbows_end_disc_leaving_a_sliver_of_the_disc_is_refused_naming_the_two_discs(kind, run, volume):
     # Raised by 1.5 tolerances, the pipe's end leaves a sliver of the elbow's end disc no wider
@@ -103,12 +113,7 @@ def test_a_pipe_on_an_elbows_end_disc_leaving_a_sliver_of_the_disc_is_refused_na
     # refusal is the pair's, not one of no thickness.
     m = norve.Model()
     a, b = ELBOW_PIPES[2][1](m, 1.5e-7)
-    before = m.to_native()
-    with pytest.raises(norve.OpUnsupportedError) as info:
-        run(m, a, b)
-    assert {info.value.a, info.value.b} == {m.faces(a)[0], m.faces(b)[0]}
-    assert (info.value.a_kind, info.value.b_kind) == ("plane surface", "plane surface")
-    assert m.to_native() == before
+    assert_refused_for_the_end_discs(m, a, b, run)
 
 
 @pytest.mark.parametrize("how", ["along x", "along z"])
@@ -143,12 +148,7 @@ def test_a_ring_of_an_end_disc_between_the_rims_no_point_of_which_is_clear_of_bo
     # known, as for a sliver thinner than a face.
     m = norve.Model()
     a, b = elbow(m, 3, radius, math.pi / 2), cylinder(m, (3, 0, 0), (0, 1, 0), radius + d, 3)
-    before = m.to_native()
-    with pytest.raises(norve.OpUnsupportedError) as info:
-        run(m, a, b)
-    assert {info.value.a, info.value.b} == {m.faces(a)[0], m.faces(b)[0]}
-    assert (info.value.a_kind, info.value.b_kind) == ("plane surface", "plane surface")
-    assert m.to_native() == before
+    assert_refused_for_the_end_discs(m, a, b, run)
 
 
 @pytest.mark.parametrize("radius, d", [(0.5, 1.8e-7), (0.8, 1.2e-7), (0.8, -1.8e-7), (0.8, 2.2e-7)])

@@ -209,8 +209,8 @@ TEST(StepGaps, TheCapHoldsAgainstEachGapBeyondTheRoundingAtItsOwnPoints) {
     gaps.raise_vertex(1, 2, gap(near, near + off), beyond_rounding(near, near + off));
     EXPECT_EQ(gaps.tolerances(tube.edges, tube.rebuilt, 1e-7, 0.01).error(),
               (GapPast{false, 1, gap(near, near + off)}));
-    // An edge measured far along keeps the part beyond its rounding of its measurement near the
-    // origin, though a larger gap far out raised its entry.
+    // An edge measured far along keeps how far its gap near the origin passes that gap's own
+    // rounding, though a larger gap far out raised its entry.
     gaps.raise_edge(1, 0.012, 0.012);
     gaps.raise_edge(1, gap(far, far + off), beyond_rounding(far, far + off));
     EXPECT_EQ(gaps.tolerances(tube.edges, tube.rebuilt, 1e-7, 0.01).error(),
